@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Configures and builds into build/ (or build-sanitize/ with --sanitize).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=build; extra=()
+if [ "${1:-}" = "--sanitize" ]; then dir=build-sanitize; extra=(-DPARLOUR_SANITIZE=ON); fi
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
+cmake --build "$dir" -j"$(nproc)" 2>&1 | grep -E 'error|warning|Error' || true
+cmake --build "$dir" -j"$(nproc)" >/dev/null
+echo "$dir"

@@ -1,0 +1,31 @@
+#pragma once
+#include <QDateTime>
+
+// Local time source; the SQLite getdate() reads it as well, so tests can set any time of day.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual QDateTime now() const = 0;
+};
+
+class SystemClock final : public Clock {
+ public:
+  QDateTime now() const override;
+};
+
+// A clock that stands still until moved.
+class FixedClock final : public Clock {
+ public:
+  explicit FixedClock(QDateTime at) : at_(std::move(at)) {}
+  QDateTime now() const override { return at_; }
+  void set(const QDateTime& at) { at_ = at; }
+  void advanceSeconds(qint64 s) { at_ = at_.addSecs(s); }
+
+ private:
+  QDateTime at_;
+};
+
+// "yyyy-MM-dd HH:mm:ss", the form every date-time row value takes.
+QString dateTimeText(const QDateTime& t);
+// Reads the forms the databases hand back ("yyyy-MM-dd HH:mm:ss", with 'T' or fractions); invalid if none fits.
+QDateTime parseDateTimeText(const QString& text);

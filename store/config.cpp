@@ -1,0 +1,152 @@
+#include "store/config.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <stdexcept>
+
+#include "store/gbk.h"
+
+namespace {
+
+struct Line {
+  QString text;      // decoded, without the line ending
+  QByteArray ending;  // "\r\n", "\n" or "" (last line without one)
+};
+
+QList<Line> loadLines(const QString& path) {
+  QFile f(path);
+  QList<Line> lines;
+  if (!f.open(QIODevice::ReadOnly)) return lines;
+  const QByteArray all = f.readAll();
+  qsizetype start = 0;
+  while (start < all.size()) {
+    qsizetype nl = all.indexOf('\n', start);
+    Line l;
+    QByteArray raw;
+    if (nl < 0) {
+      raw = all.mid(start);
+      start = all.size();
+    } else {
+      raw = all.mid(start, nl - start);
+      l.ending = "\n";
+      if (raw.endsWith('\r')) {
+        raw.chop(1);
+        l.ending = "\r\n";
+      }
+      start = nl + 1;
+    }
+    l.text = gbk::decode(raw);
+    lines.append(l);
+  }
+  return lines;
+}
+
+bool isComment(const QString& t) { return t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#')); }
+
+// Section name when the line is a header, else a null string.
+QString headerName(const QString& trimmed) {
+  if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']')))
+    return trimmed.mid(1, trimmed.size() - 2).trimmed();
+  return {};
+}
+
+bool keyOf(const QString& text, QString* key, QString* value) {
+  const qsizetype eq = text.indexOf(QLatin1Char('='));
+  if (eq <= 0) return false;
+  *key = text.left(eq).trimmed();
+  if (value) *value = text.mid(eq + 1).trimmed();
+  return !key->isEmpty();
+}
+
+}  // namespace
+
+IniFile::IniFile(QString path, QString section) : path_(std::move(path)), section_(std::move(section)) {}
+
+QString IniFile::read(const QString& key, const QString& def) const {
+  bool inSection = false;
+  for (const Line& l : loadLines(path_)) {
+    const QString t = l.text.trimmed();
+    const QString h = headerName(t);
+    if (!h.isNull()) {
+      inSection = h.compare(section_, Qt::CaseInsensitive) == 0;
+      continue;
+    }
+    QString k, v;
+    if (inSection && !isComment(t) && keyOf(t, &k, &v) && k.compare(key, Qt::CaseInsensitive) == 0) return v;
+  }
+  return def;
+}
+
+void IniFile::write(const QString& key, const QString& value) {
+  QList<Line> lines = loadLines(path_);
+  QByteArray eol = "\r\n";
+  for (const Line& l : lines)
+    if (!l.ending.isEmpty()) {
+      eol = l.ending;
+      break;
+    }
+  const QString newLine = key + QLatin1Char('=') + value;
+  bool inSection = false;
+  qsizetype sectionEnd = -1;  // index after the last non-blank line of our section
+  qsizetype replaceAt = -1;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString t = lines[i].text.trimmed();
+    const QString h = headerName(t);
+    if (!h.isNull()) {
+      inSection = h.compare(section_, Qt::CaseInsensitive) == 0;
+      if (inSection) sectionEnd = i + 1;
+      continue;
+    }
+    if (!inSection) continue;
+    if (!t.isEmpty()) sectionEnd = i + 1;
+    QString k;
+    if (!isComment(t) && keyOf(t, &k, nullptr) && k.compare(key, Qt::CaseInsensitive) == 0) {
+      replaceAt = i;
+      break;
+    }
+  }
+  if (replaceAt >= 0) {
+    lines[replaceAt].text = newLine;
+  } else {
+    if (sectionEnd < 0) {
+      if (!lines.isEmpty() && lines.last().ending.isEmpty()) lines.last().ending = eol;
+      lines.append({QLatin1Char('[') + section_ + QLatin1Char(']'), eol});
+      sectionEnd = lines.size();
+    }
+    if (sectionEnd > 0 && lines[sectionEnd - 1].ending.isEmpty()) lines[sectionEnd - 1].ending = eol;
+    lines.insert(sectionEnd, {newLine, eol});
+  }
+  QByteArray out;
+  for (const Line& l : lines) out += gbk::encode(l.text) + l.ending;
+  QSaveFile f(path_);
+  if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
+    throw std::runtime_error(("cannot write " + path_ + ": " + f.errorString()).toStdString());
+}
+
+QStringList IniFile::problems() const {
+  QStringList found;
+  if (!QFile::exists(path_)) return found;
+  bool sawSection = false;
+  const QList<Line> lines = loadLines(path_);
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString t = lines[i].text.trimmed();
+    if (t.isEmpty() || isComment(t)) continue;
+    const QString h = headerName(t);
+    if (!h.isNull()) {
+      if (h.compare(section_, Qt::CaseInsensitive) == 0) sawSection = true;
+      continue;
+    }
+    QString k;
+    if (!keyOf(t, &k, nullptr)) found << QStringLiteral("%1 line %2 is not key=value: %3").arg(path_).arg(i + 1).arg(t);
+  }
+  if (!sawSection) found << QStringLiteral("%1 has no [%2] section; every key reads as its default").arg(path_, section_);
+  return found;
+}
+
+QString configPathFromArgs(const QStringList& args) {
+  const qsizetype i = args.indexOf(QStringLiteral("--config"));
+  if (i >= 0 && i + 1 < args.size()) return args[i + 1];
+  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("connect.ini"));
+}

@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class Db;
+
+struct DemoOptions {
+  QString board = QStringLiteral("大轮牌");  // rotation rule written to zy_dm.flzgz
+  QString terminalAddress = QStringLiteral("127.0.0.1");
+};
+
+// Fills an empty parlour with rooms, technicians, items, goods, cards and members.
+// Returns what it made, one line per kind; a database that already has rooms is left alone.
+QStringList addDemoParlour(Db& db, const DemoOptions& options = {});

@@ -1,0 +1,124 @@
+#include "store/gbk.h"
+
+#include <iconv.h>
+
+#include <QHash>
+#include <array>
+#include <memory>
+
+namespace gbk {
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool isLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+bool isTrail(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
+
+// Two-byte table built once from the C library's GBK converter.
+struct Tables {
+  std::array<char16_t, 0x10000> decode{};  // index lead<<8|trail; 0 = unmapped
+  QHash<char16_t, quint16> encode;
+
+  Tables() {
+    iconv_t cd = iconv_open("UTF-16LE", "GBK");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+      for (int trail = 0x40; trail <= 0xFE; ++trail) {
+        if (trail == 0x7F) continue;
+        char in[2] = {char(lead), char(trail)};
+        char out[8];
+        char* ip = in;
+        char* op = out;
+        size_t il = 2, ol = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &ip, &il, &op, &ol) == size_t(-1) || il != 0 || sizeof out - ol != 2) continue;
+        const char16_t ch = char16_t(uchar(out[0]) | (uchar(out[1]) << 8));
+        decode[size_t(lead << 8 | trail)] = ch;
+        if (!encode.contains(ch)) encode.insert(ch, quint16(lead << 8 | trail));
+      }
+    }
+    iconv_close(cd);
+  }
+};
+
+const Tables& tables() {
+  static const Tables t;
+  return t;
+}
+
+}  // namespace
+
+int charWidthAt(QByteArrayView bytes, qsizetype pos) {
+  if (pos + 1 < bytes.size() && isLead(uchar(bytes[pos])) && isTrail(uchar(bytes[pos + 1]))) return 2;
+  return 1;
+}
+
+QByteArray encode(QStringView text) {
+  const Tables& t = tables();
+  QByteArray out;
+  out.reserve(text.size() * 2);
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t ch = text[i].unicode();
+    if (ch < 0x80) {
+      out.append(char(ch));
+      continue;
+    }
+    if (QChar::isHighSurrogate(ch) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
+    auto it = t.encode.constFind(ch);
+    if (it == t.encode.cend()) {
+      out.append('?');
+    } else {
+      out.append(char(*it >> 8));
+      out.append(char(*it & 0xFF));
+    }
+  }
+  return out;
+}
+
+QString decode(QByteArrayView bytes) {
+  const Tables& t = tables();
+  QString out;
+  out.reserve(bytes.size());
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const uchar c = uchar(bytes[i]);
+    if (c < 0x80) {
+      out.append(QChar(c));
+    } else if (charWidthAt(bytes, i) == 2) {
+      const char16_t ch = t.decode[size_t(c << 8 | uchar(bytes[i + 1]))];
+      out.append(QChar(ch ? ch : kReplacement));
+      ++i;
+    } else {
+      out.append(QChar(kReplacement));
+    }
+  }
+  return out;
+}
+
+qsizetype byteLength(QStringView text) {
+  qsizetype n = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      ++i;
+      n += 1;  // written as '?'
+    } else if (c.unicode() < 0x80) {
+      n += 1;
+    } else {
+      n += tables().encode.contains(c.unicode()) ? 2 : 1;
+    }
+  }
+  return n;
+}
+
+QString leftBytes(QStringView text, qsizetype maxBytes) {
+  qsizetype used = 0;
+  qsizetype i = 0;
+  for (; i < text.size(); ++i) {
+    const qsizetype w = byteLength(text.mid(i, 1));
+    if (used + w > maxBytes) break;
+    used += w;
+  }
+  return text.left(i).toString();
+}
+
+}  // namespace gbk

@@ -1,0 +1,32 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class Db;
+
+// Tables, views, indexes and the rotation-count procedure of a stand-alone installation.
+// One table list renders both the SQLite schema and the SQL Server script.
+namespace schema {
+
+enum class Kind { Text, DateTime, Count, Identity };
+
+struct Column {
+  const char* name;
+  Kind kind = Kind::Text;
+};
+
+struct Table {
+  const char* name;
+  QList<Column> columns;
+};
+
+const QList<Table>& tables();
+
+// Creates what is missing (tables, columns, views, indexes); rows already stored stay.
+void create(Db& db);
+// Script for SQL Server with the same tables, views, procedure and indexes.
+QString sqlServerScript();
+// The statements that stand in for a stored procedure on SQLite; empty when unknown.
+QStringList sqliteProcedure(const QString& name);
+
+}  // namespace schema

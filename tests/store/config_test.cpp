@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "store/config.h"
+#include "store/gbk.h"
+
+namespace {
+
+QByteArray slurp(const QString& p) {
+  QFile f(p);
+  f.open(QIODevice::ReadOnly);
+  return f.readAll();
+}
+
+void put(const QString& p, const QByteArray& b) {
+  QFile f(p);
+  f.open(QIODevice::WriteOnly);
+  f.write(b);
+}
+
+}  // namespace
+
+TEST(IniFile, MissingFileReadsDefaultsAndWriteCreatesIt) {
+  QTemporaryDir dir;
+  IniFile ini(dir.filePath("connect.ini"));
+  EXPECT_EQ(ini.read("fcz1", "1"), "1");
+  EXPECT_TRUE(ini.problems().isEmpty());
+  ini.write("autocj", "1");
+  EXPECT_EQ(slurp(ini.path()), QByteArray("[connect]\r\nautocj=1\r\n"));
+  EXPECT_EQ(ini.read("AUTOCJ"), "1");  // keys are case-insensitive, as on the platform
+}
+
+TEST(IniFile, GbkValuesWithCrlfRoundTrip) {
+  QTemporaryDir dir;
+  const QString p = dir.filePath("connect.ini");
+  put(p, "[connect]\r\nsmsqm=" + gbk::encode(QStringLiteral("【朔岚足浴】")) + "\r\n");
+  IniFile ini(p);
+  EXPECT_EQ(ini.read("smsqm"), QStringLiteral("【朔岚足浴】"));
+  ini.write("smsqm", QStringLiteral("【新签名】"));
+  EXPECT_EQ(slurp(p), "[connect]\r\nsmsqm=" + gbk::encode(QStringLiteral("【新签名】")) + "\r\n");
+}
+
+TEST(IniFile, WriteKeepsOtherSectionsCommentsOrderAndLineEndings) {
+  QTemporaryDir dir;
+  const QString p = dir.filePath("connect.ini");
+  const QByteArray before =
+      "; installed by hand\n[other]\nautocj=9\n\n[connect]\nconnectstring=Provider=SQLite;Data Source=a.db\n"
+      "fcz1=0\n\n[tail]\nx=1";
+  put(p, before);
+  IniFile ini(p);
+  ini.write("fcz1", "1");
+  ini.write("autocj", "1");
+  EXPECT_EQ(slurp(p),
+            QByteArray("; installed by hand\n[other]\nautocj=9\n\n[connect]\nconnectstring=Provider=SQLite;Data Source=a.db\n"
+                       "fcz1=1\nautocj=1\n\n[tail]\nx=1"));
+  EXPECT_EQ(ini.read("autocj"), "1");
+  EXPECT_EQ(ini.read("connectstring"), "Provider=SQLite;Data Source=a.db");
+}
+
+TEST(IniFile, BrokenFileIsReportedNotHidden) {
+  QTemporaryDir dir;
+  const QString p = dir.filePath("connect.ini");
+  put(p, "connectstring=Provider=SQLite;Data Source=a.db\ngarbage line\n");
+  IniFile ini(p);
+  EXPECT_EQ(ini.read("connectstring"), "");  // a key outside the section does not count
+  const QStringList problems = ini.problems();
+  ASSERT_EQ(problems.size(), 2);
+  EXPECT_TRUE(problems[0].contains("line 2"));
+  EXPECT_TRUE(problems[1].contains("no [connect] section"));
+  ini.write("autocj", "1");  // appends the section, keeps the broken lines
+  EXPECT_EQ(slurp(p), QByteArray("connectstring=Provider=SQLite;Data Source=a.db\ngarbage line\n[connect]\nautocj=1\n"));
+}

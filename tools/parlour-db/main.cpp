@@ -1,0 +1,58 @@
+// parlour-db: creates a stand-alone parlour database.
+//   parlour-db init FILE [--demo] [--board 大轮牌|定位牌] [--terminal ADDRESS]
+//   parlour-db sqlserver-script        (prints the SQL Server script)
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "store/db.h"
+#include "store/demo_parlour.h"
+#include "store/schema.h"
+
+namespace {
+
+void out(const QString& s) {
+  std::fputs((s + QLatin1Char('\n')).toUtf8().constData(), stdout);
+  std::fflush(stdout);
+}
+
+int usage() {
+  std::fputs("usage: parlour-db init FILE [--demo] [--board 大轮牌|定位牌] [--terminal ADDRESS]\n"
+             "       parlour-db sqlserver-script\n",
+             stderr);
+  return 2;
+}
+
+QString option(const QStringList& args, const QString& name, const QString& def) {
+  const qsizetype i = args.indexOf(name);
+  return i >= 0 && i + 1 < args.size() ? args[i + 1] : def;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  if (args.size() >= 2 && args[1] == QLatin1String("sqlserver-script")) {
+    out(schema::sqlServerScript());
+    return 0;
+  }
+  if (args.size() < 3 || args[1] != QLatin1String("init")) return usage();
+  const QString file = args[2];
+  DemoOptions demo;
+  demo.board = option(args, QStringLiteral("--board"), demo.board);
+  demo.terminalAddress = option(args, QStringLiteral("--terminal"), demo.terminalAddress);
+  if (demo.board != QStringLiteral("大轮牌") && demo.board != QStringLiteral("定位牌")) return usage();
+  try {
+    SystemClock clock;
+    auto db = Db::open(QStringLiteral("Provider=SQLite;Data Source=") + file, clock);
+    schema::create(*db);
+    out(QStringLiteral("schema ready in %1").arg(QFileInfo(file).absoluteFilePath()));
+    if (args.contains(QStringLiteral("--demo")))
+      for (const QString& line : addDemoParlour(*db, demo)) out(line);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "parlour-db: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
