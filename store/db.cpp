@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "store/config.h"
 #include "store/schema.h"
 
 namespace {
@@ -183,4 +184,9 @@ void Db::execProcedure(const QString& name) {
   const QStringList statements = schema::sqliteProcedure(name);
   if (statements.isEmpty()) throw DbError(QStringLiteral("no procedure %1").arg(name));
   for (const QString& s : statements) exec(s);
+}
+
+std::unique_ptr<Db> openConfigured(const IniFile& ini, const Clock& clock) {
+  return Db::open(ini.read(QStringLiteral("connectstring")), clock,
+                  ini.read(QStringLiteral("odbcdriver"), QStringLiteral("FreeTDS")));
 }

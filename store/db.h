@@ -58,5 +58,10 @@ class Db {
   const Clock& clock_;
 };
 
+class IniFile;
+// Opens the connection named by connect.ini: `connectstring`, with `odbcdriver` (default FreeTDS)
+// for SQL Server strings. Throws DbError with the reason.
+std::unique_ptr<Db> openConfigured(const IniFile& ini, const Clock& clock);
+
 // Text form of a value read from the database.
 QString textOf(const QVariant& v);

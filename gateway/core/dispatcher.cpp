@@ -1,0 +1,16 @@
+#include "gateway/core/dispatcher.h"
+
+#include "gateway/core/reply.h"
+
+QString dispatch(Context& ctx, const Request& request, const CommandTable& table) {
+  if (request.code == QLatin1String("12")) return info(QStringLiteral("场内预约技师请直接下单"));
+  for (const Command& c : table) {
+    if (c.code != request.code) continue;
+    try {
+      return c.run(ctx, request);
+    } catch (...) {
+      return info(c.errorText);
+    }
+  }
+  return {};
+}
