@@ -1,10 +1,12 @@
 #include "tests/support/temp_parlour.h"
 
+#include "store/demo_parlour.h"
 #include "store/schema.h"
 
-TempParlour::TempParlour() {
+TempParlour::TempParlour(bool withDemo) {
   db = Db::open(connectString(), clock);
   schema::create(*db);
+  if (withDemo) addDemoParlour(*db);
 }
 
 QString TempParlour::connectString() const { return QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath("parlour.db"); }

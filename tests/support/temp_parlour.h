@@ -7,7 +7,9 @@
 
 // A fresh SQLite parlour database file in a temporary folder, schema created, with a settable clock.
 struct TempParlour {
-  TempParlour();
+  // withDemo adds the demo parlour (rooms 101-310, technicians 1-40 with cards J0001-J0040, items 001-015,
+  // goods G01-G11, login cards P0001.., room cards R0001-R0060, members M0001-M0020).
+  explicit TempParlour(bool withDemo = false);
   QString connectString() const;
   QString path(const QString& name) const { return dir.filePath(name); }
 
