@@ -1,0 +1,107 @@
+#include "gateway/core/datagram_handler.h"
+
+#include <QCryptographicHash>
+
+#include "gateway/core/reply.h"
+#include "store/gbk.h"
+
+namespace {
+
+const QString kSent = QStringLiteral("发送成功");
+const QString kFailed = QStringLiteral("发送失败");
+
+bool isSecretBearing(const QByteArray& request) { return request.size() >= 8 && request.mid(6, 2) == "09"; }
+
+// [begin, end) of argument field 4. A last field without its '#' runs to the end of the request,
+// so a secret the terminal failed to close is still never written in clear.
+bool secretField(const QByteArray& request, qsizetype* begin, qsizetype* end) {
+  if (!isSecretBearing(request) || request.size() <= 11) return false;
+  qsizetype pos = 11;
+  for (int i = 0; i < 3; ++i) {
+    const qsizetype hash = request.indexOf('#', pos);
+    if (hash < 0) return false;
+    pos = hash + 1;
+  }
+  const qsizetype hash = request.indexOf('#', pos);
+  *begin = pos;
+  *end = hash < 0 ? request.size() : hash;
+  return true;
+}
+
+QString shown(const QByteArray& request) { return gbk::decode(shownForm(request)); }
+
+}  // namespace
+
+QByteArray storedForm(const QByteArray& request) {
+  qsizetype b = 0, e = 0;
+  if (!secretField(request, &b, &e)) return request;
+  const QByteArray digest = QCryptographicHash::hash(request.mid(b, e - b), QCryptographicHash::Sha256).toHex();
+  return request.left(b) + digest + request.mid(e);
+}
+
+QByteArray shownForm(const QByteArray& request) {
+  qsizetype b = 0, e = 0;
+  if (!secretField(request, &b, &e)) return request;
+  return request.left(b) + QByteArray(e - b, '*') + request.mid(e);
+}
+
+QByteArray answerRequest(Context& ctx, const QByteArray& request, const CommandTable& table) {
+  return frameReply(request, dispatch(ctx, Request::parse(request), table));
+}
+
+bool DatagramHandler::findReplay(const QString& stored, const QString& address, QString* reply) {
+  const Dialect& d = ctx_.db.dialect();
+  // The range on fdatetime keeps the lookup on the (fip, fdatetime) index; every row within one
+  // minute boundary of the server's time lies inside it, and the minute difference decides.
+  const QString sql = QStringLiteral("select ") + d.top(1) +
+                      QStringLiteral("ffscode from zy_cmdata where fip = ? and fdatetime >= ") +
+                      d.addSeconds(d.now(), QStringLiteral("-120")) +
+                      QStringLiteral(" and fjscode = ? and fstate = ? and ") +
+                      d.minutesBetween(QStringLiteral("fdatetime"), d.now()) + QStringLiteral(" <= 1") + d.limit(1);
+  const QList<Row> rows = ctx_.db.rows(sql, {address, stored, kSent});
+  if (rows.isEmpty()) return false;
+  *reply = rows.first().value(0);
+  return true;
+}
+
+void DatagramHandler::record(const QString& stored, const QString& reply, const QString& address,
+                             const QString& state) {
+  ctx_.db.exec(QStringLiteral("insert into zy_cmdata (fjscode, ffscode, fip, fdatetime, fstate) values (?, ?, ?, ?, ?)"),
+               {stored, reply, address, ctx_.nowText(), state});
+}
+
+void DatagramHandler::handle(const QByteArray& datagram, const QString& senderAddress) {
+  ctx_.console.line(QStringLiteral("接收原始数据时间：") + ctx_.nowText());
+  if (datagram.contains("'#")) return;
+  if (!ctx_.settings.blockPhone.isEmpty() && datagram.contains(ctx_.settings.blockPhone.toLatin1())) return;
+
+  QString stored;
+  QString reply;  // made so far, for the failure line and record
+  try {
+    stored = gbk::decode(storedForm(datagram));
+    QString previous;
+    if (findReplay(stored, senderAddress, &previous)) {
+      if (!previous.isEmpty()) sender_.sendToTerminal(senderAddress, gbk::encode(previous));
+      ctx_.console.line(QStringLiteral("接收重复数据") + shown(datagram) + QStringLiteral("发送重复命令") + previous +
+                        QStringLiteral(":") + ctx_.nowText());
+      return;
+    }
+    const QByteArray framed = answerRequest(ctx_, datagram, table_);
+    if (framed.isEmpty()) return;
+    reply = gbk::decode(framed);
+    sender_.sendToTerminal(senderAddress, framed);
+    record(stored, reply, senderAddress, kSent);
+    ctx_.console.line(QStringLiteral("接收：") + shown(datagram) + QStringLiteral("-----发送：") + reply +
+                      QStringLiteral("-----发送成功-----") + ctx_.nowText());
+    if (ctx_.console.lineCount() >= kConsoleLimit) ctx_.console.clear();
+  } catch (...) {
+    try {
+      if (stored.isEmpty()) stored = gbk::decode(storedForm(datagram));
+      ctx_.console.line(QStringLiteral("接收：") + shown(datagram) + QStringLiteral("-----发送：") + reply +
+                        QStringLiteral("-----发送失败-----") + ctx_.nowText());
+      record(stored, reply, senderAddress, kFailed);
+    } catch (...) {
+      // The database is gone: nothing more for this datagram; the next one is handled afresh.
+    }
+  }
+}

@@ -1,0 +1,46 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+#include "gateway/core/context.h"
+#include "gateway/core/dispatcher.h"
+
+// Where datagrams for terminals go: the terminal port of an address, from the listening socket.
+class TerminalSender {
+ public:
+  virtual ~TerminalSender() = default;
+  // Sends one datagram; throws std::runtime_error when it cannot be sent.
+  virtual void sendToTerminal(const QString& address, const QByteArray& datagram) = 0;
+};
+
+// A "09" request carries a secret in its field 4. The stored form replaces that field by the
+// SHA-256 hex digest of its bytes (equal secrets still match), the shown form by one '*' per byte.
+// Every other request comes back unchanged.
+QByteArray storedForm(const QByteArray& request);
+QByteArray shownForm(const QByteArray& request);
+
+// Request in, framed reply out (echo prefix + body + "#"); empty when the command gets no reply.
+QByteArray answerRequest(Context& ctx, const QByteArray& request, const CommandTable& table);
+
+// Turns one received datagram into at most one reply: drops unwanted requests, replays the stored
+// reply of the same request from the same address within the last minute, records every exchange
+// in zy_cmdata and writes the console lines.
+class DatagramHandler {
+ public:
+  DatagramHandler(Context& ctx, const CommandTable& table, TerminalSender& sender)
+      : ctx_(ctx), table_(table), sender_(sender) {}
+
+  void handle(const QByteArray& datagram, const QString& senderAddress);
+
+  // The console is emptied right after a successful exchange's line once it holds this many.
+  static constexpr int kConsoleLimit = 5000;
+
+ private:
+  // The stored reply of a recent successful identical exchange, if any.
+  bool findReplay(const QString& stored, const QString& address, QString* reply);
+  void record(const QString& stored, const QString& reply, const QString& address, const QString& state);
+
+  Context& ctx_;
+  const CommandTable& table_;
+  TerminalSender& sender_;
+};

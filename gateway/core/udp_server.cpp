@@ -1,0 +1,40 @@
+#include "gateway/core/udp_server.h"
+
+#include <QNetworkDatagram>
+#include <stdexcept>
+
+UdpServer::UdpServer(quint16 terminalPort, QObject* parent) : QObject(parent), terminalPort_(terminalPort) {
+  connect(&socket_, &QUdpSocket::readyRead, this, &UdpServer::readPending);
+}
+
+void UdpServer::start(quint16 port, const QHostAddress& address) {
+  if (isListening()) return;
+  if (!socket_.bind(address, port))
+    throw std::runtime_error(QStringLiteral("UDP port %1: %2").arg(port).arg(socket_.errorString()).toStdString());
+}
+
+void UdpServer::stop() { socket_.close(); }
+
+void UdpServer::sendToTerminal(const QString& address, const QByteArray& datagram) {
+  const QHostAddress to(address);
+  if (to.isNull()) throw std::runtime_error(QStringLiteral("not an address: %1").arg(address).toStdString());
+  if (socket_.writeDatagram(datagram, to, terminalPort_) != datagram.size())
+    throw std::runtime_error(
+        QStringLiteral("sending to %1:%2: %3").arg(address).arg(terminalPort_).arg(socket_.errorString()).toStdString());
+}
+
+void UdpServer::readPending() {
+  while (socket_.hasPendingDatagrams()) {
+    // One byte more than allowed tells an oversized datagram apart; it is dropped without a trace.
+    const QNetworkDatagram d = socket_.receiveDatagram(kMaxDatagram + 1);
+    if (!d.isValid()) break;
+    if (d.data().size() <= kMaxDatagram && handler_) {
+      QHostAddress from = d.senderAddress();
+      bool mapped = false;
+      const quint32 v4 = from.toIPv4Address(&mapped);  // a dual-stack socket reports IPv4 senders as ::ffff:a.b.c.d
+      if (mapped) from = QHostAddress(v4);
+      handler_->handle(d.data(), from.toString());
+    }
+    emit datagramDone();
+  }
+}

@@ -1,0 +1,40 @@
+#pragma once
+#include <QHostAddress>
+#include <QObject>
+#include <QUdpSocket>
+
+#include "gateway/core/datagram_handler.h"
+
+// The gateway's UDP endpoint, on the main thread: receives terminal requests on the gateway port
+// and sends replies and device commands to the terminal port of an address from the same socket.
+class UdpServer : public QObject, public TerminalSender {
+  Q_OBJECT
+ public:
+  static constexpr qsizetype kMaxDatagram = 8192;
+
+  explicit UdpServer(quint16 terminalPort, QObject* parent = nullptr);
+
+  // Every received datagram goes to this handler (none: received and dropped).
+  void setHandler(DatagramHandler* handler) { handler_ = handler; }
+
+  // Listens on port at address (all addresses by default); throws std::runtime_error when it cannot bind.
+  // Starting while listening leaves it as it is.
+  void start(quint16 port, const QHostAddress& address = QHostAddress::Any);
+  void stop();
+  bool isListening() const { return socket_.state() == QAbstractSocket::BoundState; }
+  quint16 localPort() const { return socket_.localPort(); }
+  quint16 terminalPort() const { return terminalPort_; }
+
+  void sendToTerminal(const QString& address, const QByteArray& datagram) override;
+
+ signals:
+  // One received datagram has been dealt with (answered, replayed, dropped or failed).
+  void datagramDone();
+
+ private:
+  void readPending();
+
+  QUdpSocket socket_;
+  quint16 terminalPort_;
+  DatagramHandler* handler_ = nullptr;
+};

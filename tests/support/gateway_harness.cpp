@@ -1,0 +1,81 @@
+#include "tests/support/gateway_harness.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkDatagram>
+#include <QTimer>
+#include <stdexcept>
+
+#include "gateway/commands/command_table.h"
+#include "store/gbk.h"
+
+namespace {
+
+// The handler runs on the event loop, so a test binary without its own application gets one.
+void ensureApplication() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "gateway-test";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+}
+
+GatewaySettings withTerminalPort(GatewaySettings s, quint16 port) {
+  s.terminalPort = port;
+  return s;
+}
+
+}  // namespace
+
+GatewayHarness::GatewayHarness(TempParlour& p, GatewaySettings s)
+    : settings(s), ctx{*p.db, p.clock, settings, console} {
+  ensureApplication();
+  terminal = std::make_unique<QUdpSocket>();
+  if (!terminal->bind(QHostAddress::LocalHost, 0))
+    throw std::runtime_error("terminal socket: " + terminal->errorString().toStdString());
+  settings = withTerminalPort(settings, terminal->localPort());
+  server = std::make_unique<UdpServer>(settings.terminalPort);
+  handler = std::make_unique<DatagramHandler>(ctx, commandTable(), *server);
+  server->setHandler(handler.get());
+  server->start(0, QHostAddress::LocalHost);
+}
+
+GatewayHarness::~GatewayHarness() = default;
+
+QByteArray GatewayHarness::send(const QString& requestUtf, int timeoutMs) { return send(gbk::encode(requestUtf), timeoutMs); }
+
+QByteArray GatewayHarness::send(const QByteArray& request, int timeoutMs) {
+  QCoreApplication::processEvents();
+  while (terminal->hasPendingDatagrams()) terminal->receiveDatagram();
+
+  bool handled = false;
+  QEventLoop loop;
+  auto done = QObject::connect(server.get(), &UdpServer::datagramDone, &loop, [&] {
+    handled = true;
+    loop.quit();
+  });
+  auto arrived = QObject::connect(terminal.get(), &QUdpSocket::readyRead, &loop, &QEventLoop::quit);
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+
+  terminal->writeDatagram(request, QHostAddress::LocalHost, gatewayPort());
+  QElapsedTimer clock;
+  clock.start();
+  while (!terminal->hasPendingDatagrams() && !handled && clock.elapsed() < timeoutMs) loop.exec();
+  QObject::disconnect(done);
+  QObject::disconnect(arrived);
+  // The reply is written before the handler returns; on loopback it is already queued or a moment away.
+  if (!terminal->hasPendingDatagrams() && handled) terminal->waitForReadyRead(50);
+  return terminal->hasPendingDatagrams() ? terminal->receiveDatagram().data() : QByteArray();
+}
+
+QByteArray GatewayHarness::nextDatagram(int timeoutMs) {
+  QEventLoop loop;
+  auto arrived = QObject::connect(terminal.get(), &QUdpSocket::readyRead, &loop, &QEventLoop::quit);
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  QElapsedTimer clock;
+  clock.start();
+  while (!terminal->hasPendingDatagrams() && clock.elapsed() < timeoutMs) loop.exec();
+  QObject::disconnect(arrived);
+  return terminal->hasPendingDatagrams() ? terminal->receiveDatagram().data() : QByteArray();
+}

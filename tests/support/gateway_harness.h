@@ -1,0 +1,37 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QUdpSocket>
+#include <memory>
+
+#include "gateway/core/console.h"
+#include "gateway/core/context.h"
+#include "gateway/core/datagram_handler.h"
+#include "gateway/core/settings.h"
+#include "gateway/core/udp_server.h"
+#include "tests/support/temp_parlour.h"
+
+// The real gateway on loopback: its UDP server on 127.0.0.1 at an ephemeral port, the real command
+// table, and a "terminal" socket on another ephemeral port that stands in as the terminal port.
+struct GatewayHarness {
+  explicit GatewayHarness(TempParlour& p, GatewaySettings s = {});
+  ~GatewayHarness();
+
+  // Sends a request (GBK bytes) from the terminal socket and returns the first datagram that comes
+  // back; "" when nothing comes within timeoutMs (or at once when the gateway handled the request
+  // without replying). Datagrams left over from earlier exchanges are discarded first.
+  QByteArray send(const QByteArray& request, int timeoutMs = 2000);
+  // The same, with the request given as text and encoded to GBK.
+  QByteArray send(const QString& requestUtf, int timeoutMs = 2000);
+  // A further datagram to the terminal (a second reply, a device command); "" after timeoutMs.
+  QByteArray nextDatagram(int timeoutMs = 2000);
+
+  quint16 gatewayPort() const { return server->localPort(); }
+
+  MemoryConsole console;
+  GatewaySettings settings;
+  Context ctx;
+  std::unique_ptr<QUdpSocket> terminal;
+  std::unique_ptr<UdpServer> server;
+  std::unique_ptr<DatagramHandler> handler;
+};
