@@ -1,0 +1,65 @@
+#include "sms/app/headless.h"
+
+HeadlessRunner::HeadlessRunner(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway,
+                               std::FILE* out, QObject* parent)
+    : QObject(parent), out_(out), service_(db, clock, ini, std::move(settings), gateway, *this) {
+  connect(&service_, &TextpostService::serviceStateChanged, this,
+          [this](const QString& t) { line(QStringLiteral("发送服务: ") + t); });
+  connect(&service_, &TextpostService::dispatched, this, &HeadlessRunner::onDispatched);
+  connect(&service_, &TextpostService::balanceChecked, this, &HeadlessRunner::onBalance);
+  connect(&service_, &TextpostService::countsChanged, this, &HeadlessRunner::onCounts);
+}
+
+void HeadlessRunner::startUp() {
+  service_.startUp();
+  line(QStringLiteral("Textpost headless: running"));
+}
+
+bool HeadlessRunner::confirm(const QString& caption, const QString& text) {
+  line(QStringLiteral("[%1] %2 -> Cancel (headless keeps them)").arg(caption, text));
+  return false;
+}
+
+void HeadlessRunner::inform(const QString& caption, const QString& text) {
+  line(QStringLiteral("[%1] %2").arg(caption, text));
+}
+
+void HeadlessRunner::line(const QString& text) {
+  std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), out_);
+  std::fflush(out_);
+}
+
+void HeadlessRunner::onDispatched(const DispatchResult& r) {
+  // An unreachable gateway is reported once, not at every tick.
+  if (r.kind == DispatchResult::GatewayDown) {
+    if (!gatewayDown_) line(QStringLiteral("SMS gateway unreachable: ") + r.detail);
+    gatewayDown_ = true;
+    return;
+  }
+  if (r.kind == DispatchResult::Idle) return;
+  if (gatewayDown_ && r.kind != DispatchResult::Error) {
+    gatewayDown_ = false;
+    line(QStringLiteral("SMS gateway reachable again"));
+  }
+  switch (r.kind) {
+    case DispatchResult::Sent: line(QStringLiteral("message %1: 已发送 (%2)").arg(r.fid, r.detail)); break;
+    case DispatchResult::Retry: line(QStringLiteral("message %1: refused, will retry (%2)").arg(r.fid, r.detail)); break;
+    case DispatchResult::Failed: line(QStringLiteral("message %1: 发送失败 (%2)").arg(r.fid, r.detail)); break;
+    case DispatchResult::BadPhone: line(QStringLiteral("message %1: 发送失败 (号码错误!)").arg(r.fid)); break;
+    case DispatchResult::Error: line(QStringLiteral("dispatch tick skipped: ") + r.detail); break;
+    default: break;
+  }
+}
+
+void HeadlessRunner::onBalance(const BalanceResult& r) {
+  if (r.kind == BalanceResult::Alarm) line(QStringLiteral("balance %1: low-balance alarm queued").arg(r.detail));
+  else if (r.kind == BalanceResult::Enough) line(QStringLiteral("balance %1").arg(r.detail));
+  else if (r.kind == BalanceResult::Error) line(QStringLiteral("balance watch skipped: ") + r.detail);
+}
+
+void HeadlessRunner::onCounts(const StatusCounts& c) {
+  if (countsShown_ && c == lastCounts_) return;
+  countsShown_ = true;
+  lastCounts_ = c;
+  line(waitingText(c.waiting) + QLatin1Char(' ') + sentText(c.sent) + QLatin1Char(' ') + failedText(c.failed));
+}

@@ -1,0 +1,117 @@
+// textpost [--headless] [--config FILE] [--balance-interval SECONDS]
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#include "sms/app/frmmain.h"
+#include "sms/app/headless.h"
+#include "sms/service/gateway_client.h"
+#include "sms/service/instance_guard.h"
+#include "store/clock.h"
+#include "store/config.h"
+#include "store/db.h"
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+  const char c = 1;
+  [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
+}
+
+// SIGINT / SIGTERM end the headless run through the event loop, so the instance lock is released.
+void quitOnSignals(QCoreApplication& app) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
+  auto* n = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+  QObject::connect(n, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+}
+
+void say(const QString& text, std::FILE* f = stdout) {
+  std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), f);
+  std::fflush(f);
+}
+
+void usage() { say(QStringLiteral("usage: textpost [--headless] [--config FILE] [--balance-interval SECONDS]"), stderr); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool headless = false;
+  for (int i = 1; i < argc; ++i)
+    if (QByteArray(argv[i]) == "--headless") headless = true;
+  std::unique_ptr<QCoreApplication> app(headless ? new QCoreApplication(argc, argv) : new QApplication(argc, argv));
+  const QStringList args = QCoreApplication::arguments();
+
+  int balanceSeconds = TextpostService::kBalanceMs / 1000;
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--headless")) continue;
+    if (args[i] == QLatin1String("--config") && i + 1 < args.size()) {
+      ++i;
+      continue;
+    }
+    bool ok = false;
+    if (args[i] == QLatin1String("--balance-interval") && i + 1 < args.size() &&
+        (balanceSeconds = args[i + 1].toInt(&ok), ok) && balanceSeconds > 0) {
+      ++i;
+      continue;
+    }
+    usage();
+    return 2;
+  }
+
+  auto tell = [headless](const QString& caption, const QString& text) {
+    if (headless) say(QStringLiteral("[%1] %2").arg(caption, text));
+    else QMessageBox::information(nullptr, caption, text);
+  };
+
+  // Before anything else: a second copy must not touch the database.
+  InstanceGuard guard;
+  if (!guard.acquired()) {
+    tell(QStringLiteral("信息"), alreadyRunningText());
+    return 1;
+  }
+
+  IniFile ini(configPathFromArgs(args));
+  for (const QString& p : ini.problems()) say(ini.path() + QStringLiteral(": ") + p, headless ? stdout : stderr);
+  SmsSettings settings = readSmsSettings(ini);
+  if (!settings.problem.isEmpty()) say(ini.path() + QStringLiteral(": ") + settings.problem, headless ? stdout : stderr);
+
+  SystemClock clock;
+  std::unique_ptr<Db> db;
+  try {
+    db = openConfigured(ini, clock);
+  } catch (const DbError& e) {
+    say(e.text(), stderr);
+    tell(QStringLiteral("系统提示"), QStringLiteral("连接数据库失败，请检查连接配置！"));
+    return 1;
+  }
+  HttpSmsGateway gateway(settings.gateway);
+
+  try {
+    if (headless) {
+      HeadlessRunner runner(*db, clock, ini, std::move(settings), gateway);
+      runner.service().setBalanceIntervalMs(balanceSeconds * 1000);
+      quitOnSignals(*app);
+      runner.startUp();
+      return app->exec();
+    }
+    Tfmmain window(*db, clock, ini, std::move(settings), gateway);
+    window.service().setBalanceIntervalMs(balanceSeconds * 1000);
+    window.startUp();
+    window.showMaximized();
+    return app->exec();
+  } catch (const DbError& e) {
+    say(e.text(), stderr);
+    tell(QStringLiteral("系统提示"), QStringLiteral("连接数据库失败，请检查连接配置！"));
+    return 1;
+  }
+}

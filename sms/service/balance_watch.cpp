@@ -1,0 +1,63 @@
+#include "sms/service/balance_watch.h"
+
+#include <stdexcept>
+
+#include "sms/service/gateway_client.h"
+#include "store/clock.h"
+#include "store/config.h"
+#include "store/db.h"
+#include "store/gbk.h"
+
+namespace {
+
+qlonglong wholeNumber(const QString& text, const char* what) {
+  bool ok = false;
+  const qlonglong n = text.trimmed().toLongLong(&ok);
+  if (!ok) throw std::runtime_error(std::string(what) + " is not a whole number: " + text.toStdString());
+  return n;
+}
+
+}  // namespace
+
+BalanceResult balanceTick(Db& db, const Clock& clock, IniFile& ini, SmsGateway& gateway, const QString& user,
+                          const QString& password) {
+  BalanceResult r;
+  const QString threshold = ini.read(QStringLiteral("smsalarmcount"));
+  const QString phone = ini.read(QStringLiteral("smsalarmphone"));
+  QString interval = ini.read(QStringLiteral("smsalarmjg"));
+  QString next = ini.read(QStringLiteral("smsalarmday"));
+  if (threshold.isEmpty() || gbk::byteLength(phone) != 11) return r;
+
+  const QDateTime now = clock.now();
+  if (next.isEmpty()) next = now.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 11:00:00");
+  if (interval.isEmpty()) interval = QStringLiteral("1");
+  const QString nowText = dateTimeText(now);
+  if (nowText < next) {
+    r.kind = BalanceResult::NotDue;
+    return r;
+  }
+  try {
+    const QString reply = gateway.balance(user, password);
+    r.detail = reply;
+    const qlonglong balance = wholeNumber(reply, "balance reply");
+    if (balance < 0 || balance > wholeNumber(threshold, "smsalarmcount")) {
+      r.kind = BalanceResult::Enough;
+      return r;
+    }
+    // Checked before the row goes in: a bad interval would otherwise queue an alarm every ten minutes.
+    const qlonglong days = wholeNumber(interval, "smsalarmjg");
+    db.exec(QStringLiteral("insert into sms_mess (fname, fphone, fstate, fmess, fdatetime, ftype, fadg) "
+                           "values (?, ?, ?, ?, ?, ?, ?)"),
+            {phone, phone, QStringLiteral("等待发送"),
+             QStringLiteral("尊敬的朔岚软件客户您好：您的剩余短信数量为") + reply +
+                 QStringLiteral("条，已低于告警值，请及时充值。"),
+             nowText, QStringLiteral("短信告警"), QString::fromLatin1(kNotificationProduct)});
+    ini.write(QStringLiteral("smsalarmday"),
+              now.date().addDays(days).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 17:00:00"));
+    r.kind = BalanceResult::Alarm;
+  } catch (const std::exception& e) {
+    r.kind = BalanceResult::Error;
+    r.detail = QString::fromUtf8(e.what());
+  }
+  return r;
+}

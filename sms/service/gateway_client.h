@@ -1,0 +1,80 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <stdexcept>
+
+#include "sms/service/settings.h"
+
+// The call could not be made, broke, timed out or got a status outside 2xx. Carries no reply text.
+class GatewayFailure : public std::runtime_error {
+ public:
+  explicit GatewayFailure(const QString& what) : std::runtime_error(what.toStdString()) {}
+  QString text() const { return QString::fromStdString(what()); }
+};
+
+// The two calls of the SMS gateway. Both return the whole reply body (GBK decoded) or throw GatewayFailure.
+class SmsGateway {
+ public:
+  virtual ~SmsGateway() = default;
+  virtual QString send(const QString& user, const QString& password, const QString& productId,
+                       const QString& mobile, const QString& text) = 0;
+  virtual QString balance(const QString& user, const QString& password) = 0;
+};
+
+// Product identifier of the notification channel; the balance is always asked on it.
+inline constexpr char kNotificationProduct[] = "676766";
+
+namespace smsgw {
+
+// The byte table: letters, digits and !$'()*-.@_ stay, space becomes '+', every other byte %XX (upper case).
+QByteArray encodeBytes(QByteArrayView bytes);
+// User, password, product identifier, mobile: their GBK bytes through the table.
+QByteArray encodeValue(const QString& value);
+// Message content: UTF-8 bytes through the table.
+QByteArray encodeContent(const QString& text);
+
+QByteArray sendTarget(const QString& user, const QString& password, const QString& productId, const QString& mobile,
+                      const QString& text);
+QByteArray balanceTarget(const QString& user, const QString& password);
+// The whole request: POST, HTTP/1.0, the five headers, empty body.
+QByteArray requestBytes(const GatewayAddress& at, const QByteArray& target);
+
+// The gateway took the message: the reply begins with "1,".
+bool accepted(const QString& reply);
+
+struct HttpReply {
+  int status = 0;
+  QByteArray body;
+};
+// Parses a complete response (status line, headers, body). `complete` is false while more bytes are
+// needed: before the end of the headers, or before Content-Length bytes of body when that header is given.
+// `atEnd` says the peer has closed, so a body without Content-Length ends here.
+// Throws GatewayFailure on a malformed response.
+bool parseResponse(const QByteArray& bytes, bool atEnd, HttpReply* out);
+
+}  // namespace smsgw
+
+// Bounds of one exchange: the connection within connectMs, the whole answer within totalMs.
+struct GatewayTimeouts {
+  int connectMs = 3000;
+  int totalMs = 10000;
+};
+
+// HTTP/1.0 client on QTcpSocket: one connection per call, closed after the answer. It blocks the
+// calling (main) thread with the socket's own waits and runs no event loop, so no timer tick of the
+// program can start inside a call; the time-outs bound how long it blocks.
+class HttpSmsGateway final : public SmsGateway {
+ public:
+  explicit HttpSmsGateway(GatewayAddress at, GatewayTimeouts timeouts = {});
+  QString send(const QString& user, const QString& password, const QString& productId, const QString& mobile,
+               const QString& text) override;
+  QString balance(const QString& user, const QString& password) override;
+
+  const GatewayAddress& address() const { return at_; }
+
+ private:
+  QString exchange(const QByteArray& target);
+
+  GatewayAddress at_;
+  GatewayTimeouts timeouts_;
+};

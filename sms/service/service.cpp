@@ -1,0 +1,93 @@
+#include "sms/service/service.h"
+
+#include "sms/service/operator.h"
+#include "store/clock.h"
+#include "store/db.h"
+
+namespace {
+const QString kCaption = QStringLiteral("系统提示");
+}
+
+TextpostService::TextpostService(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings,
+                                 SmsGateway& gateway, Operator& op, QObject* parent)
+    : QObject(parent),
+      db_(db),
+      clock_(clock),
+      ini_(ini),
+      settings_(std::move(settings)),
+      gateway_(gateway),
+      op_(op),
+      currentProductId_(settings_.productId) {
+  const QDate today = clock_.now().date();
+  filter_ = {today, today, QStringLiteral("全部")};
+  dispatchTimer_.setInterval(kDispatchMs);
+  statusTimer_.setInterval(kStatusMs);
+  balanceTimer_.setInterval(kBalanceMs);
+  connect(&dispatchTimer_, &QTimer::timeout, this, &TextpostService::dispatchTick);
+  connect(&statusTimer_, &QTimer::timeout, this, &TextpostService::refreshStatus);
+  connect(&balanceTimer_, &QTimer::timeout, this, &TextpostService::balanceTick);
+}
+
+void TextpostService::startUp() {
+  statusTimer_.start();
+  balanceTimer_.start();
+  if (db_.exists(QStringLiteral("select fid from sms_mess where fstate = ?"), {QStringLiteral("等待发送")}) &&
+      op_.confirm(kCaption, QStringLiteral("系统存在未发送的短信，是否删除所有未发送短信？")))
+    db_.exec(QStringLiteral("delete from sms_mess where fstate = ?"), {QStringLiteral("等待发送")});
+  if (settings_.autoSend) startService();
+}
+
+bool TextpostService::startService() {
+  const struct {
+    const QString& value;
+    const char* refusal;
+  } checks[] = {
+      {settings_.user, "短信网关用户名未设置，不能开启服务"},
+      {currentProductId_, "短信网关产品ID未设置，不能开启服务"},
+      {settings_.password, "短信网关用户密码未设置，不能开启服务"},
+      {settings_.signature, "短信签名未设置，不能开启服务"},
+  };
+  for (const auto& c : checks)
+    if (c.value.isEmpty()) {
+      op_.inform(kCaption, QString::fromUtf8(c.refusal));
+      return running_;
+    }
+  if (running_) return true;
+  running_ = true;
+  emit serviceStateChanged(QStringLiteral("服务已启动"));
+  dispatchTimer_.start();
+  return true;
+}
+
+void TextpostService::stopService() {
+  running_ = false;
+  dispatchTimer_.stop();
+  emit serviceStateChanged(QStringLiteral("服务已经停止"));
+}
+
+DispatchResult TextpostService::dispatchTick() {
+  dispatchTimer_.stop();
+  const DispatchResult r = ::dispatchTick(db_, clock_, gateway_, settings_, currentProductId_);
+  emit dispatched(r);
+  if (running_) dispatchTimer_.start();
+  return r;
+}
+
+void TextpostService::refreshStatus() {
+  statusTimer_.stop();
+  try {
+    emit liveListLoaded(loadLiveList(db_, filter_));
+    emit countsChanged(countStates(db_, filter_.from, filter_.to));
+  } catch (const std::exception&) {
+    // A failed refresh is skipped; the next one comes in ten seconds.
+  }
+  statusTimer_.start();
+}
+
+BalanceResult TextpostService::balanceTick() {
+  balanceTimer_.stop();
+  const BalanceResult r = ::balanceTick(db_, clock_, ini_, gateway_, settings_.user, settings_.password);
+  emit balanceChecked(r);
+  balanceTimer_.start();
+  return r;
+}

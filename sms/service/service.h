@@ -1,0 +1,77 @@
+#pragma once
+#include <QObject>
+#include <QTimer>
+
+#include "sms/service/balance_watch.h"
+#include "sms/service/dispatch.h"
+#include "sms/service/settings.h"
+#include "sms/service/status_refresh.h"
+
+class Clock;
+class Db;
+class IniFile;
+class Operator;
+class SmsGateway;
+
+// The send service of Textpost: the three timers, the start check, start and stop, and the
+// start-up steps after the connection is open. Everything runs on the main thread; each timer is
+// off while its own tick runs.
+class TextpostService : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kDispatchMs = 1000;
+  static constexpr int kStatusMs = 10000;
+  static constexpr int kBalanceMs = 600000;
+
+  TextpostService(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway, Operator& op,
+                  QObject* parent = nullptr);
+
+  // Offers to delete the waiting messages, starts the service when fautosend is "1", and switches
+  // the status refresh and balance timers on.
+  void startUp();
+  // The start check; true when the service runs afterwards.
+  bool startService();
+  void stopService();
+  bool running() const { return running_; }
+
+  // The message panel's date range and state field, read by every status refresh.
+  void setFilter(const StatusFilter& filter) { filter_ = filter; }
+  const StatusFilter& filter() const { return filter_; }
+  void setBalanceIntervalMs(int ms) { balanceTimer_.setInterval(ms); }
+
+  const QString& currentProductId() const { return currentProductId_; }
+  const SmsSettings& settings() const { return settings_; }
+  Db& db() { return db_; }
+  SmsGateway& gateway() { return gateway_; }
+
+  QTimer& dispatchTimer() { return dispatchTimer_; }
+  QTimer& statusTimer() { return statusTimer_; }
+  QTimer& balanceTimer() { return balanceTimer_; }
+
+ public slots:
+  DispatchResult dispatchTick();
+  void refreshStatus();
+  BalanceResult balanceTick();
+
+ signals:
+  // Status panel 0: "服务已启动" / "服务已经停止".
+  void serviceStateChanged(const QString& text);
+  void liveListLoaded(const QList<Row>& rows);
+  void countsChanged(const StatusCounts& counts);
+  void dispatched(const DispatchResult& result);
+  void balanceChecked(const BalanceResult& result);
+
+ private:
+  Db& db_;
+  const Clock& clock_;
+  IniFile& ini_;
+  SmsSettings settings_;
+  SmsGateway& gateway_;
+  Operator& op_;
+  QString currentProductId_;
+  StatusFilter filter_;
+  bool running_ = false;
+  QTimer dispatchTimer_;
+  QTimer statusTimer_;
+  QTimer balanceTimer_;
+};

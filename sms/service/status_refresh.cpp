@@ -1,0 +1,41 @@
+#include "sms/service/status_refresh.h"
+
+namespace {
+
+QString dayStart(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"); }
+QString dayEnd(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59"); }
+
+}  // namespace
+
+QList<Row> loadLiveList(Db& db, const StatusFilter& filter) {
+  QString sql = QStringLiteral(
+      "select fid, fname, fphone, fmess, fdatetime, fstate, ftype, fadg, fcount from sms_mess "
+      "where fdatetime >= ? and fdatetime <= ?");
+  QVariantList params{dayStart(filter.from), dayEnd(filter.to)};
+  if (!filter.state.isEmpty() && filter.state != QStringLiteral("全部")) {
+    sql += QStringLiteral(" and fstate = ?");
+    params << filter.state;
+  }
+  sql += QStringLiteral(" order by fdatetime");
+  return db.rows(sql, params);
+}
+
+StatusCounts countStates(Db& db, const QDate& from, const QDate& to) {
+  // One pass over the range instead of three counting queries.
+  const QList<Row> rows = db.rows(
+      QStringLiteral("select fstate, count(*) from sms_mess where fdatetime >= ? and fdatetime <= ? "
+                     "and fstate in (?, ?, ?) group by fstate"),
+      {dayStart(from), dayEnd(to), QStringLiteral("等待发送"), QStringLiteral("已发送"), QStringLiteral("发送失败")});
+  StatusCounts c;
+  for (const Row& r : rows) {
+    const int n = r.value(1).toInt();
+    if (r.value(0) == QStringLiteral("等待发送")) c.waiting = n;
+    else if (r.value(0) == QStringLiteral("已发送")) c.sent = n;
+    else if (r.value(0) == QStringLiteral("发送失败")) c.failed = n;
+  }
+  return c;
+}
+
+QString waitingText(int n) { return QStringLiteral("等待发送信息为：") + QString::number(n); }
+QString sentText(int n) { return QStringLiteral("已发送信息为：") + QString::number(n); }
+QString failedText(int n) { return QStringLiteral("发送失败信息为：") + QString::number(n); }

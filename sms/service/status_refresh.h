@@ -1,0 +1,33 @@
+#pragma once
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include "store/db.h"
+
+// What the message panel decides about the live list.
+struct StatusFilter {
+  QDate from;     // first day, from 00:00:00
+  QDate to;       // last day, to 23:59:59
+  QString state;  // free text; empty or "全部" means every state
+};
+
+struct StatusCounts {
+  int waiting = 0;
+  int sent = 0;
+  int failed = 0;
+  bool operator==(const StatusCounts&) const = default;
+};
+
+// Columns of the live list rows, in this order.
+enum LiveColumn { LiveFid, LiveName, LivePhone, LiveMess, LiveDateTime, LiveState, LiveType, LiveProduct, LiveCount };
+
+// Rows of sms_mess in the date range (and the state, when one is chosen), oldest first.
+QList<Row> loadLiveList(Db& db, const StatusFilter& filter);
+// The three counters of the date range; the state field plays no part. Throws DbError.
+StatusCounts countStates(Db& db, const QDate& from, const QDate& to);
+
+// Status-bar texts of the counters.
+QString waitingText(int n);
+QString sentText(int n);
+QString failedText(int n);

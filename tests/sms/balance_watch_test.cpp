@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "sms/service/balance_watch.h"
+#include "sms/service/gateway_client.h"
+#include "store/config.h"
+#include "tests/sms/sms_support.h"
+#include "tests/support/temp_parlour.h"
+
+namespace {
+
+struct Watch {
+  explicit Watch(const char* balance) : sim({"--balance", balance}), gw(sim.address()) {
+    ini.write("smsalarmcount", "1000");
+    ini.write("smsalarmphone", "13800000009");
+  }
+  BalanceResult tick(const QDateTime& at) {
+    p.clock.set(at);
+    return balanceTick(*p.db, p.clock, ini, gw, "shuolan", "secret");
+  }
+  QList<Row> alarms() {
+    return p.db->rows(QStringLiteral("select fname, fphone, fstate, fmess, fdatetime, ftype, fadg, fcount from sms_mess"));
+  }
+  TempParlour p;
+  IniFile ini{p.path("connect.ini")};
+  SimProcess sim;
+  HttpSmsGateway gw;
+};
+
+QDateTime at(int day, int h, int m) { return QDateTime(QDate(2026, 12, day), QTime(h, m)); }
+
+}  // namespace
+
+TEST(BalanceWatch, AlarmsFromElevenAndMovesTheNextTime) {
+  Watch w("800");
+  EXPECT_EQ(w.tick(at(15, 10, 55)).kind, BalanceResult::NotDue);
+  EXPECT_TRUE(w.alarms().isEmpty());
+
+  EXPECT_EQ(w.tick(at(15, 11, 5)).kind, BalanceResult::Alarm);
+  EXPECT_EQ(w.alarms(), (QList<Row>{{"13800000009", "13800000009", "等待发送",
+                                     "尊敬的朔岚软件客户您好：您的剩余短信数量为800条，已低于告警值，请及时充值。",
+                                     "2026-12-15 11:05:00", "短信告警", "676766", "0"}}));
+  EXPECT_EQ(w.ini.read("smsalarmday"), QStringLiteral("2026-12-16 17:00:00"));
+
+  EXPECT_EQ(w.tick(at(16, 16, 55)).kind, BalanceResult::NotDue);
+  EXPECT_EQ(w.tick(at(16, 17, 0)).kind, BalanceResult::Alarm);
+  EXPECT_EQ(w.alarms().size(), 2);
+}
+
+TEST(BalanceWatch, ThresholdIsInclusive) {
+  Watch equal("1000");
+  EXPECT_EQ(equal.tick(at(15, 11, 5)).kind, BalanceResult::Alarm);
+  Watch above("1001");
+  EXPECT_EQ(above.tick(at(15, 11, 5)).kind, BalanceResult::Enough);
+  EXPECT_TRUE(above.alarms().isEmpty());
+  EXPECT_TRUE(above.ini.read("smsalarmday").isEmpty());
+}
+
+TEST(BalanceWatch, IntervalOfThreeDaysFromMonday) {
+  Watch w("5");
+  w.ini.write("smsalarmjg", "3");
+  ASSERT_EQ(w.tick(at(14, 12, 0)).kind, BalanceResult::Alarm);  // Monday
+  EXPECT_EQ(w.ini.read("smsalarmday"), QStringLiteral("2026-12-17 17:00:00"));
+  EXPECT_EQ(w.tick(at(17, 16, 50)).kind, BalanceResult::NotDue);
+  EXPECT_EQ(w.tick(at(17, 17, 0)).kind, BalanceResult::Alarm);
+}
+
+TEST(BalanceWatch, NothingHappensWithoutSettingsOrWithBadValues) {
+  struct Case {
+    const char* name;
+    const char* key;
+    const char* value;
+    const char* balance;
+    BalanceResult::Kind kind;
+  };
+  const Case cases[] = {
+      {"phone of 10", "smsalarmphone", "1380000000", "5", BalanceResult::NotConfigured},
+      {"phone of 12", "smsalarmphone", "138000000091", "5", BalanceResult::NotConfigured},
+      {"threshold empty", "smsalarmcount", "", "5", BalanceResult::NotConfigured},
+      {"reply not a number", "smsalarmjg", "1", "abc", BalanceResult::Error},
+      {"negative balance", "smsalarmjg", "1", "-1", BalanceResult::Enough},
+      {"threshold not a number", "smsalarmcount", "many", "5", BalanceResult::Error},
+      {"interval not a number", "smsalarmjg", "x", "5", BalanceResult::Error},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Watch w(c.balance);
+    w.ini.write(c.key, c.value);
+    EXPECT_EQ(w.tick(at(15, 12, 0)).kind, c.kind);
+    EXPECT_TRUE(w.alarms().isEmpty());
+    EXPECT_TRUE(w.ini.read("smsalarmday").isEmpty());
+  }
+  // Not configured means not even a query: an unreachable gateway changes nothing.
+  TempParlour p;
+  IniFile ini(p.path("connect.ini"));
+  ini.write("smsalarmcount", "1000");
+  ini.write("smsalarmphone", "1380000000");
+  HttpSmsGateway unreachable({QStringLiteral("127.0.0.1"), closedPort()});
+  EXPECT_EQ(balanceTick(*p.db, p.clock, ini, unreachable, "u", "p").kind, BalanceResult::NotConfigured);
+  ini.write("smsalarmphone", "13800000009");
+  EXPECT_EQ(balanceTick(*p.db, p.clock, ini, unreachable, "u", "p").kind, BalanceResult::Error);
+}

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include "store/config.h"
+#include "tests/sms/sms_support.h"
+#include "tests/support/temp_parlour.h"
+
+namespace {
+
+QProcessEnvironment lockDir(const QString& dir) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("PARLOUR_LOCK_DIR", dir);
+  return env;
+}
+
+bool waitForLine(QProcess& p, QByteArray& out, const QByteArray& line, int ms) {
+  QDeadlineTimer d(ms);
+  while (!out.contains(line)) {
+    if (d.hasExpired() || p.state() == QProcess::NotRunning) return false;
+    p.waitForReadyRead(int(std::max<qint64>(1, d.remainingTime())));
+    out += p.readAllStandardOutput();
+  }
+  return true;
+}
+
+void stop(QProcess& p) {
+  p.terminate();
+  if (!p.waitForFinished(5000)) p.kill();
+  p.waitForFinished(5000);
+}
+
+}  // namespace
+
+TEST(TextpostHeadless, SendsTheQueueAndRaisesOneBalanceAlarm) {
+  TempParlour p;
+  for (int i = 1; i <= 3; ++i)
+    p.db->exec(QStringLiteral("insert into sms_mess (fname, fphone, fmess, fstate, fdatetime, fadg) "
+                              "values ('客人', ?, '您好', '等待发送', ?, '411623')"),
+               {QStringLiteral("1380000000%1").arg(i), QStringLiteral("2020-01-01 10:00:0%1").arg(i)});
+  SimProcess sim({"--balance", "50"});
+  IniFile ini(p.path("connect.ini"));
+  ini.write("connectstring", p.connectString());
+  for (const auto& [k, v] : {std::pair{"smsuser", "shuolan"}, {"smspwd", "secret"}, {"smsid", "676766"},
+                             {"smsqm", "【店】"}, {"fautosend", "1"}, {"smshost", "127.0.0.1"},
+                             {"smsalarmcount", "100"}, {"smsalarmphone", "13800000009"},
+                             {"smsalarmday", "2000-01-01 00:00:00"}})
+    ini.write(k, QString::fromUtf8(v));
+  ini.write("smsport", QString::number(sim.address().port));
+
+  QProcess textpost;
+  textpost.setProcessEnvironment(lockDir(p.dir.path()));
+  textpost.start(TEXTPOST, {"--headless", "--config", ini.path(), "--balance-interval", "1"});
+  QByteArray out;
+  // Three queued rows, then the alarm row the balance watch queues, all sent.
+  QDeadlineTimer deadline(20000);
+  while (sim.accepted().size() < 4 && !deadline.hasExpired()) {
+    textpost.waitForReadyRead(200);
+    out += textpost.readAllStandardOutput();
+  }
+  QThread::msleep(1500);  // a second balance tick must not raise a second alarm
+  stop(textpost);
+  out += textpost.readAllStandardOutput();
+  const QString log = QString::fromUtf8(out);
+
+  EXPECT_TRUE(log.contains(QStringLiteral("系统存在未发送的短信，是否删除所有未发送短信？ -> Cancel"))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("发送服务: 服务已启动"))) << log.toStdString();
+  const QStringList accepted = sim.accepted();
+  ASSERT_EQ(accepted.size(), 4) << log.toStdString();
+  EXPECT_EQ(accepted.mid(0, 3), (QStringList{"13800000001 您好【店】", "13800000002 您好【店】", "13800000003 您好【店】"}));
+  EXPECT_EQ(accepted[3],
+            QStringLiteral("13800000009 尊敬的朔岚软件客户您好：您的剩余短信数量为50条，已低于告警值，请及时充值。【店】"));
+  EXPECT_EQ(p.db->value("select count(*) from sms_mess where fstate = '已发送'"), QStringLiteral("4"));
+  EXPECT_EQ(p.db->value("select count(*) from sms_mess where ftype like '1,%'"), QStringLiteral("4"));
+  EXPECT_TRUE(ini.read("smsalarmday").endsWith(QStringLiteral(" 17:00:00")));
+}
+
+TEST(TextpostHeadless, SecondCopyEndsWithoutTouchingTheDatabase) {
+  TempParlour p;
+  IniFile first(p.path("first.ini"));
+  first.write("connectstring", p.connectString());
+  QProcess a;
+  a.setProcessEnvironment(lockDir(p.dir.path()));
+  a.start(TEXTPOST, {"--headless", "--config", first.path()});
+  QByteArray outA;
+  ASSERT_TRUE(waitForLine(a, outA, "Textpost headless: running", 10000)) << outA.constData();
+
+  // The second copy is pointed at a database that does not exist yet: opening it would create the file.
+  IniFile second(p.path("second.ini"));
+  const QString untouched = p.path("second.db");
+  second.write("connectstring", QStringLiteral("Provider=SQLite;Data Source=") + untouched);
+  QProcess b;
+  b.setProcessEnvironment(lockDir(p.dir.path()));
+  b.start(TEXTPOST, {"--headless", "--config", second.path()});
+  ASSERT_TRUE(b.waitForFinished(10000));
+  EXPECT_EQ(b.exitCode(), 1);
+  EXPECT_EQ(QString::fromUtf8(b.readAllStandardOutput()).trimmed(),
+            QStringLiteral("[信息] 朔岚足浴短信平台已经运行！请勿重复运行"));
+  EXPECT_FALSE(QFile::exists(untouched));
+  EXPECT_EQ(a.state(), QProcess::Running);
+  stop(a);
+  EXPECT_EQ(a.exitStatus(), QProcess::NormalExit);
+
+  // Once the first copy has ended, a new one starts.
+  b.start(TEXTPOST, {"--headless", "--config", first.path()});
+  QByteArray outB;
+  EXPECT_TRUE(waitForLine(b, outB, "Textpost headless: running", 10000)) << outB.constData();
+  stop(b);
+}

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "sms/service/gateway_client.h"
+#include "sms/service/operator.h"
+#include "sms/service/service.h"
+#include "store/config.h"
+#include "tests/sms/sms_support.h"
+#include "tests/support/temp_parlour.h"
+
+namespace {
+
+struct ScriptedOperator : Operator {
+  bool answer = false;
+  QStringList seen;
+  bool confirm(const QString& caption, const QString& text) override {
+    seen << caption + QLatin1Char('|') + text;
+    return answer;
+  }
+  void inform(const QString& caption, const QString& text) override { seen << caption + QLatin1Char('|') + text; }
+};
+
+SmsSettings full() {
+  SmsSettings s;
+  s.user = "shuolan";
+  s.password = "secret";
+  s.productId = "676766";
+  s.signature = "【店】";
+  return s;
+}
+
+struct Fixture {
+  explicit Fixture(SmsSettings s = full(), GatewayAddress at = {QStringLiteral("127.0.0.1"), closedPort()})
+      : gw(at), service(*p.db, p.clock, ini, std::move(s), gw, op) {}
+  void add(const char* state, const char* at) {
+    p.db->exec(QStringLiteral("insert into sms_mess (fphone, fmess, fstate, fdatetime) values ('13800000001', 'x', ?, ?)"),
+               {QString::fromUtf8(state), QString::fromUtf8(at)});
+  }
+  int count(const char* state) {
+    return p.db->value(QStringLiteral("select count(*) from sms_mess where fstate = ?"), {QString::fromUtf8(state)}).toInt();
+  }
+  TempParlour p;
+  IniFile ini{p.path("connect.ini")};
+  ScriptedOperator op;
+  HttpSmsGateway gw;
+  TextpostService service;
+};
+
+const QString kQuestion = QStringLiteral("系统提示|系统存在未发送的短信，是否删除所有未发送短信？");
+
+}  // namespace
+
+TEST(TextpostStartUp, WaitingMessagesQuestion) {
+  for (bool ok : {false, true}) {
+    SCOPED_TRACE(ok);
+    Fixture f;
+    f.add("等待发送", "2026-12-01 10:00:00");
+    f.add("等待发送", "2026-12-15 13:00:00");
+    f.add("已发送", "2026-12-15 13:00:00");
+    f.op.answer = ok;
+    f.service.startUp();
+    EXPECT_EQ(f.op.seen, QStringList{kQuestion});
+    EXPECT_EQ(f.count("等待发送"), ok ? 0 : 2);
+    EXPECT_EQ(f.count("已发送"), 1);
+    EXPECT_FALSE(f.service.running());
+    EXPECT_TRUE(f.service.statusTimer().isActive());
+    EXPECT_TRUE(f.service.balanceTimer().isActive());
+  }
+  Fixture none;
+  none.service.startUp();
+  EXPECT_TRUE(none.op.seen.isEmpty());
+}
+
+TEST(TextpostStartUp, StartCheckRefusesInOrder) {
+  struct Case {
+    QString SmsSettings::*field;
+    const char* message;
+  };
+  const Case cases[] = {
+      {&SmsSettings::user, "短信网关用户名未设置，不能开启服务"},
+      {&SmsSettings::productId, "短信网关产品ID未设置，不能开启服务"},
+      {&SmsSettings::password, "短信网关用户密码未设置，不能开启服务"},
+      {&SmsSettings::signature, "短信签名未设置，不能开启服务"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    SmsSettings s = full();
+    s.*(c.field) = QString();
+    s.autoSend = true;
+    Fixture f(s);
+    f.service.startUp();
+    EXPECT_EQ(f.op.seen, QStringList{QStringLiteral("系统提示|") + QString::fromUtf8(c.message)});
+    EXPECT_FALSE(f.service.running());
+    EXPECT_FALSE(f.service.dispatchTimer().isActive());
+  }
+  SmsSettings empty;
+  empty.autoSend = true;
+  Fixture f(empty);
+  f.service.startUp();
+  EXPECT_EQ(f.op.seen, QStringList{QStringLiteral("系统提示|短信网关用户名未设置，不能开启服务")});
+}
+
+TEST(TextpostStartUp, StartAndStop) {
+  SmsSettings s = full();
+  s.autoSend = true;
+  Fixture f(s);
+  QSignalSpy panel(&f.service, &TextpostService::serviceStateChanged);
+  f.service.startUp();
+  EXPECT_TRUE(f.service.running());
+  EXPECT_TRUE(f.service.dispatchTimer().isActive());
+  EXPECT_EQ(f.service.dispatchTimer().interval(), 1000);
+  f.service.stopService();
+  EXPECT_FALSE(f.service.dispatchTimer().isActive());
+  ASSERT_EQ(panel.size(), 2);
+  EXPECT_EQ(panel[0][0].toString(), QStringLiteral("服务已启动"));
+  EXPECT_EQ(panel[1][0].toString(), QStringLiteral("服务已经停止"));
+  EXPECT_TRUE(f.op.seen.isEmpty());
+}
+
+TEST(TextpostService, TicksKeepTheirTimerOffOnlyWhileRunning) {
+  Fixture f;
+  f.add("等待发送", "2026-12-15 13:00:00");
+  f.service.startUp();
+  ASSERT_TRUE(f.service.startService());
+  // The gateway is unreachable: the tick ends quietly and the timer runs on.
+  EXPECT_EQ(f.service.dispatchTick().kind, DispatchResult::GatewayDown);
+  EXPECT_TRUE(f.service.dispatchTimer().isActive());
+  f.service.stopService();
+  f.service.dispatchTick();
+  EXPECT_FALSE(f.service.dispatchTimer().isActive());
+  f.service.refreshStatus();
+  EXPECT_TRUE(f.service.statusTimer().isActive());
+  f.service.balanceTick();
+  EXPECT_TRUE(f.service.balanceTimer().isActive());
+}
+
+TEST(StatusRefresh, StateFilterIsBoundAndCountersFollowTheDates) {
+  Fixture f;
+  f.add("等待发送", "2026-12-14 23:59:59");
+  f.add("等待发送", "2026-12-15 00:00:00");
+  f.add("已发送", "2026-12-15 12:00:00");
+  f.add("发送失败", "2026-12-15 23:59:59");
+  f.add("已发送", "2026-12-16 00:00:00");
+  const QDate d(2026, 12, 15);
+  struct Case {
+    QString state;
+    int rows;
+  };
+  for (const Case& c : {Case{"全部", 3}, Case{"", 3}, Case{"已发送", 1}, Case{"已发送' or '1'='1", 0}}) {
+    SCOPED_TRACE(c.state.toStdString());
+    f.service.setFilter({d, d, c.state});
+    QSignalSpy list(&f.service, &TextpostService::liveListLoaded);
+    QSignalSpy counts(&f.service, &TextpostService::countsChanged);
+    f.service.refreshStatus();
+    ASSERT_EQ(list.size(), 1);
+    const auto rows = list[0][0].value<QList<Row>>();
+    EXPECT_EQ(rows.size(), c.rows);
+    ASSERT_EQ(counts.size(), 1);
+    EXPECT_EQ(counts[0][0].value<StatusCounts>(), (StatusCounts{1, 1, 1}));
+  }
+  f.service.setFilter({d.addDays(-1), d.addDays(1), "全部"});
+  const QList<Row> all = loadLiveList(*f.p.db, f.service.filter());
+  ASSERT_EQ(all.size(), 5);
+  EXPECT_EQ(all.first().value(LiveDateTime), QStringLiteral("2026-12-14 23:59:59"));
+  EXPECT_EQ(all.last().value(LiveDateTime), QStringLiteral("2026-12-16 00:00:00"));
+  EXPECT_EQ(countStates(*f.p.db, d.addDays(-1), d.addDays(1)), (StatusCounts{2, 2, 1}));
+}

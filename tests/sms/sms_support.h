@@ -1,0 +1,45 @@
+#pragma once
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <thread>
+
+#include "sms/service/settings.h"
+
+// The SMS gateway stand-in as its own process on an ephemeral loopback port.
+class SimProcess {
+ public:
+  explicit SimProcess(const QStringList& options = {});
+  ~SimProcess();
+  GatewayAddress address() const { return {QStringLiteral("127.0.0.1"), port_}; }
+  // Lines logged for accepted messages, "PHONE TEXT".
+  QStringList accepted() const;
+
+ private:
+  QTemporaryDir dir_;
+  QProcess process_;
+  quint16 port_ = 0;
+};
+
+// A raw TCP listener on 127.0.0.1: takes one connection, keeps every byte of the request head,
+// answers with fixed bytes (or never, when silent) and closes.
+class RawListener {
+ public:
+  explicit RawListener(QByteArray response, bool silent = false);
+  ~RawListener();
+  quint16 port() const { return port_; }
+  // The bytes received, once the exchange is over.
+  QByteArray request();
+
+ private:
+  int fd_ = -1;
+  quint16 port_ = 0;
+  QByteArray response_;
+  bool silent_;
+  QByteArray received_;
+  std::thread thread_;
+};
+
+// A loopback port where nothing listens.
+quint16 closedPort();
