@@ -6,3 +6,63 @@ bash scripts/deps.sh
 bash scripts/build.sh >/dev/null
 mkdir -p demo
 build/bin/parlour-db init demo/parlour.db --demo
+
+# --- Textpost: the queue goes out through the SMS gateway stand-in, one message a second ---
+echo "== Textpost =="
+ini=demo/connect.ini
+# Sets one key in section [connect] of $ini the way connect.ini is read: key=value, one per line, in GBK.
+ini_set() {
+  [ -f "$ini" ] || printf '[connect]\n' > "$ini"
+  grep -q '^\[connect\]' "$ini" || printf '[connect]\n' >> "$ini"
+  local rest value
+  rest=$(LC_ALL=C grep -v -i "^$1=" "$ini" || true)
+  value=$(printf '%s' "$2" | iconv -f UTF-8 -t GBK)
+  printf '%s\n%s=%s\n' "$rest" "$1" "$value" > "$ini"
+}
+LC_ALL=C grep -q -i '^connectstring=' "$ini" 2>/dev/null || ini_set connectstring "Provider=SQLite;Data Source=$PWD/demo/parlour.db"
+
+now=$(date '+%F %T')
+for i in 1 2 3; do
+  sqlite3 demo/parlour.db "insert into sms_mess (fname, fphone, fmess, fstate, fdatetime, ftype, fadg)
+    values ('会员$i', '1380000000$i', '尊敬的会员您好，本周足浴八折，欢迎光临。', '等待发送', '$now', '营业短信', '411623');"
+done
+echo "queued: $(sqlite3 demo/parlour.db "select count(*) from sms_mess where fstate = '等待发送'") waiting messages"
+
+build/bin/smsgate-sim --port 0 --balance 80 --log demo/smsgate.log > demo/smsgate.out 2>&1 &
+sim=$!
+for _ in $(seq 50); do grep -q '^listening on' demo/smsgate.out 2>/dev/null && break; sleep 0.1; done
+port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' demo/smsgate.out)
+echo "SMS gateway stand-in on 127.0.0.1:$port (balance 80)"
+
+ini_set smsuser demo
+ini_set smspwd demo-only
+ini_set smsid 676766
+ini_set smsqm '【朔岚足浴】'
+ini_set fautosend 1
+ini_set smshost 127.0.0.1
+ini_set smsport "$port"
+ini_set smsalarmcount 100
+ini_set smsalarmphone 13800000009
+ini_set smsalarmjg 1
+# Due now, so the demo need not wait for 11:00; the alarm moves it to tomorrow 17:00.
+ini_set smsalarmday "$(date '+%F') 00:00:00"
+
+: > demo/smsgate.log
+build/bin/textpost --headless --config "$ini" --balance-interval 2 > demo/textpost.out 2>&1 &
+tp=$!
+for _ in $(seq 60); do
+  sleep 0.5
+  left=$(sqlite3 demo/parlour.db "select count(*) from sms_mess where fstate = '等待发送'")
+  alarm=$(grep -c '低于告警值' demo/smsgate.log || true)
+  [ "$left" = 0 ] && [ "$alarm" -ge 1 ] && break
+done
+kill "$tp" "$sim" 2>/dev/null || true
+wait "$tp" "$sim" 2>/dev/null || true
+
+echo "-- textpost --headless said:"
+cat demo/textpost.out
+echo "-- the stand-in accepted:"
+cat demo/smsgate.log
+echo "-- rows of today:"
+sqlite3 demo/parlour.db "select fid, fphone, fstate, fcount, ftype from sms_mess where fdatetime >= '$(date '+%F') 00:00:00' order by fid;"
+echo "smsalarmday is now: $(LC_ALL=C grep -i '^smsalarmday=' "$ini" | cut -d= -f2-)"

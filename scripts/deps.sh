@@ -4,7 +4,7 @@ set -euo pipefail
 PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc
-  libsqlite3-dev libsodium-dev unixodbc-dev tdsodbc libxlsxwriter-dev
+  sqlite3 libsqlite3-dev libsodium-dev unixodbc-dev tdsodbc libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
 )
