@@ -9,7 +9,7 @@ QString dayEnd(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd"))
 
 QList<Row> loadLiveList(Db& db, const StatusFilter& filter) {
   QString sql = QStringLiteral(
-      "select fid, fname, fphone, fmess, fdatetime, fstate, ftype, fadg, fcount from sms_mess "
+      "select fid, fname, fphone, fmess, fdatetime, fstate from sms_mess "
       "where fdatetime >= ? and fdatetime <= ?");
   QVariantList params{dayStart(filter.from), dayEnd(filter.to)};
   if (!filter.state.isEmpty() && filter.state != QStringLiteral("全部")) {

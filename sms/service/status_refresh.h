@@ -19,10 +19,11 @@ struct StatusCounts {
   bool operator==(const StatusCounts&) const = default;
 };
 
-// Columns of the live list rows, in this order.
+// Column order of message rows in both lists. The live list loads the first six only: a refresh
+// may read a whole day's rows every ten seconds, and fewer columns keep it short.
 enum LiveColumn { LiveFid, LiveName, LivePhone, LiveMess, LiveDateTime, LiveState, LiveType, LiveProduct, LiveCount };
 
-// Rows of sms_mess in the date range (and the state, when one is chosen), oldest first.
+// Rows of sms_mess in the date range (and the state, when one is chosen), oldest first; columns LiveFid to LiveState.
 QList<Row> loadLiveList(Db& db, const StatusFilter& filter);
 // The three counters of the date range; the state field plays no part. Throws DbError.
 StatusCounts countStates(Db& db, const QDate& from, const QDate& to);

@@ -114,3 +114,11 @@ TEST(GatewayClient, UnreachableOrUnsetGatewayFails) {
   HttpSmsGateway unset({QString(), 8800});
   EXPECT_THROW(unset.balance("u", "p"), GatewayFailure);
 }
+
+TEST(GatewayClient, SlowGatewayIsBoundedByTheTotalTimeOut) {
+  SimProcess slow({"--mode", "slow", "--delay-ms", "1200"});
+  HttpSmsGateway impatient(slow.address(), {300, 500});
+  EXPECT_THROW(impatient.balance("u", "p"), GatewayFailure);
+  HttpSmsGateway patient(slow.address(), {300, 5000});
+  EXPECT_EQ(patient.balance("u", "p"), QStringLiteral("1000"));
+}
