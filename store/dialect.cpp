@@ -26,5 +26,5 @@ QString Dialect::hourOf(const QString& dateTime) const {
 
 QString Dialect::addSeconds(const QString& dateTime, const QString& seconds) const {
   return isServer(backend_) ? QStringLiteral("dateadd(ss, %1, %2)").arg(seconds, dateTime)
-                            : QStringLiteral("datetime(%1, '+' || (%2) || ' seconds')").arg(dateTime, seconds);
+                            : QStringLiteral("datetime(%1, (%2) || ' seconds')").arg(dateTime, seconds);  // "-120 seconds" too
 }

@@ -22,7 +22,7 @@ TEST(Dialect, Renderings) {
       {"truncate table zy_yymessage", "delete from zy_yymessage"},
       {"fygid + '号'", "fygid || '号'"},
       {"datepart(hh, fdatetime)", "cast(strftime('%H', fdatetime) as integer)"},
-      {"dateadd(ss, ?, getdate())", "datetime(getdate(), '+' || (?) || ' seconds')"},
+      {"dateadd(ss, ?, getdate())", "datetime(getdate(), (?) || ' seconds')"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(cases[i].server, expected[i][0]);

@@ -21,22 +21,19 @@ void ensureApplication() {
   static QCoreApplication app(argc, argv);
 }
 
-GatewaySettings withTerminalPort(GatewaySettings s, quint16 port) {
-  s.terminalPort = port;
-  return s;
-}
-
 }  // namespace
 
-GatewayHarness::GatewayHarness(TempParlour& p, GatewaySettings s)
-    : settings(s), ctx{*p.db, p.clock, settings, console} {
+GatewayHarness::GatewayHarness(TempParlour& p, GatewaySettings s) : GatewayHarness(p, std::move(s), commandTable()) {}
+
+GatewayHarness::GatewayHarness(TempParlour& p, GatewaySettings s, const CommandTable& table)
+    : settings(std::move(s)), ctx{*p.db, p.clock, settings, console} {
   ensureApplication();
   terminal = std::make_unique<QUdpSocket>();
   if (!terminal->bind(QHostAddress::LocalHost, 0))
     throw std::runtime_error("terminal socket: " + terminal->errorString().toStdString());
-  settings = withTerminalPort(settings, terminal->localPort());
+  settings.terminalPort = terminal->localPort();
   server = std::make_unique<UdpServer>(settings.terminalPort);
-  handler = std::make_unique<DatagramHandler>(ctx, commandTable(), *server);
+  handler = std::make_unique<DatagramHandler>(ctx, table, *server);
   server->setHandler(handler.get());
   server->start(0, QHostAddress::LocalHost);
 }

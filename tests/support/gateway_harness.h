@@ -3,6 +3,7 @@
 #include <QString>
 #include <QUdpSocket>
 #include <memory>
+#include <ostream>
 
 #include "gateway/core/console.h"
 #include "gateway/core/context.h"
@@ -15,6 +16,8 @@
 // table, and a "terminal" socket on another ephemeral port that stands in as the terminal port.
 struct GatewayHarness {
   explicit GatewayHarness(TempParlour& p, GatewaySettings s = {});
+  // With a command table of the test's own instead of the real one; it must outlive the harness.
+  GatewayHarness(TempParlour& p, GatewaySettings s, const CommandTable& table);
   ~GatewayHarness();
 
   // Sends a request (GBK bytes) from the terminal socket and returns the first datagram that comes
@@ -35,3 +38,7 @@ struct GatewayHarness {
   std::unique_ptr<UdpServer> server;
   std::unique_ptr<DatagramHandler> handler;
 };
+
+// Readable test failures for texts and datagrams.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QByteArray& b, std::ostream* os) { *os << '"' << b.toStdString() << '"'; }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QNetworkDatagram>
+
+#include "gateway/core/reply.h"
 #include "store/gbk.h"
 #include "tests/support/gateway_harness.h"
 
@@ -11,11 +15,40 @@ QByteArray fullSpaces(int n) {
   return out;
 }
 
+const QString kAt = QStringLiteral("2026-12-15 14:00:00");
+const QString kReceived = QStringLiteral("接收原始数据时间：2026-12-15 14:00:00");
+
 // "12" answered by the gateway itself: echo prefix, f0, fixed block, text padded to 200 bytes, "#".
 const QByteArray kAnswer12 = QByteArray("101#0#12#0#f0#10101010101010101010#") +
                              gbk::encode(QStringLiteral("场内预约技师请直接下单")) + fullSpaces(89) + "#";
 
+// Runs of the test's "09" row.
+int secretRuns(TempParlour& p) {
+  return p.db->value(QStringLiteral("select count(*) from zy_cardset where fcardid not like 'R%'")).toInt();
+}
+
 int cmdataRows(TempParlour& p) { return p.db->value(QStringLiteral("select count(*) from zy_cmdata")).toInt(); }
+
+QList<Row> cmdata(TempParlour& p) {
+  return p.db->rows(QStringLiteral("select fjscode, ffscode, fip, fdatetime, fstate from zy_cmdata order by fid"));
+}
+
+// A "09" row that counts its runs in zy_cardset and answers with the secret it was given.
+const CommandTable& secretTable() {
+  static const CommandTable table = {
+      {QStringLiteral("09"), QStringLiteral("０９号错误"), [](Context& ctx, const Request& r) {
+         FieldReader f(r);
+         f.skip(), f.skip(), f.skip();
+         const QString secret = f.next();
+         ctx.db.exec(QStringLiteral("insert into zy_cardset (fcardid) values (?)"), {secret});
+         return accepted(QStringLiteral("secret ") + secret);
+       }},
+      // A body no datagram can carry: sending fails after the reply is made.
+      {QStringLiteral("50"), QStringLiteral("５０号错误"),
+       [](Context&, const Request&) { return accepted(QString(70000, QLatin1Char('x'))); }},
+  };
+  return table;
+}
 
 }  // namespace
 
@@ -24,24 +57,154 @@ TEST(Exchange, AnswersTwelveAndRecordsTheExchange) {
   GatewayHarness h(p);
   const QByteArray reply = h.send(QStringLiteral("101#0#12#0#"));
   EXPECT_EQ(reply, kAnswer12);
-  const QList<Row> rows = p.db->rows(QStringLiteral("select fjscode, ffscode, fip, fdatetime, fstate from zy_cmdata"));
-  ASSERT_EQ(rows.size(), 1);
-  EXPECT_EQ(rows[0], (Row{QStringLiteral("101#0#12#0#"), gbk::decode(kAnswer12), QStringLiteral("127.0.0.1"),
-                          QStringLiteral("2026-12-15 14:00:00"), QStringLiteral("发送成功")}));
-  ASSERT_EQ(h.console.lines().size(), 2);
-  EXPECT_EQ(h.console.lines()[0], QStringLiteral("接收原始数据时间：2026-12-15 14:00:00"));
-  EXPECT_EQ(h.console.lines()[1], QStringLiteral("接收：101#0#12#0#-----发送：") + gbk::decode(kAnswer12) +
-                                      QStringLiteral("-----发送成功-----2026-12-15 14:00:00"));
+  EXPECT_EQ(cmdata(p), (QList<Row>{{QStringLiteral("101#0#12#0#"), gbk::decode(kAnswer12), QStringLiteral("127.0.0.1"),
+                                    kAt, QStringLiteral("发送成功")}}));
+  EXPECT_EQ(h.console.lines(), (QStringList{kReceived, QStringLiteral("接收：101#0#12#0#-----发送：") +
+                                                           gbk::decode(kAnswer12) + QStringLiteral("-----发送成功-----") + kAt}));
+  EXPECT_EQ(h.nextDatagram(100), QByteArray()) << "one request, one reply";
 }
 
-TEST(Exchange, SilentCodesGetNoReplyAndNoRecord) {
+TEST(Exchange, DroppedAndSilentRequestsLeaveOnlyTheReceiveLine) {
   TempParlour p(true);
-  GatewayHarness h(p);
-  for (const char* request : {"101#0#30#0#1#", "101#0#31#1#1#102#", "101#0#99#0#", "101#0#ab#0#", ""}) {
+  GatewaySettings s;
+  s.blockPhone = QStringLiteral("13800138000");
+  GatewayHarness h(p, s);
+  for (const char* request : {"101#0#30#0#1#", "101#0#31#1#1#102#", "101#0#99#0#", "101#0#14#0#", "101#0#ab#0#", "",
+                              "101#0#12#0#x'#", "101#0#12#0#13800138000#"}) {
     SCOPED_TRACE(request);
     h.console.clear();
     EXPECT_EQ(h.send(QByteArray(request), 500), QByteArray());
-    EXPECT_EQ(h.console.lines(), QStringList{QStringLiteral("接收原始数据时间：2026-12-15 14:00:00")});
+    EXPECT_EQ(h.console.lines(), QStringList{kReceived});
   }
   EXPECT_EQ(cmdataRows(p), 0);
+  // The number is dropped only when it is configured; an apostrophe alone is harmless.
+  GatewayHarness open(p);
+  EXPECT_EQ(open.send(QStringLiteral("101#0#12#0#13800138000#")).mid(11, 3), QByteArray("f0#"));
+  EXPECT_EQ(open.send(QStringLiteral("101#0#12#0#x'y#")).mid(11, 3), QByteArray("f0#"));
+}
+
+TEST(Exchange, OversizedDatagramIsDroppedWithoutATrace) {
+  TempParlour p(true);
+  GatewayHarness h(p);
+  QByteArray big = QByteArray("101#0#12#0#") + QByteArray(8192, 'x');
+  EXPECT_EQ(h.send(big.left(8193), 500), QByteArray());
+  EXPECT_TRUE(h.console.lines().isEmpty());
+  EXPECT_EQ(h.send(big.left(8192)).mid(11, 3), QByteArray("f0#"));  // exactly 8192 bytes is still read
+}
+
+// Replay window: minute boundaries between the stored time and the server's time, at most one.
+TEST(Exchange, RepeatWithinTheWindowGetsTheStoredReply) {
+  struct Case {
+    const char* name;
+    QTime second;  // time of the repeat; the first request is at 14:00:30
+    bool replayed;
+  } cases[] = {
+      {"same second", QTime(14, 0, 30), true},
+      {"next minute", QTime(14, 1, 59), true},
+      {"two boundaries", QTime(14, 2, 0), false},
+      {"clock gone back", QTime(13, 50, 0), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempParlour p(true);
+    GatewayHarness h(p);
+    p.clock.set(QDateTime(QDate(2026, 12, 15), QTime(14, 0, 30)));
+    const QByteArray first = h.send(QStringLiteral("101#0#12#0#"));
+    p.clock.set(QDateTime(QDate(2026, 12, 15), c.second));
+    h.console.clear();
+    EXPECT_EQ(h.send(QStringLiteral("101#0#12#0#")), first);
+    const QString t = dateTimeText(p.clock.now());
+    if (c.replayed) {
+      EXPECT_EQ(h.nextDatagram(100), QByteArray()) << "the stored reply alone";
+      EXPECT_EQ(cmdataRows(p), 1);
+      EXPECT_EQ(h.console.lines(), (QStringList{QStringLiteral("接收原始数据时间：") + t,
+                                               QStringLiteral("接收重复数据101#0#12#0#发送重复命令") + gbk::decode(first) +
+                                                   QStringLiteral(":") + t}));
+    } else {
+      EXPECT_EQ(cmdataRows(p), 2);
+      EXPECT_TRUE(h.console.lines().last().startsWith(QStringLiteral("接收：101#0#12#0#")));
+    }
+  }
+}
+
+TEST(Exchange, SecretFieldIsDigestedInRecordsAndMaskedOnTheConsole) {
+  TempParlour p(true);
+  GatewayHarness h(p, {}, secretTable());
+  const QString request = QStringLiteral("101#0#09#1#M0001#x#y#654321#z#");
+  const QByteArray reply = h.send(request);
+  EXPECT_TRUE(gbk::decode(reply).contains(QStringLiteral("secret 654321"))) << "the handler gets the clear secret";
+  const QString digest = QString::fromLatin1(QCryptographicHash::hash("654321", QCryptographicHash::Sha256).toHex());
+  EXPECT_EQ(cmdata(p).value(0).value(0), QStringLiteral("101#0#09#1#M0001#x#y#") + digest + QStringLiteral("#z#"));
+  EXPECT_TRUE(h.console.lines().value(1).startsWith(QStringLiteral("接收：101#0#09#1#M0001#x#y#******#z#-----发送：")));
+
+  // The same secret matches and replays; another one runs the command.
+  EXPECT_EQ(h.send(request), reply);
+  EXPECT_TRUE(h.console.lines().last().startsWith(QStringLiteral("接收重复数据101#0#09#1#M0001#x#y#******#z#发送重复命令")));
+  EXPECT_NE(h.send(QStringLiteral("101#0#09#1#M0001#x#y#111111#z#")), reply);
+  EXPECT_EQ(secretRuns(p), 2);
+}
+
+TEST(Exchange, RepeatFromAnotherAddressIsHandledAsNew) {
+  TempParlour p(true);
+  GatewayHarness h(p, {}, secretTable());
+  const QString request = QStringLiteral("101#0#09#1#M0001#x#y#1#z#");
+  const QByteArray reply = h.send(request);
+  QUdpSocket other;  // a second terminal on another loopback address, same terminal port
+  ASSERT_TRUE(other.bind(QHostAddress(QStringLiteral("127.0.0.2")), h.settings.terminalPort));
+  other.writeDatagram(gbk::encode(request), QHostAddress::LocalHost, h.gatewayPort());
+  EXPECT_EQ(h.nextDatagram(200), QByteArray()) << "the reply goes to the sender's address";
+  ASSERT_TRUE(other.hasPendingDatagrams() || other.waitForReadyRead(2000));
+  EXPECT_EQ(other.receiveDatagram().data(), reply);
+  EXPECT_EQ(secretRuns(p), 2);
+  EXPECT_EQ(p.db->value(QStringLiteral("select fip from zy_cmdata order by fid desc")), QStringLiteral("127.0.0.2"));
+}
+
+TEST(Exchange, ConsoleIsEmptiedAfterASuccessfulExchangeAtFiveThousandLines) {
+  TempParlour p(true);
+  GatewayHarness h(p);
+  for (int i = 0; i < 4997; ++i) h.console.line(QStringLiteral("old"));
+  h.send(QStringLiteral("101#0#12#0#"));  // 4999 lines: kept
+  EXPECT_EQ(h.console.lineCount(), 4999);
+  h.send(QStringLiteral("102#0#12#0#"));  // its line makes 5001: emptied
+  EXPECT_EQ(h.console.lineCount(), 0);
+  for (int i = 0; i < 5000; ++i) h.console.line(QStringLiteral("old"));
+  h.send(QStringLiteral("102#0#12#0#"));  // a replay never empties
+  EXPECT_EQ(h.console.lineCount(), 5002);
+}
+
+TEST(Exchange, FailedRecordKeepsTheSentReplyAndNeverReplays) {
+  TempParlour p(true);
+  GatewayHarness h(p);
+  p.db->exec(QStringLiteral("create trigger refuse_success before insert on zy_cmdata when new.fstate = '发送成功' "
+                            "begin select raise(abort, 'disk full'); end"));
+  const QByteArray reply = h.send(QStringLiteral("101#0#12#0#"));
+  EXPECT_EQ(reply, kAnswer12) << "a reply sent before the error stays sent";
+  EXPECT_EQ(h.console.lines().last(), QStringLiteral("接收：101#0#12#0#-----发送：") + gbk::decode(kAnswer12) +
+                                          QStringLiteral("-----发送失败-----") + kAt);
+  EXPECT_EQ(cmdata(p).value(0).value(4), QStringLiteral("发送失败"));
+  EXPECT_EQ(h.send(QStringLiteral("101#0#12#0#")), kAnswer12);
+  EXPECT_EQ(cmdataRows(p), 2) << "a failure record takes no part in a replay";
+}
+
+TEST(Exchange, FailureToSendIsRecordedWithTheReplyMadeSoFar) {
+  TempParlour p(true);
+  GatewayHarness h(p, {}, secretTable());
+  EXPECT_EQ(h.send(QStringLiteral("101#0#50#0#"), 500), QByteArray());
+  const QList<Row> rows = cmdata(p);
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0][4], QStringLiteral("发送失败"));
+  EXPECT_TRUE(rows[0][1].startsWith(QStringLiteral("101#0#50#0#f1#10101010101010101010#xxx")));
+  EXPECT_TRUE(h.console.lines().last().contains(QStringLiteral("-----发送失败-----")));
+}
+
+TEST(Exchange, BrokenDatabaseEndsTheDatagramQuietly) {
+  TempParlour p(true);
+  GatewayHarness h(p);
+  p.db->exec(QStringLiteral("drop table zy_cmdata"));
+  for (int i = 0; i < 2; ++i) {  // the next datagram is handled afresh, the same way
+    h.console.clear();
+    EXPECT_EQ(h.send(QStringLiteral("101#0#12#0#"), 500), QByteArray());
+    EXPECT_EQ(h.console.lines(),
+              (QStringList{kReceived, QStringLiteral("接收：101#0#12#0#-----发送：-----发送失败-----") + kAt}));
+  }
 }
