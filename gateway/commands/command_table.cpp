@@ -1,10 +1,52 @@
 #include "gateway/commands/command_table.h"
 
 #include "gateway/core/reply.h"
+#include "gateway/commands/order_goods.h"
+#include "gateway/commands/seat_call.h"
+#include "gateway/commands/service_requests.h"
+#include "gateway/commands/technician_status.h"
+#include "gateway/commands/tip.h"
 
 // Each row cuts the fields its handler takes, left to right, as the terminals send them.
 const CommandTable& commandTable() {
   static const CommandTable table = {
+      {QStringLiteral("05"), QStringLiteral("０５号错误"),
+       [](Context& ctx, const Request& r) {
+         FieldReader f(r);
+         const QString card = f.next();
+         const QString f2 = f.next();
+         const QString f3 = f.next();
+         const QString f4 = f.next();
+         return serviceRequest(ctx, card, f2, f3, f4, r.mode, r.roomCode);
+       }},
+      {QStringLiteral("06"), QStringLiteral("０６号错误"),
+       [](Context& ctx, const Request& r) {
+         FieldReader f(r);
+         const QString card = f.next();
+         const QString orderer = f.next();
+         const QString count = f.next();
+         const QString item = f.nextFirst(3);
+         return orderGoods(ctx, card, orderer, count, item, r.roomCode);
+       }},
+      {QStringLiteral("13"), QStringLiteral("１３号错误"),
+       [](Context& ctx, const Request& r) {
+         FieldReader f(r);
+         const QString card = f.next();
+         const QString amount = f.next();
+         return tip(ctx, card, amount, r.roomCode);
+       }},
+      {QStringLiteral("20"), QStringLiteral("２０号错误"),
+       [](Context& ctx, const Request& r) {
+         FieldReader f(r);
+         return seatCall(ctx, f.next(), r.roomCode);
+       }},
+      {QStringLiteral("21"), QStringLiteral("２１号错误"),
+       [](Context& ctx, const Request& r) {
+         FieldReader f(r);
+         const QString card = f.next();
+         const QString techNo = f.next();
+         return technicianStatus(ctx, card, techNo);
+       }},
   };
   return table;
 }

@@ -1,0 +1,24 @@
+#pragma once
+#include <QString>
+
+#include "store/db.h"
+
+// Lookups and value rules that several terminal commands share.
+
+// zy_room.froomname of a terminal's room code; "" when the code is not configured.
+QString roomNameOf(Db& db, const QString& roomCode);
+// The room's open bill (zy_xfdroombed.fxfdid); "" when the room is not open.
+QString openBillOf(Db& db, const QString& roomName);
+// True when zy_xfmain holds the bill as "已结账".
+bool billSettled(Db& db, const QString& bill);
+
+// A LIKE pattern that matches `text` literally, for use with kLikeEscape; '%' and '_' (and '[' for
+// SQL Server) in names would otherwise act as wildcards.
+QString likeLiteral(const QString& text);
+inline const char* const kLikeEscape = " escape '\\'";
+
+// A whole number written in plain decimal; throws when the text is anything else, so the
+// dispatcher answers with the command's error reply.
+qint64 wholeNumber(const QString& text);
+// price × count as a whole-number text; throws on a non-number or an overflow.
+QString wholeAmount(const QString& price, const QString& count);

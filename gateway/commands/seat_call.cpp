@@ -1,0 +1,25 @@
+#include "gateway/commands/seat_call.h"
+
+#include "gateway/commands/command_support.h"
+#include "gateway/core/reply.h"
+
+QString seatCall(Context& ctx, const QString& seatNumber, const QString& roomCode) {
+  Db& db = ctx.db;
+  const QString room = roomNameOf(db, roomCode);
+  if (room.isEmpty()) return refused(QStringLiteral("房间号配置不正确"));
+
+  const QString done = accepted(QStringLiteral("呼叫服务成功"));
+  // Any unconfirmed announcement of the room within one minute boundary of the server's time
+  // (the opening announcement included) already brings someone.
+  const QString recent = QStringLiteral("select fid from zy_jshuiyy where froomname = ? and fstate = ? and %1 <= 1")
+                             .arg(db.dialect().minutesBetween(QStringLiteral("fdatetime"), db.dialect().now()));
+  if (db.exists(recent, {room, QStringLiteral("未确定")})) return done;
+
+  db.exec(QStringLiteral("insert into zy_jshuiyy (froomname, fsender, fshuiname, fcount, ftext, fdatetime, fstate) "
+                         "values (?, ?, ?, ?, ?, ?, ?)"),
+          {room, QString(), QStringLiteral("呼叫服务"), QString(),
+           room + QStringLiteral("号房，第") + seatNumber + QStringLiteral("号座位需要服务"), ctx.nowText(),
+           QStringLiteral("未确定")});
+  db.exec(QStringLiteral("update zy_room set ffzstate = ? where froomname = ?"), {QStringLiteral("服务"), room});
+  return done;
+}

@@ -1,0 +1,109 @@
+#include "gateway/commands/service_requests.h"
+
+#include <stdexcept>
+
+#include "gateway/commands/command_support.h"
+#include "gateway/core/reply.h"
+
+namespace {
+
+const QString kOpen = QStringLiteral("未确定");
+const QString kConfirmed = QStringLiteral("已确定");
+
+void announce(Context& ctx, const QString& room, const QString& sender, const QString& what, const QString& count,
+              const QString& text) {
+  ctx.db.exec(QStringLiteral("insert into zy_jshuiyy (froomname, fsender, fshuiname, fcount, ftext, fdatetime, fstate) "
+                             "values (?, ?, ?, ?, ?, ?, ?)"),
+              {room, sender, what, count, text, ctx.nowText(), kOpen});
+}
+
+// Item looked up in the service items first, then in the goods, for name and price separately.
+QString itemValue(Db& db, const QString& column, const QString& itemId) {
+  const QString v = db.value(QStringLiteral("select %1 from zy_sp where fspid = ?").arg(column), {itemId});
+  if (!v.isEmpty()) return v;
+  return db.value(QStringLiteral("select %1 from zy_spxf where fspid = ?").arg(column), {itemId});
+}
+
+bool isZeroPrice(const QString& price) {
+  bool ok = false;
+  const double p = price.toDouble(&ok);
+  if (!ok) throw std::invalid_argument("price is not a number: " + price.toStdString());
+  return p == 0;
+}
+
+QString callService(Context& ctx, const QString& room, const QString& bill, const QString& sender,
+                    const QString& count, const QString& itemId) {
+  Db& db = ctx.db;
+  const QString name = itemValue(db, QStringLiteral("fspname"), itemId);
+  const QString price = itemValue(db, QStringLiteral("fjg"), itemId);
+  announce(ctx, room, sender, name, count, room + QStringLiteral("号房需要") + name + QStringLiteral("服务"));
+
+  if (db.exists(QStringLiteral("select fspid from zy_sp where fspid = ? and ffjfw = ?"), {itemId, QStringLiteral("是")}))
+    db.exec(QStringLiteral("insert into zy_jsyy (froomname, fygid, fspname, ftext, fdatetime, fstate) "
+                           "values (?, ?, ?, ?, ?, ?)"),
+            {room, QString(), name, room + QStringLiteral("房需要") + name + QStringLiteral("服务"), ctx.nowText(), kOpen});
+
+  // Read on every call: the front desk may switch it at any time.
+  const QString zeroLines = db.value(QStringLiteral("select fhjxd from zy_dm"));
+  if (zeroLines == QStringLiteral("是") && isZeroPrice(price)) {
+    const QString now = ctx.nowText();
+    db.exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fdatetime, fddtime, fygid, fygname, fspid, "
+                           "fspname, fjg, fcount, fxfje, ftotal, fld, fxdid, ftxygid, fsdstate, fstate) "
+                           "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {bill, room, now, now, QString(), QString(), itemId, name, price, count, QStringLiteral("0"),
+             QStringLiteral("0"), QString(), sender, sender, QString(), QStringLiteral("正常消费")});
+  }
+  return accepted(QStringLiteral("呼叫服务成功"));
+}
+
+QString serviceDone(Context& ctx, const QString& room, const QString& sender) {
+  Db& db = ctx.db;
+  db.exec(QStringLiteral("update zy_jshuiyy set fedatetime = ?, fuser = ?, fstate = ? where froomname = ? and fstate = ?"),
+          {ctx.nowText(), sender, kConfirmed, room, kOpen});
+  // The next pending request of any room, in the database's order.
+  const QString next = db.value(QStringLiteral("select ftext from zy_jshuiyy where fstate = ?"), {kOpen});
+  const QString reply = next.isEmpty() ? accepted(QStringLiteral("服务完成"))
+                                       : accepted(QStringLiteral("服务成功下个服务：") + fullWidth(next));
+  db.exec(QStringLiteral("update zy_room set ffzstate = ? where froomname = ?"), {QString(), room});
+  return reply;
+}
+
+QString memberCup(Db& db, const QString& memberCard, const QString& phoneTail, const QString& cupId) {
+  QString cup = db.value(QStringLiteral("select fhybid from zy_hyxx where fhybid = ?"), {cupId});
+  if (cup.isEmpty()) cup = db.value(QStringLiteral("select fhybid from zy_hyxx where fcardid = ?"), {memberCard});
+  if (!cup.isEmpty()) return cup;
+  // The LIKE narrows the rows; the exact last-four comparison is made here.
+  const QString sql = QStringLiteral("select fhybid, fphone from zy_hyxx where fhybid <> '' and fphone like ?") +
+                      QLatin1String(kLikeEscape);
+  for (const Row& r : db.rows(sql, {QStringLiteral("%") + likeLiteral(phoneTail)}))
+    if (r.value(1).right(4) == phoneTail) return r.value(0);
+  return {};
+}
+
+QString teaCup(Context& ctx, const QString& room, const QString& sender, const QString& memberCard,
+               const QString& phoneTail, const QString& cupId) {
+  const QString cup = memberCup(ctx.db, memberCard, phoneTail, cupId);
+  if (cup.isEmpty()) return refused(QStringLiteral("未查询到会员茶杯"));
+  announce(ctx, room, sender, QStringLiteral("会员杯"), QStringLiteral("1"),
+           room + QStringLiteral("号房需要") + cup + QStringLiteral("号会员杯"));
+  return accepted(QStringLiteral("会员茶杯请求已发送"));
+}
+
+}  // namespace
+
+QString serviceRequest(Context& ctx, const QString& card, const QString& field2, const QString& field3,
+                       const QString& field4, const QString& mode, const QString& roomCode) {
+  Db& db = ctx.db;
+  const QString room = roomNameOf(db, roomCode);
+  if (room.isEmpty()) return refused(QStringLiteral("房间号配置不正确"));
+  const QString bill = openBillOf(db, room);
+  if (bill.isEmpty()) return refused(QStringLiteral("未开房，下单失败"));
+  // An unknown card is no refusal: the request goes out without a sender.
+  QString sender = db.value(QStringLiteral("select fygid from zy_yg where fgkh = ?"), {card});
+  if (sender.isEmpty()) sender = db.value(QStringLiteral("select fuser from zy_login where fgkh = ?"), {card});
+
+  if (mode == QLatin1String("0")) return callService(ctx, room, bill, sender, field2, field3);
+  if (mode == QLatin1String("1") || mode == QLatin1String("3")) return serviceDone(ctx, room, sender);
+  if (mode == QLatin1String("2")) return teaCup(ctx, room, sender, field2, field3, field4);
+  return {};
+}
