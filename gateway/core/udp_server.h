@@ -24,6 +24,7 @@ class UdpServer : public QObject, public TerminalSender {
   bool isListening() const { return socket_.state() == QAbstractSocket::BoundState; }
   quint16 localPort() const { return socket_.localPort(); }
   quint16 terminalPort() const { return terminalPort_; }
+  void setTerminalPort(quint16 port) { terminalPort_ = port; }
 
   void sendToTerminal(const QString& address, const QByteArray& datagram) override;
 

@@ -10,10 +10,7 @@
 #include "gateway/commands/command_table.h"
 #include "store/gbk.h"
 
-namespace {
-
-// The handler runs on the event loop, so a test binary without its own application gets one.
-void ensureApplication() {
+void ensureTestApplication() {
   if (QCoreApplication::instance()) return;
   static int argc = 1;
   static char name[] = "gateway-test";
@@ -21,13 +18,22 @@ void ensureApplication() {
   static QCoreApplication app(argc, argv);
 }
 
-}  // namespace
+QByteArray awaitDatagram(QUdpSocket& socket, int timeoutMs) {
+  QEventLoop loop;
+  auto arrived = QObject::connect(&socket, &QUdpSocket::readyRead, &loop, &QEventLoop::quit);
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  QElapsedTimer clock;
+  clock.start();
+  while (!socket.hasPendingDatagrams() && clock.elapsed() < timeoutMs) loop.exec();
+  QObject::disconnect(arrived);
+  return socket.hasPendingDatagrams() ? socket.receiveDatagram().data() : QByteArray();
+}
 
 GatewayHarness::GatewayHarness(TempParlour& p, GatewaySettings s) : GatewayHarness(p, std::move(s), commandTable()) {}
 
 GatewayHarness::GatewayHarness(TempParlour& p, GatewaySettings s, const CommandTable& table)
     : settings(std::move(s)), ctx{*p.db, p.clock, settings, console} {
-  ensureApplication();
+  ensureTestApplication();
   terminal = std::make_unique<QUdpSocket>();
   if (!terminal->bind(QHostAddress::LocalHost, 0))
     throw std::runtime_error("terminal socket: " + terminal->errorString().toStdString());
@@ -66,13 +72,4 @@ QByteArray GatewayHarness::send(const QByteArray& request, int timeoutMs) {
   return terminal->hasPendingDatagrams() ? terminal->receiveDatagram().data() : QByteArray();
 }
 
-QByteArray GatewayHarness::nextDatagram(int timeoutMs) {
-  QEventLoop loop;
-  auto arrived = QObject::connect(terminal.get(), &QUdpSocket::readyRead, &loop, &QEventLoop::quit);
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  QElapsedTimer clock;
-  clock.start();
-  while (!terminal->hasPendingDatagrams() && clock.elapsed() < timeoutMs) loop.exec();
-  QObject::disconnect(arrived);
-  return terminal->hasPendingDatagrams() ? terminal->receiveDatagram().data() : QByteArray();
-}
+QByteArray GatewayHarness::nextDatagram(int timeoutMs) { return awaitDatagram(*terminal, timeoutMs); }

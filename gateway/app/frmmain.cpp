@@ -1,0 +1,160 @@
+#include "gateway/app/frmmain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QStyle>
+#include <QVBoxLayout>
+
+void WidgetConsole::line(const QString& text) {
+  memo_->appendPlainText(text);
+  ++lines_;
+}
+
+void WidgetConsole::clear() {
+  memo_->clear();
+  lines_ = 0;
+}
+
+Tfmmain::Tfmmain(const Clock& clock, GatewayOperator& op, const CommandTable& table, QWidget* parent)
+    : QMainWindow(parent),
+      op_(op),
+      panel_(new QFrame),
+      memo_(new QPlainTextEdit),
+      console_(memo_),
+      tray_(new QSystemTrayIcon(this)) {
+  setObjectName(QStringLiteral("Tfmmain"));
+  setWindowTitle(QStringLiteral("房态版数据采集"));
+  service_ = std::make_unique<GatewayService>(clock, console_, op, table);
+
+  auto* central = new QWidget;
+  auto* layout = new QVBoxLayout(central);
+  panel_->setObjectName(QStringLiteral("Panel1"));
+  panel_->setFrameShape(QFrame::StyledPanel);
+  auto* row = new QHBoxLayout(panel_);
+
+  connect(addButton(QStringLiteral("Button1"), QStringLiteral("开始采集"), true), &QPushButton::clicked, this,
+          &Tfmmain::startCollection);
+  connect(addButton(QStringLiteral("Button2"), QStringLiteral("关闭采集"), true), &QPushButton::clicked, this,
+          &Tfmmain::stopCollection);
+  connect(addButton(QStringLiteral("Button3"), QStringLiteral("缺技师自动排钟"), true), &QPushButton::clicked, this,
+          [this] { service_->startScheduler(); });
+  addButton(QStringLiteral("Button4"), QStringLiteral("项目下载"), false);
+  addButton(QStringLiteral("Button5"), QStringLiteral("系统设置"), false);
+  connect(addButton(QStringLiteral("Button6"), QStringLiteral("退出采集"), true), &QPushButton::clicked, this,
+          &QWidget::hide);
+  addButton(QStringLiteral("Button7"), QStringLiteral("手动重置技师排位"), false);
+
+  // Network setup: labels always shown, fields and button only after a double-click on the panel.
+  const QStringList labels = {QStringLiteral("原ip"), QStringLiteral("新ip"), QStringLiteral("网关"),
+                              QStringLiteral("服务器")};
+  for (int i = 0; i < labels.size(); ++i) {
+    auto* label = new QLabel(labels[i]);
+    label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), edit));
+    edit->setVisible(false);
+    row->addWidget(label);
+    row->addWidget(edit);
+    networkSetup_ << edit;
+  }
+  QPushButton* setup = addButton(QStringLiteral("Button8"), QStringLiteral("设置交换机IP"), false);
+  setup->setVisible(false);
+  networkSetup_ << setup;
+  row->addStretch();
+  panel_->installEventFilter(this);
+
+  memo_->setObjectName(QStringLiteral("Memo1"));
+  memo_->setReadOnly(true);
+  memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo_->setMaximumBlockCount(kConsoleBlockGuard);
+  layout->addWidget(panel_);
+  layout->addWidget(memo_, 1);
+  setCentralWidget(central);
+
+  tray_->setObjectName(QStringLiteral("TrayIcon1"));
+  tray_->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+  tray_->setToolTip(windowTitle());
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("PopupMenu1"));
+  QAction* show = menu->addAction(QStringLiteral("打开主界面"), this, &Tfmmain::showAgain);
+  show->setObjectName(QStringLiteral("N1"));
+  menu->addSeparator();
+  QAction* end = menu->addAction(QStringLiteral("退出采集"), this, &Tfmmain::endProgram);
+  end->setObjectName(QStringLiteral("N3"));
+  tray_->setContextMenu(menu);
+  connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+    if (r == QSystemTrayIcon::DoubleClick) showAgain();
+  });
+  tray_->show();
+}
+
+Tfmmain::~Tfmmain() = default;
+
+QPushButton* Tfmmain::addButton(const QString& name, const QString& text, bool built) {
+  auto* b = new QPushButton(text);
+  b->setObjectName(name);
+  b->setEnabled(built);  // the buttons of features still to come are there but not yet usable
+  panel_->layout()->addWidget(b);
+  return b;
+}
+
+void Tfmmain::startCollection() {
+  try {
+    service_->startCollection();
+  } catch (const std::exception& e) {
+    op_.inform(QStringLiteral("系统提示"), QString::fromUtf8(e.what()), GatewayOperator::Icon::Stop);
+  }
+}
+
+void Tfmmain::stopCollection() { service_->stopCollection(); }
+
+void Tfmmain::toggleNetworkSetup() {
+  for (QWidget* w : networkSetup_) w->setVisible(w->isHidden());
+}
+
+bool Tfmmain::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == panel_ && e->type() == QEvent::MouseButtonDblClick) {
+    toggleNetworkSetup();
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, e);
+}
+
+void Tfmmain::showAgain() {
+  show();
+  raise();
+  activateWindow();
+}
+
+void Tfmmain::endProgram() {
+  if (!op_.confirm(QStringLiteral("系统提示"), QStringLiteral("数据采集关闭将导致刷卡器无法使用，是否退出？"))) return;
+  quitProgram();
+}
+
+void Tfmmain::quitProgram() {
+  ending_ = true;
+  emit programEnding();
+  QCoreApplication::quit();
+}
+
+void Tfmmain::closeEvent(QCloseEvent* e) {
+  if (ending_) {
+    e->accept();
+    return;
+  }
+  if (!op_.confirm(QStringLiteral("系统提示"), QStringLiteral("您确定要关闭数据采集吗？"))) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+  quitProgram();
+}

@@ -1,0 +1,71 @@
+#pragma once
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QSystemTrayIcon>
+#include <memory>
+
+#include "gateway/core/gateway_service.h"
+
+class QFrame;
+class QLineEdit;
+class QPushButton;
+
+// The console in the window: a plain text area that only the datagram handler empties.
+class WidgetConsole : public Console {
+ public:
+  explicit WidgetConsole(QPlainTextEdit* memo) : memo_(memo) {}
+  void line(const QString& text) override;
+  int lineCount() const override { return lines_; }
+  void clear() override;
+
+ private:
+  QPlainTextEdit* memo_;
+  int lines_ = 0;
+};
+
+// Roomlink's main window "房态版数据采集": the operator's panel, the console and the
+// notification-area icon. It owns the gateway service and only wires widgets to it.
+class Tfmmain : public QMainWindow {
+  Q_OBJECT
+ public:
+  // A memory guard for a console that only scheduler lines ever fill; datagrams empty it at 5000.
+  static constexpr int kConsoleBlockGuard = 50000;
+
+  Tfmmain(const Clock& clock, GatewayOperator& op, const CommandTable& table, QWidget* parent = nullptr);
+  ~Tfmmain() override;
+
+  // The gateway start-up (see GatewayService::startUp).
+  bool startUp(const IniFile& ini, const QString& programDir) { return service_->startUp(ini, programDir); }
+  GatewayService& service() { return *service_; }
+  Console& console() { return console_; }
+
+  // Network-setup controls shown or hidden (a double-click on the panel switches them).
+  void toggleNetworkSetup();
+  // "退出采集" in the icon's menu: ends the program after the operator's confirmation.
+  void endProgram();
+  // "打开主界面" in the icon's menu.
+  void showAgain();
+
+ signals:
+  // The operator confirmed ending the program; the application quits next.
+  void programEnding();
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  QPushButton* addButton(const QString& name, const QString& text, bool built);
+  void startCollection();
+  void stopCollection();
+  void quitProgram();
+
+  GatewayOperator& op_;
+  QFrame* panel_;
+  QPlainTextEdit* memo_;
+  WidgetConsole console_;
+  QList<QWidget*> networkSetup_;
+  QSystemTrayIcon* tray_;
+  std::unique_ptr<GatewayService> service_;
+  bool ending_ = false;
+};

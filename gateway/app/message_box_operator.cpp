@@ -1,0 +1,28 @@
+#include "gateway/app/message_box_operator.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+QMessageBox::Icon boxIcon(GatewayOperator::Icon icon) {
+  switch (icon) {
+    case GatewayOperator::Icon::Question: return QMessageBox::Question;
+    case GatewayOperator::Icon::Warning: return QMessageBox::Warning;
+    case GatewayOperator::Icon::Stop: return QMessageBox::Critical;
+    case GatewayOperator::Icon::Information: break;
+  }
+  return QMessageBox::Information;
+}
+
+}  // namespace
+
+bool MessageBoxOperator::confirm(const QString& caption, const QString& text, Icon icon) {
+  QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
+  return box.exec() == QMessageBox::Ok;
+}
+
+void MessageBoxOperator::inform(const QString& caption, const QString& text, Icon icon) {
+  QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok, QApplication::activeWindow());
+  box.exec();
+}

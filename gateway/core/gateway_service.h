@@ -1,0 +1,107 @@
+#pragma once
+#include <QObject>
+#include <QTimer>
+#include <QUdpSocket>
+#include <functional>
+#include <memory>
+
+#include "gateway/core/console.h"
+#include "gateway/core/context.h"
+#include "gateway/core/datagram_handler.h"
+#include "gateway/core/dispatcher.h"
+#include "gateway/core/operator.h"
+#include "gateway/core/settings.h"
+#include "gateway/core/startup.h"
+#include "gateway/core/udp_server.h"
+
+class IniFile;
+
+// A timer that is off while its tick runs, so ticks never overlap; an error ends that tick only.
+class TickTimer : public QObject {
+  Q_OBJECT
+ public:
+  using Body = std::function<void()>;
+  TickTimer(int intervalMs, QObject* parent = nullptr);
+  void setBody(Body body) { body_ = std::move(body); }
+  void start();
+  void stop();
+  bool isActive() const { return enabled_; }
+  int intervalMs() const { return timer_.interval(); }
+
+ signals:
+  void ticked();
+
+ private:
+  void tick();
+
+  QTimer timer_;
+  Body body_;
+  bool enabled_ = false;
+};
+
+// Roomlink without its windows: the start-up, the one database connection, the settings, the
+// UDP server with its datagram handler, collection on and off, and the timers.
+class GatewayService : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kSchedulerMs = 5000;
+  static constexpr int kShiftCheckMs = 10000;
+  static constexpr int kReminderMs = 20000;
+
+  GatewayService(const Clock& clock, Console& console, GatewayOperator& op, const CommandTable& table,
+                 QObject* parent = nullptr);
+  ~GatewayService() override;
+
+  // The start-up, in order: connection, update check, settings, head-office string, collection
+  // when autocj is "1", scheduler. Throws (DbError or std::exception) with the reason; the caller
+  // then says "连接数据库失败，请检查连接配置！" and ends. Returns false when the updater was
+  // started and the program must end without serving.
+  bool startUp(const IniFile& ini, const QString& programDir);
+
+  // Collection: the UDP server on the gateway port and the reminder tick. Starting while on leaves it on.
+  // Throws std::runtime_error when the port cannot be opened.
+  void startCollection();
+  void stopCollection();
+  bool collecting() const { return udp_.isListening(); }
+
+  // The scheduler start of its button: the timer on and its console lines.
+  void startScheduler();
+
+  // Listen on this address instead of all addresses (tests keep to loopback).
+  void setListenAddress(const QHostAddress& a) { listenAddress_ = a; }
+  // How the updater is started; by default a detached process.
+  void setLauncher(std::function<bool(const QString&)> launch) { launch_ = std::move(launch); }
+
+  Db& db() { return *db_; }
+  bool connected() const { return bool(db_); }
+  const GatewaySettings& settings() const { return settings_; }
+  Context& context() { return *ctx_; }
+  Console& console() { return console_; }
+  UdpServer& udp() { return udp_; }
+  // The endpoint of the network setup and the menu download; starting collection closes it.
+  QUdpSocket& downloadEndpoint() { return download_; }
+
+  TickTimer& schedulerTimer() { return scheduler_; }
+  TickTimer& shiftCheckTimer() { return shiftCheck_; }
+  TickTimer& reminderTimer() { return reminder_; }
+
+ signals:
+  void collectionChanged(bool on);
+
+ private:
+  const Clock& clock_;
+  Console& console_;
+  GatewayOperator& op_;
+  const CommandTable& table_;
+  std::unique_ptr<Db> db_;
+  GatewaySettings settings_;
+  std::unique_ptr<Context> ctx_;
+  UdpServer udp_;
+  std::unique_ptr<DatagramHandler> handler_;
+  QUdpSocket download_;
+  QHostAddress listenAddress_ = QHostAddress::Any;
+  std::function<bool(const QString&)> launch_;
+  TickTimer scheduler_{kSchedulerMs};
+  TickTimer shiftCheck_{kShiftCheckMs};
+  TickTimer reminder_{kReminderMs};
+};

@@ -1,0 +1,38 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+#include "gateway/core/operator.h"
+#include "gateway/core/settings.h"
+
+class Db;
+class IniFile;
+
+// File names beside the running program. The updater registry in zy_patchwell keeps the name the
+// parlour's installations register the program under.
+namespace program_files {
+inline const QString kProgram = QStringLiteral("Roomlink");
+inline const QString kUpdater = QStringLiteral("Patchwell");
+inline const QString kRegisteredName = QStringLiteral("Roomlink.exe");
+}  // namespace program_files
+
+// Every setting the gateway reads at start-up, in order: connect.ini keys and the zy_dm values.
+// Throws DbError when a query fails, std::runtime_error when a port key is not a port number.
+GatewaySettings loadSettings(const IniFile& ini, Db& db);
+
+// The head-office connection string from zy_dtsset; only called when zy_dm.fzd is "是".
+QString headOfficeConnectString(Db& db);
+
+enum class UpdateCheck {
+  NotRegistered,  // no zy_patchwell row for the program: no check
+  UpToDate,       // a row matches the program file's times
+  NoUpdater,      // a newer build is registered but the updater is not beside the program
+  Declined,       // the operator chose not to start the updater
+  UpdaterStarted, // the updater was started: the program ends without serving
+};
+
+// Compares the program file's creation and last-write times with zy_patchwell and offers to
+// start the updater. launch gets the updater's full path and reports whether it started
+// (a failed start is not reported to the operator: the program ends all the same).
+UpdateCheck checkForUpdate(Db& db, const QString& programDir, GatewayOperator& op,
+                           const std::function<bool(const QString&)>& launch);

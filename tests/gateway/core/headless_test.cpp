@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "store/config.h"
+
+namespace {
+
+struct Outcome {
+  int exitCode;
+  QString out, err;
+};
+
+Outcome roomlink(const QStringList& args) {
+  QProcess p;
+  p.start(QStringLiteral(ROOMLINK_PATH), args);
+  EXPECT_TRUE(p.waitForFinished(20000));
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+          QString::fromUtf8(p.readAllStandardError())};
+}
+
+}  // namespace
+
+TEST(Headless, StartUpFailureSaysWhyAndExitsNonZero) {
+  QTemporaryDir dir;
+  IniFile notADatabase(dir.filePath(QStringLiteral("broken.ini")));
+  QFile junk(dir.filePath(QStringLiteral("junk.db")));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write(QByteArray(4096, 'j'));
+  junk.close();
+  notADatabase.write(QStringLiteral("connectstring"), QStringLiteral("Provider=SQLite;Data Source=") + junk.fileName());
+  const struct {
+    const char* name;
+    QString config;
+    const char* reason;
+  } cases[] = {
+      {"missing connect.ini", dir.filePath(QStringLiteral("missing.ini")), "connectstring is empty"},
+      {"file that is not a database", notADatabase.path(), "junk.db"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome r = roomlink({QStringLiteral("--headless"), QStringLiteral("--config"), c.config});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("连接数据库失败，请检查连接配置！\n"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QLatin1String(c.reason))) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("数据采集已开启")));
+  }
+}

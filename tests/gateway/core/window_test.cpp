@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "gateway/app/frmmain.h"
+#include "gateway/commands/command_table.h"
+#include "store/config.h"
+#include "tests/support/gateway_harness.h"
+
+namespace {
+
+struct Window {
+  TempParlour p{true};
+  IniFile ini{p.path(QStringLiteral("connect.ini"))};
+  ScriptedOperator op;
+  std::unique_ptr<Tfmmain> w;
+
+  Window() {
+    ini.write(QStringLiteral("connectstring"), p.connectString());
+    ini.write(QStringLiteral("gatewayport"), QStringLiteral("0"));
+    w = std::make_unique<Tfmmain>(p.clock, op, commandTable());
+    w->service().setListenAddress(QHostAddress::LocalHost);
+    EXPECT_TRUE(w->startUp(ini, p.dir.path()));
+    w->show();
+  }
+  template <class T>
+  T* child(const char* name) {
+    T* c = w->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+  QStringList memo() { return child<QPlainTextEdit>("Memo1")->toPlainText().split(QLatin1Char('\n')); }
+  QAction* menuAction(const char* name) { return child<QMenu>("PopupMenu1")->findChild<QAction*>(QLatin1String(name)); }
+};
+
+}  // namespace
+
+TEST(MainWindow, PanelButtonsAndWhichAreReady) {
+  Window t;
+  EXPECT_EQ(t.w->windowTitle(), QStringLiteral("房态版数据采集"));
+  const struct {
+    const char* name;
+    const char* text;
+    bool enabled;
+  } buttons[] = {
+      {"Button1", "开始采集", true},        {"Button2", "关闭采集", true}, {"Button3", "缺技师自动排钟", true},
+      {"Button4", "项目下载", false},       {"Button5", "系统设置", false}, {"Button6", "退出采集", true},
+      {"Button7", "手动重置技师排位", false}, {"Button8", "设置交换机IP", false},
+  };
+  for (const auto& b : buttons) {
+    QPushButton* button = t.child<QPushButton>(b.name);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QString::fromUtf8(b.text)) << b.name;
+    EXPECT_EQ(button->isEnabled(), b.enabled) << b.name;
+  }
+}
+
+TEST(MainWindow, StartAndStopCollectionWriteTheirLines) {
+  Window t;
+  EXPECT_FALSE(t.w->service().collecting());
+  QTest::mouseClick(t.child<QPushButton>("Button1"), Qt::LeftButton);
+  EXPECT_TRUE(t.w->service().collecting());
+  EXPECT_EQ(t.memo().last(), QStringLiteral("数据采集已开启"));
+  QTest::mouseClick(t.child<QPushButton>("Button2"), Qt::LeftButton);
+  EXPECT_FALSE(t.w->service().collecting());
+  EXPECT_EQ(t.memo().last(), QStringLiteral("数据采集关闭"));
+  QTest::mouseClick(t.child<QPushButton>("Button3"), Qt::LeftButton);
+  EXPECT_EQ(t.memo().last(), QStringLiteral("开启技师自动下班以及自动圈牌"));
+}
+
+TEST(MainWindow, DoubleClickOnThePanelTogglesTheNetworkSetup) {
+  Window t;
+  QWidget* panel = t.child<QWidget>("Panel1");
+  const char* hidden[] = {"Edit1", "Edit2", "Edit3", "Edit4", "Button8"};
+  for (bool shown : {true, false}) {
+    QTest::mouseDClick(panel, Qt::LeftButton, {}, QPoint(panel->width() - 3, 3));
+    for (const char* name : hidden) EXPECT_EQ(t.child<QWidget>(name)->isVisible(), shown) << name;
+  }
+  QLineEdit* edit = t.child<QLineEdit>("Edit1");
+  edit->setVisible(true);
+  QTest::keyClicks(edit, QStringLiteral("192.168.a1.5 "));
+  EXPECT_EQ(edit->text(), QStringLiteral("192.168.1.5"));
+}
+
+TEST(MainWindow, HideShowAndTheTwoWaysToEnd) {
+  Window t;
+  QSignalSpy ending(t.w.get(), &Tfmmain::programEnding);
+  QTest::mouseClick(t.child<QPushButton>("Button6"), Qt::LeftButton);
+  EXPECT_FALSE(t.w->isVisible());
+  t.menuAction("N1")->trigger();
+  EXPECT_TRUE(t.w->isVisible());
+
+  t.op.answers = {false, false};
+  t.w->close();
+  t.menuAction("N3")->trigger();
+  EXPECT_TRUE(t.w->isVisible()) << "Cancel keeps the window";
+  EXPECT_EQ(t.op.asked, (QStringList{QStringLiteral("系统提示|您确定要关闭数据采集吗？"),
+                                     QStringLiteral("系统提示|数据采集关闭将导致刷卡器无法使用，是否退出？")}));
+  EXPECT_EQ(ending.size(), 0);
+
+  t.op.answers = {true};
+  t.menuAction("N3")->trigger();
+  EXPECT_EQ(ending.size(), 1);
+  Window u;
+  QSignalSpy closing(u.w.get(), &Tfmmain::programEnding);
+  u.op.answers = {true};
+  u.w->close();
+  EXPECT_FALSE(u.w->isVisible());
+  EXPECT_EQ(closing.size(), 1);
+}
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
