@@ -1,0 +1,35 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include "gateway/commands/command_table.h"
+#include "gateway/core/reply.h"
+#include "store/gbk.h"
+#include "tests/support/gateway_harness.h"
+
+// The demo parlour behind the real command table, called through the dispatcher.
+class RoomServiceTest : public ::testing::Test {
+ protected:
+  TempParlour p{true};
+  GatewaySettings settings;
+  MemoryConsole console;
+  Context ctx{*p.db, p.clock, settings, console};
+
+  QString run(const QString& request) {
+    return dispatch(ctx, Request::parse(gbk::encode(request)), commandTable());
+  }
+  // An open bill linked to the room, as the front desk leaves it.
+  void openBill(const QString& room, const QString& bill, const QString& state = QStringLiteral("未结账")) {
+    p.db->exec(QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fstate) values (?, ?, ?)"), {bill, room, state});
+    p.db->exec(QStringLiteral("insert into zy_xfdroombed (fxfdid, froomname) values (?, ?)"), {bill, room});
+  }
+  QList<Row> rows(const QString& sql, const QVariantList& params = {}) { return p.db->rows(sql, params); }
+  int count(const QString& table) { return p.db->value(QStringLiteral("select count(*) from ") + table).toInt(); }
+  void at(int h, int m, int s) { p.clock.set(QDateTime(QDate(2026, 12, 15), QTime(h, m, s))); }
+};
+
+// A whole reply datagram: echo prefix, code head, fixed block, text padded to 200 bytes, "#".
+inline QByteArray replyBytes(const QByteArray& prefix, const QByteArray& head, const QString& text) {
+  QByteArray body = gbk::encode(text);
+  while (body.size() < 200) body += "\xA1\xA1";
+  return prefix + head + "10101010101010101010#" + body + "#";
+}
