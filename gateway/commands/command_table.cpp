@@ -1,6 +1,9 @@
 #include "gateway/commands/command_table.h"
 
 #include "gateway/core/reply.h"
+#include "gateway/commands/clock_in.h"
+#include "gateway/commands/open_room.h"
+#include "gateway/commands/room_cleaning.h"
 #include "gateway/commands/order_goods.h"
 #include "gateway/commands/seat_call.h"
 #include "gateway/commands/service_requests.h"
@@ -10,6 +13,26 @@
 // Each row cuts the fields its handler takes, left to right, as the terminals send them.
 const CommandTable& commandTable() {
   static const CommandTable table = {
+      {QStringLiteral("00"), QStringLiteral("００号错误"),
+       [](Context& ctx, const Request& r) {
+         FieldReader f(r);
+         const QString card = f.next();
+         return clockIn(ctx, card, r.roomCode);
+       }},
+      {QStringLiteral("02"), QStringLiteral("０２号错误"),
+       [](Context& ctx, const Request& r) {
+         FieldReader f(r);
+         const QString permissionCard = f.next();
+         const QString roomCard = f.next();
+         const QString persons = f.nextFirst(1);
+         return openRoom(ctx, permissionCard, roomCard, persons, r.roomCode);
+       }},
+      {QStringLiteral("08"), QStringLiteral("０８号错误"),
+       [](Context& ctx, const Request& r) {
+         FieldReader f(r);
+         const QString card = f.next();
+         return roomCleaning(ctx, card, r.mode, r.roomCode);
+       }},
       {QStringLiteral("05"), QStringLiteral("０５号错误"),
        [](Context& ctx, const Request& r) {
          FieldReader f(r);
