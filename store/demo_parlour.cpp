@@ -116,17 +116,17 @@ QStringList addDemoParlour(Db& db, const DemoOptions& options) {
     const char* name;
     const char* dept;
     const char* card;
-    const char* user;
   };
-  const Staff staff[] = {{"F01", "前台小周", "前台", "P0001", "admin"}, {"F02", "前台小吴", "前台", "P0002", "小吴"},
-                         {"S01", "服务员小郑", "服务部", "S0001", "小郑"}, {"S02", "服务员小冯", "服务部", "S0002", "小冯"},
-                         {"C01", "保洁刘姐", "保洁部", "C0001", "刘姐"},   {"C02", "保洁陈姐", "保洁部", "C0002", "陈姐"}};
+  // A login's user id is also its employee id: cleaning and ordering read the name through it.
+  const Staff staff[] = {{"F01", "前台小周", "前台", "P0001"},   {"F02", "前台小吴", "前台", "P0002"},
+                         {"S01", "服务员小郑", "服务部", "S0001"}, {"S02", "服务员小冯", "服务部", "S0002"},
+                         {"C01", "保洁刘姐", "保洁部", "C0001"},   {"C02", "保洁陈姐", "保洁部", "C0002"}};
   for (const Staff& s : staff) {
     db.exec(QStringLiteral("insert into zy_yg (fygid, fygname, fgkh, fdept, fxb, fstate, fdb) values (?, ?, ?, ?, ?, ?, ?)"),
             {u(s.id), u(s.name), u(s.card), u(s.dept), u("女"), u("空闲"), u("上班")});
-    db.exec(QStringLiteral("insert into zy_login (fgkh, fuser) values (?, ?)"), {u(s.card), u(s.user)});
+    db.exec(QStringLiteral("insert into zy_login (fgkh, fuser) values (?, ?)"), {u(s.card), u(s.id)});
   }
-  made << QStringLiteral("staff with login cards: P0001 (admin), P0002, S0001, S0002, C0001, C0002");
+  made << QStringLiteral("staff with login cards: P0001/P0002 front desk (F01/F02), S0001/S0002 service (S01/S02), C0001/C0002 cleaning (C01/C02)");
 
   for (int i = 1; i <= 60; ++i)
     db.exec(QStringLiteral("insert into zy_cardset (fcardid) values (?)"), {QStringLiteral("R%1").arg(i, 4, 10, QLatin1Char('0'))});

@@ -48,7 +48,7 @@ TEST_F(OpenRoom, OpensTheRoomOnTheNextBill) {
 
   EXPECT_EQ(value(QStringLiteral("select fmaxxfdid from zy_maxxfd")), QStringLiteral("100001"));
   EXPECT_EQ(rows(QStringLiteral("select fxfdid, froomname, fdatetime, fkduser, ffkh, frs, fstate from zy_xfmain")),
-            (QList<Row>{{"100001", "足疗101", "2026-12-15 14:00:00", "admin", "R0001", "1", "未结账"}}));
+            (QList<Row>{{"100001", "足疗101", "2026-12-15 14:00:00", "F01", "R0001", "1", "未结账"}}));
   EXPECT_EQ(value(QStringLiteral("select fstate from zy_room where fh = '101'")), QStringLiteral("占用"));
   EXPECT_EQ(rows(QStringLiteral("select fxfdid, froomname from zy_xfdroombed")), (QList<Row>{{"100001", "足疗101"}}));
   EXPECT_EQ(rows(QStringLiteral("select froomname, fygid from zy_hjs")), (QList<Row>{{"足疗102", "4"}}));
@@ -60,7 +60,7 @@ TEST_F(OpenRoom, OpensTheRoomOnTheNextBill) {
   settings.fkfsb = QStringLiteral("否");
   EXPECT_EQ(run(QStringLiteral("102#0#02#0#P0002#R0002#")), accepted(QStringLiteral("开房成功")));
   EXPECT_EQ(rows(QStringLiteral("select fxfdid, fkduser, frs from zy_xfmain where froomname = '足疗102'")),
-            (QList<Row>{{"100002", "小吴", ""}}));
+            (QList<Row>{{"100002", "F02", ""}}));
   EXPECT_EQ(count(QStringLiteral("zy_jshuiyy")), 1);
 }
 
@@ -73,9 +73,9 @@ TEST_F(OpenRoom, ChargesTheRoomsAutomaticItems) {
   const QString t = QStringLiteral("2026-12-15 14:00:00");
   EXPECT_EQ(rows(QStringLiteral("select fxfdid, froomname, fdatetime, fspid, fspname, fjg, fcount, ftotal, fxfje, fxdid, "
                                 "fstate from zy_xfclient order by fspname")),
-            (QList<Row>{{"100001", "SPA301", t, "G11", "包房费", "50", "1", "50", "50", "admin", "正常消费"},
-                        {"100001", "SPA301", t, "012", "拔罐", "38", "1", "38", "38", "admin", "正常消费"},
-                        {"100001", "SPA301", t, "012", "毛巾", "38", "1", "38", "38", "admin", "正常消费"}}));
+            (QList<Row>{{"100001", "SPA301", t, "G11", "包房费", "50", "1", "50", "50", "F01", "正常消费"},
+                        {"100001", "SPA301", t, "012", "拔罐", "38", "1", "38", "38", "F01", "正常消费"},
+                        {"100001", "SPA301", t, "012", "毛巾", "38", "1", "38", "38", "F01", "正常消费"}}));
 }
 
 TEST_F(OpenRoom, BadBillCounterFailsWithoutWriting) {

@@ -124,7 +124,7 @@ TEST(OrderGoodsOverUdp, GoodsOrderReplyAndRows) {
   EXPECT_EQ(h.send(QStringLiteral("205#0#06#0#S0002##1#G04#")),
             replyBytes("205#0#06#0#", "f1#", QStringLiteral("下单成功")));
   EXPECT_EQ(p.db->rows(QStringLiteral("select fxfdid, fspid, fspname, ftotal, fxdid, ftxygid from zy_xfclient")),
-            (QList<Row>{{"100205", "G04", "铁观音", "38", "S02", "小冯"}}));
+            (QList<Row>{{"100205", "G04", "铁观音", "38", "S02", "S02"}}));
   EXPECT_EQ(h.send(QStringLiteral("205#0#06#0#S0002##0#G04#")),
             replyBytes("205#0#06#0#", "f2#", QStringLiteral("下单数量不能为零")));
   EXPECT_EQ(p.db->value(QStringLiteral("select count(*) from zy_jshuiyy where froomname = '足疗205'")),

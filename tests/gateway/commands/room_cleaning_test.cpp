@@ -102,10 +102,11 @@ TEST_F(RoomCleaning, DoneFreesTheRoomAndPointsToTheNextOfTheFloor) {
   EXPECT_EQ(value(QStringLiteral("select fcleanygid from zy_xfmain where fxfdid = '100101'")), QStringLiteral("C01"));
   EXPECT_EQ(rows(QStringLiteral("select froomname from zy_hjs")), (QList<Row>{{"足疗102"}}));
 
-  // The login user of C0001 is not an employee number: the name stays empty. No room of floor 1 is left.
-  EXPECT_EQ(run(QStringLiteral("103#0#08#1#C0001#")), accepted(QStringLiteral("清房成功")));
+  // A login user that is not an employee number: the name stays empty. No room of floor 1 is left.
+  exec(QStringLiteral("insert into zy_login (fgkh, fuser) values ('X0001', '临时工')"));
+  EXPECT_EQ(run(QStringLiteral("103#0#08#1#X0001#")), accepted(QStringLiteral("清房成功")));
   EXPECT_EQ(rows(QStringLiteral("select frygid, frygname, fstate from zy_cleanyy where froomname = '足疗103'")),
-            (QList<Row>{{"刘姐", "", "已确定"}}));
+            (QList<Row>{{"临时工", "", "已确定"}}));
   // Done twice: nothing left to confirm, the room is still freed.
   exec(QStringLiteral("update zy_room set fstate = '清洁' where froomname = '足疗101'"));
   EXPECT_EQ(run(QStringLiteral("101#0#08#1#K0001#")), accepted(QStringLiteral("清房成功")));

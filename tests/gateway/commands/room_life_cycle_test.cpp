@@ -12,7 +12,7 @@ TEST(RoomLifeCycle, OpenClockInCleanOverUdp) {
   const QByteArray opened = h.send(QStringLiteral("101#0#02#0#P0001#R0001#2#"));
   EXPECT_EQ(opened, replyBytes("101#0#02#0#", "f1#", QStringLiteral("开房成功")));
   EXPECT_EQ(db.rows(QStringLiteral("select fxfdid, froomname, fkduser, ffkh, frs, fstate from zy_xfmain")),
-            (QList<Row>{{"100001", "足疗101", "admin", "R0001", "2", "未结账"}}));
+            (QList<Row>{{"100001", "足疗101", "F01", "R0001", "2", "未结账"}}));
   EXPECT_EQ(db.value(QStringLiteral("select fstate from zy_room where fh = '101'")), QStringLiteral("占用"));
   // The same request again within the minute: the stored reply, no second bill.
   EXPECT_EQ(h.send(QStringLiteral("101#0#02#0#P0001#R0001#2#")), opened);
@@ -40,8 +40,8 @@ TEST(RoomLifeCycle, OpenClockInCleanOverUdp) {
   p.clock.set(QDateTime(QDate(2026, 12, 15), QTime(15, 20, 0)));
   EXPECT_EQ(h.send(QStringLiteral("101#0#08#1#C0001#")), replyBytes("101#0#08#1#", "f1#", QStringLiteral("清房成功")));
   EXPECT_EQ(db.rows(QStringLiteral("select fsygid, frygid, fbdatetime, fedatetime, fstate from zy_cleanyy")),
-            (QList<Row>{{"小郑", "刘姐", "2026-12-15 15:00:00", "2026-12-15 15:20:00", "已确定"}}));
-  EXPECT_EQ(db.rows(QStringLiteral("select fstate, fcleanygid from zy_xfmain")), (QList<Row>{{"已结账", "刘姐"}}));
+            (QList<Row>{{"S01", "C01", "2026-12-15 15:00:00", "2026-12-15 15:20:00", "已确定"}}));
+  EXPECT_EQ(db.rows(QStringLiteral("select fstate, fcleanygid from zy_xfmain")), (QList<Row>{{"已结账", "C01"}}));
   EXPECT_EQ(db.value(QStringLiteral("select fstate from zy_room where fh = '101'")), QStringLiteral("空闲"));
   EXPECT_EQ(db.value(QStringLiteral("select count(*) from zy_xfdroombed")), QStringLiteral("0"));
   // Every exchange recorded once, as sent.
