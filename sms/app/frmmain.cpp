@@ -152,11 +152,11 @@ void Tfmmain::buildStatusBar() {
   const struct {
     int width;
     const char* text;
-  } spec[] = {{100, "发送服务"}, {150, "等待发送数："}, {150, "已发送条数"}, {50, "发送失败数"}};
+  } panelLayout[] = {{100, "发送服务"}, {150, "等待发送数："}, {150, "已发送条数"}, {50, "发送失败数"}};
   for (int i = 0; i < 4; ++i) {
-    panels_[i] = new QLabel(QString::fromUtf8(spec[i].text), statusBar());
+    panels_[i] = new QLabel(QString::fromUtf8(panelLayout[i].text), statusBar());
     panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-    panels_[i]->setMinimumWidth(spec[i].width);
+    panels_[i]->setMinimumWidth(panelLayout[i].width);
     statusBar()->addWidget(panels_[i]);
   }
 }
