@@ -28,3 +28,8 @@ QString Dialect::addSeconds(const QString& dateTime, const QString& seconds) con
   return isServer(backend_) ? QStringLiteral("dateadd(ss, %1, %2)").arg(seconds, dateTime)
                             : QStringLiteral("datetime(%1, (%2) || ' seconds')").arg(dateTime, seconds);  // "-120 seconds" too
 }
+
+QString Dialect::addMinutes(const QString& dateTime, const QString& minutes) const {
+  return isServer(backend_) ? QStringLiteral("dateadd(mi, %1, %2)").arg(minutes, dateTime)
+                            : QStringLiteral("datetime(%1, (%2) || ' minutes')").arg(dateTime, minutes);
+}

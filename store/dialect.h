@@ -22,6 +22,8 @@ class Dialect {
   QString hourOf(const QString& dateTime) const;
   // a + seconds, as a date-time
   QString addSeconds(const QString& dateTime, const QString& seconds) const;
+  // a + minutes, as a date-time
+  QString addMinutes(const QString& dateTime, const QString& minutes) const;
 
  private:
   Backend backend_;

@@ -49,16 +49,19 @@ QByteArray answerRequest(Context& ctx, const QByteArray& request, const CommandT
   return frameReply(request, dispatch(ctx, Request::parse(request), table));
 }
 
+QString replayLookupSql(const Dialect& d) {
+  // DATEDIFF(mi, fdatetime, getdate()) <= 1 holds exactly when fdatetime is at or after the start
+  // of the minute before the server's current one (later times included). Written as that bound,
+  // it is worked out once per lookup and keeps the search on the (fip, fdatetime) index instead
+  // of costing a function call for every row of the address.
+  const QString anchor = QStringLiteral("'2000-01-01 00:00:00'");
+  const QString previousMinute = d.addMinutes(anchor, d.minutesBetween(anchor, d.now()) + QStringLiteral(" - 1"));
+  return QStringLiteral("select ") + d.top(1) + QStringLiteral("ffscode from zy_cmdata where fip = ? and fdatetime >= ") +
+         previousMinute + QStringLiteral(" and fjscode = ? and fstate = ?") + d.limit(1);
+}
+
 bool DatagramHandler::findReplay(const QString& stored, const QString& address, QString* reply) {
-  const Dialect& d = ctx_.db.dialect();
-  // The range on fdatetime keeps the lookup on the (fip, fdatetime) index; every row within one
-  // minute boundary of the server's time lies inside it, and the minute difference decides.
-  const QString sql = QStringLiteral("select ") + d.top(1) +
-                      QStringLiteral("ffscode from zy_cmdata where fip = ? and fdatetime >= ") +
-                      d.addSeconds(d.now(), QStringLiteral("-120")) +
-                      QStringLiteral(" and fjscode = ? and fstate = ? and ") +
-                      d.minutesBetween(QStringLiteral("fdatetime"), d.now()) + QStringLiteral(" <= 1") + d.limit(1);
-  const QList<Row> rows = ctx_.db.rows(sql, {address, stored, kSent});
+  const QList<Row> rows = ctx_.db.rows(replayLookupSql(ctx_.db.dialect()), {address, stored, kSent});
   if (rows.isEmpty()) return false;
   *reply = rows.first().value(0);
   return true;

@@ -22,6 +22,9 @@ QByteArray shownForm(const QByteArray& request);
 // Request in, framed reply out (echo prefix + body + "#"); empty when the command gets no reply.
 QByteArray answerRequest(Context& ctx, const QByteArray& request, const CommandTable& table);
 
+// The replay lookup: parameters fip, stored form, state. It stays on the (fip, fdatetime) index.
+QString replayLookupSql(const Dialect& d);
+
 // Turns one received datagram into at most one reply: drops unwanted requests, replays the stored
 // reply of the same request from the same address within the last minute, records every exchange
 // in zy_cmdata and writes the console lines.

@@ -14,6 +14,7 @@ TEST(Dialect, Renderings) {
       {server.concat("fygid", "'号'"), lite.concat("fygid", "'号'")},
       {server.hourOf("fdatetime"), lite.hourOf("fdatetime")},
       {server.addSeconds("getdate()", "?"), lite.addSeconds("getdate()", "?")},
+      {server.addMinutes("getdate()", "-1"), lite.addMinutes("getdate()", "-1")},
   };
   const QString expected[][2] = {
       {"getdate()", "getdate()"},
@@ -23,6 +24,7 @@ TEST(Dialect, Renderings) {
       {"fygid + '号'", "fygid || '号'"},
       {"datepart(hh, fdatetime)", "cast(strftime('%H', fdatetime) as integer)"},
       {"dateadd(ss, ?, getdate())", "datetime(getdate(), (?) || ' seconds')"},
+      {"dateadd(mi, -1, getdate())", "datetime(getdate(), (-1) || ' minutes')"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(cases[i].server, expected[i][0]);

@@ -208,3 +208,12 @@ TEST(Exchange, BrokenDatabaseEndsTheDatagramQuietly) {
               (QStringList{kReceived, QStringLiteral("接收：101#0#12#0#-----发送：-----发送失败-----") + kAt}));
   }
 }
+
+TEST(Exchange, ReplayLookupStaysOnTheAddressAndTimeIndex) {
+  TempParlour p;
+  const QList<Row> plan = p.db->rows(QStringLiteral("explain query plan ") + replayLookupSql(p.db->dialect()),
+                                     {QStringLiteral("127.0.0.1"), QStringLiteral("x"), QStringLiteral("发送成功")});
+  ASSERT_FALSE(plan.isEmpty());
+  EXPECT_TRUE(plan[0].last().contains(QStringLiteral("USING INDEX ix_cmdata_replay (fip=? AND fdatetime>?)")))
+      << plan[0].last().toStdString();
+}

@@ -1,0 +1,185 @@
+// Round trip over loopback of "12" and of a replayed request through the real UDP server, datagram
+// handler and command table, with zy_cmdata holding 10,000 and 1,000,000 earlier exchanges.
+// Prints p50, p99 and datagrams per second (one at a time, and with several in flight).
+//
+// The gateway runs on the main thread as in the program; a terminal thread sends with a plain
+// socket and waits for each reply. The gateway's clock moves one second per new exchange, so one
+// terminal's replay window holds what a busy terminal would leave in it, not thousands of rows.
+//
+//   bench_roundtrip [ROUND_TRIPS]   (default 5000 per measurement)
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "gateway/commands/command_table.h"
+#include "gateway/core/datagram_handler.h"
+#include "gateway/core/udp_server.h"
+#include "store/db.h"
+#include "store/demo_parlour.h"
+#include "store/schema.h"
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+using Us = std::chrono::duration<double, std::micro>;
+
+// Earlier exchanges: a quarter from this terminal's address, all at least ten minutes old.
+void fillExchanges(Db& db, int rows) {
+  db.exec(QStringLiteral("delete from zy_cmdata"));
+  db.exec(QStringLiteral(
+              "with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
+              "insert into zy_cmdata (fjscode, ffscode, fip, fdatetime, fstate) "
+              "select printf('%03d#0#12#0#%d#', 101 + i % 200, i), 'reply ' || i, "
+              "case when i % 4 = 0 then '127.0.0.1' else '10.0.' || (i % 250) || '.' || (i % 200) end, "
+              "datetime('2026-12-15 13:50:00', '-' || (i * 7 % 2592000) || ' seconds'), "
+              "case when i % 50 = 0 then '发送失败' else '发送成功' end from n"),
+          {rows});
+}
+
+struct Terminal {
+  int fd = -1;
+  sockaddr_in gateway{};
+  quint16 port = 0;
+
+  explicit Terminal(quint16 gatewayPort) {
+    fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    socklen_t len = sizeof local;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len);
+    port = ntohs(local.sin_port);
+    timeval tv{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    int buffer = 4 << 20;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    gateway.sin_family = AF_INET;
+    gateway.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    gateway.sin_port = htons(gatewayPort);
+  }
+  ~Terminal() { ::close(fd); }
+  void send(const QByteArray& d) {
+    ::sendto(fd, d.constData(), size_t(d.size()), 0, reinterpret_cast<const sockaddr*>(&gateway), sizeof gateway);
+  }
+  bool receive() {
+    char buffer[8192];
+    return ::recv(fd, buffer, sizeof buffer, 0) > 0;
+  }
+};
+
+struct Figures {
+  double p50 = 0, p99 = 0, perSecond = 0, pipelinedPerSecond = 0;
+  int lost = 0;
+};
+
+Figures measure(Terminal& t, int n, const std::function<QByteArray(int)>& request) {
+  std::vector<double> us;
+  us.reserve(size_t(n));
+  Figures f;
+  for (int i = 0; i < n / 10; ++i) {  // warm-up, not counted
+    t.send(request(-1 - i));
+    t.receive();
+  }
+  const auto start = Steady::now();
+  for (int i = 0; i < n; ++i) {
+    const auto t0 = Steady::now();
+    t.send(request(i));
+    if (!t.receive()) {
+      ++f.lost;
+      continue;
+    }
+    us.push_back(Us(Steady::now() - t0).count());
+  }
+  f.perSecond = n / std::chrono::duration<double>(Steady::now() - start).count();
+  std::sort(us.begin(), us.end());
+  if (!us.empty()) {
+    f.p50 = us[us.size() / 2];
+    f.p99 = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+  }
+  // Eight requests in flight: how many the gateway handles per second when they queue up.
+  const int window = 8;
+  int sent = 0, received = 0;
+  const auto burst = Steady::now();
+  while (received < n) {
+    while (sent < n && sent - received < window) t.send(request(2 * n + sent++));
+    if (!t.receive()) break;
+    ++received;
+  }
+  f.pipelinedPerSecond = received / std::chrono::duration<double>(Steady::now() - burst).count();
+  f.lost += n - received;
+  return f;
+}
+
+void print(const char* what, int rows, const Figures& f) {
+  std::printf("%-10s zy_cmdata %9d rows: p50 %7.1f us  p99 %7.1f us  %7.0f datagrams/s one at a time, %7.0f with 8 in flight%s\n",
+              what, rows, f.p50, f.p99, f.perSecond, f.pipelinedPerSecond, f.lost ? "  (some lost!)" : "");
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int n = argc > 1 ? std::max(100, std::atoi(argv[1])) : 5000;
+
+  QTemporaryDir dir;
+  FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0)));
+  auto db = Db::open(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("bench.db")), clock);
+  schema::create(*db);
+  addDemoParlour(*db);
+
+  GatewaySettings settings;
+  MemoryConsole console;
+  Context ctx{*db, clock, settings, console};
+  UdpServer server(0);
+  DatagramHandler handler(ctx, commandTable(), server);
+  server.setHandler(&handler);
+  server.start(0, QHostAddress::LocalHost);
+  bool moveClock = true;
+  QObject::connect(&server, &UdpServer::datagramDone, [&] {
+    if (moveClock) clock.advanceSeconds(1);
+    if (console.lineCount() > 4000) console.clear();
+  });
+
+  std::printf("replay lookup plan: %s\n",
+              qPrintable(db->rows(QStringLiteral("explain query plan ") + replayLookupSql(db->dialect()),
+                                  {QStringLiteral("127.0.0.1"), QString(), QString()})
+                             .value(0)
+                             .value(3)));
+  for (const int rows : {10000, 1000000}) {
+    const auto t0 = Steady::now();
+    fillExchanges(*db, rows);
+    clock.set(QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0)));
+    std::printf("filled %d rows in %.1f s\n", rows, std::chrono::duration<double>(Steady::now() - t0).count());
+
+    Figures twelve, replay;
+    std::thread terminal([&] {
+      Terminal t(server.localPort());
+      QMetaObject::invokeMethod(&server, [&, port = t.port] { server.setTerminalPort(port); }, Qt::BlockingQueuedConnection);
+      twelve = measure(t, n, [](int i) { return QByteArray("101#0#12#0#") + QByteArray::number(i) + '#'; });
+      QMetaObject::invokeMethod(&server, [&] { moveClock = false; }, Qt::BlockingQueuedConnection);
+      t.send("102#0#12#0#again#");
+      t.receive();
+      replay = measure(t, n, [](int) { return QByteArray("102#0#12#0#again#"); });
+      QMetaObject::invokeMethod(&app, [&] {
+        moveClock = true;
+        app.quit();
+      }, Qt::QueuedConnection);
+    });
+    app.exec();
+    terminal.join();
+    print("\"12\"", rows, twelve);
+    print("replayed", rows, replay);
+  }
+  return 0;
+}
