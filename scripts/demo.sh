@@ -66,3 +66,26 @@ cat demo/smsgate.log
 echo "-- rows of today:"
 sqlite3 demo/parlour.db "select fid, fphone, fstate, fcount, ftype from sms_mess where fdatetime >= '$(date '+%F') 00:00:00' order by fid;"
 echo "smsalarmday is now: $(LC_ALL=C grep -i '^smsalarmday=' "$ini" | cut -d= -f2-)"
+
+# --- Roomlink: the gateway answers a room terminal over UDP (roomterm stands in for the terminal) ---
+echo
+echo "== Roomlink =="
+LC_ALL=C grep -q -i '^connectstring=' "$ini" 2>/dev/null || ini_set connectstring "Provider=SQLite;Data Source=$PWD/demo/parlour.db"
+ini_set autocj 1
+# Ports of this demo; an installation keeps the defaults 8080 (gateway) and 180 (terminals).
+ini_set gatewayport 18080
+ini_set terminalport 18180
+build/bin/roomlink --headless --config "$ini" > demo/roomlink.out 2>&1 &
+rl=$!
+for _ in $(seq 50); do grep -q '数据采集已开启' demo/roomlink.out 2>/dev/null && break; sleep 0.1; done
+term() { echo "roomterm $1:"; build/bin/roomterm --gateway 127.0.0.1:18080 --listen 18180 --timeout 1000 "$1" || true; }
+term '101#0#12#0#'
+term '101#0#12#0#'
+term '101#0#30#0#1#'
+term '101#0#99#0#'
+kill -INT "$rl" 2>/dev/null || true
+wait "$rl" 2>/dev/null || true
+echo "-- roomlink --headless said:"
+cat demo/roomlink.out
+echo "-- exchange records:"
+sqlite3 demo/parlour.db "select fid, fip, fdatetime, fstate, fjscode from zy_cmdata order by fid desc limit 3;"
