@@ -1,11 +1,7 @@
 // roomlink [--headless] [--config FILE]
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QSocketNotifier>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -16,6 +12,7 @@
 #include "gateway/core/file_info.h"
 #include "store/clock.h"
 #include "store/config.h"
+#include "store/quit_on_signals.h"
 
 // The version stamp that versionText() reads from this file.
 [[gnu::used]] static const char kVersionStamp[] = "PARLOUR-FILEVERSION:" ROOMLINK_FILE_VERSION;
@@ -23,22 +20,6 @@
 namespace {
 
 const QString kConnectFailed = QStringLiteral("连接数据库失败，请检查连接配置！");
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int) {
-  const char c = 1;
-  [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
-}
-
-// SIGINT and SIGTERM end the run through the event loop, so everything is closed in order.
-void quitOnSignals(QCoreApplication& app) {
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
-  auto* n = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-  QObject::connect(n, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
-}
 
 void say(std::FILE* f, const QString& text) {
   std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), f);

@@ -1,11 +1,7 @@
 // textpost [--headless] [--config FILE] [--balance-interval SECONDS]
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QSocketNotifier>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -15,25 +11,10 @@
 #include "sms/service/instance_guard.h"
 #include "store/clock.h"
 #include "store/config.h"
+#include "store/quit_on_signals.h"
 #include "store/db.h"
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int) {
-  const char c = 1;
-  [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
-}
-
-// SIGINT / SIGTERM end the headless run through the event loop, so the instance lock is released.
-void quitOnSignals(QCoreApplication& app) {
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
-  auto* n = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-  QObject::connect(n, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
-}
 
 void say(const QString& text, std::FILE* f = stdout) {
   std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), f);
