@@ -5,12 +5,12 @@
 
 namespace {
 
-QMessageBox::Icon boxIcon(GatewayOperator::Icon icon) {
+QMessageBox::Icon boxIcon(Operator::Icon icon) {
   switch (icon) {
-    case GatewayOperator::Icon::Question: return QMessageBox::Question;
-    case GatewayOperator::Icon::Warning: return QMessageBox::Warning;
-    case GatewayOperator::Icon::Stop: return QMessageBox::Critical;
-    case GatewayOperator::Icon::Information: break;
+    case Operator::Icon::Question: return QMessageBox::Question;
+    case Operator::Icon::Warning: return QMessageBox::Warning;
+    case Operator::Icon::Stop: return QMessageBox::Critical;
+    case Operator::Icon::Information: break;
   }
   return QMessageBox::Information;
 }

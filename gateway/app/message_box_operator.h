@@ -1,8 +1,8 @@
 #pragma once
-#include "gateway/core/operator.h"
+#include "store/operator.h"
 
 // The operator at the screen: modal boxes with OK and Cancel for questions.
-class MessageBoxOperator : public GatewayOperator {
+class MessageBoxOperator : public Operator {
  public:
   bool confirm(const QString& caption, const QString& text, Icon icon = Icon::Question) override;
   void inform(const QString& caption, const QString& text, Icon icon = Icon::Information) override;

@@ -31,7 +31,7 @@ void TickTimer::tick() {
   if (enabled_) timer_.start();
 }
 
-GatewayService::GatewayService(const Clock& clock, Console& console, GatewayOperator& op, const CommandTable& table,
+GatewayService::GatewayService(const Clock& clock, Console& console, Operator& op, const CommandTable& table,
                                QObject* parent)
     : QObject(parent), clock_(clock), console_(console), op_(op), table_(table), udp_(180) {
   launch_ = [](const QString& program) { return QProcess::startDetached(program, {}); };

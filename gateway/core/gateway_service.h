@@ -9,7 +9,7 @@
 #include "gateway/core/context.h"
 #include "gateway/core/datagram_handler.h"
 #include "gateway/core/dispatcher.h"
-#include "gateway/core/operator.h"
+#include "store/operator.h"
 #include "gateway/core/settings.h"
 #include "gateway/core/startup.h"
 #include "gateway/core/udp_server.h"
@@ -48,7 +48,7 @@ class GatewayService : public QObject {
   static constexpr int kShiftCheckMs = 10000;
   static constexpr int kReminderMs = 20000;
 
-  GatewayService(const Clock& clock, Console& console, GatewayOperator& op, const CommandTable& table,
+  GatewayService(const Clock& clock, Console& console, Operator& op, const CommandTable& table,
                  QObject* parent = nullptr);
   ~GatewayService() override;
 
@@ -91,7 +91,7 @@ class GatewayService : public QObject {
  private:
   const Clock& clock_;
   Console& console_;
-  GatewayOperator& op_;
+  Operator& op_;
   const CommandTable& table_;
   std::unique_ptr<Db> db_;
   GatewaySettings settings_;

@@ -77,7 +77,7 @@ QString headOfficeConnectString(Db& db) {
          QStringLiteral(";Password=") + password;
 }
 
-UpdateCheck checkForUpdate(Db& db, const QString& programDir, GatewayOperator& op,
+UpdateCheck checkForUpdate(Db& db, const QString& programDir, Operator& op,
                            const std::function<bool(const QString&)>& launch) {
   const QDir dir(programDir);
   const QString program = dir.filePath(program_files::kProgram);
@@ -91,7 +91,7 @@ UpdateCheck checkForUpdate(Db& db, const QString& programDir, GatewayOperator& o
   const QString updater = dir.filePath(program_files::kUpdater);
   if (!QFileInfo(updater).isFile()) return UpdateCheck::NoUpdater;
   if (!op.confirm(QStringLiteral("系统提示"), QStringLiteral("检测到系统有更新，是否启动系统更新？"),
-                  GatewayOperator::Icon::Question))
+                  Operator::Icon::Question))
     return UpdateCheck::Declined;
   launch(updater);
   return UpdateCheck::UpdaterStarted;

@@ -187,12 +187,12 @@ void Tfmmain::showCounts(const StatusCounts& c) {
   panels_[3]->setText(failedText(c.failed));
 }
 
-bool Tfmmain::confirm(const QString& caption, const QString& text) {
+bool Tfmmain::confirm(const QString& caption, const QString& text, Icon) {
   return QMessageBox::question(this, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) ==
          QMessageBox::Ok;
 }
 
-void Tfmmain::inform(const QString& caption, const QString& text) { QMessageBox::information(this, caption, text); }
+void Tfmmain::inform(const QString& caption, const QString& text, Icon) { QMessageBox::information(this, caption, text); }
 
 bool Tfmmain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == buttonBar_ && event->type() == QEvent::MouseButtonDblClick) testButton_->setVisible(true);

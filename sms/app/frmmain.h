@@ -1,7 +1,7 @@
 #pragma once
 #include <QMainWindow>
 
-#include "sms/service/operator.h"
+#include "store/operator.h"
 #include "sms/service/service.h"
 
 class MessageTableModel;
@@ -33,8 +33,8 @@ class Tfmmain : public QMainWindow, public Operator {
   QTableView* queryList() const { return queryView_; }
   MessageTableModel* liveModel() const { return liveModel_; }
 
-  bool confirm(const QString& caption, const QString& text) override;
-  void inform(const QString& caption, const QString& text) override;
+  bool confirm(const QString& caption, const QString& text, Icon icon = Icon::Question) override;
+  void inform(const QString& caption, const QString& text, Icon icon = Icon::Information) override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

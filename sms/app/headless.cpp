@@ -15,12 +15,12 @@ void HeadlessRunner::startUp() {
   line(QStringLiteral("Textpost headless: running"));
 }
 
-bool HeadlessRunner::confirm(const QString& caption, const QString& text) {
+bool HeadlessRunner::confirm(const QString& caption, const QString& text, Icon) {
   line(QStringLiteral("[%1] %2 -> Cancel (headless keeps them)").arg(caption, text));
   return false;
 }
 
-void HeadlessRunner::inform(const QString& caption, const QString& text) {
+void HeadlessRunner::inform(const QString& caption, const QString& text, Icon) {
   line(QStringLiteral("[%1] %2").arg(caption, text));
 }
 

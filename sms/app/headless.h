@@ -2,7 +2,7 @@
 #include <QObject>
 #include <cstdio>
 
-#include "sms/service/operator.h"
+#include "store/operator.h"
 #include "sms/service/service.h"
 
 // Textpost without windows: the same service; questions take their safe default and every box,
@@ -17,8 +17,8 @@ class HeadlessRunner : public QObject, public Operator {
   TextpostService& service() { return service_; }
 
   // Keeps the waiting messages: deleting is never done without a person to ask.
-  bool confirm(const QString& caption, const QString& text) override;
-  void inform(const QString& caption, const QString& text) override;
+  bool confirm(const QString& caption, const QString& text, Icon icon = Icon::Question) override;
+  void inform(const QString& caption, const QString& text, Icon icon = Icon::Information) override;
 
  private:
   void line(const QString& text);

@@ -1,6 +1,6 @@
 #include "sms/service/service.h"
 
-#include "sms/service/operator.h"
+#include "store/operator.h"
 #include "store/clock.h"
 #include "store/db.h"
 

@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 
 #include "sms/service/gateway_client.h"
-#include "sms/service/operator.h"
+#include "store/operator.h"
 #include "sms/service/service.h"
 #include "store/config.h"
 #include "tests/sms/sms_support.h"
@@ -14,11 +14,11 @@ namespace {
 struct ScriptedOperator : Operator {
   bool answer = false;
   QStringList seen;
-  bool confirm(const QString& caption, const QString& text) override {
+  bool confirm(const QString& caption, const QString& text, Icon) override {
     seen << caption + QLatin1Char('|') + text;
     return answer;
   }
-  void inform(const QString& caption, const QString& text) override { seen << caption + QLatin1Char('|') + text; }
+  void inform(const QString& caption, const QString& text, Icon) override { seen << caption + QLatin1Char('|') + text; }
 };
 
 SmsSettings full() {
