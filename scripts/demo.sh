@@ -5,6 +5,8 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh >/dev/null
 mkdir -p demo
+# A fresh demo parlour on every run.
+rm -f demo/parlour.db demo/parlour.db-wal demo/parlour.db-shm demo/connect.ini
 build/bin/parlour-db init demo/parlour.db --demo
 
 # --- Textpost: the queue goes out through the SMS gateway stand-in, one message a second ---
@@ -83,9 +85,23 @@ term '101#0#12#0#'
 term '101#0#12#0#'
 term '101#0#30#0#1#'
 term '101#0#99#0#'
+# A guest arrives: open room 101 (permission card P0001, room card R0001, 2 persons).
+term '101#0#02#0#P0001#R0001#2#'
+# The front desk sends technician 7 for a foot massage (a waiting line item), who clocks in at the terminal.
+sqlite3 demo/parlour.db "insert into zy_xfclient (fxfdid, froomname, fygid, fygname, fspid, fspname, fjg, fcount,
+    fld, fsdstate, fsex, fddtime, fstate)
+  select b.fxfdid, b.froomname, y.fygid, y.fygname, '001', '足疗', '98', '1', '点单', '等待上点', y.fxb,
+    datetime('now', 'localtime'), '正常消费'
+  from zy_xfdroombed b, zy_yg y where b.froomname = '足疗101' and y.fygid = '7';"
+term '101#0#00#0#J0007#'
+# Two colas for the room, ordered with service card S0001.
+term '101#0#06#0#S0001##2#G02#'
 kill -INT "$rl" 2>/dev/null || true
 wait "$rl" 2>/dev/null || true
 echo "-- roomlink --headless said:"
 cat demo/roomlink.out
 echo "-- exchange records:"
-sqlite3 demo/parlour.db "select fid, fip, fdatetime, fstate, fjscode from zy_cmdata order by fid desc limit 3;"
+sqlite3 demo/parlour.db "select fid, fip, fdatetime, fstate, fjscode from zy_cmdata order by fid desc limit 4;"
+echo "-- room 101:"
+sqlite3 demo/parlour.db "select froomname, fstate from zy_room where froomname = '足疗101';
+  select fxfdid, fygid, fspname, fcount, ftotal, fsdstate, fdatetime, fedatetime from zy_xfclient where froomname = '足疗101';"
