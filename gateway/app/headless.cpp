@@ -1,8 +1,8 @@
 #include "gateway/app/headless.h"
+#include "store/print_line.h"
 
 void StreamConsole::line(const QString& text) {
-  std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), out_);
-  std::fflush(out_);
+  printLine(out_, text);
   ++lines_;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "gateway/app/frmmain.h"
+#include "store/print_line.h"
 #include "gateway/app/headless.h"
 #include "gateway/app/message_box_operator.h"
 #include "gateway/commands/command_table.h"
@@ -21,13 +22,8 @@ namespace {
 
 const QString kConnectFailed = QStringLiteral("连接数据库失败，请检查连接配置！");
 
-void say(std::FILE* f, const QString& text) {
-  std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), f);
-  std::fflush(f);
-}
-
 int usage() {
-  say(stderr, QStringLiteral("usage: roomlink [--headless] [--config FILE]"));
+  printLine(stderr, QStringLiteral("usage: roomlink [--headless] [--config FILE]"));
   return 2;
 }
 
@@ -40,11 +36,11 @@ int runHeadless(QCoreApplication& app, const IniFile& ini, const QString& progra
   try {
     if (!service.startUp(ini, programDir)) return 0;  // the updater takes over
   } catch (const std::exception& e) {
-    say(stderr, kConnectFailed);
-    say(stderr, QString::fromUtf8(e.what()));
+    printLine(stderr, kConnectFailed);
+    printLine(stderr, QString::fromUtf8(e.what()));
     return 1;
   }
-  say(stdout, QStringLiteral("Roomlink %1 running headless; SIGINT or SIGTERM ends it").arg(QLatin1String(ROOMLINK_FILE_VERSION)));
+  printLine(stdout, QStringLiteral("Roomlink %1 running headless; SIGINT or SIGTERM ends it").arg(QLatin1String(ROOMLINK_FILE_VERSION)));
   const int rc = app.exec();
   if (service.collecting()) service.stopCollection();
   return rc;
@@ -57,8 +53,8 @@ int runWindow(const IniFile& ini, const QString& programDir, QApplication& app) 
   try {
     if (!window.startUp(ini, programDir)) return 0;
   } catch (const std::exception& e) {
-    say(stderr, kConnectFailed);
-    say(stderr, QString::fromUtf8(e.what()));
+    printLine(stderr, kConnectFailed);
+    printLine(stderr, QString::fromUtf8(e.what()));
     QMessageBox::critical(nullptr, QStringLiteral("系统提示"), kConnectFailed, QMessageBox::Ok | QMessageBox::Cancel);
     return 1;
   }

@@ -1,4 +1,5 @@
 #include "sms/app/headless.h"
+#include "store/print_line.h"
 
 HeadlessRunner::HeadlessRunner(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway,
                                std::FILE* out, QObject* parent)
@@ -25,8 +26,7 @@ void HeadlessRunner::inform(const QString& caption, const QString& text, Icon) {
 }
 
 void HeadlessRunner::line(const QString& text) {
-  std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), out_);
-  std::fflush(out_);
+  printLine(out_, text);
 }
 
 void HeadlessRunner::onDispatched(const DispatchResult& r) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "sms/app/frmmain.h"
+#include "store/print_line.h"
 #include "sms/app/headless.h"
 #include "sms/service/gateway_client.h"
 #include "sms/service/instance_guard.h"
@@ -16,12 +17,7 @@
 
 namespace {
 
-void say(const QString& text, std::FILE* f = stdout) {
-  std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), f);
-  std::fflush(f);
-}
-
-void usage() { say(QStringLiteral("usage: textpost [--headless] [--config FILE] [--balance-interval SECONDS]"), stderr); }
+void usage() { printLine(stderr, QStringLiteral("usage: textpost [--headless] [--config FILE] [--balance-interval SECONDS]")); }
 
 }  // namespace
 
@@ -50,7 +46,7 @@ int main(int argc, char** argv) {
   }
 
   auto tell = [headless](const QString& caption, const QString& text) {
-    if (headless) say(QStringLiteral("[%1] %2").arg(caption, text));
+    if (headless) printLine(stdout, QStringLiteral("[%1] %2").arg(caption, text));
     else QMessageBox::information(nullptr, caption, text);
   };
 
@@ -62,16 +58,16 @@ int main(int argc, char** argv) {
   }
 
   IniFile ini(configPathFromArgs(args));
-  for (const QString& p : ini.problems()) say(ini.path() + QStringLiteral(": ") + p, headless ? stdout : stderr);
+  for (const QString& p : ini.problems()) printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": ") + p);
   SmsSettings settings = readSmsSettings(ini);
-  if (!settings.problem.isEmpty()) say(ini.path() + QStringLiteral(": ") + settings.problem, headless ? stdout : stderr);
+  if (!settings.problem.isEmpty()) printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": ") + settings.problem);
 
   SystemClock clock;
   std::unique_ptr<Db> db;
   try {
     db = openConfigured(ini, clock);
   } catch (const DbError& e) {
-    say(e.text(), stderr);
+    printLine(stderr, e.text());
     tell(QStringLiteral("系统提示"), QStringLiteral("连接数据库失败，请检查连接配置！"));
     return 1;
   }
@@ -91,7 +87,7 @@ int main(int argc, char** argv) {
     window.showMaximized();
     return app->exec();
   } catch (const DbError& e) {
-    say(e.text(), stderr);
+    printLine(stderr, e.text());
     tell(QStringLiteral("系统提示"), QStringLiteral("连接数据库失败，请检查连接配置！"));
     return 1;
   }

@@ -6,15 +6,11 @@
 #include <cstdio>
 
 #include "store/db.h"
+#include "store/print_line.h"
 #include "store/demo_parlour.h"
 #include "store/schema.h"
 
 namespace {
-
-void out(const QString& s) {
-  std::fputs((s + QLatin1Char('\n')).toUtf8().constData(), stdout);
-  std::fflush(stdout);
-}
 
 int usage() {
   std::fputs("usage: parlour-db init FILE [--demo] [--board 大轮牌|定位牌] [--terminal ADDRESS]\n"
@@ -34,7 +30,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() >= 2 && args[1] == QLatin1String("sqlserver-script")) {
-    out(schema::sqlServerScript());
+    printLine(stdout, schema::sqlServerScript());
     return 0;
   }
   if (args.size() < 3 || args[1] != QLatin1String("init")) return usage();
@@ -47,9 +43,9 @@ int main(int argc, char** argv) {
     SystemClock clock;
     auto db = Db::open(QStringLiteral("Provider=SQLite;Data Source=") + file, clock);
     schema::create(*db);
-    out(QStringLiteral("schema ready in %1").arg(QFileInfo(file).absoluteFilePath()));
+    printLine(stdout, QStringLiteral("schema ready in %1").arg(QFileInfo(file).absoluteFilePath()));
     if (args.contains(QStringLiteral("--demo")))
-      for (const QString& line : addDemoParlour(*db, demo)) out(line);
+      for (const QString& line : addDemoParlour(*db, demo)) printLine(stdout, line);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "parlour-db: %s\n", e.what());
     return 1;
