@@ -1,6 +1,7 @@
 #include "gateway/commands/command_support.h"
 
 #include <stdexcept>
+#include "store/vocabulary/bills.h"
 
 QString roomNameOf(Db& db, const QString& roomCode) {
   return db.value(QStringLiteral("select froomname from zy_room where fh = ?"), {roomCode});
@@ -12,7 +13,7 @@ QString openBillOf(Db& db, const QString& roomName) {
 
 bool billSettled(Db& db, const QString& bill) {
   return db.value(QStringLiteral("select fstate from zy_xfmain where fxfdid = ?"), {bill}) ==
-         QStringLiteral("已结账");
+         bill_state::kSettled;
 }
 
 QString likeLiteral(const QString& text) {

@@ -2,11 +2,11 @@
 
 #include "gateway/commands/command_support.h"
 #include "gateway/core/reply.h"
+#include "store/vocabulary/announcements.h"
+#include "store/vocabulary/flags.h"
+#include "store/vocabulary/line_items.h"
 
 namespace {
-
-const QString kOpen = QStringLiteral("未确定");
-const QString kConfirmed = QStringLiteral("已确定");
 
 struct Order {
   QString bill, room, employeeId, employeeName, ordererId, count, itemId;
@@ -21,7 +21,7 @@ QString addOnItem(Context& ctx, const Order& o) {
   const QString mentions = QStringLiteral("%") + likeLiteral(name) + QStringLiteral("%");
   const QString confirmCalls = QStringLiteral("update zy_jsyy set fstate = ? where froomname = ? and ftext like ?") +
                                QLatin1String(kLikeEscape);
-  db.exec(confirmCalls, {kConfirmed, o.room, mentions});
+  db.exec(confirmCalls, {announcement_state::kConfirmed, o.room, mentions});
 
   QString price = db.value(QStringLiteral("select fjg from zy_sp where fspid = ?"), {o.itemId});
   if (price.isEmpty()) price = db.value(QStringLiteral("select fjg from zy_spxf where fspid = ?"), {o.itemId});
@@ -32,11 +32,11 @@ QString addOnItem(Context& ctx, const Order& o) {
                          "fspid, fspname, fjg, fcount, fxfje, ftotal, fld, fxdid, ftxygid, fsdstate, fstate) "
                          "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
           {o.bill, o.room, now, now, now, o.employeeId, o.employeeName, o.itemId, name, price, o.count, amount, amount,
-           QStringLiteral("点单"), o.employeeId, o.ordererId, QStringLiteral("已下点"), QStringLiteral("正常消费")});
-  db.exec(confirmCalls + QStringLiteral(" and fstate = ?"), {kConfirmed, o.room, mentions, kOpen});
+           order_kind::kRequested, o.employeeId, o.ordererId, service_state::kFinished, line_state::kNormalCharge});
+  db.exec(confirmCalls + QStringLiteral(" and fstate = ?"), {announcement_state::kConfirmed, o.room, mentions, announcement_state::kOpen});
   db.exec(QStringLiteral("update zy_jshuiyy set fedatetime = ?, fuser = ?, fstate = ? "
                          "where froomname = ? and fstate = ? and fshuiname = ?"),
-          {now, o.employeeId, kConfirmed, o.room, kOpen, name});
+          {now, o.employeeId, announcement_state::kConfirmed, o.room, announcement_state::kOpen, name});
   return accepted(QStringLiteral("下单成功"));
 }
 
@@ -53,13 +53,13 @@ QString goodsItem(Context& ctx, const Order& o) {
                          "fspid, fspname, fjg, fcount, fxfje, ftotal, fld, fxdid, ftxygid, fsdstate, fstate) "
                          "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
           {o.bill, o.room, now, now, now, QString(), QString(), o.itemId, name, price, o.count, amount, amount,
-           QStringLiteral("点单"), o.employeeId, o.ordererId, QString(), QStringLiteral("正常消费")});
+           order_kind::kRequested, o.employeeId, o.ordererId, QString(), line_state::kNormalCharge});
   // Only the latest order of the room stays open at the service desk.
-  db.exec(QStringLiteral("update zy_jshuiyy set fstate = ? where froomname = ?"), {kConfirmed, o.room});
+  db.exec(QStringLiteral("update zy_jshuiyy set fstate = ? where froomname = ?"), {announcement_state::kConfirmed, o.room});
   db.exec(QStringLiteral("insert into zy_jshuiyy (froomname, fshuiname, fcount, fxdid, ftext, fdatetime, fprint, fstate) "
                          "values (?, ?, ?, ?, ?, ?, ?, ?)"),
           {o.room, name, o.count, o.employeeId,
-           o.room + QStringLiteral("号房需要") + name + QStringLiteral("数量：") + o.count, now, kOpen, kOpen});
+           o.room + QStringLiteral("号房需要") + name + QStringLiteral("数量：") + o.count, now, announcement_state::kOpen, announcement_state::kOpen});
   return accepted(QStringLiteral("下单成功"));
 }
 
@@ -89,7 +89,7 @@ QString orderGoods(Context& ctx, const QString& card, const QString& ordererId, 
   if (o.bill.isEmpty()) return refused(QStringLiteral("未开房，下单失败"));
   if (billSettled(db, o.bill)) return refused(QStringLiteral("房间已结账，下单失败"));
 
-  if (db.exists(QStringLiteral("select fspid from zy_sp where fspid = ? and ffjfw = ?"), {itemId, QStringLiteral("是")}))
+  if (db.exists(QStringLiteral("select fspid from zy_sp where fspid = ? and ffjfw = ?"), {itemId, flag::kYes}))
     return addOnItem(ctx, o);
   return goodsItem(ctx, o);
 }

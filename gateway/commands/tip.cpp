@@ -2,6 +2,7 @@
 
 #include "gateway/commands/command_support.h"
 #include "gateway/core/reply.h"
+#include "store/vocabulary/line_items.h"
 
 QString tip(Context& ctx, const QString& employeeCard, const QString& amount, const QString& roomCode) {
   Db& db = ctx.db;
@@ -19,7 +20,7 @@ QString tip(Context& ctx, const QString& employeeCard, const QString& amount, co
   // The amount goes in as typed; the front desk settles it.
   db.exec(QStringLiteral("insert into zy_xfclient (fxfdid, fygid, fygname, froomname, fspid, fspname, fjg, fcount, "
                          "fxfje, ftotal, fld, fddtime, ftxygid, fstate) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-          {bill, techNo, techName, room, QStringLiteral("0"), QStringLiteral("小费"), amount, QStringLiteral("1"), amount,
-           amount, QStringLiteral("点单"), ctx.nowText(), QString(), QStringLiteral("正常消费")});
+          {bill, techNo, techName, room, QStringLiteral("0"), line_item_name::kTip, amount, QStringLiteral("1"), amount,
+           amount, order_kind::kRequested, ctx.nowText(), QString(), line_state::kNormalCharge});
   return info(QStringLiteral("输入成功"));
 }

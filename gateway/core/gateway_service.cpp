@@ -4,6 +4,7 @@
 
 #include "store/config.h"
 #include "store/db.h"
+#include "store/vocabulary/flags.h"
 
 TickTimer::TickTimer(int intervalMs, QObject* parent) : QObject(parent) {
   timer_.setInterval(intervalMs);
@@ -49,7 +50,7 @@ bool GatewayService::startUp(const IniFile& ini, const QString& programDir) {
   if (checkForUpdate(*db_, programDir, op_, launch_) == UpdateCheck::UpdaterStarted) return false;
 
   settings_ = loadSettings(ini, *db_);
-  if (settings_.fzd == QStringLiteral("是")) settings_.headOfficeConnectString = headOfficeConnectString(*db_);
+  if (settings_.fzd == flag::kYes) settings_.headOfficeConnectString = headOfficeConnectString(*db_);
 
   ctx_ = std::make_unique<Context>(Context{*db_, clock_, settings_, console_});
   udp_.setTerminalPort(settings_.terminalPort);

@@ -7,6 +7,7 @@
 #include "gateway/core/file_info.h"
 #include "store/config.h"
 #include "store/db.h"
+#include "store/vocabulary/flags.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ GatewaySettings loadSettings(const IniFile& ini, Db& db) {
   key("fdshb", &s.fdshb);
   key("fdatelong", &s.fdatelong);
   key("ftqxd", &s.ftqxd);
-  s.fczpb = db.value(QStringLiteral("select fczpb from zy_dm ")) == QStringLiteral("是") ? QStringLiteral("1")
+  s.fczpb = db.value(QStringLiteral("select fczpb from zy_dm ")) == flag::kYes ? QStringLiteral("1")
                                                                                          : QStringLiteral("0");
   s.fdm = db.value(QStringLiteral("select fdm from zy_dm "));
   key("fcz1", &s.fcz1);

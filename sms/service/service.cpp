@@ -3,6 +3,7 @@
 #include "store/operator.h"
 #include "store/clock.h"
 #include "store/db.h"
+#include "store/vocabulary/sms.h"
 
 namespace {
 const QString kCaption = QStringLiteral("系统提示");
@@ -19,7 +20,7 @@ TextpostService::TextpostService(Db& db, const Clock& clock, IniFile& ini, SmsSe
       op_(op),
       currentProductId_(settings_.productId) {
   const QDate today = clock_.now().date();
-  filter_ = {today, today, QStringLiteral("全部")};
+  filter_ = {today, today, sms_state::kAll};
   dispatchTimer_.setInterval(kDispatchMs);
   statusTimer_.setInterval(kStatusMs);
   balanceTimer_.setInterval(kBalanceMs);
@@ -31,9 +32,9 @@ TextpostService::TextpostService(Db& db, const Clock& clock, IniFile& ini, SmsSe
 void TextpostService::startUp() {
   statusTimer_.start();
   balanceTimer_.start();
-  if (db_.exists(QStringLiteral("select fid from sms_mess where fstate = ?"), {QStringLiteral("等待发送")}) &&
+  if (db_.exists(QStringLiteral("select fid from sms_mess where fstate = ?"), {sms_state::kWaiting}) &&
       op_.confirm(kCaption, QStringLiteral("系统存在未发送的短信，是否删除所有未发送短信？")))
-    db_.exec(QStringLiteral("delete from sms_mess where fstate = ?"), {QStringLiteral("等待发送")});
+    db_.exec(QStringLiteral("delete from sms_mess where fstate = ?"), {sms_state::kWaiting});
   if (settings_.autoSend) startService();
 }
 

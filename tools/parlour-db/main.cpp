@@ -9,6 +9,7 @@
 #include "store/print_line.h"
 #include "store/demo_parlour.h"
 #include "store/schema.h"
+#include "store/vocabulary/technicians.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
   DemoOptions demo;
   demo.board = option(args, QStringLiteral("--board"), demo.board);
   demo.terminalAddress = option(args, QStringLiteral("--terminal"), demo.terminalAddress);
-  if (demo.board != QStringLiteral("大轮牌") && demo.board != QStringLiteral("定位牌")) return usage();
+  if (demo.board != rotation_rule::kBigBoard && demo.board != rotation_rule::kFixedBoard) return usage();
   try {
     SystemClock clock;
     auto db = Db::open(QStringLiteral("Provider=SQLite;Data Source=") + file, clock);
