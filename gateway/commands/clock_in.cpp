@@ -24,8 +24,7 @@ QString waitingAssignmentReply(Db& db, const QString& tech, const QString& fallb
 QString clockIn(Context& ctx, const QString& employeeCard, const QString& roomCode) {
   Db& db = ctx.db;
 
-  const QString tech = db.value(QStringLiteral("select fygid from zy_yg where fgkh = ? and fdept = ?"),
-                                {employeeCard, department::kTechnician});
+  const QString tech = employeeOfCard(db, employeeCard, department::kTechnician);
   if (tech.isEmpty()) return refused(QStringLiteral("技师不存在，上钟失败"));
   const QString room = roomNameOf(db, roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在，上钟失败"));

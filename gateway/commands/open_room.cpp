@@ -1,6 +1,7 @@
 #include "gateway/commands/open_room.h"
 
 #include "gateway/commands/command_support.h"
+#include "gateway/commands/line_item.h"
 #include "gateway/core/reply.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/bills.h"
@@ -40,15 +41,22 @@ void chargeAutomaticItems(Db& db, const QString& bill, const QString& room, cons
       db.rows(QStringLiteral("select fspname from zy_roomxf where froomname = ?"), {room});
   for (const Row& charge : charges) {
     const QString name = charge.value(0);
-    QString id = db.value(QStringLiteral("select fspid from zy_sp where fspname = ?"), {name});
-    if (id.isEmpty()) id = db.value(QStringLiteral("select fspid from zy_spxf where fspname = ?"), {name});
+    const QString id = itemIdByName(db, name);
     if (id.isEmpty()) continue;  // an item neither table knows is not charged
     // The service item table is asked first, whichever table gave the id.
-    QString price = db.value(QStringLiteral("select fjg from zy_sp where fspid = ?"), {id});
-    if (price.isEmpty()) price = db.value(QStringLiteral("select fjg from zy_spxf where fspid = ?"), {id});
-    db.exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fdatetime, fspid, fspname, fjg, fcount, "
-                           "ftotal, fxfje, fxdid, fstate) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {bill, room, now, id, name, price, QStringLiteral("1"), price, price, user, line_state::kNormalCharge});
+    const QString price = itemPrice(db, id);
+    LineItem line;
+    line.bill = bill;
+    line.room = room;
+    line.startAt = now;
+    line.itemId = id;
+    line.itemName = name;
+    line.price = price;
+    line.count = QStringLiteral("1");
+    line.total = price;
+    line.amount = price;
+    line.bookedBy = user;
+    insertLineItem(db, line);
   }
 }
 
@@ -60,7 +68,7 @@ QString openRoom(Context& ctx, const QString& permissionCard, const QString& roo
 
   const QString room = roomNameOf(db, roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在，开房失败"));
-  const QString user = db.value(QStringLiteral("select fuser from zy_login where fgkh = ?"), {permissionCard});
+  const QString user = loginOfCard(db, permissionCard);
   if (user.isEmpty()) return refused(QStringLiteral("权限卡不存在，开房失败"));
   if (db.value(QStringLiteral("select fcardid from zy_cardset where fcardid = ?"), {roomCard}).isEmpty())
     return refused(QStringLiteral("房卡不存在，开房失败"));

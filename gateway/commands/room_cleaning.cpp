@@ -44,13 +44,13 @@ void recordCleaner(Db& db, const QString& bill, const QString& user) {
 
 QString roomCleaning(Context& ctx, const QString& permissionCard, const QString& mode, const QString& roomCode) {
   Db& db = ctx.db;
-  const QString user = db.value(QStringLiteral("select fuser from zy_login where fgkh = ?"), {permissionCard});
+  const QString user = loginOfCard(db, permissionCard);
   const QString room = roomNameOf(db, roomCode);
   const QString why = refusal(db, user, room);
   if (!why.isEmpty()) return refused(why);
 
   const QString bill = latestBillOf(db, room);
-  const QString userName = db.value(QStringLiteral("select fygname from zy_yg where fygid = ?"), {user});
+  const QString userName = employeeName(db, user);
 
   if (mode == QLatin1String("0")) {
     db.exec(QStringLiteral("insert into zy_cleanyy (froomname, fsygid, fsygname, frygid, frygname, fbdatetime, ftext, "

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "gateway/commands/command_support.h"
+#include "gateway/commands/line_item.h"
 #include "gateway/core/reply.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/flags.h"
@@ -18,13 +19,6 @@ void announce(Context& ctx, const QString& room, const QString& sender, const QS
               {room, sender, what, count, text, ctx.nowText(), announcement_state::kOpen});
 }
 
-// Item looked up in the service items first, then in the goods, for name and price separately.
-QString itemValue(Db& db, const QString& column, const QString& itemId) {
-  const QString v = db.value(QStringLiteral("select %1 from zy_sp where fspid = ?").arg(column), {itemId});
-  if (!v.isEmpty()) return v;
-  return db.value(QStringLiteral("select %1 from zy_spxf where fspid = ?").arg(column), {itemId});
-}
-
 bool isZeroPrice(const QString& price) {
   bool ok = false;
   const double p = price.toDouble(&ok);
@@ -35,8 +29,8 @@ bool isZeroPrice(const QString& price) {
 QString callService(Context& ctx, const QString& room, const QString& bill, const QString& sender,
                     const QString& count, const QString& itemId) {
   Db& db = ctx.db;
-  const QString name = itemValue(db, QStringLiteral("fspname"), itemId);
-  const QString price = itemValue(db, QStringLiteral("fjg"), itemId);
+  const QString name = itemName(db, itemId);
+  const QString price = itemPrice(db, itemId);
   announce(ctx, room, sender, name, count, room + QStringLiteral("号房需要") + name + room_service_flag::kServiceCall);
 
   if (db.exists(QStringLiteral("select fspid from zy_sp where fspid = ? and ffjfw = ?"), {itemId, flag::kYes}))
@@ -48,11 +42,20 @@ QString callService(Context& ctx, const QString& room, const QString& bill, cons
   const QString zeroLines = db.value(QStringLiteral("select fhjxd from zy_dm"));
   if (zeroLines == flag::kYes && isZeroPrice(price)) {
     const QString now = ctx.nowText();
-    db.exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fdatetime, fddtime, fygid, fygname, fspid, "
-                           "fspname, fjg, fcount, fxfje, ftotal, fld, fxdid, ftxygid, fsdstate, fstate) "
-                           "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {bill, room, now, now, QString(), QString(), itemId, name, price, count, QStringLiteral("0"),
-             QStringLiteral("0"), QString(), sender, sender, QString(), line_state::kNormalCharge});
+    LineItem line;
+    line.bill = bill;
+    line.room = room;
+    line.startAt = now;
+    line.orderedAt = now;
+    line.itemId = itemId;
+    line.itemName = name;
+    line.price = price;
+    line.count = count;
+    line.amount = QStringLiteral("0");
+    line.total = QStringLiteral("0");
+    line.bookedBy = sender;
+    line.orderedBy = sender;
+    insertLineItem(db, line);
   }
   return accepted(QStringLiteral("呼叫服务成功"));
 }
@@ -100,8 +103,8 @@ QString serviceRequest(Context& ctx, const QString& card, const QString& field2,
   const QString bill = openBillOf(db, room);
   if (bill.isEmpty()) return refused(QStringLiteral("未开房，下单失败"));
   // An unknown card is no refusal: the request goes out without a sender.
-  QString sender = db.value(QStringLiteral("select fygid from zy_yg where fgkh = ?"), {card});
-  if (sender.isEmpty()) sender = db.value(QStringLiteral("select fuser from zy_login where fgkh = ?"), {card});
+  QString sender = employeeOfCard(db, card);
+  if (sender.isEmpty()) sender = loginOfCard(db, card);
 
   if (mode == QLatin1String("0")) return callService(ctx, room, bill, sender, field2, field3);
   if (mode == QLatin1String("1") || mode == QLatin1String("3")) return serviceDone(ctx, room, sender);

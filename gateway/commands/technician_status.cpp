@@ -1,5 +1,6 @@
 #include "gateway/commands/technician_status.h"
 
+#include "gateway/commands/command_support.h"
 #include "gateway/core/reply.h"
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
@@ -8,7 +9,7 @@ QString technicianStatus(Context& ctx, const QString& permissionCard, const QStr
   Db& db = ctx.db;
   const Dialect& sql = db.dialect();
   // The terminals share this wording with room opening.
-  if (db.value(QStringLiteral("select fuser from zy_login where fgkh = ?"), {permissionCard}).isEmpty())
+  if (loginOfCard(db, permissionCard).isEmpty())
     return refused(QStringLiteral("权限卡不存在，开房失败"));
   if (!db.exists(QStringLiteral("select fygid from zy_yg where fygid = ? and fdept = ?"), {techNo, department::kTechnician}))
     return info(QStringLiteral("没有该技师"));
