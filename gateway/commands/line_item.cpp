@@ -4,7 +4,8 @@
 
 namespace {
 
-// A null QString binds as SQL null; an unset field is written as the empty text instead.
+// A null QString binds as SQL null; an unset text field is written as the empty text instead.
+// Unset date-times stay null: SQL Server would read '' as 1900-01-01.
 QVariant text(const QString& s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
 
 }  // namespace
@@ -15,6 +16,6 @@ void insertLineItem(Db& db, const LineItem& i) {
                          "fnote, fxfnote) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
           {text(i.bill), text(i.room), text(i.employeeId), text(i.employeeName), text(i.itemId), text(i.itemName),
            text(i.price), text(i.count), text(i.amount), text(i.total), text(i.orderKind), text(i.serviceState),
-           text(i.sex), text(i.orderedAt), text(i.startAt), text(i.endAt), text(i.bookedBy), text(i.orderedBy),
+           text(i.sex), i.orderedAt, i.startAt, i.endAt, text(i.bookedBy), text(i.orderedBy),
            text(i.state), text(i.note), text(i.dispatchNote)});
 }

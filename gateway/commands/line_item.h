@@ -5,8 +5,8 @@
 
 class Db;
 
-// One row of zy_xfclient as the gateway writes it. Every field left empty goes in as the empty
-// text, so readers never meet a null in a line item the gateway wrote.
+// One row of zy_xfclient as the gateway writes it. Every text field left empty goes in as the
+// empty text; an unset date-time stays null (SQL Server would turn '' into 1900-01-01).
 struct LineItem {
   QString bill;          // fxfdid
   QString room;          // froomname
