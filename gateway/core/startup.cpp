@@ -78,7 +78,7 @@ QString headOfficeConnectString(Db& db) {
          QStringLiteral(";Password=") + password;
 }
 
-UpdateCheck checkForUpdate(Db& db, const QString& programDir, Operator& op,
+UpdateCheck checkForUpdate(Db& db, const QString& programDir, common::Operator& op,
                            const std::function<bool(const QString&)>& launch) {
   const QDir dir(programDir);
   const QString program = dir.filePath(program_files::kProgram);
@@ -92,7 +92,7 @@ UpdateCheck checkForUpdate(Db& db, const QString& programDir, Operator& op,
   const QString updater = dir.filePath(program_files::kUpdater);
   if (!QFileInfo(updater).isFile()) return UpdateCheck::NoUpdater;
   if (!op.confirm(QStringLiteral("系统提示"), QStringLiteral("检测到系统有更新，是否启动系统更新？"),
-                  Operator::Icon::Question))
+                  common::Operator::Icon::Question))
     return UpdateCheck::Declined;
   launch(updater);
   return UpdateCheck::UpdaterStarted;

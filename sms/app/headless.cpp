@@ -1,5 +1,5 @@
 #include "sms/app/headless.h"
-#include "store/print_line.h"
+#include "common/print_line.h"
 #include "store/vocabulary/sms.h"
 
 HeadlessRunner::HeadlessRunner(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway,
@@ -27,7 +27,7 @@ void HeadlessRunner::inform(const QString& caption, const QString& text, Icon) {
 }
 
 void HeadlessRunner::line(const QString& text) {
-  printLine(out_, text);
+  common::printLine(out_, text);
 }
 
 void HeadlessRunner::onDispatched(const DispatchResult& r) {

@@ -1,6 +1,6 @@
 #include "sms/service/service.h"
 
-#include "store/operator.h"
+#include "common/operator.h"
 #include "store/clock.h"
 #include "store/db.h"
 #include "store/vocabulary/sms.h"
@@ -10,7 +10,7 @@ const QString kCaption = QStringLiteral("系统提示");
 }
 
 TextpostService::TextpostService(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings,
-                                 SmsGateway& gateway, Operator& op, QObject* parent)
+                                 SmsGateway& gateway, common::Operator& op, QObject* parent)
     : QObject(parent),
       db_(db),
       clock_(clock),
@@ -21,12 +21,9 @@ TextpostService::TextpostService(Db& db, const Clock& clock, IniFile& ini, SmsSe
       currentProductId_(settings_.productId) {
   const QDate today = clock_.now().date();
   filter_ = {today, today, sms_state::kAll};
-  dispatchTimer_.setInterval(kDispatchMs);
-  statusTimer_.setInterval(kStatusMs);
-  balanceTimer_.setInterval(kBalanceMs);
-  connect(&dispatchTimer_, &QTimer::timeout, this, &TextpostService::dispatchTick);
-  connect(&statusTimer_, &QTimer::timeout, this, &TextpostService::refreshStatus);
-  connect(&balanceTimer_, &QTimer::timeout, this, &TextpostService::balanceTick);
+  dispatchTimer_.setBody([this] { dispatchTick(); });
+  statusTimer_.setBody([this] { refreshStatus(); });
+  balanceTimer_.setBody([this] { balanceTick(); });
 }
 
 void TextpostService::startUp() {
@@ -67,28 +64,25 @@ void TextpostService::stopService() {
 }
 
 DispatchResult TextpostService::dispatchTick() {
-  dispatchTimer_.stop();
   const DispatchResult r = ::dispatchTick(db_, clock_, gateway_, settings_, currentProductId_);
+  if (r.kind == DispatchResult::Error) qCWarning(lcTextpost) << "dispatch tick:" << r.detail;
   emit dispatched(r);
-  if (running_) dispatchTimer_.start();
   return r;
 }
 
 void TextpostService::refreshStatus() {
-  statusTimer_.stop();
   try {
     emit liveListLoaded(loadLiveList(db_, filter_));
     emit countsChanged(countStates(db_, filter_.from, filter_.to));
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // A failed refresh is skipped; the next one comes in ten seconds.
+    qCWarning(lcTextpost) << "status refresh skipped:" << e.what();
   }
-  statusTimer_.start();
 }
 
 BalanceResult TextpostService::balanceTick() {
-  balanceTimer_.stop();
   const BalanceResult r = ::balanceTick(db_, clock_, ini_, gateway_, settings_.user, settings_.password);
+  if (r.kind == BalanceResult::Error) qCWarning(lcTextpost) << "balance watch:" << r.detail;
   emit balanceChecked(r);
-  balanceTimer_.start();
   return r;
 }
