@@ -220,8 +220,21 @@ QSqlQuery Db::run(const QString& sql, const QVariantList& params, const Site& si
   return q;
 }
 
+namespace {
+
+// A batch of several statements on SQL Server answers with the row counts of the first ones
+// before the rows of its query; a reading helper wants those rows.
+QSqlQuery& toRows(QSqlQuery& q) {
+  while (!q.isSelect() && q.nextResult()) {
+  }
+  return q;
+}
+
+}  // namespace
+
 QString Db::value(const QString& sql, const QVariantList& params, Site site) {
   QSqlQuery q = run(sql, params, site);
+  toRows(q);
   return q.next() ? textOf(q.value(0)) : QString();
 }
 
@@ -232,11 +245,13 @@ int Db::exec(const QString& sql, const QVariantList& params, Site site) {
 
 bool Db::exists(const QString& sql, const QVariantList& params, Site site) {
   QSqlQuery q = run(sql, params, site);
+  toRows(q);
   return q.next();
 }
 
 QList<Row> Db::rows(const QString& sql, const QVariantList& params, Site site) {
   QSqlQuery q = run(sql, params, site);
+  toRows(q);
   QList<Row> out;
   while (q.next()) {
     Row r;
@@ -250,6 +265,7 @@ QList<Row> Db::rows(const QString& sql, const QVariantList& params, Site site) {
 
 int Db::rowCount(const QString& sql, const QVariantList& params, Site site) {
   QSqlQuery q = run(sql, params, site);
+  toRows(q);
   int n = 0;
   while (q.next()) ++n;
   return n;

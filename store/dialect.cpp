@@ -91,7 +91,9 @@ QString Dialect::addMinutes(const QString& dateTime, const QString& minutes) con
 QString Dialect::bumpDigitCounter(const QString& table, const QString& column) const {
   // OUTPUT without INTO is refused on a table with a trigger, so the new value goes through a
   // table variable and is selected at the end of the same batch.
-  return piece(QStringLiteral("set nocount on; declare @bumped table (v varchar(20)); "
+  // (No "set nocount on": it would outlive the batch and blank every later row count of the
+  // connection; Db steps over the update's count to the selected rows instead.)
+  return piece(QStringLiteral("declare @bumped table (v varchar(20)); "
                               "update %1 set %2 = cast(cast(%2 as bigint) + 1 as varchar(20)) "
                               "output inserted.%2 into @bumped "
                               "where %2 <> '' and %2 not like '%[^0-9]%' and len(%2) <= 18; "

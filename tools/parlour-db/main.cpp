@@ -6,9 +6,10 @@
 #include <cstdio>
 
 #include "store/db.h"
-#include "store/print_line.h"
+#include "common/print_line.h"
 #include "store/demo_parlour.h"
 #include "store/schema.h"
+#include "store/vocabulary/technicians.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
     options.replaceViews = args.contains(QStringLiteral("--replace-views"));
     // The byte-order mark makes the Chinese texts open right in the Windows tools (sqlcmd -f 65001).
     std::fputs("\xEF\xBB\xBF", stdout);
-    printLine(stdout, schema::sqlServerScript(options));
+    common::printLine(stdout, schema::sqlServerScript(options));
     return 0;
   }
   if (args.size() < 3 || args[1] != QLatin1String("init")) return usage();
@@ -42,14 +43,14 @@ int main(int argc, char** argv) {
   DemoOptions demo;
   demo.board = option(args, QStringLiteral("--board"), demo.board);
   demo.terminalAddress = option(args, QStringLiteral("--terminal"), demo.terminalAddress);
-  if (demo.board != QStringLiteral("大轮牌") && demo.board != QStringLiteral("定位牌")) return usage();
+  if (demo.board != rotation_rule::kBigBoard && demo.board != rotation_rule::kFixedBoard) return usage();
   try {
     SystemClock clock;
     auto db = Db::open(QStringLiteral("Provider=SQLite;Data Source=") + file, clock);
     schema::create(*db);
-    printLine(stdout, QStringLiteral("schema ready in %1").arg(QFileInfo(file).absoluteFilePath()));
+    common::printLine(stdout, QStringLiteral("schema ready in %1").arg(QFileInfo(file).absoluteFilePath()));
     if (args.contains(QStringLiteral("--demo")))
-      for (const QString& line : addDemoParlour(*db, demo)) printLine(stdout, line);
+      for (const QString& line : addDemoParlour(*db, demo)) common::printLine(stdout, line);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "parlour-db: %s\n", e.what());
     return 1;
