@@ -51,11 +51,30 @@ class Db {
   QSqlDatabase& connection() { return db_; }
 
  private:
+  friend class Transaction;
   Db(QSqlDatabase db, Backend backend, const Clock& clock);
 
   QSqlDatabase db_;
   Dialect dialect_;
   const Clock& clock_;
+  int transactionDepth_ = 0;
+};
+
+// One unit of work: begun by the constructor, kept by commit(), rolled back when it ends
+// without one. Opened inside another, it is a savepoint of the outer one, so a step that is
+// all-or-nothing on its own stays so inside a larger unit.
+class Transaction {
+ public:
+  explicit Transaction(Db& db);
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void commit();
+  ~Transaction();
+
+ private:
+  Db& db_;
+  int level_;
+  bool open_ = true;
 };
 
 class IniFile;

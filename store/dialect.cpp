@@ -33,3 +33,7 @@ QString Dialect::addMinutes(const QString& dateTime, const QString& minutes) con
   return isServer(backend_) ? QStringLiteral("dateadd(mi, %1, %2)").arg(minutes, dateTime)
                             : QStringLiteral("datetime(%1, (%2) || ' minutes')").arg(dateTime, minutes);
 }
+
+QString Dialect::dateTimeValue(const QDateTime& t) const {
+  return t.toString(isServer(backend_) ? QStringLiteral("yyyy-MM-ddTHH:mm:ss") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}

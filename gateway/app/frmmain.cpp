@@ -50,7 +50,8 @@ Tfmmain::Tfmmain(const Clock& clock, Operator& op, const CommandTable& table, QW
   addButton(QStringLiteral("Button5"), QStringLiteral("系统设置"), false);
   connect(addButton(QStringLiteral("Button6"), QStringLiteral("退出采集"), true), &QPushButton::clicked, this,
           &QWidget::hide);
-  addButton(QStringLiteral("Button7"), QStringLiteral("手动重置技师排位"), false);
+  connect(addButton(QStringLiteral("Button7"), QStringLiteral("手动重置技师排位"), true), &QPushButton::clicked, this,
+          &Tfmmain::resetRanking);
 
   // Network setup: labels always shown, fields and button only after a double-click on the panel.
   const QStringList labels = {QStringLiteral("原ip"), QStringLiteral("新ip"), QStringLiteral("网关"),
@@ -116,6 +117,14 @@ void Tfmmain::startCollection() {
 }
 
 void Tfmmain::stopCollection() { service_->stopCollection(); }
+
+void Tfmmain::resetRanking() {
+  try {
+    service_->shiftCheck().manualReset(op_);
+  } catch (const std::exception& e) {
+    op_.inform(QStringLiteral("系统提示"), QString::fromUtf8(e.what()), Operator::Icon::Stop);
+  }
+}
 
 void Tfmmain::toggleNetworkSetup() {
   for (QWidget* w : networkSetup_) w->setVisible(w->isHidden());

@@ -5,6 +5,21 @@
 #include "store/config.h"
 #include "store/db.h"
 
+namespace {
+
+// A tick that fails ends early; its reason goes to the program's log, never to the console.
+template <class Body>
+void logFailure(const char* what, Body&& body) {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    qWarning("%s tick ended early: %s", what, e.what());
+    throw;
+  }
+}
+
+}  // namespace
+
 TickTimer::TickTimer(int intervalMs, QObject* parent) : QObject(parent) {
   timer_.setInterval(intervalMs);
   timer_.setSingleShot(true);
@@ -55,6 +70,13 @@ bool GatewayService::startUp(const IniFile& ini, const QString& programDir) {
   udp_.setTerminalPort(settings_.terminalPort);
   handler_ = std::make_unique<DatagramHandler>(*ctx_, table_, udp_);
   udp_.setHandler(handler_.get());
+
+  ini_ = std::make_unique<IniFile>(ini);
+  schedulerPass_ = std::make_unique<Scheduler>(*db_, clock_, settings_, console_);
+  shiftCheckPass_ =
+      std::make_unique<ShiftCheck>(*db_, clock_, *ini_, boardOf(settings_.flzgz), console_, settings_.fczpb);
+  scheduler_.setBody([this] { logFailure("scheduler", [this] { schedulerPass_->tick(); }); });
+  shiftCheck_.setBody([this] { logFailure("shift check", [this] { shiftCheckPass_->tick(); }); });
 
   if (settings_.autocj == QStringLiteral("1")) startCollection();
   startScheduler();

@@ -13,6 +13,8 @@
 #include "gateway/core/settings.h"
 #include "gateway/core/startup.h"
 #include "gateway/core/udp_server.h"
+#include "gateway/rotation/scheduler.h"
+#include "gateway/rotation/shift_check.h"
 
 class IniFile;
 
@@ -81,6 +83,10 @@ class GatewayService : public QObject {
   // The endpoint of the network setup and the menu download; starting collection closes it.
   QUdpSocket& downloadEndpoint() { return download_; }
 
+  // The scheduler's and the shift check's work, made at start-up.
+  Scheduler& scheduler() { return *schedulerPass_; }
+  ShiftCheck& shiftCheck() { return *shiftCheckPass_; }
+
   TickTimer& schedulerTimer() { return scheduler_; }
   TickTimer& shiftCheckTimer() { return shiftCheck_; }
   TickTimer& reminderTimer() { return reminder_; }
@@ -101,6 +107,9 @@ class GatewayService : public QObject {
   QUdpSocket download_;
   QHostAddress listenAddress_ = QHostAddress::Any;
   std::function<bool(const QString&)> launch_;
+  std::unique_ptr<IniFile> ini_;
+  std::unique_ptr<Scheduler> schedulerPass_;
+  std::unique_ptr<ShiftCheck> shiftCheckPass_;
   TickTimer scheduler_{kSchedulerMs};
   TickTimer shiftCheck_{kShiftCheckMs};
   TickTimer reminder_{kReminderMs};
