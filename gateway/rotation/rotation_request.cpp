@@ -37,9 +37,8 @@ qint64 rotateSex(Context& ctx, Board board, const TechnicianLine& base, const QS
   line.sex = sex;
   for (qint64 i = 0; i < shortfall; ++i) writeTechnicianLine(db, line);
   int offset = 0;
+  // The dispatcher runs the whole command as one transaction; each rotation step is one statement.
   for (const BoardPick& t : picks) {
-    // Each technician's state, call, line and place on the board change together.
-    Transaction unit(db);
     if (t.state == words::kIdle)
       db.exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ?"), {words::kBusy, t.id});
     writeTechnicianCall(db, {roomName, t.id, t.name, base.item,
@@ -51,7 +50,6 @@ qint64 rotateSex(Context& ctx, Board board, const TechnicianLine& base, const QS
     assigned.name = t.name;
     writeTechnicianLine(db, assigned);
     rotationStep(db, t.id, offset++);
-    unit.commit();
   }
   return shortfall;
 }
