@@ -1,5 +1,7 @@
 #include "gateway/app/frmmain.h"
 
+#include "common/log.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -23,7 +25,7 @@ void WidgetConsole::clear() {
   lines_ = 0;
 }
 
-Tfmmain::Tfmmain(const Clock& clock, Operator& op, const CommandTable& table, QWidget* parent)
+Tfmmain::Tfmmain(const Clock& clock, common::Operator& op, const CommandTable& table, QWidget* parent)
     : QMainWindow(parent),
       op_(op),
       panel_(new QFrame),
@@ -112,7 +114,7 @@ void Tfmmain::startCollection() {
   try {
     service_->startCollection();
   } catch (const std::exception& e) {
-    op_.inform(QStringLiteral("系统提示"), QString::fromUtf8(e.what()), Operator::Icon::Stop);
+    op_.inform(QStringLiteral("系统提示"), QString::fromUtf8(e.what()), common::Operator::Icon::Stop);
   }
 }
 
@@ -122,7 +124,8 @@ void Tfmmain::resetRanking() {
   try {
     service_->shiftCheck().manualReset(op_);
   } catch (const std::exception& e) {
-    op_.inform(QStringLiteral("系统提示"), QString::fromUtf8(e.what()), Operator::Icon::Stop);
+    qCWarning(lcRoomlink) << "manual ranking reset failed:" << e.what();
+    op_.inform(QStringLiteral("系统提示"), QString::fromUtf8(e.what()), common::Operator::Icon::Stop);
   }
 }
 

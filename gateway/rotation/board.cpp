@@ -2,12 +2,15 @@
 
 #include <stdexcept>
 
-#include "gateway/rotation/rotation_words.h"
+#include "store/vocabulary/announcements.h"
+#include "store/vocabulary/flags.h"
+#include "store/vocabulary/line_items.h"
+#include "store/vocabulary/technicians.h"
 #include "store/db.h"
 
 Board boardOf(const QString& flzgz) {
-  if (flzgz == words::kBigBoard) return Board::Big;
-  if (flzgz == words::kFixedBoard) return Board::FixedPosition;
+  if (flzgz == rotation_rule::kBigBoard) return Board::Big;
+  if (flzgz == rotation_rule::kFixedBoard) return Board::FixedPosition;
   return Board::None;
 }
 
@@ -27,7 +30,7 @@ QList<BoardPick> pickFromBoard(Db& db, Board board, const QString& room, const Q
                           .arg(d.top(n), boardView(board),
                                board == Board::Big ? QStringLiteral("fsdtime") : QStringLiteral("flzs, fxh"), d.limit(n));
   QList<BoardPick> picks;
-  for (const Row& r : db.rows(sql, {item, sex, words::kIdle, room})) picks.append({r.value(0), r.value(1), r.value(2)});
+  for (const Row& r : db.rows(sql, {item, sex, employee_state::kIdle, room})) picks.append({r.value(0), r.value(1), r.value(2)});
   return picks;
 }
 

@@ -3,12 +3,15 @@
 #include <stdexcept>
 
 #include "gateway/commands/command_support.h"
+#include "gateway/commands/line_item.h"
 #include "gateway/core/reply.h"
 #include "gateway/rotation/board.h"
-#include "gateway/rotation/rotation_words.h"
+#include "store/vocabulary/announcements.h"
+#include "store/vocabulary/flags.h"
+#include "store/vocabulary/line_items.h"
+#include "store/vocabulary/technicians.h"
 #include "gateway/rotation/shortage.h"
 #include "gateway/rotation/technician_call.h"
-#include "gateway/rotation/technician_line.h"
 #include "store/db.h"
 
 namespace {
@@ -16,7 +19,7 @@ namespace {
 constexpr qint64 kMostTechnicians = 10;
 
 struct RequestedItem {
-  QString code, name, type, price;
+  QString code, name, type;
 };
 
 // A count of technicians as the terminal sent it; a negative count would slip past the limit of ten.
@@ -27,35 +30,36 @@ qint64 technicianCount(const QString& text) {
 }
 
 // Picks up to n technicians of the sex and writes a waiting line for each one lacking; returns the shortfall.
-qint64 rotateSex(Context& ctx, Board board, const TechnicianLine& base, const QString& sex, qint64 n,
-                 const QString& roomName) {
+// base is the line as every technician of the request gets it; now is the local time on every row.
+qint64 rotateSex(Context& ctx, Board board, const LineItem& base, const QDateTime& now, const QString& sexAsked,
+                 qint64 n) {
   Db& db = ctx.db;
   if (board == Board::FixedPosition) db.execProcedure(QStringLiteral("jslzcount"));
-  const QList<BoardPick> picks = pickFromBoard(db, board, roomName, base.item, sex, int(n));
+  const QList<BoardPick> picks = pickFromBoard(db, board, base.room, base.itemName, sexAsked, int(n));
   const qint64 shortfall = n - picks.size();
-  TechnicianLine line = base;
-  line.sex = sex;
-  for (qint64 i = 0; i < shortfall; ++i) writeTechnicianLine(db, line);
+  LineItem line = base;
+  line.sex = sexAsked;
+  for (qint64 i = 0; i < shortfall; ++i) insertLineItem(db, line);
   int offset = 0;
   // The dispatcher runs the whole command as one transaction; each rotation step is one statement.
   for (const BoardPick& t : picks) {
-    if (t.state == words::kIdle)
-      db.exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ?"), {words::kBusy, t.id});
-    writeTechnicianCall(db, {roomName, t.id, t.name, base.item,
-                             t.id + QStringLiteral("号,") + base.item + QStringLiteral(",") + roomName +
+    if (t.state == employee_state::kIdle)
+      db.exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ?"), {employee_state::kBusy, t.id});
+    writeTechnicianCall(db, {base.room, t.id, t.name, base.itemName,
+                             t.id + QStringLiteral("号,") + base.itemName + QStringLiteral(",") + base.room +
                                  QStringLiteral("房,轮钟"),
-                             base.orderedAt});
-    TechnicianLine assigned = line;
-    assigned.technician = t.id;
-    assigned.name = t.name;
-    writeTechnicianLine(db, assigned);
+                             now});
+    LineItem assigned = line;
+    assigned.employeeId = t.id;
+    assigned.employeeName = t.name;
+    insertLineItem(db, assigned);
     rotationStep(db, t.id, offset++);
   }
   return shortfall;
 }
 
-QString immediateRotation(Context& ctx, const RequestedItem& item, const TechnicianLine& base,
-                          const QString& femaleCount, const QString& maleCount, const QString& roomName) {
+QString immediateRotation(Context& ctx, const RequestedItem& item, const LineItem& base, const QString& femaleCount,
+                          const QString& maleCount) {
   Db& db = ctx.db;
   const qint64 female = technicianCount(femaleCount);
   const qint64 male = technicianCount(maleCount);
@@ -63,10 +67,12 @@ QString immediateRotation(Context& ctx, const RequestedItem& item, const Technic
   const Board board = boardOf(ctx.settings.flzgz);
   if (board == Board::None) throw std::runtime_error("no rotation board: zy_dm.flzgz is neither 大轮牌 nor 定位牌");
 
-  TechnicianLine priced = base;
-  priced.price = db.value(QStringLiteral("select fjg from zy_sp where fspid = ?"), {item.code});
-  const qint64 maleShort = rotateSex(ctx, board, priced, words::kMale, male, roomName);
-  const qint64 femaleShort = rotateSex(ctx, board, priced, words::kFemale, female, roomName);
+  LineItem priced = base;
+  priced.price = priced.amount = priced.total = itemPrice(db, item.code);
+  const QDateTime now = ctx.clock.now();
+  priced.orderedAt = db.dialect().dateTimeValue(now);
+  const qint64 maleShort = rotateSex(ctx, board, priced, now, sex::kMale, male);
+  const qint64 femaleShort = rotateSex(ctx, board, priced, now, sex::kFemale, female);
 
   QString text = QStringLiteral("已轮出女") + fullWidth(femaleCount) + QStringLiteral("人，男") + fullWidth(maleCount) +
                  QStringLiteral("人");
@@ -87,7 +93,7 @@ QString owedTo(Db& db, const QString& asked, const QString& countColumn, const Q
       QStringLiteral("select sum(coalesce(cast(%1 as int), 0) - coalesce(cast(%2 as int), 0)) from zy_lzqq "
                      "where fstate = ? and fspname in (select fspname from zy_sp where fsptype = ?)")
           .arg(countColumn, sentColumn),
-      {words::kUnconfirmed, type});
+      {announcement_state::kOpen, type});
   return owed.isEmpty() ? QStringLiteral("0") : owed;
 }
 
@@ -101,9 +107,9 @@ QString queuedRotation(Context& ctx, const RequestedItem& item, const QString& b
   const QString now = db.dialect().dateTimeValue(ctx.clock.now());
   db.exec(QStringLiteral("insert into zy_lzqq (froomname, fxfdid, fspid, fspname, fnvjs, fnanjs, fstate, fdatetime, fuser) "
                          "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-          {roomName, bill, item.code, item.name, stored(femaleCount), stored(maleCount), words::kUnconfirmed, now, user});
+          {roomName, bill, item.code, item.name, stored(femaleCount), stored(maleCount), announcement_state::kOpen, now, user});
   db.exec(QStringLiteral("insert into zy_lzqqyy (ftext, fdatetime, fpfstate) values (?, ?, ?)"),
-          {roomName + QStringLiteral("房有轮钟请求"), now, words::kNotPlayed});
+          {roomName + QStringLiteral("房有轮钟请求"), now, play_state::kNotPlayed});
   return accepted(QStringLiteral("轮钟请求发送成功") + fullWidth(note));
 }
 
@@ -112,29 +118,29 @@ QString queuedRotation(Context& ctx, const RequestedItem& item, const QString& b
 QString rotationRequest(Context& ctx, const QString& employeeCard, const QString& femaleCount,
                         const QString& maleCount, const QString& itemCode, const QString& roomCode) {
   Db& db = ctx.db;
-  const QString user = db.value(QStringLiteral("select fuser from zy_login where fgkh = ?"), {employeeCard});
+  const QString user = loginOfCard(db, employeeCard);
   if (user.isEmpty()) return refused(QStringLiteral("权限卡不存在，轮单失败"));
   const QString roomName = roomNameOf(db, roomCode);
   const QString bill = roomName.isEmpty() ? QString() : openBillOf(db, roomName);
   if (bill.isEmpty()) return refused(QStringLiteral("未开房，轮单失败"));
   if (billSettled(db, bill)) return refused(QStringLiteral("房间已结账，轮单失败"));
-  if (!db.exists(QStringLiteral("select fspid from zy_sp where fspid = ? and ffjfw = ?"), {itemCode, words::kNo}))
+  if (!db.exists(QStringLiteral("select fspid from zy_sp where fspid = ? and ffjfw = ?"), {itemCode, flag::kNo}))
     return refused(QStringLiteral("该项目不支持轮单，轮单失败"));
 
   RequestedItem item;
   item.code = itemCode;
-  item.name = db.value(QStringLiteral("select fspname from zy_sp where fspid = ?"), {itemCode});
+  item.name = itemName(db, itemCode);
   item.type = db.value(QStringLiteral("select fsptype from zy_sp where fspid = ?"), {itemCode});
-  if (db.value(QStringLiteral("select fautolz from zy_dm")) == words::kNo)
+  if (db.value(QStringLiteral("select fautolz from zy_dm")) == flag::kNo)
     return queuedRotation(ctx, item, bill, user, femaleCount, maleCount, roomName);
 
-  TechnicianLine base;
+  LineItem base;
   base.bill = bill;
   base.room = roomName;
-  base.itemCode = itemCode;
-  base.item = item.name;
-  base.order = words::kRotationOrder;
-  base.orderedAt = ctx.clock.now();
-  base.user = user;
-  return immediateRotation(ctx, item, base, femaleCount, maleCount, roomName);
+  base.itemId = itemCode;
+  base.itemName = item.name;
+  base.orderKind = order_kind::kRotation;
+  base.serviceState = service_state::kWaiting;
+  base.bookedBy = base.orderedBy = user;
+  return immediateRotation(ctx, item, base, femaleCount, maleCount);
 }

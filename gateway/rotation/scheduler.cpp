@@ -7,7 +7,10 @@
 #include "gateway/core/console.h"
 #include "gateway/core/context.h"
 #include "gateway/core/settings.h"
-#include "gateway/rotation/rotation_words.h"
+#include "store/vocabulary/announcements.h"
+#include "store/vocabulary/flags.h"
+#include "store/vocabulary/line_items.h"
+#include "store/vocabulary/technicians.h"
 #include "gateway/rotation/technician_call.h"
 #include "store/clock.h"
 #include "store/db.h"
@@ -55,42 +58,42 @@ void Scheduler::tick() {
 void Scheduler::resetDutyFlags(const QDateTime& now) {
   const QString hm = now.toString(QStringLiteral("HH:mm"));
   if (hm >= QLatin1String("12:00") && hm <= QLatin1String("12:10"))
-    db_.exec(QStringLiteral("update zy_yg set fdb = ?"), {words::kOnDuty});
+    db_.exec(QStringLiteral("update zy_yg set fdb = ?"), {duty::kOnDuty});
 }
 
 void Scheduler::sendOffDuty(const QDateTime& now) {
   if (settings_.fautoxb != kSetOn) return;
   const QString nowText = dateTimeText(now);
-  const std::pair<const QString&, const QString&> shifts[] = {{words::kFixedShift, settings_.gdbxbtime},
-                                                              {words::kEarlyShift, settings_.zbxbtime},
-                                                              {words::kLateShift, settings_.wbxbtime},
-                                                              {words::kMiddleShift, settings_.zhbxbtime}};
-  for (const auto& [shift, end] : shifts) {
+  const std::pair<const QString&, const QString&> shifts[] = {{shift::kFixed, settings_.gdbxbtime},
+                                                              {shift::kEarly, settings_.zbxbtime},
+                                                              {shift::kLate, settings_.wbxbtime},
+                                                              {shift::kMiddle, settings_.zhbxbtime}};
+  for (const auto& [shiftName, end] : shifts) {
     if (nowText < shiftOverAt(now, end)) continue;
     db_.exec(QStringLiteral("update zy_yg set fstate = ? where fstate = ? and fbc = ? and fdb = ?"),
-             {words::kOffDuty, words::kIdle, shift, words::kOnDuty});
+             {employee_state::kOffDuty, employee_state::kIdle, shiftName, duty::kOnDuty});
   }
 }
 
 void Scheduler::circle(const QDateTime& now) {
   const QString time = now.toString(QStringLiteral("HH:mm:ss"));
   struct Window {
-    const QString& shift;
+    const QString& shiftName;
     const QString& flag;
     const QString& begin;
     const QString& end;
   };
   const Window windows[] = {
-      {words::kEarlyShift, settings_.zbqpflag, settings_.zbbqptime, settings_.zbeqptime},
-      {words::kMiddleShift, settings_.zhbqpflag, settings_.zhbbqptime, settings_.zhbeqptime},
-      {words::kLateShift, settings_.wbqpflag, settings_.wbbqptime, settings_.wbeqptime},
+      {shift::kEarly, settings_.zbqpflag, settings_.zbbqptime, settings_.zbeqptime},
+      {shift::kMiddle, settings_.zhbqpflag, settings_.zhbbqptime, settings_.zhbeqptime},
+      {shift::kLate, settings_.wbqpflag, settings_.wbbqptime, settings_.wbeqptime},
   };
   for (const Window& w : windows) {
     if (w.flag != kSetOn) continue;
     // The window closes a quarter of an hour before the configured end.
     if (time >= w.begin && time < minusQuarterHour(w.end))
       db_.exec(QStringLiteral("update zy_yg set fstate = ? where fstate = ? and fbc = ? and fdb = ?"),
-               {words::kCircled, words::kIdle, w.shift, words::kOnDuty});
+               {employee_state::kCircled, employee_state::kIdle, w.shiftName, duty::kOnDuty});
   }
 }
 
@@ -99,14 +102,14 @@ int Scheduler::assignWaiting() {
   const QList<Row> waiting = db_.rows(
       QStringLiteral("select fid, froomname, fsex, fspname from zy_xfclient where fygid = '' and fsex <> '' "
                      "and fld = ? and fddtime is not null order by fddtime"),
-      {words::kRotationOrder});
+      {order_kind::kRotation});
   // Within a pass technicians only ever leave the board, so a demand that found nobody is not asked again.
   QSet<QString> nobodyFor;
   int assigned = 0;
   for (const Row& line : waiting) {
     const QString& id = line.value(0);
     const QString& room = line.value(1);
-    const QString sex = line.value(2) == words::kFemale ? words::kFemale : words::kMale;
+    const QString sex = line.value(2) == sex::kFemale ? sex::kFemale : sex::kMale;
     const QString& item = line.value(3);
     const QString demand = room + QChar(0x1F) + item + QChar(0x1F) + sex;
     if (nobodyFor.contains(demand)) continue;
@@ -120,12 +123,12 @@ int Scheduler::assignWaiting() {
     Transaction unit(db_);
     db_.exec(QStringLiteral("update zy_xfclient set fygid = ?, fygname = ?, fld = ?, fddtime = %1 where fid = ?")
                  .arg(db_.dialect().now()),
-             {t.id, t.name, words::kRotationOrder, id});
+             {t.id, t.name, order_kind::kRotation, id});
     writeTechnicianCall(db_, {room, t.id, t.name, item, text, clock_.now(), true});
-    if (t.state == words::kIdle)
+    if (t.state == employee_state::kIdle)
       db_.exec(QStringLiteral("update zy_yg set flztime = fsdtime, fstate = ?, fsdtime = %1 where fygid = ?")
                    .arg(db_.dialect().now()),
-               {words::kBusy, t.id});
+               {employee_state::kBusy, t.id});
     unit.commit();
     console_.line(text);
     ++assigned;

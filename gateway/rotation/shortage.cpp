@@ -1,7 +1,10 @@
 #include "gateway/rotation/shortage.h"
 
 #include "gateway/commands/command_support.h"
-#include "gateway/rotation/rotation_words.h"
+#include "store/vocabulary/announcements.h"
+#include "store/vocabulary/flags.h"
+#include "store/vocabulary/line_items.h"
+#include "store/vocabulary/technicians.h"
 #include "store/db.h"
 
 namespace {
@@ -14,7 +17,7 @@ qint64 freeTechnicians(Db& db, const QString& item, const QString& sex) {
                      "and exists (select 1 from zy_yg y where y.fygid = j.fygid and y.fxb = ? "
                      "and coalesce(y.fstate, '') not in (?, ?, ?, ?)) "
                      "and not exists (select 1 from zy_xfclient x where x.fygid = j.fygid and x.fsdstate = ?)"),
-      {item, sex, words::kOnLeave, words::kOffDuty, words::kReserved, words::kCircled, words::kWaitingToStart}));
+      {item, sex, employee_state::kOnLeave, employee_state::kOffDuty, employee_state::kReserved, employee_state::kCircled, service_state::kWaiting}));
 }
 
 // Minutes until the position-th earliest end among services that will free a technician for the item;
@@ -31,13 +34,13 @@ QString minutesToFree(Db& db, const QString& item, const QString& sex, qint64 po
                      "and coalesce(y.fstate, '') not in (?, ?)) "
                      "order by x.fedatetime%3")
           .arg(d.top(n), d.minutesBetween(d.now(), QStringLiteral("x.fedatetime")), d.limit(n)),
-      {words::kInService, sex, item, words::kWaitingToStart, words::kTechnician, words::kCircled, words::kReserved});
+      {service_state::kInService, sex, item, service_state::kWaiting, department::kTechnician, employee_state::kCircled, employee_state::kReserved});
   if (rows.isEmpty()) return {};
   return rows.last().value(0);
 }
 
 QString partFor(Db& db, const QString& item, const QString& sex, qint64 position) {
-  const bool male = sex == words::kMale;
+  const bool male = sex == sex::kMale;
   if (position < freeTechnicians(db, item, sex)) {
     const QString minutes = minutesToFree(db, item, sex, position);
     if (minutes.isEmpty()) return {};
@@ -53,10 +56,10 @@ QString shortageNote(Db& db, Board board, const QString& maleCount, const QStrin
   const QString autoRotation = db.value(QStringLiteral("select fautolz from zy_dm"));
   const QString type = db.value(QStringLiteral("select fsptype from zy_sp where fspid = ?"), {itemCode});
   const QString item = db.value(QStringLiteral("select fspname from zy_sp where fspid = ?"), {itemCode});
-  const QList<std::pair<QString, QString>> bySex = {{words::kMale, maleCount}, {words::kFemale, femaleCount}};
+  const QList<std::pair<QString, QString>> bySex = {{sex::kMale, maleCount}, {sex::kFemale, femaleCount}};
 
   QString note;
-  if (autoRotation == words::kYes) {
+  if (autoRotation == flag::kYes) {
     for (const auto& [sex, count] : bySex) {
       const qint64 shortBy = wholeNumber(count);
       if (shortBy <= 0) continue;
@@ -67,7 +70,7 @@ QString shortageNote(Db& db, Board board, const QString& maleCount, const QStrin
           {sex, type}));
       note += partFor(db, item, sex, waiting - shortBy + 1);
     }
-  } else if (autoRotation == words::kNo) {
+  } else if (autoRotation == flag::kNo) {
     for (const auto& [sex, count] : bySex) {
       if (count.isEmpty()) continue;
       qint64 position = 0;
