@@ -2,6 +2,11 @@
 
 QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
 
+OffsetClock::OffsetClock(const QDateTime& startAt)
+    : offsetMs_(QDateTime::currentDateTime().msecsTo(startAt)) {}
+
+QDateTime OffsetClock::now() const { return QDateTime::currentDateTime().addMSecs(offsetMs_); }
+
 QString dateTimeText(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 QDateTime parseDateTimeText(const QString& text) {

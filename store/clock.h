@@ -25,6 +25,17 @@ class FixedClock final : public Clock {
   QDateTime at_;
 };
 
+// The system clock moved to a chosen moment at start and running on from there: a whole program
+// (and the SQLite getdate() that reads it) can be run at any time of day.
+class OffsetClock final : public Clock {
+ public:
+  explicit OffsetClock(const QDateTime& startAt);
+  QDateTime now() const override;
+
+ private:
+  qint64 offsetMs_;
+};
+
 // "yyyy-MM-dd HH:mm:ss", the form every date-time row value takes.
 QString dateTimeText(const QDateTime& t);
 // Reads the forms the databases hand back ("yyyy-MM-dd HH:mm:ss", with 'T' or fractions); invalid if none fits.

@@ -290,18 +290,65 @@ std::unique_ptr<Db> openConfigured(const IniFile& ini, const Clock& clock) {
                   ini.read(QStringLiteral("odbcdriver"), QStringLiteral("FreeTDS")));
 }
 
-Db::Transaction::Transaction(Db& db) : db_(db) {
-  if (!db_.db_.transaction()) throw DbError(QStringLiteral("cannot begin a transaction: ") + db_.db_.lastError().text());
-  open_ = true;
-}
-
-Db::Transaction::~Transaction() {
-  if (open_ && !db_.db_.rollback())
-    qWarning("transaction rollback failed: %s", qPrintable(db_.db_.lastError().text()));
+// The outermost level takes SQLite's write lock at once ("begin immediate"), so a unit that reads
+// before it writes waits for another writer instead of failing half-way.
+Db::Transaction::Transaction(Db& db) : db_(db), level_(db.transactionDepth_) {
+  const bool server = db_.backend() == Backend::SqlServer;
+  if (level_ == 0) {
+    if (server) {
+      if (!db_.db_.transaction())
+        throw DbError(QStringLiteral("cannot begin a transaction: ") + errorText(db_.db_.lastError()));
+    } else {
+      SqliteOnly own(db_);
+      db_.exec(QStringLiteral("begin immediate"));
+    }
+  } else if (server) {
+    db_.exec(QStringLiteral("save transaction unit%1").arg(level_));
+  } else {
+    SqliteOnly own(db_);
+    db_.exec(QStringLiteral("savepoint unit%1").arg(level_));
+  }
+  ++db_.transactionDepth_;
 }
 
 void Db::Transaction::commit() {
   if (!open_) throw DbError(QStringLiteral("transaction already ended"));
-  if (!db_.db_.commit()) throw DbError(QStringLiteral("cannot commit: ") + db_.db_.lastError().text());
+  const bool server = db_.backend() == Backend::SqlServer;
+  if (level_ == 0) {
+    if (server) {
+      if (!db_.db_.commit()) throw DbError(QStringLiteral("cannot commit: ") + errorText(db_.db_.lastError()));
+    } else {
+      SqliteOnly own(db_);
+      db_.exec(QStringLiteral("commit"));
+    }
+  } else if (!server) {
+    SqliteOnly own(db_);
+    db_.exec(QStringLiteral("release unit%1").arg(level_));
+  }
   open_ = false;
+  --db_.transactionDepth_;
+}
+
+Db::Transaction::~Transaction() {
+  if (!open_) return;
+  --db_.transactionDepth_;
+  const bool server = db_.backend() == Backend::SqlServer;
+  try {
+    if (level_ == 0) {
+      if (server) {
+        db_.db_.rollback();
+      } else {
+        SqliteOnly own(db_);
+        db_.exec(QStringLiteral("rollback"));
+      }
+    } else if (server) {
+      db_.exec(QStringLiteral("rollback transaction unit%1").arg(level_));
+    } else {
+      SqliteOnly own(db_);
+      db_.exec(QStringLiteral("rollback to unit%1").arg(level_));
+      db_.exec(QStringLiteral("release unit%1").arg(level_));
+    }
+  } catch (const std::exception& e) {
+    qWarning("rollback failed: %s", e.what());
+  }
 }

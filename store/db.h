@@ -68,9 +68,10 @@ class Db {
 
   QSqlDatabase& connection() { return db_; }
 
-  // All or nothing: begins in the constructor, commit() makes the work stand, and the destructor
-  // rolls back whatever was not committed (an exception left the scope). Throws DbError when the
-  // connection cannot begin or commit.
+  // One unit of work: begun by the constructor, kept by commit(), rolled back when it ends
+  // without one (an exception left the scope). Opened inside another, it is a savepoint of the
+  // outer one, so a step that is all-or-nothing on its own stays so inside a larger unit.
+  // Throws DbError when the connection cannot begin or commit, or on a second commit().
   class Transaction {
    public:
     explicit Transaction(Db& db);
@@ -81,10 +82,12 @@ class Db {
 
    private:
     Db& db_;
-    bool open_ = false;
+    int level_;
+    bool open_ = true;
   };
 
  private:
+  friend class Transaction;
   Db(QSqlDatabase db, Backend backend, const Clock& clock);
   QSqlQuery run(const QString& sql, const QVariantList& params, const Site& site);
 
@@ -92,6 +95,7 @@ class Db {
   Dialect dialect_;
   const Clock& clock_;
   int sqliteOnly_ = 0;
+  int transactionDepth_ = 0;
 };
 
 class IniFile;

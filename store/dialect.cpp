@@ -104,3 +104,7 @@ QString Dialect::bumpDigitCounter(const QString& table, const QString& column) c
                               "returning %2")
                    .arg(table, column));
 }
+
+QString Dialect::dateTimeValue(const QDateTime& t) const {
+  return t.toString(isServer(backend_) ? QStringLiteral("yyyy-MM-ddTHH:mm:ss") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}

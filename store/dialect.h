@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QString>
 
 #include "store/connection_string.h"
@@ -26,6 +27,9 @@ class Dialect {
   QString hourOf(const QString& dateTime) const;
   // a + seconds, as a date-time
   QString addSeconds(const QString& dateTime, const QString& seconds) const;
+  // A date-time to bind as a parameter: SQL Server gets the ISO 8601 form that reads the same
+  // whatever the server's language; SQLite the "yyyy-MM-dd HH:mm:ss" text its rows hold.
+  QString dateTimeValue(const QDateTime& t) const;
   // a + minutes, as a date-time
   QString addMinutes(const QString& dateTime, const QString& minutes) const;
   // One statement that adds 1 to a counter held as digits in a one-row table and returns the new

@@ -1,5 +1,7 @@
 #include "gateway/app/frmmain.h"
 
+#include "common/log.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -52,7 +54,8 @@ Tfmmain::Tfmmain(const Clock& clock, common::Operator& op, const CommandTable& t
   addButton(QStringLiteral("Button5"), QStringLiteral("系统设置"), false);
   connect(addButton(QStringLiteral("Button6"), QStringLiteral("退出采集"), true), &QPushButton::clicked, this,
           &QWidget::hide);
-  addButton(QStringLiteral("Button7"), QStringLiteral("手动重置技师排位"), false);
+  connect(addButton(QStringLiteral("Button7"), QStringLiteral("手动重置技师排位"), true), &QPushButton::clicked, this,
+          &Tfmmain::resetRanking);
 
   // Network setup: labels always shown, fields and button only after a double-click on the panel.
   const QStringList labels = {QStringLiteral("原ip"), QStringLiteral("新ip"), QStringLiteral("网关"),
@@ -119,6 +122,15 @@ void Tfmmain::startCollection() {
 }
 
 void Tfmmain::stopCollection() { service_->stopCollection(); }
+
+void Tfmmain::resetRanking() {
+  try {
+    service_->shiftCheck().manualReset(op_);
+  } catch (const std::exception& e) {
+    qCWarning(lcRoomlink) << "manual ranking reset failed:" << e.what();
+    op_.inform(QStringLiteral("系统提示"), QString::fromUtf8(e.what()), common::Operator::Icon::Stop);
+  }
+}
 
 void Tfmmain::toggleNetworkSetup() {
   for (QWidget* w : networkSetup_) w->setVisible(w->isHidden());

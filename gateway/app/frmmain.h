@@ -58,6 +58,8 @@ class Tfmmain : public QMainWindow {
   QPushButton* addButton(const QString& name, const QString& text, bool built);
   void startCollection();
   void stopCollection();
+  // "手动重置技师排位": the shift check's manual reset; an error is shown in a box.
+  void resetRanking();
   void quitProgram();
 
   common::Operator& op_;

@@ -1,4 +1,4 @@
-// roomlink [--headless] [--config FILE]
+// roomlink [--headless] [--config FILE] [--clock "yyyy-MM-dd HH:mm:ss"]
 
 #include <QApplication>
 #include <QMessageBox>
@@ -12,6 +12,7 @@
 #include "gateway/commands/command_table.h"
 #include "gateway/core/file_info.h"
 #include "store/clock.h"
+#include "store/clock_option.h"
 #include "store/config.h"
 #include "common/quit_on_signals.h"
 
@@ -23,15 +24,15 @@ namespace {
 const QString kConnectFailed = QStringLiteral("连接数据库失败，请检查连接配置！");
 
 int usage() {
-  common::printLine(stderr, QStringLiteral("usage: roomlink [--headless] [--config FILE]"));
+  common::printLine(stderr, QStringLiteral("usage: roomlink [--headless] [--config FILE] [--clock \"yyyy-MM-dd HH:mm:ss\"]"));
   return 2;
 }
 
-int runHeadless(QCoreApplication& app, const IniFile& ini, const QString& programDir) {
+int runHeadless(QCoreApplication& app, const IniFile& ini, const QString& programDir, const ClockChoice& clock) {
   StreamConsole console(stdout);
+  if (!clock.notice.isEmpty()) console.line(clock.notice);
   HeadlessOperator op(console);
-  SystemClock clock;
-  GatewayService service(clock, console, op, commandTable());
+  GatewayService service(*clock.clock, console, op, commandTable());
   common::quitOnSignals(app);
   try {
     if (!service.startUp(ini, programDir)) return 0;  // the updater takes over
@@ -46,10 +47,13 @@ int runHeadless(QCoreApplication& app, const IniFile& ini, const QString& progra
   return rc;
 }
 
-int runWindow(const IniFile& ini, const QString& programDir, QApplication& app) {
+int runWindow(const IniFile& ini, const QString& programDir, QApplication& app, const ClockChoice& clock) {
   MessageBoxOperator op;
-  SystemClock clock;
-  Tfmmain window(clock, op, commandTable());
+  Tfmmain window(*clock.clock, op, commandTable());
+  if (!clock.notice.isEmpty()) {
+    common::printLine(stdout, clock.notice);
+    window.console().line(clock.notice);
+  }
   try {
     if (!window.startUp(ini, programDir)) return 0;
   } catch (const std::exception& e) {
@@ -72,16 +76,27 @@ int main(int argc, char** argv) {
     if (QByteArray(argv[i]) == "--headless") headless = true;
   std::unique_ptr<QCoreApplication> app(headless ? new QCoreApplication(argc, argv) : new QApplication(argc, argv));
   const QStringList args = QCoreApplication::arguments();
+  QString clockAt;
   for (qsizetype i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--headless")) continue;
     if (args[i] == QLatin1String("--config") && i + 1 < args.size()) {
       ++i;
       continue;
     }
+    if (args[i] == QLatin1String("--clock") && i + 1 < args.size() && !args[i + 1].isEmpty()) {
+      clockAt = args[++i];
+      continue;
+    }
     return usage();
   }
   const IniFile ini(configPathFromArgs(args));
+  const ClockChoice clock = chooseClock(clockAt, ini.read(QStringLiteral("connectstring")),
+                                        ini.read(QStringLiteral("odbcdriver"), QStringLiteral("FreeTDS")));
+  if (!clock.error.isEmpty()) {
+    common::printLine(stderr, clock.error);
+    return 2;
+  }
   const QString programDir = QCoreApplication::applicationDirPath();
-  if (headless) return runHeadless(*app, ini, programDir);
-  return runWindow(ini, programDir, static_cast<QApplication&>(*app));
+  if (headless) return runHeadless(*app, ini, programDir, clock);
+  return runWindow(ini, programDir, static_cast<QApplication&>(*app), clock);
 }

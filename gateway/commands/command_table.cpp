@@ -9,6 +9,8 @@
 #include "gateway/commands/service_requests.h"
 #include "gateway/commands/technician_status.h"
 #include "gateway/commands/tip.h"
+#include "gateway/rotation/dispatch.h"
+#include "gateway/rotation/rotation_request.h"
 
 // Each row cuts the fields its handler takes, left to right, as the terminals send them.
 const CommandTable& commandTable() {
@@ -32,6 +34,25 @@ const CommandTable& commandTable() {
          FieldReader f(r);
          const QString card = f.next();
          return roomCleaning(ctx, card, r.mode, r.roomCode);
+       }},
+      {QStringLiteral("03"), QStringLiteral("０３号错误"),
+       [](Context& ctx, const Request& r) {
+         FieldReader f(r);
+         const QString card = f.next();
+         const QString technician = f.next();
+         f.skip();
+         const QString item = f.nextFirst(3);
+         const QString confirmation = f.nextFirst(1);
+         return dispatchTechnician(ctx, card, technician, item, confirmation, r.mode, r.roomCode);
+       }},
+      {QStringLiteral("04"), QStringLiteral("０４号错误"),
+       [](Context& ctx, const Request& r) {
+         FieldReader f(r);
+         const QString card = f.next();
+         const QString female = f.next();
+         const QString male = f.next();
+         const QString item = f.nextFirst(3);
+         return rotationRequest(ctx, card, female, male, item, r.roomCode);
        }},
       {QStringLiteral("05"), QStringLiteral("０５号错误"),
        [](Context& ctx, const Request& r) {

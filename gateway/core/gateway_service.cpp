@@ -31,6 +31,14 @@ bool GatewayService::startUp(const IniFile& ini, const QString& programDir) {
   handler_ = std::make_unique<DatagramHandler>(*ctx_, table_, udp_);
   udp_.setHandler(handler_.get());
 
+  ini_ = std::make_unique<IniFile>(ini);
+  schedulerPass_ = std::make_unique<Scheduler>(*db_, clock_, settings_, console_);
+  shiftCheckPass_ =
+      std::make_unique<ShiftCheck>(*db_, clock_, *ini_, boardOf(settings_.flzgz), console_, settings_.fczpb);
+  // An error ends that tick only; the timer logs its reason and runs again.
+  scheduler_.setBody([this] { schedulerPass_->tick(); });
+  shiftCheck_.setBody([this] { shiftCheckPass_->tick(); });
+
   if (settings_.autocj == QStringLiteral("1")) startCollection();
   startScheduler();
   shiftCheck_.start();

@@ -15,6 +15,8 @@
 #include "gateway/core/udp_server.h"
 #include "common/log.h"
 #include "common/tick_timer.h"
+#include "gateway/rotation/scheduler.h"
+#include "gateway/rotation/shift_check.h"
 
 class IniFile;
 
@@ -60,6 +62,10 @@ class GatewayService : public QObject {
   // The endpoint of the network setup and the menu download; starting collection closes it.
   QUdpSocket& downloadEndpoint() { return download_; }
 
+  // The scheduler's and the shift check's work, made at start-up.
+  Scheduler& scheduler() { return *schedulerPass_; }
+  ShiftCheck& shiftCheck() { return *shiftCheckPass_; }
+
   common::TickTimer& schedulerTimer() { return scheduler_; }
   common::TickTimer& shiftCheckTimer() { return shiftCheck_; }
   common::TickTimer& reminderTimer() { return reminder_; }
@@ -80,6 +86,9 @@ class GatewayService : public QObject {
   QUdpSocket download_;
   QHostAddress listenAddress_ = QHostAddress::Any;
   std::function<bool(const QString&)> launch_;
+  std::unique_ptr<IniFile> ini_;
+  std::unique_ptr<Scheduler> schedulerPass_;
+  std::unique_ptr<ShiftCheck> shiftCheckPass_;
   common::TickTimer scheduler_{kSchedulerMs, lcRoomlink};
   common::TickTimer shiftCheck_{kShiftCheckMs, lcRoomlink};
   common::TickTimer reminder_{kReminderMs, lcRoomlink};

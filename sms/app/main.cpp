@@ -1,4 +1,4 @@
-// textpost [--headless] [--config FILE] [--balance-interval SECONDS]
+// textpost [--headless] [--config FILE] [--balance-interval SECONDS] [--clock "yyyy-MM-dd HH:mm:ss"]
 
 #include <QApplication>
 #include <QMessageBox>
@@ -11,13 +11,17 @@
 #include "sms/service/gateway_client.h"
 #include "sms/service/instance_guard.h"
 #include "store/clock.h"
+#include "store/clock_option.h"
 #include "store/config.h"
 #include "common/quit_on_signals.h"
 #include "store/db.h"
 
 namespace {
 
-void usage() { common::printLine(stderr, QStringLiteral("usage: textpost [--headless] [--config FILE] [--balance-interval SECONDS]")); }
+void usage() {
+  common::printLine(stderr, QStringLiteral("usage: textpost [--headless] [--config FILE] [--balance-interval SECONDS] "
+                                           "[--clock \"yyyy-MM-dd HH:mm:ss\"]"));
+}
 
 }  // namespace
 
@@ -29,8 +33,13 @@ int main(int argc, char** argv) {
   const QStringList args = QCoreApplication::arguments();
 
   int balanceSeconds = TextpostService::kBalanceMs / 1000;
+  QString clockAt;
   for (qsizetype i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--headless")) continue;
+    if (args[i] == QLatin1String("--clock") && i + 1 < args.size() && !args[i + 1].isEmpty()) {
+      clockAt = args[++i];
+      continue;
+    }
     if (args[i] == QLatin1String("--config") && i + 1 < args.size()) {
       ++i;
       continue;
@@ -50,19 +59,27 @@ int main(int argc, char** argv) {
     else QMessageBox::information(nullptr, caption, text);
   };
 
-  // Before anything else: a second copy must not touch the database.
+  IniFile ini(configPathFromArgs(args));
+  const ClockChoice clockChoice = chooseClock(clockAt, ini.read(QStringLiteral("connectstring")),
+                                              ini.read(QStringLiteral("odbcdriver"), QStringLiteral("FreeTDS")));
+  if (!clockChoice.error.isEmpty()) {
+    common::printLine(stderr, clockChoice.error);
+    return 2;
+  }
+  if (!clockChoice.notice.isEmpty()) common::printLine(stdout, clockChoice.notice);
+  const Clock& clock = *clockChoice.clock;
+
+  // Before the database: a second copy must not touch it.
   InstanceGuard guard;
   if (!guard.acquired()) {
     tell(QStringLiteral("信息"), alreadyRunningText());
     return 1;
   }
 
-  IniFile ini(configPathFromArgs(args));
   for (const QString& p : ini.problems()) common::printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": ") + p);
   SmsSettings settings = readSmsSettings(ini);
   if (!settings.problem.isEmpty()) common::printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": ") + settings.problem);
 
-  SystemClock clock;
   std::unique_ptr<Db> db;
   try {
     db = openConfigured(ini, clock);

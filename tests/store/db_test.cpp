@@ -140,3 +140,42 @@ TEST(Db, ServerParametersCarryLanguageIndependentDates) {
   };
   for (const auto& c : cases) EXPECT_EQ(serverParameter(c.in), c.out) << qPrintable(c.in.toString());
 }
+
+TEST(Transaction, CommitKeepsLeavingWithoutRollsBackAndNestedUnitsAreSavepoints) {
+  TempParlour p;
+  Db& db = *p.db;
+  auto rooms = [&db] { return db.value("select count(*) from zy_room"); };
+  {
+    Db::Transaction kept(db);
+    db.exec("insert into zy_room (fh) values ('101')");
+    kept.commit();
+  }
+  EXPECT_EQ(rooms(), "1");
+  try {
+    Db::Transaction dropped(db);
+    db.exec("insert into zy_room (fh) values ('102')");
+    throw std::runtime_error("failure half-way");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(rooms(), "1");
+  {
+    Db::Transaction outer(db);
+    db.exec("insert into zy_room (fh) values ('103')");
+    {
+      Db::Transaction inner(db);
+      db.exec("insert into zy_room (fh) values ('104')");
+    }  // the inner unit alone is undone
+    {
+      Db::Transaction inner(db);
+      db.exec("insert into zy_room (fh) values ('105')");
+      inner.commit();
+    }
+    EXPECT_EQ(rooms(), "3");
+  }  // and the outer one takes the committed inner unit with it
+  EXPECT_EQ(rooms(), "1");
+  // The connection is usable for a new unit afterwards.
+  Db::Transaction again(db);
+  db.exec("insert into zy_room (fh) values ('106')");
+  again.commit();
+  EXPECT_EQ(rooms(), "2");
+}

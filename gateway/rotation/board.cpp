@@ -1,0 +1,41 @@
+#include "gateway/rotation/board.h"
+
+#include <stdexcept>
+
+#include "store/vocabulary/announcements.h"
+#include "store/vocabulary/flags.h"
+#include "store/vocabulary/line_items.h"
+#include "store/vocabulary/technicians.h"
+#include "store/db.h"
+
+Board boardOf(const QString& flzgz) {
+  if (flzgz == rotation_rule::kBigBoard) return Board::Big;
+  if (flzgz == rotation_rule::kFixedBoard) return Board::FixedPosition;
+  return Board::None;
+}
+
+QString boardView(Board board) {
+  return board == Board::Big ? QStringLiteral("Vzy_jsld") : QStringLiteral("Vzy_jsldcount");
+}
+
+QList<BoardPick> pickFromBoard(Db& db, Board board, const QString& room, const QString& item, const QString& sex,
+                               int n) {
+  if (board == Board::None) throw std::runtime_error("no rotation board: zy_dm.flzgz is neither 大轮牌 nor 定位牌");
+  if (n <= 0) return {};
+  const Dialect& d = db.dialect();
+  // "not exists" rather than "not in": a null fygid in zy_hjs must not empty the whole board.
+  const QString sql = QStringLiteral("select %1fygid, fygname, fstate from %2 v where fksdtype = ? and fxb = ? and fstate = ? "
+                                     "and not exists (select 1 from zy_hjs h where h.froomname = ? and h.fygid = v.fygid) "
+                                     "order by %3%4")
+                          .arg(d.top(n), boardView(board),
+                               board == Board::Big ? QStringLiteral("fsdtime") : QStringLiteral("flzs, fxh"), d.limit(n));
+  QList<BoardPick> picks;
+  for (const Row& r : db.rows(sql, {item, sex, employee_state::kIdle, room})) picks.append({r.value(0), r.value(1), r.value(2)});
+  return picks;
+}
+
+void rotationStep(Db& db, const QString& technician, int offsetSeconds) {
+  db.exec(QStringLiteral("update zy_yg set flztime = fsdtime, fsdtime = %1 where fygid = ?")
+              .arg(db.dialect().addSeconds(db.dialect().now(), QString::number(offsetSeconds))),
+          {technician});
+}

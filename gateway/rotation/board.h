@@ -1,0 +1,31 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+class Db;
+
+// The rotation board in force, read once at start-up from zy_dm.flzgz.
+enum class Board {
+  Big,            // "大轮牌": the longest-waiting technician (smallest fsdtime) first
+  FixedPosition,  // "定位牌": fewest rotation turns (flzs) first, then position number fxh
+  None,           // neither word: nobody can be picked
+};
+Board boardOf(const QString& flzgz);
+// The view that lists the board: Vzy_jsld or Vzy_jsldcount (the latter also for Board::None,
+// where the shortage check of queued rotation counts technicians).
+QString boardView(Board board);
+
+// One technician as the board pick returns it.
+struct BoardPick {
+  QString id;     // fygid
+  QString name;   // fygname
+  QString state;  // fstate as the board showed it
+};
+
+// Up to n idle technicians of the sex who can serve the item, none excluded for the room (zy_hjs),
+// in board order. Throws std::runtime_error for Board::None.
+QList<BoardPick> pickFromBoard(Db& db, Board board, const QString& room, const QString& item, const QString& sex, int n);
+
+// Moves the technician to the back of the big board: flztime keeps the old fsdtime, fsdtime becomes
+// the server time plus offsetSeconds. One statement, so both change together or neither does.
+void rotationStep(Db& db, const QString& technician, int offsetSeconds);

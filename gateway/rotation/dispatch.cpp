@@ -1,0 +1,160 @@
+#include "gateway/rotation/dispatch.h"
+
+#include "gateway/commands/command_support.h"
+#include "gateway/commands/line_item.h"
+#include "gateway/core/reply.h"
+#include "store/vocabulary/announcements.h"
+#include "store/vocabulary/flags.h"
+#include "store/vocabulary/line_items.h"
+#include "store/vocabulary/technicians.h"
+#include "gateway/rotation/technician_call.h"
+#include "store/db.h"
+
+namespace {
+
+const QString kConfirmed = QStringLiteral("q");
+
+struct Dispatch {
+  Context& ctx;
+  LineItem line;
+  QDateTime now;
+  QString roomCode;
+
+  Db& db() { return ctx.db; }
+  const QString& technician() const { return line.employeeId; }
+
+  // The line item and the technician call, with the call's text for the path taken.
+  void write(const QString& order, const QString& callText) {
+    LineItem l = line;
+    l.orderKind = order;
+    insertLineItem(db(), l);
+    writeTechnicianCall(db(), {l.room, l.employeeId, l.employeeName, l.itemName, callText, now});
+  }
+  QString namedCallText() const {
+    return technician() + QStringLiteral("号,") + line.itemName + QStringLiteral(",") + line.room + QStringLiteral("房,点钟");
+  }
+  void setBusy() {
+    db().exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ?"), {employee_state::kBusy, technician()});
+  }
+  void dropReservations() { db().exec(QStringLiteral("delete from zy_yyxx where fygid = ?"), {technician()}); }
+
+  QString confirmed();
+  QString busyQuestion();
+  QString byMode(const QString& mode, const QString& state, const QString& reserver);
+};
+
+QString Dispatch::confirmed() {
+  // Tell the room the technician is in (serving, else waiting to start) that another room wants him.
+  QString where = db().value(QStringLiteral("select froomname from zy_xfclient where fygid = ? and fsdstate = ?"),
+                             {technician(), service_state::kInService});
+  if (where.isEmpty())
+    where = db().value(QStringLiteral("select froomname from zy_xfclient where fygid = ? and fsdstate = ?"),
+                       {technician(), service_state::kWaiting});
+  if (!where.isEmpty()) {
+    const QString whereCode = db().value(QStringLiteral("select fh from zy_room where froomname = ?"), {where});
+    db().exec(QStringLiteral("insert into zy_yycmd (fh, fcmd, fdatetime, flage) values (?, ?, ?, ?)"),
+              {whereCode, whereCode + QStringLiteral("#31#1#") + technician() + QLatin1Char('#') + roomCode + QLatin1Char('#'),
+               line.orderedAt, flag::kNo});
+  }
+  write(order_kind::kRequested, namedCallText());
+  setBusy();
+  dropReservations();
+  return accepted(QStringLiteral("点钟成功"));
+}
+
+QString Dispatch::busyQuestion() {
+  const Dialect& d = db().dialect();
+  QString question;
+  const QList<Row> serving = db().rows(
+      QStringLiteral("select froomname, %1 from zy_xfclient where fygid = ? and fsdstate = ?")
+          .arg(d.minutesBetween(d.now(), QStringLiteral("fedatetime"))),
+      {technician(), service_state::kInService});
+  if (!serving.isEmpty())
+    question += QStringLiteral("技师") + fullWidth(serving.first().value(0)) + QStringLiteral("房上点") +
+                fullWidth(serving.first().value(1)) + QStringLiteral("分钟下钟");
+  const qint64 waiting = wholeNumber(db().value(
+      QStringLiteral("select count(*) from zy_xfclient where fygid = ? and fsdstate = ?"),
+      {technician(), service_state::kWaiting}));
+  if (waiting > 0)
+    question += QStringLiteral("，还有") + fullWidth(QString::number(waiting)) + QStringLiteral("个房在等待");
+  return replyBody(ReplyCode::Q0, question + QStringLiteral("，是否派工"));
+}
+
+QString Dispatch::byMode(const QString& mode, const QString& state, const QString& reserver) {
+  const bool available = state == employee_state::kIdle || state == employee_state::kReserved;
+  if (mode == QLatin1String("0")) {
+    if (state == employee_state::kBusy) return busyQuestion();
+    if (state == employee_state::kOnLeave || state == employee_state::kCircled || state == employee_state::kOffDuty)
+      return replyBody(ReplyCode::Q0, QStringLiteral("技师为") + state + QStringLiteral("状态，是否继续派工"));
+    if (state == employee_state::kReserved)
+      return replyBody(ReplyCode::Q0, QStringLiteral("技师被") + fullWidth(reserver) + QStringLiteral("预约是否继续派工"));
+    if (state == employee_state::kIdle) {
+      write(order_kind::kRequested, namedCallText());
+      setBusy();
+      return accepted(QStringLiteral("点钟成功。"));
+    }
+    return {};
+  }
+  if (mode == QLatin1String("1")) {
+    if (!available) return refused(QStringLiteral("技师为") + state + QStringLiteral("状态，跳牌派工失败"));
+    write(order_kind::kRotation,
+          technician() + QStringLiteral("号") + line.itemName + QStringLiteral(",跳牌轮钟,") + line.room + QStringLiteral("房"));
+    db().exec(QStringLiteral("update zy_yg set fstate = ?, fsdtime = %1 where fygid = ?").arg(db().dialect().now()),
+              {employee_state::kBusy, technician()});
+    dropReservations();
+    return accepted(QStringLiteral("跳牌点钟成功"));
+  }
+  if (mode == QLatin1String("2")) return info(QStringLiteral("留牌功能未启用"));
+  if (mode == QLatin1String("3")) {
+    if (!available) return refused(QStringLiteral("技师为") + state + QStringLiteral("状态，CALL钟失败"));
+    write(order_kind::kCalled,
+          technician() + QStringLiteral("号") + line.itemName + QStringLiteral(",CALL钟,") + line.room + QStringLiteral("房"));
+    setBusy();
+    dropReservations();
+    return accepted(QStringLiteral("CALL钟成功"));
+  }
+  return {};
+}
+
+}  // namespace
+
+QString dispatchTechnician(Context& ctx, const QString& employeeCard, const QString& technician,
+                           const QString& itemCode, const QString& confirmation, const QString& mode,
+                           const QString& roomCode) {
+  Db& db = ctx.db;
+  const QString user = loginOfCard(db, employeeCard);
+  if (user.isEmpty()) return refused(QStringLiteral("权限卡不存在，派工失败"));
+  const QString roomName = roomNameOf(db, roomCode);
+  const QString bill = roomName.isEmpty() ? QString() : openBillOf(db, roomName);
+  if (bill.isEmpty()) return refused(QStringLiteral("未开房，派工失败"));
+  if (billSettled(db, bill)) return refused(QStringLiteral("房间已结账，派工失败"));
+  if (!db.exists(QStringLiteral("select fspid from zy_sp where fspid = ? and ffjfw = ?"), {itemCode, flag::kNo}))
+    return refused(QStringLiteral("该项目不支持派工，派工失败"));
+  const QString name = employeeName(db, technician);
+  if (name.isEmpty()) return refused(QStringLiteral("技师不存在，派工失败"));
+  if (db.exists(QStringLiteral("select fid from zy_xfclient where fxfdid = ? and froomname = ? and fygid = ?"),
+                {bill, roomName, technician}))
+    return refused(QStringLiteral("技师已经有头钟，添加服务请加钟操作"));
+  const QString item = itemName(db, itemCode);
+  if (!db.exists(QStringLiteral("select fygid from zy_jssdtype where fygid = ? and fksdtype = ?"), {technician, item}))
+    return refused(QStringLiteral("技师不能上该项目，派工失败"));
+
+  Dispatch d{ctx, {}, ctx.clock.now(), roomCode};
+  d.line.bill = bill;
+  d.line.room = roomName;
+  d.line.employeeId = technician;
+  d.line.employeeName = name;
+  d.line.itemId = itemCode;
+  d.line.itemName = item;
+  // The named-call price on every line of this command, whatever the mode.
+  d.line.price = d.line.amount = d.line.total =
+      db.value(QStringLiteral("select fdzjg from zy_sp where fspid = ?"), {itemCode});
+  d.line.serviceState = service_state::kWaiting;
+  d.line.sex = db.value(QStringLiteral("select fxb from zy_yg where fygid = ?"), {technician});
+  d.line.orderedAt = db.dialect().dateTimeValue(d.now);
+  d.line.bookedBy = d.line.orderedBy = user;
+  if (confirmation == kConfirmed) return d.confirmed();
+  const QString state = db.value(QStringLiteral("select fstate from zy_yg where fygid = ?"), {technician});
+  const QString reserver = db.value(QStringLiteral("select fyy from zy_yg where fygid = ?"), {technician});
+  return d.byMode(mode, state, reserver);
+}

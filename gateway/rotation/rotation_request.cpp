@@ -1,0 +1,146 @@
+#include "gateway/rotation/rotation_request.h"
+
+#include <stdexcept>
+
+#include "gateway/commands/command_support.h"
+#include "gateway/commands/line_item.h"
+#include "gateway/core/reply.h"
+#include "gateway/rotation/board.h"
+#include "store/vocabulary/announcements.h"
+#include "store/vocabulary/flags.h"
+#include "store/vocabulary/line_items.h"
+#include "store/vocabulary/technicians.h"
+#include "gateway/rotation/shortage.h"
+#include "gateway/rotation/technician_call.h"
+#include "store/db.h"
+
+namespace {
+
+constexpr qint64 kMostTechnicians = 10;
+
+struct RequestedItem {
+  QString code, name, type;
+};
+
+// A count of technicians as the terminal sent it; a negative count would slip past the limit of ten.
+qint64 technicianCount(const QString& text) {
+  const qint64 n = wholeNumber(text);
+  if (n < 0) throw std::invalid_argument("negative technician count: " + text.toStdString());
+  return n;
+}
+
+// Picks up to n technicians of the sex and writes a waiting line for each one lacking; returns the shortfall.
+// base is the line as every technician of the request gets it; now is the local time on every row.
+qint64 rotateSex(Context& ctx, Board board, const LineItem& base, const QDateTime& now, const QString& sexAsked,
+                 qint64 n) {
+  Db& db = ctx.db;
+  if (board == Board::FixedPosition) db.execProcedure(QStringLiteral("jslzcount"));
+  const QList<BoardPick> picks = pickFromBoard(db, board, base.room, base.itemName, sexAsked, int(n));
+  const qint64 shortfall = n - picks.size();
+  LineItem line = base;
+  line.sex = sexAsked;
+  for (qint64 i = 0; i < shortfall; ++i) insertLineItem(db, line);
+  int offset = 0;
+  // The dispatcher runs the whole command as one transaction; each rotation step is one statement.
+  for (const BoardPick& t : picks) {
+    if (t.state == employee_state::kIdle)
+      db.exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ?"), {employee_state::kBusy, t.id});
+    writeTechnicianCall(db, {base.room, t.id, t.name, base.itemName,
+                             t.id + QStringLiteral("号,") + base.itemName + QStringLiteral(",") + base.room +
+                                 QStringLiteral("房,轮钟"),
+                             now});
+    LineItem assigned = line;
+    assigned.employeeId = t.id;
+    assigned.employeeName = t.name;
+    insertLineItem(db, assigned);
+    rotationStep(db, t.id, offset++);
+  }
+  return shortfall;
+}
+
+QString immediateRotation(Context& ctx, const RequestedItem& item, const LineItem& base, const QString& femaleCount,
+                          const QString& maleCount) {
+  Db& db = ctx.db;
+  const qint64 female = technicianCount(femaleCount);
+  const qint64 male = technicianCount(maleCount);
+  if (female + male > kMostTechnicians) return refused(QStringLiteral("男女技师一起最多只能轮十位，轮钟失败"));
+  const Board board = boardOf(ctx.settings.flzgz);
+  if (board == Board::None) throw std::runtime_error("no rotation board: zy_dm.flzgz is neither 大轮牌 nor 定位牌");
+
+  LineItem priced = base;
+  priced.price = priced.amount = priced.total = itemPrice(db, item.code);
+  const QDateTime now = ctx.clock.now();
+  priced.orderedAt = db.dialect().dateTimeValue(now);
+  const qint64 maleShort = rotateSex(ctx, board, priced, now, sex::kMale, male);
+  const qint64 femaleShort = rotateSex(ctx, board, priced, now, sex::kFemale, female);
+
+  QString text = QStringLiteral("已轮出女") + fullWidth(femaleCount) + QStringLiteral("人，男") + fullWidth(maleCount) +
+                 QStringLiteral("人");
+  if (maleShort > 0) text += QStringLiteral("，男缺") + fullWidth(QString::number(maleShort)) + QStringLiteral("人");
+  if (femaleShort > 0) text += QStringLiteral("，女缺") + fullWidth(QString::number(femaleShort)) + QStringLiteral("人");
+  if (maleShort > 0 || femaleShort > 0)
+    text += fullWidth(shortageNote(db, board, QString::number(maleShort), QString::number(femaleShort), item.code));
+  return accepted(text);
+}
+
+// Technicians of the sex still owed to unconfirmed requests for items of the type; "" when the
+// request asks none of that sex.
+QString owedTo(Db& db, const QString& asked, const QString& countColumn, const QString& sentColumn,
+               const QString& type) {
+  if (asked == QLatin1String("0")) return {};
+  // A request the front desk has not touched yet has no "sent" figure: it owes all it asked for.
+  const QString owed = db.value(
+      QStringLiteral("select sum(coalesce(cast(%1 as int), 0) - coalesce(cast(%2 as int), 0)) from zy_lzqq "
+                     "where fstate = ? and fspname in (select fspname from zy_sp where fsptype = ?)")
+          .arg(countColumn, sentColumn),
+      {announcement_state::kOpen, type});
+  return owed.isEmpty() ? QStringLiteral("0") : owed;
+}
+
+QString queuedRotation(Context& ctx, const RequestedItem& item, const QString& bill, const QString& user,
+                       const QString& femaleCount, const QString& maleCount, const QString& roomName) {
+  Db& db = ctx.db;
+  const QString maleOwed = owedTo(db, maleCount, QStringLiteral("fnanjs"), QStringLiteral("fpnanjs"), item.type);
+  const QString femaleOwed = owedTo(db, femaleCount, QStringLiteral("fnvjs"), QStringLiteral("fpnvjs"), item.type);
+  const QString note = shortageNote(db, boardOf(ctx.settings.flzgz), maleOwed, femaleOwed, item.code);
+  auto stored = [](const QString& count) { return count.isEmpty() ? QStringLiteral("0") : count; };
+  const QString now = db.dialect().dateTimeValue(ctx.clock.now());
+  db.exec(QStringLiteral("insert into zy_lzqq (froomname, fxfdid, fspid, fspname, fnvjs, fnanjs, fstate, fdatetime, fuser) "
+                         "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+          {roomName, bill, item.code, item.name, stored(femaleCount), stored(maleCount), announcement_state::kOpen, now, user});
+  db.exec(QStringLiteral("insert into zy_lzqqyy (ftext, fdatetime, fpfstate) values (?, ?, ?)"),
+          {roomName + QStringLiteral("房有轮钟请求"), now, play_state::kNotPlayed});
+  return accepted(QStringLiteral("轮钟请求发送成功") + fullWidth(note));
+}
+
+}  // namespace
+
+QString rotationRequest(Context& ctx, const QString& employeeCard, const QString& femaleCount,
+                        const QString& maleCount, const QString& itemCode, const QString& roomCode) {
+  Db& db = ctx.db;
+  const QString user = loginOfCard(db, employeeCard);
+  if (user.isEmpty()) return refused(QStringLiteral("权限卡不存在，轮单失败"));
+  const QString roomName = roomNameOf(db, roomCode);
+  const QString bill = roomName.isEmpty() ? QString() : openBillOf(db, roomName);
+  if (bill.isEmpty()) return refused(QStringLiteral("未开房，轮单失败"));
+  if (billSettled(db, bill)) return refused(QStringLiteral("房间已结账，轮单失败"));
+  if (!db.exists(QStringLiteral("select fspid from zy_sp where fspid = ? and ffjfw = ?"), {itemCode, flag::kNo}))
+    return refused(QStringLiteral("该项目不支持轮单，轮单失败"));
+
+  RequestedItem item;
+  item.code = itemCode;
+  item.name = itemName(db, itemCode);
+  item.type = db.value(QStringLiteral("select fsptype from zy_sp where fspid = ?"), {itemCode});
+  if (db.value(QStringLiteral("select fautolz from zy_dm")) == flag::kNo)
+    return queuedRotation(ctx, item, bill, user, femaleCount, maleCount, roomName);
+
+  LineItem base;
+  base.bill = bill;
+  base.room = roomName;
+  base.itemId = itemCode;
+  base.itemName = item.name;
+  base.orderKind = order_kind::kRotation;
+  base.serviceState = service_state::kWaiting;
+  base.bookedBy = base.orderedBy = user;
+  return immediateRotation(ctx, item, base, femaleCount, maleCount);
+}

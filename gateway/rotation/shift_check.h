@@ -1,0 +1,47 @@
+#pragma once
+#include <QDate>
+#include <QString>
+
+#include "gateway/rotation/board.h"
+
+class Db;
+class Clock;
+class Console;
+class IniFile;
+namespace common {
+class Operator;
+}
+
+// The shift check (every 10 s) and the button "手动重置技师排位": the daily or periodic swap of the
+// early and late shifts with the ranking reset that follows. Swap settings are read from connect.ini
+// on every check; the swap and its ranking reset are one transaction.
+class ShiftCheck {
+ public:
+  // fczpb: the value start-up took from zy_dm ("1" or "0"), until the file's value replaces it.
+  ShiftCheck(Db& db, const Clock& clock, IniFile& ini, Board board, Console& console, QString fczpb);
+
+  // One check. Nothing in the hours 00, 01, 03 and 04. Throws on an error (a failed statement, a
+  // swap interval that is not a whole number, connect.ini not writable).
+  void tick();
+  // The button: asks whether to reset at all and whether to swap; resets the ranking of the early,
+  // middle and late shifts in any case and sets every fjl to 0. Throws on an error.
+  void manualReset(common::Operator& op);
+
+  const QString& rankByShift() const { return fczpb_; }
+
+ private:
+  struct SwapSettings {
+    QString fdate, autohb, fdshb, fdatelong;
+  };
+  SwapSettings readSettings();
+  void swapAndRank(bool swap, bool resetAdjustments, bool renumberFixedShift);
+
+  Db& db_;
+  const Clock& clock_;
+  IniFile& ini_;
+  Board board_;
+  Console& console_;
+  QString fczpb_;
+  // The day a swap was last made in this run: a failed write of fdate must not swap again that day.
+  QDate dailySwapDone_, periodicSwapDone_;
+};

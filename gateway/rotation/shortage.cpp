@@ -1,0 +1,90 @@
+#include "gateway/rotation/shortage.h"
+
+#include "gateway/commands/command_support.h"
+#include "store/vocabulary/announcements.h"
+#include "store/vocabulary/flags.h"
+#include "store/vocabulary/line_items.h"
+#include "store/vocabulary/technicians.h"
+#include "store/db.h"
+
+namespace {
+
+// Technicians of the sex who can serve the item, are not away (leave, off duty, reserved, circled)
+// and have no assignment waiting.
+qint64 freeTechnicians(Db& db, const QString& item, const QString& sex) {
+  return wholeNumber(db.value(
+      QStringLiteral("select count(distinct j.fygid) from zy_jssdtype j where j.fksdtype = ? "
+                     "and exists (select 1 from zy_yg y where y.fygid = j.fygid and y.fxb = ? "
+                     "and coalesce(y.fstate, '') not in (?, ?, ?, ?)) "
+                     "and not exists (select 1 from zy_xfclient x where x.fygid = j.fygid and x.fsdstate = ?)"),
+      {item, sex, employee_state::kOnLeave, employee_state::kOffDuty, employee_state::kReserved, employee_state::kCircled, service_state::kWaiting}));
+}
+
+// Minutes until the position-th earliest end among services that will free a technician for the item;
+// empty when no such service is running.
+QString minutesToFree(Db& db, const QString& item, const QString& sex, qint64 position) {
+  if (position <= 0) return {};
+  const Dialect& d = db.dialect();
+  const int n = int(qMin<qint64>(position, 100000));
+  const QList<Row> rows = db.rows(
+      QStringLiteral("select %1%2 from zy_xfclient x where x.fsdstate = ? and x.fsex = ? "
+                     "and x.fygid in (select fygid from zy_jssdtype where fksdtype = ?) "
+                     "and not exists (select 1 from zy_xfclient w where w.fygid = x.fygid and w.fsdstate = ?) "
+                     "and exists (select 1 from zy_yg y where y.fygid = x.fygid and y.fdept = ? "
+                     "and coalesce(y.fstate, '') not in (?, ?)) "
+                     "order by x.fedatetime%3")
+          .arg(d.top(n), d.minutesBetween(d.now(), QStringLiteral("x.fedatetime")), d.limit(n)),
+      {service_state::kInService, sex, item, service_state::kWaiting, department::kTechnician, employee_state::kCircled, employee_state::kReserved});
+  if (rows.isEmpty()) return {};
+  return rows.last().value(0);
+}
+
+QString partFor(Db& db, const QString& item, const QString& sex, qint64 position) {
+  const bool male = sex == sex::kMale;
+  if (position < freeTechnicians(db, item, sex)) {
+    const QString minutes = minutesToFree(db, item, sex, position);
+    if (minutes.isEmpty()) return {};
+    return (male ? QStringLiteral("等男技师至少") : QStringLiteral("等女技师至少")) + minutes +
+           (male ? QStringLiteral("分钟，") : QStringLiteral("分钟"));
+  }
+  return male ? QStringLiteral("缺一轮男技师，") : QStringLiteral("缺一轮女技师");
+}
+
+}  // namespace
+
+QString shortageNote(Db& db, Board board, const QString& maleCount, const QString& femaleCount, const QString& itemCode) {
+  const QString autoRotation = db.value(QStringLiteral("select fautolz from zy_dm"));
+  const QString type = db.value(QStringLiteral("select fsptype from zy_sp where fspid = ?"), {itemCode});
+  const QString item = db.value(QStringLiteral("select fspname from zy_sp where fspid = ?"), {itemCode});
+  const QList<std::pair<QString, QString>> bySex = {{sex::kMale, maleCount}, {sex::kFemale, femaleCount}};
+
+  QString note;
+  if (autoRotation == flag::kYes) {
+    for (const auto& [sex, count] : bySex) {
+      const qint64 shortBy = wholeNumber(count);
+      if (shortBy <= 0) continue;
+      // Every unassigned demand of the sex for an item of the same type, this request's own included.
+      const qint64 waiting = wholeNumber(db.value(
+          QStringLiteral("select count(*) from zy_xfclient where fygid = '' and fsex = ? "
+                         "and fspname in (select fspname from zy_sp where fsptype = ?)"),
+          {sex, type}));
+      note += partFor(db, item, sex, waiting - shortBy + 1);
+    }
+  } else if (autoRotation == flag::kNo) {
+    for (const auto& [sex, count] : bySex) {
+      if (count.isEmpty()) continue;
+      qint64 position = 0;
+      if (count == QLatin1String("0")) {
+        // Nothing owed: a part only when the board lists nobody of the sex for the item at all.
+        const QString listed = db.value(
+            QStringLiteral("select count(*) from %1 where fksdtype = ? and fxb = ?").arg(boardView(board)), {item, sex});
+        if (wholeNumber(listed) != 0) continue;
+        position = 1;
+      } else {
+        position = wholeNumber(count) + 1;
+      }
+      note += partFor(db, item, sex, position);
+    }
+  }
+  return note;
+}

@@ -1,0 +1,191 @@
+#include "gateway/rotation/shift_change.h"
+#include "gateway/rotation/shift_check.h"
+#include "store/config.h"
+#include "tests/gateway/rotation/rotation_fixture.h"
+
+class ShiftCheckTest : public RotationTest {
+ protected:
+  ShiftCheckTest() {
+    tech({.id = "1", .sex = male(), .sdtime = "2026-12-15 10:00:00", .shift = "早班", .adjust = "2"});
+    tech({.id = "2", .sex = male(), .sdtime = "2026-12-15 09:00:00", .shift = "中班", .adjust = "1"});
+    tech({.id = "3", .sex = female(), .sdtime = "2026-12-15 08:00:00", .shift = "晚班", .adjust = "3"});
+    tech({.id = "4", .sex = female(), .sdtime = "2026-12-15 07:00:00", .shift = "固定班"});
+  }
+  ShiftCheck check(IniFile& file, Board board = Board::Big) {
+    return ShiftCheck(*p.db, p.clock, file, board, console, QStringLiteral("0"));
+  }
+  QString column(const char* name) {
+    QStringList s;
+    for (const Row& r : rows(QStringLiteral("select %1 from zy_yg order by fygid").arg(QLatin1String(name)))) s << r.value(0);
+    return s.join(QLatin1Char(' '));
+  }
+
+  IniFile ini{p.path(QStringLiteral("connect.ini"))};
+};
+
+TEST_F(ShiftCheckTest, DailySwapOnceADayFromTwoInTheMorning) {
+  ini.write(QStringLiteral("autohb"), QStringLiteral("1"));
+  ini.write(QStringLiteral("fdate"), QStringLiteral("2026-12-15"));
+  ShiftCheck c = check(ini);
+  for (const char* skipped : {"2026-12-16 00:30:00", "2026-12-16 01:30:00", "2026-12-16 03:30:00", "2026-12-16 04:59:59"}) {
+    SCOPED_TRACE(skipped);
+    at(QString::fromLatin1(skipped));
+    c.tick();
+    EXPECT_EQ(column("fbc"), QStringLiteral("早班 中班 晚班 固定班"));
+  }
+  at(QStringLiteral("2026-12-16 02:00:05"));
+  c.tick();
+  EXPECT_EQ(column("fbc"), QStringLiteral("晚班 中班 早班 固定班"));
+  EXPECT_EQ(ini.read(QStringLiteral("fdate")), QStringLiteral("2026-12-16"));
+  EXPECT_EQ(column("fjl"), QStringLiteral("0 0 0 0"));
+  EXPECT_EQ(console.lines(), QStringList{QStringLiteral("更换技师班次成功！")});
+  EXPECT_EQ(rows(QStringLiteral("select fygid, fpb from zy_jspb")), (QList<Row>{{"1", "早班"}}));
+  at(QStringLiteral("2026-12-16 02:00:15"));
+  c.tick();
+  EXPECT_EQ(column("fbc"), QStringLiteral("晚班 中班 早班 固定班"));
+  EXPECT_EQ(console.lines().size(), 1);
+  // Switched off: no swap on the next day either.
+  ini.write(QStringLiteral("autohb"), QStringLiteral("0"));
+  at(QStringLiteral("2026-12-17 10:00:00"));
+  c.tick();
+  EXPECT_EQ(column("fbc"), QStringLiteral("晚班 中班 早班 固定班"));
+}
+
+TEST_F(ShiftCheckTest, PeriodicSwapMovesTheDateOnAndKeepsAdjustments) {
+  ini.write(QStringLiteral("fdshb"), QStringLiteral("1"));
+  ini.write(QStringLiteral("fdate"), QStringLiteral("2026-12-15"));
+  ini.write(QStringLiteral("fdatelong"), QStringLiteral("x"));
+  ShiftCheck c = check(ini);
+  at(QStringLiteral("2026-12-15 10:00:00"));
+  // An interval that is not a number stops the check before anything is swapped.
+  EXPECT_THROW(c.tick(), std::invalid_argument);
+  EXPECT_EQ(column("fbc"), QStringLiteral("早班 中班 晚班 固定班"));
+  ini.write(QStringLiteral("fdatelong"), QStringLiteral("7"));
+  c.tick();
+  EXPECT_EQ(column("fbc"), QStringLiteral("晚班 中班 早班 固定班"));
+  EXPECT_EQ(ini.read(QStringLiteral("fdate")), QStringLiteral("2026-12-22"));
+  EXPECT_EQ(column("fjl"), QStringLiteral("2 1 3 0"));
+  c.tick();
+  EXPECT_EQ(column("fbc"), QStringLiteral("晚班 中班 早班 固定班"));
+}
+
+TEST_F(ShiftCheckTest, AFailedDateWriteDoesNotSwapAgainTheSameDay) {
+  // A name that leaves no room for the temporary file of a safe write: reading works, writing fails.
+  const QString longName = p.path(QString(250, QLatin1Char('c')) + QStringLiteral(".ini"));
+  {
+    QFile f(longName);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[connect]\r\nautohb=1\r\nfdate=2026-12-15\r\n");
+  }
+  IniFile unwritable(longName);
+  ShiftCheck c = check(unwritable);
+  at(QStringLiteral("2026-12-16 02:00:05"));
+  EXPECT_THROW(c.tick(), std::runtime_error);
+  EXPECT_EQ(column("fbc"), QStringLiteral("晚班 中班 早班 固定班"));
+  at(QStringLiteral("2026-12-16 02:00:15"));
+  c.tick();
+  EXPECT_EQ(column("fbc"), QStringLiteral("晚班 中班 早班 固定班"));
+  // The next day is a new swap.
+  at(QStringLiteral("2026-12-17 02:00:05"));
+  EXPECT_THROW(c.tick(), std::runtime_error);
+  EXPECT_EQ(column("fbc"), QStringLiteral("早班 中班 晚班 固定班"));
+}
+
+TEST_F(ShiftCheckTest, BigBoardRankedByShiftQueuesMiddleThenLateBehindTheEarlyShift) {
+  tech({.id = "5", .sex = male(), .sdtime = "2026-12-15 11:00:00", .shift = "中班"});
+  tech({.id = "6", .sex = male(), .sdtime = "2026-12-15 06:00:00", .shift = "早班"});
+  at(QStringLiteral("2026-12-15 15:00:00"));
+  resetRanking(*p.db, p.clock, Board::Big, QStringLiteral("1"), FixedShiftNumbering::Renumbered);
+  // Latest early 10:00:00: middle 2 (09:00) then 5 (11:00), then late 3; early and fixed keep theirs.
+  EXPECT_EQ(rows(QStringLiteral("select fygid, fsdtime from zy_yg order by fygid")),
+            (QList<Row>{{"1", "2026-12-15 10:00:00"}, {"2", "2026-12-15 10:00:01"}, {"3", "2026-12-15 10:00:03"},
+                        {"4", "2026-12-15 07:00:00"}, {"5", "2026-12-15 10:00:02"}, {"6", "2026-12-15 06:00:00"}}));
+  // No early shift: the queue starts at the current time. Without ranking by shift nothing moves.
+  exec(QStringLiteral("update zy_yg set fbc = '中班' where fbc = '早班'"));
+  resetRanking(*p.db, p.clock, Board::Big, QStringLiteral("1"), FixedShiftNumbering::Renumbered);
+  EXPECT_EQ(value(QStringLiteral("select min(fsdtime) from zy_yg where fbc = '中班'")), QStringLiteral("2026-12-15 15:00:01"));
+  const QList<Row> before = rows(QStringLiteral("select * from zy_yg"));
+  resetRanking(*p.db, p.clock, Board::Big, QStringLiteral("0"), FixedShiftNumbering::Renumbered);
+  EXPECT_EQ(rows(QStringLiteral("select * from zy_yg")), before);
+}
+
+TEST_F(ShiftCheckTest, FixedBoardIsNumberedShiftByShiftOrOverAll) {
+  tech({.id = "5", .sex = male(), .shift = "早班", .count = "0", .position = "1"});
+  // Technician 1 has had a rotation turn today; the count is brought up to date first when ranking by shift.
+  exec(QStringLiteral("update zy_yg set fjl = '0', fxh = '9'"));
+  exec(QStringLiteral("insert into zy_xfclient (fygid, fld, fddtime) values ('1', '轮单', '2026-12-15 11:00:00')"));
+  at(QStringLiteral("2026-12-15 15:00:00"));
+  const struct {
+    const char* name;
+    QString byShift;
+    FixedShiftNumbering fixedShift;
+    QString positions;  // fxh of 1..5
+  } cases[] = {
+      {"by shift, shift check", "1", FixedShiftNumbering::Renumbered, "2 3 4 5 1"},
+      {"by shift, button: the fixed shift keeps its number", "1", FixedShiftNumbering::Kept, "2 3 4 9 1"},
+      // Not by shift: counts as stored (1 has none yet), then old position: 5 (fxh 1 of the numbers) first.
+      {"over all, by count then old position", "0", FixedShiftNumbering::Renumbered, "2 3 4 5 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec(QStringLiteral("savepoint one_case"));
+    exec(QStringLiteral("update zy_yg set fxh = case when fygid = '5' then '1' else '9' end"));
+    resetRanking(*p.db, p.clock, Board::FixedPosition, c.byShift, c.fixedShift);
+    EXPECT_EQ(column("fxh"), c.positions);
+    exec(QStringLiteral("rollback to one_case"));
+    exec(QStringLiteral("release one_case"));
+  }
+  // Positions count as numbers: 10 follows 9, and the adjustment adds to the count.
+  exec(QStringLiteral("update zy_yg set flzcount = '0', fjl = '0'"));
+  exec(QStringLiteral("update zy_yg set fxh = '10' where fygid = '2'"));
+  exec(QStringLiteral("update zy_yg set fxh = '9' where fygid in ('1', '3', '4')"));
+  exec(QStringLiteral("update zy_yg set fjl = '-1' where fygid = '4'"));
+  resetRanking(*p.db, p.clock, Board::FixedPosition, QStringLiteral("0"), FixedShiftNumbering::Renumbered);
+  EXPECT_EQ(column("fxh"), QStringLiteral("2 5 3 1 4"));
+}
+
+TEST_F(ShiftCheckTest, ManualResetAsksTwiceAndResetsInAnyCase) {
+  ini.write(QStringLiteral("fczpb"), QStringLiteral("1"));
+  ShiftCheck c = check(ini);
+  at(QStringLiteral("2026-12-15 15:00:00"));
+  ScriptedOperator declined;
+  declined.answers = {false};
+  c.manualReset(declined);
+  EXPECT_EQ(declined.asked, QStringList{QStringLiteral("系统提示|您确定要手动重置排位吗？")});
+  EXPECT_EQ(column("fjl"), QStringLiteral("2 1 3 0"));
+  EXPECT_TRUE(console.lines().isEmpty());
+
+  ScriptedOperator noSwap;
+  noSwap.answers = {true, false};
+  c.manualReset(noSwap);
+  EXPECT_EQ(noSwap.asked, (QStringList{QStringLiteral("系统提示|您确定要手动重置排位吗？"), QStringLiteral("系统提示|是否更换技师班次")}));
+  EXPECT_EQ(column("fbc"), QStringLiteral("早班 中班 晚班 固定班"));
+  EXPECT_EQ(column("fsdtime"), QStringLiteral("2026-12-15 10:00:00 2026-12-15 10:00:01 2026-12-15 10:00:02 2026-12-15 07:00:00"));
+  EXPECT_EQ(column("fjl"), QStringLiteral("0 0 0 0"));
+  EXPECT_EQ(console.lines(), QStringList{QStringLiteral("更换技师班次成功！")});
+  EXPECT_EQ(c.rankByShift(), QStringLiteral("1"));
+
+  ScriptedOperator swap;
+  swap.answers = {true, true};
+  c.manualReset(swap);
+  EXPECT_EQ(column("fbc"), QStringLiteral("晚班 中班 早班 固定班"));
+  EXPECT_EQ(ini.read(QStringLiteral("fdate")), QString());  // the button never writes the swap date
+}
+
+TEST_F(ShiftCheckTest, SwapAndRankingAreOneUnit) {
+  ini.write(QStringLiteral("autohb"), QStringLiteral("1"));
+  ini.write(QStringLiteral("fczpb"), QStringLiteral("1"));
+  ShiftCheck c = check(ini, Board::Big);
+  exec(QStringLiteral("create trigger stamp_fails before update of fsdtime on zy_yg begin select raise(abort, 'disk trouble'); end"));
+  const QList<Row> before = rows(QStringLiteral("select * from zy_yg")) + rows(QStringLiteral("select * from zy_jspb"));
+  at(QStringLiteral("2026-12-16 06:00:00"));
+  EXPECT_THROW(c.tick(), DbError);
+  EXPECT_EQ(rows(QStringLiteral("select * from zy_yg")) + rows(QStringLiteral("select * from zy_jspb")), before);
+  EXPECT_EQ(ini.read(QStringLiteral("fdate")), QString());
+  EXPECT_TRUE(console.lines().isEmpty());
+  // The next check, with the fault gone, makes the whole swap.
+  exec(QStringLiteral("drop trigger stamp_fails"));
+  c.tick();
+  EXPECT_EQ(column("fbc"), QStringLiteral("晚班 中班 早班 固定班"));
+  EXPECT_EQ(ini.read(QStringLiteral("fdate")), QStringLiteral("2026-12-16"));
+}
