@@ -106,5 +106,5 @@ QString Dialect::bumpDigitCounter(const QString& table, const QString& column) c
 }
 
 QString Dialect::dateTimeValue(const QDateTime& t) const {
-  return t.toString(isServer(backend_) ? QStringLiteral("yyyy-MM-ddTHH:mm:ss") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  return t.toString(backend_ == Backend::SqlServer ? QStringLiteral("yyyy-MM-ddTHH:mm:ss") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
