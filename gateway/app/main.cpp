@@ -27,14 +27,17 @@ int usage() {
   return 2;
 }
 
-int runHeadless(QCoreApplication& app, const IniFile& ini, const QString& programDir) {
+int runHeadless(QCoreApplication& app, const IniFile& ini, const QString& programFile) {
   StreamConsole console(stdout);
   HeadlessOperator op(console);
   SystemClock clock;
   GatewayService service(clock, console, op, commandTable());
   quitOnSignals(app);
   try {
-    if (!service.startUp(ini, programDir)) return 0;  // the updater takes over
+    if (!service.startUp(ini, programFile)) return 0;  // the updater takes over
+  } catch (const PortError& e) {
+    printLine(stderr, e.text());
+    return 1;
   } catch (const std::exception& e) {
     printLine(stderr, kConnectFailed);
     printLine(stderr, QString::fromUtf8(e.what()));
@@ -46,12 +49,16 @@ int runHeadless(QCoreApplication& app, const IniFile& ini, const QString& progra
   return rc;
 }
 
-int runWindow(const IniFile& ini, const QString& programDir, QApplication& app) {
+int runWindow(const IniFile& ini, const QString& programFile, QApplication& app) {
   MessageBoxOperator op;
   SystemClock clock;
   Tfmmain window(clock, op, commandTable());
   try {
-    if (!window.startUp(ini, programDir)) return 0;
+    if (!window.startUp(ini, programFile)) return 0;
+  } catch (const PortError& e) {
+    printLine(stderr, e.text());
+    QMessageBox::critical(nullptr, QStringLiteral("系统提示"), e.text(), QMessageBox::Ok);
+    return 1;
   } catch (const std::exception& e) {
     printLine(stderr, kConnectFailed);
     printLine(stderr, QString::fromUtf8(e.what()));
@@ -81,7 +88,7 @@ int main(int argc, char** argv) {
     return usage();
   }
   const IniFile ini(configPathFromArgs(args));
-  const QString programDir = QCoreApplication::applicationDirPath();
-  if (headless) return runHeadless(*app, ini, programDir);
-  return runWindow(ini, programDir, static_cast<QApplication&>(*app));
+  const QString programFile = QCoreApplication::applicationFilePath();
+  if (headless) return runHeadless(*app, ini, programFile);
+  return runWindow(ini, programFile, static_cast<QApplication&>(*app));
 }

@@ -2,8 +2,10 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 
 #include "store/config.h"
+#include "tests/support/temp_parlour.h"
 
 namespace {
 
@@ -46,4 +48,18 @@ TEST(Headless, StartUpFailureSaysWhyAndExitsNonZero) {
     EXPECT_TRUE(r.err.contains(QLatin1String(c.reason))) << r.err.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("数据采集已开启")));
   }
+}
+
+TEST(Headless, TakenGatewayPortIsNamedNotBlamedOnTheDatabase) {
+  TempParlour p;
+  QUdpSocket holder;  // another program on the gateway port
+  ASSERT_TRUE(holder.bind(QHostAddress::Any, 0));
+  IniFile ini(p.path(QStringLiteral("connect.ini")));
+  ini.write(QStringLiteral("connectstring"), p.connectString());
+  ini.write(QStringLiteral("autocj"), QStringLiteral("1"));
+  ini.write(QStringLiteral("gatewayport"), QString::number(holder.localPort()));
+  const Outcome r = roomlink({QStringLiteral("--headless"), QStringLiteral("--config"), ini.path()});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_EQ(r.err, QStringLiteral("端口 %1 已被占用，无法开始采集\n").arg(holder.localPort()));
+  EXPECT_FALSE(r.out.contains(QStringLiteral("数据采集已开启")));
 }

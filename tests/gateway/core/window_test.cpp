@@ -25,7 +25,7 @@ struct Window {
     ini.write(QStringLiteral("gatewayport"), QStringLiteral("0"));
     w = std::make_unique<Tfmmain>(p.clock, op, commandTable());
     w->service().setListenAddress(QHostAddress::LocalHost);
-    EXPECT_TRUE(w->startUp(ini, p.dir.path()));
+    EXPECT_TRUE(w->startUp(ini, p.path(QStringLiteral("roomlink"))));
     w->show();
   }
   template <class T>
