@@ -52,8 +52,8 @@ QString goodsItem(Context& ctx, const Order& o) {
   db.exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fdatetime, fedatetime, fddtime, fygid, fygname, "
                          "fspid, fspname, fjg, fcount, fxfje, ftotal, fld, fxdid, ftxygid, fsdstate, fstate) "
                          "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-          {o.bill, o.room, now, now, now, QString(), QString(), o.itemId, name, price, o.count, amount, amount,
-           QStringLiteral("点单"), o.employeeId, o.ordererId, QString(), QStringLiteral("正常消费")});
+          {o.bill, o.room, now, now, now, kEmptyText, kEmptyText, o.itemId, name, price, o.count, amount, amount,
+           QStringLiteral("点单"), o.employeeId, o.ordererId, kEmptyText, QStringLiteral("正常消费")});
   // Only the latest order of the room stays open at the service desk.
   db.exec(QStringLiteral("update zy_jshuiyy set fstate = ? where froomname = ?"), {kConfirmed, o.room});
   db.exec(QStringLiteral("insert into zy_jshuiyy (froomname, fshuiname, fcount, fxdid, ftext, fdatetime, fprint, fstate) "

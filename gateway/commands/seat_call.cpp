@@ -17,7 +17,7 @@ QString seatCall(Context& ctx, const QString& seatNumber, const QString& roomCod
 
   db.exec(QStringLiteral("insert into zy_jshuiyy (froomname, fsender, fshuiname, fcount, ftext, fdatetime, fstate) "
                          "values (?, ?, ?, ?, ?, ?, ?)"),
-          {room, QString(), QStringLiteral("呼叫服务"), QString(),
+          {room, kEmptyText, QStringLiteral("呼叫服务"), kEmptyText,
            room + QStringLiteral("号房，第") + seatNumber + QStringLiteral("号座位需要服务"), ctx.nowText(),
            QStringLiteral("未确定")});
   db.exec(QStringLiteral("update zy_room set ffzstate = ? where froomname = ?"), {QStringLiteral("服务"), room});

@@ -41,7 +41,7 @@ QString callService(Context& ctx, const QString& room, const QString& bill, cons
   if (db.exists(QStringLiteral("select fspid from zy_sp where fspid = ? and ffjfw = ?"), {itemId, QStringLiteral("是")}))
     db.exec(QStringLiteral("insert into zy_jsyy (froomname, fygid, fspname, ftext, fdatetime, fstate) "
                            "values (?, ?, ?, ?, ?, ?)"),
-            {room, QString(), name, room + QStringLiteral("房需要") + name + QStringLiteral("服务"), ctx.nowText(), kOpen});
+            {room, kEmptyText, name, room + QStringLiteral("房需要") + name + QStringLiteral("服务"), ctx.nowText(), kOpen});
 
   // Read on every call: the front desk may switch it at any time.
   const QString zeroLines = db.value(QStringLiteral("select fhjxd from zy_dm"));
@@ -50,8 +50,8 @@ QString callService(Context& ctx, const QString& room, const QString& bill, cons
     db.exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fdatetime, fddtime, fygid, fygname, fspid, "
                            "fspname, fjg, fcount, fxfje, ftotal, fld, fxdid, ftxygid, fsdstate, fstate) "
                            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {bill, room, now, now, QString(), QString(), itemId, name, price, count, QStringLiteral("0"),
-             QStringLiteral("0"), QString(), sender, sender, QString(), QStringLiteral("正常消费")});
+            {bill, room, now, now, kEmptyText, kEmptyText, itemId, name, price, count, QStringLiteral("0"),
+             QStringLiteral("0"), kEmptyText, sender, sender, kEmptyText, QStringLiteral("正常消费")});
   }
   return accepted(QStringLiteral("呼叫服务成功"));
 }
@@ -64,7 +64,7 @@ QString serviceDone(Context& ctx, const QString& room, const QString& sender) {
   const QString next = db.value(QStringLiteral("select ftext from zy_jshuiyy where fstate = ?"), {kOpen});
   const QString reply = next.isEmpty() ? accepted(QStringLiteral("服务完成"))
                                        : accepted(QStringLiteral("服务成功下个服务：") + fullWidth(next));
-  db.exec(QStringLiteral("update zy_room set ffzstate = ? where froomname = ?"), {QString(), room});
+  db.exec(QStringLiteral("update zy_room set ffzstate = ? where froomname = ?"), {kEmptyText, room});
   return reply;
 }
 

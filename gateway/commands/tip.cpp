@@ -20,6 +20,6 @@ QString tip(Context& ctx, const QString& employeeCard, const QString& amount, co
   db.exec(QStringLiteral("insert into zy_xfclient (fxfdid, fygid, fygname, froomname, fspid, fspname, fjg, fcount, "
                          "fxfje, ftotal, fld, fddtime, ftxygid, fstate) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
           {bill, techNo, techName, room, QStringLiteral("0"), QStringLiteral("小费"), amount, QStringLiteral("1"), amount,
-           amount, QStringLiteral("点单"), ctx.nowText(), QString(), QStringLiteral("正常消费")});
+           amount, QStringLiteral("点单"), ctx.nowText(), kEmptyText, QStringLiteral("正常消费")});
   return info(QStringLiteral("输入成功"));
 }
