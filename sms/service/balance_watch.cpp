@@ -1,5 +1,6 @@
 #include "sms/service/balance_watch.h"
 
+#include <QDebug>
 #include <stdexcept>
 
 #include "sms/service/gateway_client.h"
@@ -20,7 +21,7 @@ qlonglong wholeNumber(const QString& text, const char* what) {
 }  // namespace
 
 BalanceResult balanceTick(Db& db, const Clock& clock, IniFile& ini, SmsGateway& gateway, const QString& user,
-                          const QString& password) {
+                          const QString& password, QString* nextInRun) {
   BalanceResult r;
   const QString threshold = ini.read(QStringLiteral("smsalarmcount"));
   const QString phone = ini.read(QStringLiteral("smsalarmphone"));
@@ -30,6 +31,7 @@ BalanceResult balanceTick(Db& db, const Clock& clock, IniFile& ini, SmsGateway& 
 
   const QDateTime now = clock.now();
   if (next.isEmpty()) next = now.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 11:00:00");
+  if (nextInRun && *nextInRun > next) next = *nextInRun;
   if (interval.isEmpty()) interval = QStringLiteral("1");
   const QString nowText = dateTimeText(now);
   if (nowText < next) {
@@ -37,7 +39,7 @@ BalanceResult balanceTick(Db& db, const Clock& clock, IniFile& ini, SmsGateway& 
     return r;
   }
   try {
-    const QString reply = gateway.balance(user, password);
+    const QString reply = gateway.balance(user, password).trimmed();
     r.detail = reply;
     const qlonglong balance = wholeNumber(reply, "balance reply");
     if (balance < 0 || balance > wholeNumber(threshold, "smsalarmcount")) {
@@ -52,9 +54,16 @@ BalanceResult balanceTick(Db& db, const Clock& clock, IniFile& ini, SmsGateway& 
              QStringLiteral("尊敬的朔岚软件客户您好：您的剩余短信数量为") + reply +
                  QStringLiteral("条，已低于告警值，请及时充值。"),
              nowText, QStringLiteral("短信告警"), QString::fromLatin1(kNotificationProduct)});
-    ini.write(QStringLiteral("smsalarmday"),
-              now.date().addDays(days).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 17:00:00"));
+    const QString after = now.date().addDays(days).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 17:00:00");
+    if (nextInRun) *nextInRun = after;
     r.kind = BalanceResult::Alarm;
+    try {
+      ini.write(QStringLiteral("smsalarmday"), after);
+    } catch (const std::exception& e) {
+      r.detail = QStringLiteral("%1; smsalarmday %2 not saved (%3), no further alarm before it in this run")
+                     .arg(reply, after, QString::fromUtf8(e.what()));
+      qWarning().noquote() << "balance watch:" << r.detail;
+    }
   } catch (const std::exception& e) {
     r.kind = BalanceResult::Error;
     r.detail = QString::fromUtf8(e.what());

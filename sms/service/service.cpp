@@ -86,7 +86,7 @@ void TextpostService::refreshStatus() {
 
 BalanceResult TextpostService::balanceTick() {
   balanceTimer_.stop();
-  const BalanceResult r = ::balanceTick(db_, clock_, ini_, gateway_, settings_.user, settings_.password);
+  const BalanceResult r = ::balanceTick(db_, clock_, ini_, gateway_, settings_.user, settings_.password, &nextAlarm_);
   emit balanceChecked(r);
   balanceTimer_.start();
   return r;

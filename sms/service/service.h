@@ -74,4 +74,5 @@ class TextpostService : public QObject {
   QTimer dispatchTimer_;
   QTimer statusTimer_;
   QTimer balanceTimer_;
+  QString nextAlarm_;  // the next alarm time of this run, in case smsalarmday could not be saved
 };
