@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
   if (demo.board != QStringLiteral("大轮牌") && demo.board != QStringLiteral("定位牌")) return usage();
   try {
     SystemClock clock;
+    createSqliteFile(file);
     auto db = Db::open(QStringLiteral("Provider=SQLite;Data Source=") + file, clock);
     schema::create(*db);
     printLine(stdout, QStringLiteral("schema ready in %1").arg(QFileInfo(file).absoluteFilePath()));
