@@ -3,8 +3,11 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
+#include "sms/app/headless.h"
+#include "sms/service/gateway_client.h"
 #include "store/config.h"
 #include "tests/sms/sms_support.h"
 #include "tests/support/temp_parlour.h"
@@ -109,4 +112,33 @@ TEST(TextpostHeadless, SecondCopyEndsWithoutTouchingTheDatabase) {
   QByteArray outB;
   EXPECT_TRUE(waitForLine(b, outB, "Textpost headless: running", 10000)) << outB.constData();
   stop(b);
+}
+
+TEST(TextpostHeadless, HugeGatewayAnswerIsClippedOnTheConsole) {
+  TempParlour p;
+  IniFile ini(p.path("connect.ini"));
+  ini.write("smsalarmcount", "100");
+  ini.write("smsalarmphone", "13800000009");
+  ini.write("smsalarmday", "2000-01-01 00:00:00");
+  const QByteArray body(5 * 1024 * 1024, 'x');
+  RawListener broken("HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+  HttpSmsGateway gw({QStringLiteral("127.0.0.1"), broken.port()});
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  SmsSettings settings;
+  settings.user = "shuolan";
+  settings.password = "secret";
+  {
+    HeadlessRunner runner(*p.db, p.clock, ini, settings, gw, out);
+    EXPECT_EQ(runner.service().balanceTick().kind, BalanceResult::Error);
+  }
+  std::rewind(out);
+  QByteArray printed;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) printed.append(buf, qsizetype(n));
+  std::fclose(out);
+  const QString text = QString::fromUtf8(printed);
+  EXPECT_LT(printed.size(), 600) << printed.left(600).constData();
+  EXPECT_TRUE(text.contains(QStringLiteral("balance watch skipped: ")));
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("x…\\(\\d+ bytes\\)\n")))) << text.toStdString();
 }
