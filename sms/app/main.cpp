@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
   // Before anything else: a second copy must not touch the database.
   InstanceGuard guard;
   if (!guard.acquired()) {
+    printLine(stderr, guard.why());
     tell(QStringLiteral("信息"), alreadyRunningText());
     return 1;
   }
