@@ -10,6 +10,7 @@
 #include "sms/app/headless.h"
 #include "sms/service/gateway_client.h"
 #include "sms/service/instance_guard.h"
+#include "store/secret.h"
 #include "store/clock.h"
 #include "store/config.h"
 #include "store/quit_on_signals.h"
@@ -61,7 +62,14 @@ int main(int argc, char** argv) {
   IniFile ini(configPathFromArgs(args));
   for (const QString& p : ini.problems()) printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": ") + p);
   SmsSettings settings = readSmsSettings(ini);
-  if (!settings.problem.isEmpty()) printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": ") + settings.problem);
+  // Why a key could not be read, for the log: the start check shows only that it is missing.
+  if (!settings.problem.isEmpty()) printLine(stderr, ini.path() + QStringLiteral(": ") + settings.problem);
+  try {
+    if (secret::sealInPlace(ini, QStringLiteral("smspwd")))
+      printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": smspwd sealed with this machine's key"));
+  } catch (const std::exception& e) {
+    printLine(stderr, ini.path() + QStringLiteral(": smspwd left as it was: ") + QString::fromUtf8(e.what()));
+  }
 
   SystemClock clock;
   std::unique_ptr<Db> db;

@@ -9,6 +9,7 @@
 #include "sms/app/headless.h"
 #include "sms/service/gateway_client.h"
 #include "store/config.h"
+#include "store/secret.h"
 #include "tests/sms/sms_support.h"
 #include "tests/support/temp_parlour.h"
 
@@ -141,4 +142,37 @@ TEST(TextpostHeadless, HugeGatewayAnswerIsClippedOnTheConsole) {
   EXPECT_LT(printed.size(), 600) << printed.left(600).constData();
   EXPECT_TRUE(text.contains(QStringLiteral("balance watch skipped: ")));
   EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("x…\\(\\d+ bytes\\)\n")))) << text.toStdString();
+}
+
+TEST(TextpostHeadless, PlainPasswordIsSealedAndAnUnopenedOneSaysWhy) {
+  TempParlour p;
+  IniFile ini(p.path("connect.ini"));
+  ini.write("connectstring", p.connectString());
+  for (const auto& [k, v] : {std::pair{"smsuser", "shuolan"}, {"smspwd", "secret"}, {"smsid", "676766"},
+                             {"smsqm", "【店】"}, {"fautosend", "1"}, {"smshost", "127.0.0.1"}})
+    ini.write(k, QString::fromUtf8(v));
+  auto run = [&](QByteArray* err) {
+    QProcess textpost;
+    textpost.setProcessEnvironment(lockDir(p.dir.path()));
+    textpost.start(TEXTPOST, {"--headless", "--config", ini.path()});
+    QByteArray out;
+    waitForLine(textpost, out, "Textpost headless: running", 10000);
+    stop(textpost);
+    out += textpost.readAllStandardOutput();
+    *err = textpost.readAllStandardError();
+    return QString::fromUtf8(out);
+  };
+  QByteArray err;
+  QString out = run(&err);
+  EXPECT_TRUE(out.contains(QStringLiteral("发送服务: 服务已启动"))) << out.toStdString();
+  const QString sealed = ini.read("smspwd");
+  EXPECT_TRUE(secret::isProtected(sealed)) << sealed.toStdString();
+  EXPECT_EQ(secret::unprotect(sealed), QStringLiteral("secret"));
+
+  // Sealed with a key this machine does not have: the start check refuses and stderr says why.
+  QTemporaryDir elsewhere;
+  ini.write("smspwd", secret::protect(QStringLiteral("secret"), elsewhere.filePath("other.key")));
+  out = run(&err);
+  EXPECT_TRUE(out.contains(QStringLiteral("短信网关用户密码未设置，不能开启服务"))) << out.toStdString();
+  EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("smspwd: protected value does not open"))) << err.constData();
 }
