@@ -108,7 +108,6 @@ QString serverType(const char* table, const Column& c) {
   return longText ? QStringLiteral("nvarchar(4000) null") : QStringLiteral("nvarchar(200) null");
 }
 
-
 // Column definitions of the table: the listed ones, then columns of an older table that are not
 // listed (the front desk may have its own), with their old types.
 QString columnList(const Table& t, const QList<Row>& existing) {
