@@ -2,7 +2,7 @@
 #include <QString>
 #include <functional>
 
-#include "store/operator.h"
+#include "common/operator.h"
 #include "gateway/core/settings.h"
 
 class Db;
@@ -34,5 +34,5 @@ enum class UpdateCheck {
 // QCoreApplication::applicationFilePath() in the programs) with zy_patchwell and offers to start
 // the updater beside it. launch gets the updater's full path and reports whether it started
 // (a failed start is not reported to the operator: the program ends all the same).
-UpdateCheck checkForUpdate(Db& db, const QString& programFile, Operator& op,
+UpdateCheck checkForUpdate(Db& db, const QString& programFile, common::Operator& op,
                            const std::function<bool(const QString&)>& launch);

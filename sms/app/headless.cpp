@@ -1,5 +1,6 @@
 #include "sms/app/headless.h"
-#include "store/print_line.h"
+#include "common/print_line.h"
+#include "store/vocabulary/sms.h"
 
 HeadlessRunner::HeadlessRunner(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway,
                                std::FILE* out, QObject* parent)
@@ -26,13 +27,13 @@ void HeadlessRunner::inform(const QString& caption, const QString& text, Icon) {
 }
 
 void HeadlessRunner::line(const QString& text) {
-  printLine(out_, text);
+  common::printLine(out_, text);
 }
 
 void HeadlessRunner::onDispatched(const DispatchResult& r) {
   // An unreachable gateway is reported once, not at every tick.
   if (r.kind == DispatchResult::GatewayDown) {
-    if (!gatewayDown_) line(QStringLiteral("SMS gateway unreachable: ") + clipped(r.detail));
+    if (!gatewayDown_) line(QStringLiteral("SMS gateway unreachable: ") + common::clipped(r.detail));
     gatewayDown_ = true;
     return;
   }
@@ -41,19 +42,19 @@ void HeadlessRunner::onDispatched(const DispatchResult& r) {
     gatewayDown_ = false;
     line(QStringLiteral("SMS gateway reachable again"));
   }
-  const QString detail = clipped(r.detail);
+  const QString detail = common::clipped(r.detail);
   switch (r.kind) {
-    case DispatchResult::Sent: line(QStringLiteral("message %1: 已发送 (%2)").arg(r.fid, detail)); break;
+    case DispatchResult::Sent: line(QStringLiteral("message %1: %2 (%3)").arg(r.fid, sms_state::kSent, detail)); break;
     case DispatchResult::Retry: line(QStringLiteral("message %1: refused, will retry (%2)").arg(r.fid, detail)); break;
-    case DispatchResult::Failed: line(QStringLiteral("message %1: 发送失败 (%2)").arg(r.fid, detail)); break;
-    case DispatchResult::BadPhone: line(QStringLiteral("message %1: 发送失败 (号码错误!)").arg(r.fid)); break;
+    case DispatchResult::Failed: line(QStringLiteral("message %1: %2 (%3)").arg(r.fid, sms_state::kFailed, detail)); break;
+    case DispatchResult::BadPhone: line(QStringLiteral("message %1: %2 (%3)").arg(r.fid, sms_state::kFailed, sms_type::kBadNumber)); break;
     case DispatchResult::Error: line(QStringLiteral("dispatch tick skipped: ") + detail); break;
     default: break;
   }
 }
 
 void HeadlessRunner::onBalance(const BalanceResult& r) {
-  const QString detail = clipped(r.detail);
+  const QString detail = common::clipped(r.detail);
   if (r.kind == BalanceResult::Alarm) line(QStringLiteral("balance %1: low-balance alarm queued").arg(detail));
   else if (r.kind == BalanceResult::Enough) line(QStringLiteral("balance %1").arg(detail));
   else if (r.kind == BalanceResult::Error) line(QStringLiteral("balance watch skipped: ") + detail);

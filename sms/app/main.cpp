@@ -6,19 +6,19 @@
 #include <memory>
 
 #include "sms/app/frmmain.h"
-#include "store/print_line.h"
+#include "common/print_line.h"
 #include "sms/app/headless.h"
 #include "sms/service/gateway_client.h"
 #include "sms/service/instance_guard.h"
 #include "store/secret.h"
 #include "store/clock.h"
 #include "store/config.h"
-#include "store/quit_on_signals.h"
+#include "common/quit_on_signals.h"
 #include "store/db.h"
 
 namespace {
 
-void usage() { printLine(stderr, QStringLiteral("usage: textpost [--headless] [--config FILE] [--balance-interval SECONDS]")); }
+void usage() { common::printLine(stderr, QStringLiteral("usage: textpost [--headless] [--config FILE] [--balance-interval SECONDS]")); }
 
 }  // namespace
 
@@ -47,28 +47,28 @@ int main(int argc, char** argv) {
   }
 
   auto tell = [headless](const QString& caption, const QString& text) {
-    if (headless) printLine(stdout, QStringLiteral("[%1] %2").arg(caption, text));
+    if (headless) common::printLine(stdout, QStringLiteral("[%1] %2").arg(caption, text));
     else QMessageBox::information(nullptr, caption, text);
   };
 
   // Before anything else: a second copy must not touch the database.
   InstanceGuard guard;
   if (!guard.acquired()) {
-    printLine(stderr, guard.why());
+    common::printLine(stderr, guard.why());
     tell(QStringLiteral("信息"), alreadyRunningText());
     return 1;
   }
 
   IniFile ini(configPathFromArgs(args));
-  for (const QString& p : ini.problems()) printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": ") + p);
+  for (const QString& p : ini.problems()) common::printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": ") + p);
   SmsSettings settings = readSmsSettings(ini);
   // Why a key could not be read, for the log: the start check shows only that it is missing.
-  if (!settings.problem.isEmpty()) printLine(stderr, ini.path() + QStringLiteral(": ") + settings.problem);
+  if (!settings.problem.isEmpty()) common::printLine(stderr, ini.path() + QStringLiteral(": ") + settings.problem);
   try {
     if (secret::sealInPlace(ini, QStringLiteral("smspwd")))
-      printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": smspwd sealed with this machine's key"));
+      common::printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": smspwd sealed with this machine's key"));
   } catch (const std::exception& e) {
-    printLine(stderr, ini.path() + QStringLiteral(": smspwd left as it was: ") + QString::fromUtf8(e.what()));
+    common::printLine(stderr, ini.path() + QStringLiteral(": smspwd left as it was: ") + QString::fromUtf8(e.what()));
   }
 
   SystemClock clock;
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   try {
     db = openConfigured(ini, clock);
   } catch (const DbError& e) {
-    printLine(stderr, e.text());
+    common::printLine(stderr, e.text());
     tell(QStringLiteral("系统提示"), QStringLiteral("连接数据库失败，请检查连接配置！"));
     return 1;
   }
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     if (headless) {
       HeadlessRunner runner(*db, clock, ini, std::move(settings), gateway);
       runner.service().setBalanceIntervalMs(balanceSeconds * 1000);
-      quitOnSignals(*app);
+      common::quitOnSignals(*app);
       runner.startUp();
       return app->exec();
     }
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     window.showMaximized();
     return app->exec();
   } catch (const DbError& e) {
-    printLine(stderr, e.text());
+    common::printLine(stderr, e.text());
     tell(QStringLiteral("系统提示"), QStringLiteral("连接数据库失败，请检查连接配置！"));
     return 1;
   }

@@ -1,13 +1,14 @@
 #include "sms/service/balance_watch.h"
 
-#include <QDebug>
 #include <stdexcept>
 
+#include "common/log.h"
 #include "sms/service/gateway_client.h"
 #include "store/clock.h"
 #include "store/config.h"
 #include "store/db.h"
 #include "store/gbk.h"
+#include "store/vocabulary/sms.h"
 
 namespace {
 
@@ -50,10 +51,10 @@ BalanceResult balanceTick(Db& db, const Clock& clock, IniFile& ini, SmsGateway& 
     const qlonglong days = wholeNumber(interval, "smsalarmjg");
     db.exec(QStringLiteral("insert into sms_mess (fname, fphone, fstate, fmess, fdatetime, ftype, fadg) "
                            "values (?, ?, ?, ?, ?, ?, ?)"),
-            {phone, phone, QStringLiteral("等待发送"),
+            {phone, phone, sms_state::kWaiting,
              QStringLiteral("尊敬的朔岚软件客户您好：您的剩余短信数量为") + reply +
                  QStringLiteral("条，已低于告警值，请及时充值。"),
-             nowText, QStringLiteral("短信告警"), QString::fromLatin1(kNotificationProduct)});
+             nowText, sms_type::kAlarm, sms_product::kNotification});
     const QString after = now.date().addDays(days).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 17:00:00");
     if (nextInRun) *nextInRun = after;
     r.kind = BalanceResult::Alarm;
@@ -62,7 +63,7 @@ BalanceResult balanceTick(Db& db, const Clock& clock, IniFile& ini, SmsGateway& 
     } catch (const std::exception& e) {
       r.detail = QStringLiteral("%1; smsalarmday %2 not saved (%3), no further alarm before it in this run")
                      .arg(reply, after, QString::fromUtf8(e.what()));
-      qWarning().noquote() << "balance watch:" << r.detail;
+      qCWarning(lcTextpost).noquote() << "balance watch:" << r.detail;
     }
   } catch (const std::exception& e) {
     r.kind = BalanceResult::Error;

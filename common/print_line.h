@@ -2,6 +2,8 @@
 #include <QString>
 #include <cstdio>
 
+namespace common {
+
 // One UTF-8 line to a stream, flushed at once so pipes and logs see it as it happens.
 void printLine(std::FILE* f, const QString& text);
 
@@ -9,3 +11,5 @@ void printLine(std::FILE* f, const QString& text);
 // characters, then "…(N bytes)" with the GBK size of the whole text. A broken gateway's megabytes
 // stay in the database, not on the console.
 QString clipped(const QString& text, qsizetype maxChars = 200);
+
+}  // namespace common

@@ -1,6 +1,8 @@
-#include "store/print_line.h"
+#include "common/print_line.h"
 
 #include "store/gbk.h"
+
+namespace common {
 
 void printLine(std::FILE* f, const QString& text) {
   std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), f);
@@ -13,3 +15,5 @@ QString clipped(const QString& text, qsizetype maxChars) {
   if (text[cut - 1].isHighSurrogate()) --cut;  // never half a character
   return text.left(cut) + QStringLiteral("…(%1 bytes)").arg(gbk::byteLength(text));
 }
+
+}  // namespace common
