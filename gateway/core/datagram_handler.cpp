@@ -98,7 +98,7 @@ void DatagramHandler::handle(const QByteArray& datagram, const QString& senderAd
                       QStringLiteral("-----发送成功-----") + ctx_.nowText());
     if (ctx_.console.lineCount() >= kConsoleLimit) ctx_.console.clear();
   } catch (...) {
-    qCWarning(lcRoomlink).noquote() << "datagram from" << senderAddress << "failed:" << common::currentReason();
+    qCWarning(lcRoomlink) << "datagram from" << senderAddress << "failed:" << common::currentReason();
     try {
       if (stored.isEmpty()) stored = gbk::decodeFaithful(storedForm(datagram));
       ctx_.console.line(QStringLiteral("接收：") + shown(datagram) + QStringLiteral("-----发送：") +
@@ -107,7 +107,7 @@ void DatagramHandler::handle(const QByteArray& datagram, const QString& senderAd
       record(stored, reply, senderAddress, exchange_state::kFailed);
     } catch (...) {
       // The database is gone: nothing more for this datagram; the next one is handled afresh.
-      qCWarning(lcRoomlink).noquote() << "failure record not written:" << common::currentReason();
+      qCWarning(lcRoomlink) << "exchange record not written:" << common::currentReason();
     }
   }
 }
