@@ -37,6 +37,7 @@ struct Fixture {
   QString schemaSignature;
 
   Fixture() {
+    createSqliteFile(dir.filePath(QStringLiteral("fuzz.db")));
     db = Db::open(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("fuzz.db")), clock);
     schema::create(*db);
     addDemoParlour(*db);

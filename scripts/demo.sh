@@ -5,6 +5,8 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh >/dev/null
 mkdir -p demo
+# The demo seals its SMS password with a key of its own, not the machine's /etc/parlour/machine.key.
+export PARLOUR_KEY_FILE="$PWD/demo/machine.key"
 # A fresh demo parlour on every run.
 rm -f demo/parlour.db demo/parlour.db-wal demo/parlour.db-shm demo/connect.ini
 build/bin/parlour-db init demo/parlour.db --demo

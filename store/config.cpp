@@ -13,6 +13,7 @@ namespace {
 struct Line {
   QString text;      // decoded, without the line ending
   QByteArray ending;  // "\r\n", "\n" or "" (last line without one)
+  QByteArray raw;    // the bytes as read; written back as they were unless the line is changed
 };
 
 QList<Line> loadLines(const QString& path) {
@@ -38,6 +39,7 @@ QList<Line> loadLines(const QString& path) {
       start = nl + 1;
     }
     l.text = gbk::decode(raw);
+    l.raw = raw;
     lines.append(l);
   }
   return lines;
@@ -109,6 +111,7 @@ void IniFile::write(const QString& key, const QString& value) {
   }
   if (replaceAt >= 0) {
     lines[replaceAt].text = newLine;
+    lines[replaceAt].raw.clear();
   } else {
     if (sectionEnd < 0) {
       if (!lines.isEmpty() && lines.last().ending.isEmpty()) lines.last().ending = eol;
@@ -119,10 +122,25 @@ void IniFile::write(const QString& key, const QString& value) {
     lines.insert(sectionEnd, {newLine, eol});
   }
   QByteArray out;
-  for (const Line& l : lines) out += gbk::encode(l.text) + l.ending;
-  QSaveFile f(path_);
-  if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
-    throw std::runtime_error(("cannot write " + path_ + ": " + f.errorString()).toStdString());
+  for (const Line& l : lines) out += (l.raw.isNull() ? gbk::encode(l.text) : l.raw) + l.ending;
+  writeWhole(out);
+}
+
+void IniFile::writeWhole(const QByteArray& content) {
+  QString why;
+  {
+    // A temporary file renamed over the old one: a crash never leaves half a file.
+    QSaveFile f(path_);
+    if (f.open(QIODevice::WriteOnly) && f.write(content) == content.size() && f.commit()) return;
+    why = f.errorString();
+    if (!QFile::exists(path_)) throw std::runtime_error(("cannot write " + path_ + ": " + why).toStdString());
+  }
+  // The folder takes no new file (only connect.ini itself is writable): overwrite it in place.
+  QFile f(path_);
+  if (f.open(QIODevice::ReadWrite) && f.write(content) == content.size() && f.resize(content.size()) && f.flush())
+    return;
+  throw std::runtime_error(
+      ("cannot write " + path_ + ": " + (why.isEmpty() ? QString() : why + "; ") + f.errorString()).toStdString());
 }
 
 QStringList IniFile::problems() const {

@@ -11,7 +11,9 @@ class IniFile {
   const QString& path() const { return path_; }
   // The key's value, or def when the file, the section or the key is missing.
   QString read(const QString& key, const QString& def = {}) const;
-  // Replaces the value or appends the key (creating file and section); every other line stays as it was.
+  // Replaces the value or appends the key (creating file and section); every other line stays as it
+  // was, byte for byte, line ends included. Written through a temporary file and a rename; where the
+  // folder takes no new file, the existing file is overwritten in place.
   // Throws std::runtime_error when the file cannot be written.
   void write(const QString& key, const QString& value);
   // Lines that are neither blank, comment, section header nor key=value, and a missing section:
@@ -19,6 +21,8 @@ class IniFile {
   QStringList problems() const;
 
  private:
+  void writeWhole(const QByteArray& content);
+
   QString path_;
   QString section_;
 };

@@ -2,7 +2,13 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <QFile>
 
 #include <QAtomicInt>
 #include <QDir>
@@ -180,6 +186,9 @@ std::unique_ptr<Db> Db::open(const QString& connectString, const Clock& clock, c
     const QFileInfo fi(target.databaseName);
     if (!fi.absoluteDir().exists())
       throw DbError(QStringLiteral("%1: folder %2 does not exist").arg(target.shown, fi.absolutePath()));
+    if (!fi.exists())
+      throw DbError(QStringLiteral("%1: the file does not exist (parlour-db init FILE creates a database)")
+                        .arg(target.shown));
   }
   if (!q.open()) throw DbError(target.shown + QStringLiteral(": ") + errorText(q.lastError()));
   if (target.backend == Backend::Sqlite) {
@@ -195,6 +204,18 @@ std::unique_ptr<Db> Db::open(const QString& connectString, const Clock& clock, c
     registerSqliteFunctions(q, clock);
   }
   return db;
+}
+
+void createSqliteFile(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
+  if (fd >= 0) {
+    ::fchmod(fd, 0640);  // whatever the umask let through
+    ::close(fd);
+    return;
+  }
+  if (errno == EEXIST) return;
+  throw DbError(QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 Db::Db(QSqlDatabase db, Backend backend, const Clock& clock)

@@ -20,6 +20,10 @@ class DbError : public std::runtime_error {
 
 using Row = QStringList;
 
+// The value of a column written empty. A null QString binds as NULL, and the front desk and its
+// reports compare with '' (a NULL row drops out of "fygid = ''" and of concatenations).
+inline const QString kEmptyText = QStringLiteral("");
+
 // The program's one database connection with the query helpers every part uses.
 // Values come back as text: null and "no row" are both the empty text; date-times as
 // "yyyy-MM-dd HH:mm:ss". Outside values are always bound as '?' parameters.
@@ -29,7 +33,8 @@ class Db {
   using Site = std::source_location;
 
   // Opens the connection named by connectString. The clock must outlive the Db
-  // (SQLite's getdate() reads it). Throws DbError with the reason.
+  // (SQLite's getdate() reads it). A SQLite file must exist: a mistyped Data Source fails instead
+  // of leaving an empty database behind (createSqliteFile makes one). Throws DbError with the reason.
   static std::unique_ptr<Db> open(const QString& connectString, const Clock& clock,
                                   const QString& odbcDriver = QStringLiteral("FreeTDS"));
   ~Db();
@@ -97,6 +102,10 @@ class Db {
   int sqliteOnly_ = 0;
   int transactionDepth_ = 0;
 };
+
+// Makes an empty SQLite file at path, readable and writable by its owner and read by its group
+// only (0640: it holds member card passwords); an existing file is left as it is. Throws DbError.
+void createSqliteFile(const QString& path);
 
 class IniFile;
 // Opens the connection named by connect.ini: `connectstring`, with `odbcdriver` (default FreeTDS)

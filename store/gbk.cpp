@@ -94,6 +94,67 @@ QString decode(QByteArrayView bytes) {
   return out;
 }
 
+QString decodeFaithful(QByteArrayView bytes) {
+  const Tables& t = tables();
+  static const char kHex[] = "0123456789ABCDEF";
+  QString out;
+  out.reserve(bytes.size());
+  for (qsizetype i = 0; i < bytes.size(); ++i) {
+    const uchar c = uchar(bytes[i]);
+    if (c == '\\') {
+      out.append(QStringLiteral("\\\\"));
+      continue;
+    }
+    if (c < 0x80) {
+      out.append(QChar(c));
+      continue;
+    }
+    if (charWidthAt(bytes, i) == 2) {
+      const quint16 pair = quint16(c << 8 | uchar(bytes[i + 1]));
+      const char16_t ch = t.decode[pair];
+      // A pair that shares its character with another pair would come back as the other one.
+      if (ch && t.encode.value(ch) == pair) {
+        out.append(QChar(ch));
+        ++i;
+        continue;
+      }
+    }
+    out.append(QStringLiteral("\\x"));
+    out.append(QLatin1Char(kHex[c >> 4]));
+    out.append(QLatin1Char(kHex[c & 0xF]));
+  }
+  return out;
+}
+
+QByteArray encodeFaithful(QStringView text) {
+  auto hexValue = [](QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') return int(u - '0');
+    if (u >= 'A' && u <= 'F') return int(u - 'A' + 10);
+    return -1;
+  };
+  QByteArray out;
+  out.reserve(text.size() * 2);
+  qsizetype plain = 0;  // start of the run not yet encoded
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] != QLatin1Char('\\') || i + 1 >= text.size()) continue;
+    if (text[i + 1] == QLatin1Char('\\')) {
+      out += encode(text.mid(plain, i - plain));
+      out += '\\';
+      plain = i + 2;
+      ++i;
+    } else if (text[i + 1] == QLatin1Char('x') && i + 3 < text.size() && hexValue(text[i + 2]) >= 0 &&
+               hexValue(text[i + 3]) >= 0) {
+      out += encode(text.mid(plain, i - plain));
+      out += char(hexValue(text[i + 2]) << 4 | hexValue(text[i + 3]));
+      plain = i + 4;
+      i += 3;
+    }
+  }
+  out += encode(text.mid(plain));
+  return out;
+}
+
 qsizetype byteLength(QStringView text) {
   qsizetype n = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {

@@ -13,6 +13,15 @@ QString decode(QByteArrayView bytes);
 qsizetype byteLength(QStringView text);
 // Longest head of text whose encoding fits in maxBytes; never splits a character.
 QString leftBytes(QStringView text, qsizetype maxBytes);
+// Text that stands for the bytes exactly, for a text column that must give the bytes back
+// (exchange records): a GBK character that encodes back to the same bytes is kept as it is;
+// any other byte is written "\xHH" (two upper-case hex digits) and a received backslash "\\".
+// Bytes without a backslash that decode cleanly give the same text as decode().
+// encodeFaithful(decodeFaithful(b)) == b for every b.
+QString decodeFaithful(QByteArrayView bytes);
+// The bytes a decodeFaithful() text stands for. A backslash not followed by "\\" or "xHH" is
+// taken as itself; characters GBK cannot hold become '?', as with encode().
+QByteArray encodeFaithful(QStringView text);
 // Number of bytes of the character starting at bytes[pos]: 1 or 2.
 int charWidthAt(QByteArrayView bytes, qsizetype pos);
 

@@ -1,5 +1,8 @@
 #include "store/schema.h"
 
+#include <QSqlDatabase>
+#include <algorithm>
+
 #include "store/db.h"
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
@@ -104,7 +107,7 @@ QString withWords(const QString& sql, bool server) {
 QString sqliteType(Kind k) {
   switch (k) {
     case Kind::DateTime: return QStringLiteral("datetime");
-    case Kind::Count: return QStringLiteral("integer not null default 0");
+    case Kind::Count: return QStringLiteral("integer default 0");
     case Kind::Identity: return QStringLiteral("integer primary key autoincrement");
     case Kind::Text: break;
   }
@@ -114,7 +117,7 @@ QString sqliteType(Kind k) {
 QString serverType(const char* table, const Column& c) {
   switch (c.kind) {
     case Kind::DateTime: return QStringLiteral("datetime null");
-    case Kind::Count: return QStringLiteral("int not null default 0");
+    case Kind::Count: return QStringLiteral("int null default 0");
     case Kind::Identity: return QStringLiteral("int identity(1,1) primary key");
     case Kind::Text: break;
   }
@@ -125,37 +128,84 @@ QString serverType(const char* table, const Column& c) {
   return longText ? QStringLiteral("nvarchar(4000) null") : QStringLiteral("nvarchar(200) null");
 }
 
+// Column definitions of the table: the listed ones, then columns of an older table that are not
+// listed (the front desk may have its own), with their old types.
+QString columnList(const Table& t, const QList<Row>& existing) {
+  QStringList cols, listed;
+  for (const Column& c : t.columns) {
+    cols << QString::fromLatin1(c.name) + QLatin1Char(' ') + sqliteType(c.kind);
+    listed << QString::fromLatin1(c.name);
+  }
+  for (const Row& r : existing)
+    if (!listed.contains(r.value(0).toLower()))
+      cols << r.value(0) + QLatin1Char(' ') + (r.value(1).isEmpty() ? QStringLiteral("text") : r.value(1));
+  return cols.join(QStringLiteral(", "));
+}
+
+// SQLite adds neither a row identity nor a looser constraint with ALTER: the table is made again.
+bool needsRebuild(const Table& t, const QList<Row>& existing) {
+  for (const Column& c : t.columns) {
+    const QString col = QString::fromLatin1(c.name);
+    const auto it = std::find_if(existing.begin(), existing.end(), [&](const Row& r) { return r.value(0).toLower() == col; });
+    if (c.kind == Kind::Identity && (it == existing.end() || it->value(3) != QLatin1String("1"))) return true;
+    if (c.kind == Kind::Count && it != existing.end() && it->value(2) == QLatin1String("1")) return true;
+  }
+  return false;
+}
+
+// Makes the table again with its listed layout and copies every row, in their order, in one
+// transaction; rows without an identity get one from the database.
+void rebuild(Db& db, const Table& t, const QList<Row>& existing) {
+  const QString name = QString::fromLatin1(t.name);
+  const QString old = name + QStringLiteral("_before_rebuild");
+  QStringList copied;
+  for (const Row& r : existing) copied << r.value(0);
+  const QString columns = copied.join(QStringLiteral(", "));
+  QSqlDatabase& c = db.connection();
+  if (!c.transaction()) throw DbError(QStringLiteral("cannot begin the rebuild of %1").arg(name));
+  try {
+    db.exec(QStringLiteral("alter table %1 rename to %2").arg(name, old));
+    db.exec(QStringLiteral("create table %1 (%2)").arg(name, columnList(t, existing)));
+    db.exec(QStringLiteral("insert into %1 (%2) select %2 from %3 order by rowid").arg(name, columns, old));
+    db.exec(QStringLiteral("drop table %1").arg(old));
+    if (!c.commit()) throw DbError(QStringLiteral("cannot commit the rebuild of %1").arg(name));
+  } catch (...) {
+    c.rollback();
+    throw;
+  }
+}
+
 }  // namespace
 
 const QList<Table>& tables() {
   static const QList<Table> list = {
-      {"zy_dm", {{"flzgz"}, {"fautolz"}, {"fczpb"}, {"fdm"}, {"fzd"}, {"fkfsb"}, {"fhxm"}, {"fhjxd"},
+      {"zy_dm", {{"fid", Kind::Identity}, {"flzgz"}, {"fautolz"}, {"fczpb"}, {"fdm"}, {"fzd"}, {"fkfsb"}, {"fhxm"}, {"fhjxd"},
                  {"fbtime", D}, {"fetime", D}}},
-      {"zy_dtsset", {{"fip"}, {"fdatabase"}, {"fuser"}, {"fpwd"}}},
-      {"zy_maxxfd", {{"fmaxxfdid"}}},
+      {"zy_dtsset", {{"fid", Kind::Identity}, {"fip"}, {"fdatabase"}, {"fuser"}, {"fpwd"}}},
+      {"zy_maxxfd", {{"fid", Kind::Identity}, {"fmaxxfdid"}}},
       {"zy_patchwell", {{"fid", Kind::Identity}, {"fappname"}, {"fcreatetime", D}, {"fchangetime", D}}},
       {"zy_room", {{"fid", Kind::Identity}, {"fh"}, {"froomname"}, {"fstate"}, {"ffzstate"}, {"fip"}, {"flc"}}},
-      {"zy_roomxf", {{"froomname"}, {"fspname"}}},
-      {"zy_cardset", {{"fcardid"}}},
+      {"zy_roomxf", {{"fid", Kind::Identity}, {"froomname"}, {"fspname"}}},
+      {"zy_cardset", {{"fid", Kind::Identity}, {"fcardid"}}},
       {"zy_cmdata", {{"fid", Kind::Identity}, {"fjscode"}, {"ffscode"}, {"fip"}, {"fdatetime", D}, {"fstate"}}},
       {"zy_yycmd", {{"fid", Kind::Identity}, {"fh"}, {"fcmd"}, {"fdatetime", D}, {"flage"}}},
       {"zy_xfmain", billColumns()},
       {"zy_xfmainhis", billColumns()},
-      {"zy_xfdroombed", {{"fxfdid"}, {"froomname"}}},
+      {"zy_xfdroombed", {{"fid", Kind::Identity}, {"fxfdid"}, {"froomname"}}},
       {"zy_xfclient", lineItemColumns()},
       {"zy_xfclienthis", lineItemColumns()},
       {"zy_yccz", {{"fid", Kind::Identity}, {"fxfdid"}, {"froomname"}, {"fspname"}, {"fygid"}, {"fygname"}, {"fyy"},
                    {"fuser"}, {"fddtime", D}, {"fdatetime", D}, {"fsqr"}, {"fnote"}}},
       {"zy_yg", {{"fid", Kind::Identity}, {"fygid"}, {"fygname"}, {"fgkh"}, {"fdept"}, {"fxb"}, {"fstate"},
                  {"fsdtime", D}, {"flztime", D}, {"flzcount"}, {"fjl"}, {"fxh"}, {"fbc"}, {"fdb"}, {"fzw"}, {"fyy"}}},
-      {"zy_login", {{"fgkh"}, {"fuser"}}},
-      {"zy_jssdtype", {{"fygid"}, {"fksdtype"}}},
-      {"zy_hjs", {{"froomname"}, {"fygid"}}},
-      {"zy_yyxx", {{"fygid"}}},
-      {"zy_jspb", {{"fygid"}, {"fygname"}, {"fpb"}}},
-      {"zy_sp", {{"fspid"}, {"fspname"}, {"fsptype"}, {"ftimelong"}, {"fjztimelong"}, {"fjg"}, {"fdzjg"}, {"fjzjg"},
+      {"zy_login", {{"fid", Kind::Identity}, {"fgkh"}, {"fuser"}}},
+      {"zy_jssdtype", {{"fid", Kind::Identity}, {"fygid"}, {"fksdtype"}}},
+      {"zy_hjs", {{"fid", Kind::Identity}, {"froomname"}, {"fygid"}}},
+      {"zy_yyxx", {{"fid", Kind::Identity}, {"fygid"}}},
+      {"zy_jspb", {{"fid", Kind::Identity}, {"fygid"}, {"fygname"}, {"fpb"}}},
+      {"zy_sp", {{"fid", Kind::Identity}, {"fspid"}, {"fspname"}, {"fsptype"}, {"ftimelong"}, {"fjztimelong"}, {"fjg"}, {"fdzjg"}, {"fjzjg"},
                  {"ffjfw"}, {"fzsdw"}}},
-      {"zy_spxf", {{"fspid"}, {"fspname"}, {"fjg"}, {"fsptype"}, {"fxz"}}},
+      {"zy_spxf", {{"fid", Kind::Identity}, {"fspid"}, {"fspname"}, {"fjg"}, {"fsptype"}, {"fxz"}}},
       {"zy_jsyy", {{"fid", Kind::Identity}, {"froomname"}, {"fygid"}, {"fygname"}, {"fspname"}, {"ftext"},
                    {"fdatetime", D}, {"fstate"}, {"fpfstate"}}},
       {"zy_jshuiyy", {{"fid", Kind::Identity}, {"froomname"}, {"fsender"}, {"fshuiname"}, {"fcount"}, {"fxdid"},
@@ -165,31 +215,37 @@ const QList<Table>& tables() {
       {"zy_lzqqyy", {{"fid", Kind::Identity}, {"ftext"}, {"fdatetime", D}, {"fpfstate"}}},
       {"zy_cleanyy", {{"fid", Kind::Identity}, {"froomname"}, {"fsygid"}, {"fsygname"}, {"frygid"}, {"frygname"},
                       {"fbdatetime", D}, {"fedatetime", D}, {"ftext"}, {"fstate"}, {"fpfstate"}}},
-      {"zy_hyxx", {{"fhyid"}, {"fcardid"}, {"fpwd"}, {"fhyname"}, {"fhytype"}, {"fphone"}, {"fye"}, {"fmd"},
+      {"zy_hyxx", {{"fid", Kind::Identity}, {"fhyid"}, {"fcardid"}, {"fpwd"}, {"fhyname"}, {"fhytype"}, {"fphone"}, {"fye"}, {"fmd"},
                    {"fhybid"}}},
       {"zy_zzjz", {{"fid", Kind::Identity}, {"fxfdid"}, {"froomname"}, {"fhyid"}, {"fyzm"}, {"fjzstate"}, {"fuser"},
                    {"fjztype"}, {"fdatetime", D}}},
-      {"zy_hyjzyz", {{"fxfdid"}, {"fhyid"}, {"fyzm"}}},
+      {"zy_hyjzyz", {{"fid", Kind::Identity}, {"fxfdid"}, {"fhyid"}, {"fyzm"}}},
       {"sms_mess", {{"fid", Kind::Identity}, {"fname"}, {"fphone"}, {"fmess"}, {"fstate"}, {"fcount", Kind::Count},
                     {"fdatetime", D}, {"ftype"}, {"fadg"}}},
       {"sms_getmess", {{"fid", Kind::Identity}, {"fphone"}, {"fmess"}, {"fdatetime", D}}},
-      {"sms_ptype", {{"ftype"}}},
-      {"zy_yehz", {{"ftype"}, {"fje"}}},
-      {"zy_yehzfwhz", {{"fspname"}, {"fcount"}, {"fssje"}}},
-      {"zy_yymessage", {{"fspname"}, {"fcount"}, {"fssje"}}},
+      {"sms_ptype", {{"fid", Kind::Identity}, {"ftype"}}},
+      {"zy_yehz", {{"fid", Kind::Identity}, {"ftype"}, {"fje"}}},
+      {"zy_yehzfwhz", {{"fid", Kind::Identity}, {"fspname"}, {"fcount"}, {"fssje"}}},
+      {"zy_yymessage", {{"fid", Kind::Identity}, {"fspname"}, {"fcount"}, {"fssje"}}},
   };
   return list;
 }
 
 void create(Db& db) {
   Db::SqliteOnly own(db);
+  // The views are made again below; a table rebuilt meanwhile must not drag them along.
+  db.exec(QStringLiteral("drop view if exists Vzy_jsld"));
+  db.exec(QStringLiteral("drop view if exists Vzy_jsldcount"));
   for (const Table& t : tables()) {
     const QString name = QString::fromLatin1(t.name);
-    const QList<Row> existing = db.rows(QStringLiteral("select name from pragma_table_info(?)"), {name});
+    const QList<Row> existing =
+        db.rows(QStringLiteral("select name, type, \"notnull\", pk from pragma_table_info(?)"), {name});
     if (existing.isEmpty()) {
-      QStringList cols;
-      for (const Column& c : t.columns) cols << QString::fromLatin1(c.name) + QLatin1Char(' ') + sqliteType(c.kind);
-      db.exec(QStringLiteral("create table %1 (%2)").arg(name, cols.join(QStringLiteral(", "))));
+      db.exec(QStringLiteral("create table %1 (%2)").arg(name, columnList(t, {})));
+      continue;
+    }
+    if (needsRebuild(t, existing)) {
+      rebuild(db, t, existing);
       continue;
     }
     QStringList have;
@@ -197,17 +253,13 @@ void create(Db& db) {
     for (const Column& c : t.columns) {
       const QString col = QString::fromLatin1(c.name);
       if (have.contains(col)) continue;
-      // An added identity column cannot be a key; it stays a plain integer.
-      const QString type = c.kind == Kind::Identity ? QStringLiteral("integer") : sqliteType(c.kind);
-      db.exec(QStringLiteral("alter table %1 add column %2 %3").arg(name, col, type));
+      db.exec(QStringLiteral("alter table %1 add column %2 %3").arg(name, col, sqliteType(c.kind)));
     }
   }
   for (const Index& i : indexes())
     db.exec(QStringLiteral("create index if not exists %1 on %2 (%3)")
                 .arg(QLatin1String(i.name), QLatin1String(i.table), QLatin1String(i.columns)));
-  db.exec(QStringLiteral("drop view if exists Vzy_jsld"));
   db.exec(QStringLiteral("create view Vzy_jsld as ") + withWords(kViewJsld, false));
-  db.exec(QStringLiteral("drop view if exists Vzy_jsldcount"));
   db.exec(QStringLiteral("create view Vzy_jsldcount as ") + withWords(kViewJsldcountSqlite, false));
 }
 

@@ -1,12 +1,16 @@
 #include "store/secret.h"
 
+#include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <stdexcept>
 
 #include "store/config.h"
@@ -18,24 +22,41 @@ const QString kMarker = QStringLiteral("sealed1:");
 
 void fail(const QString& why) { throw std::runtime_error(why.toStdString()); }
 
-QByteArray machineKey(const QString& keyFile) {
+enum class KeyUse { Open, Seal };
+
+// The key; made when sealing finds none. Opening never makes one: a new key opens nothing.
+QByteArray machineKey(const QString& keyFile, KeyUse use) {
   if (sodium_init() < 0) fail(QStringLiteral("libsodium cannot start"));
-  QFile f(keyFile);
-  if (f.exists()) {
-    if (!f.open(QIODevice::ReadOnly)) fail(QStringLiteral("cannot read key file %1").arg(keyFile));
+  const QByteArray path = QFile::encodeName(keyFile);
+  struct stat st {};
+  if (::stat(path.constData(), &st) == 0) {
+    if (st.st_mode & (S_IRWXO | S_IWGRP | S_IXGRP))
+      fail(QStringLiteral("key file %1 is open to others (mode %2); only its owner may write it and its group read "
+                          "it: chmod 600 or 640")
+               .arg(keyFile)
+               .arg(st.st_mode & 0777, 4, 8, QLatin1Char('0')));
+    QFile f(keyFile);
+    if (!f.open(QIODevice::ReadOnly)) fail(QStringLiteral("cannot read key file %1: %2").arg(keyFile, f.errorString()));
     QByteArray key = f.readAll();
     if (key.size() != crypto_secretbox_KEYBYTES) fail(QStringLiteral("key file %1 is damaged").arg(keyFile));
     return key;
   }
-  QDir().mkpath(QFileInfo(keyFile).absolutePath());
+  if (use == KeyUse::Open)
+    fail(QStringLiteral("key file %1 is missing; the value was sealed with a key this machine no longer has: "
+                        "enter the password again in the send settings")
+             .arg(keyFile));
+  const QString folder = QFileInfo(keyFile).absolutePath();
+  if (!QDir().mkpath(folder)) fail(QStringLiteral("cannot make the folder %1 for the key file").arg(folder));
   QByteArray key(crypto_secretbox_KEYBYTES, '\0');
   randombytes_buf(key.data(), size_t(key.size()));
-  const mode_t old = umask(077);
-  const bool ok = f.open(QIODevice::WriteOnly | QIODevice::NewOnly) && f.write(key) == key.size();
-  umask(old);
-  f.close();
-  if (!ok) fail(QStringLiteral("cannot create key file %1").arg(keyFile));
-  f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) fail(QStringLiteral("cannot create key file %1: %2").arg(keyFile, QString::fromLocal8Bit(std::strerror(errno))));
+  const bool ok = ::write(fd, key.constData(), size_t(key.size())) == key.size() && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!ok) {
+    ::unlink(path.constData());
+    fail(QStringLiteral("cannot write key file %1").arg(keyFile));
+  }
   return key;
 }
 
@@ -44,13 +65,13 @@ QByteArray machineKey(const QString& keyFile) {
 QString defaultKeyFile() {
   const QString env = qEnvironmentVariable("PARLOUR_KEY_FILE");
   if (!env.isEmpty()) return env;
-  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/parlour/machine.key");
+  return QStringLiteral("/etc/parlour/machine.key");
 }
 
 bool isProtected(const QString& stored) { return stored.startsWith(kMarker); }
 
 QString protect(const QString& plain, const QString& keyFile) {
-  const QByteArray key = machineKey(keyFile);
+  const QByteArray key = machineKey(keyFile, KeyUse::Seal);
   const QByteArray msg = plain.toUtf8();
   QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + msg.size(), '\0');
   auto* nonce = reinterpret_cast<unsigned char*>(box.data());
@@ -65,7 +86,7 @@ QString unprotect(const QString& stored, const QString& keyFile) {
   const QByteArray box = QByteArray::fromBase64(stored.mid(kMarker.size()).toLatin1());
   if (box.size() < qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
     fail(QStringLiteral("protected value is damaged"));
-  const QByteArray key = machineKey(keyFile);
+  const QByteArray key = machineKey(keyFile, KeyUse::Open);
   const auto* nonce = reinterpret_cast<const unsigned char*>(box.constData());
   QByteArray msg(box.size() - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
   if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(msg.data()), nonce + crypto_secretbox_NONCEBYTES,
@@ -81,6 +102,13 @@ QString readKey(const IniFile& ini, const QString& key, const QString& keyFile) 
 
 void writeKey(IniFile& ini, const QString& key, const QString& plain, const QString& keyFile) {
   ini.write(key, protect(plain, keyFile));
+}
+
+bool sealInPlace(IniFile& ini, const QString& key, const QString& keyFile) {
+  const QString stored = ini.read(key);
+  if (stored.isEmpty() || isProtected(stored)) return false;
+  writeKey(ini, key, stored, keyFile);
+  return true;
 }
 
 }  // namespace secret

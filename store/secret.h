@@ -3,20 +3,26 @@
 
 class IniFile;
 
-// Secrets in connect.ini (smspwd) are sealed with a key that belongs to this machine.
-// The key file holds 32 random bytes, mode 0600, made on first use. Its location is
-// $PARLOUR_KEY_FILE when set, else ~/.config/parlour/machine.key.
+// Secrets in connect.ini (smspwd) are sealed with a key that belongs to this machine, the same
+// for every user the programs run as. The key file holds 32 random bytes, made with mode 0600 when
+// a value is first sealed; 0640 lets a group (the service's) read it. A key file that others may
+// read, or anyone but its owner write, is refused. Its location is $PARLOUR_KEY_FILE when set,
+// else /etc/parlour/machine.key.
 namespace secret {
 
 QString defaultKeyFile();
 bool isProtected(const QString& stored);
-// Throws std::runtime_error when the key file cannot be made or read.
+// Throws std::runtime_error when the key file cannot be made or read, or is open to others.
 QString protect(const QString& plain, const QString& keyFile = defaultKeyFile());
 // A value without the protection marker is an older plain entry and comes back as it is.
-// Throws std::runtime_error when a protected value does not open with this machine's key.
+// Throws std::runtime_error when a protected value does not open with this machine's key (a
+// missing key file is an error here: a new key could never open it).
 QString unprotect(const QString& stored, const QString& keyFile = defaultKeyFile());
 
 QString readKey(const IniFile& ini, const QString& key, const QString& keyFile = defaultKeyFile());
 void writeKey(IniFile& ini, const QString& key, const QString& plain, const QString& keyFile = defaultKeyFile());
+// Writes a plain value of key back sealed; a sealed or empty value is left as it is. Returns true
+// when it sealed one. Throws std::runtime_error when the key or the file cannot be written.
+bool sealInPlace(IniFile& ini, const QString& key, const QString& keyFile = defaultKeyFile());
 
 }  // namespace secret

@@ -35,7 +35,7 @@ class Tfmmain : public QMainWindow {
   ~Tfmmain() override;
 
   // The gateway start-up (see GatewayService::startUp).
-  bool startUp(const IniFile& ini, const QString& programDir) { return service_->startUp(ini, programDir); }
+  bool startUp(const IniFile& ini, const QString& programFile) { return service_->startUp(ini, programFile); }
   GatewayService& service() { return *service_; }
   Console& console() { return console_; }
 

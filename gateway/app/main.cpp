@@ -28,14 +28,17 @@ int usage() {
   return 2;
 }
 
-int runHeadless(QCoreApplication& app, const IniFile& ini, const QString& programDir, const ClockChoice& clock) {
+int runHeadless(QCoreApplication& app, const IniFile& ini, const QString& programFile, const ClockChoice& clock) {
   StreamConsole console(stdout);
   if (!clock.notice.isEmpty()) console.line(clock.notice);
   HeadlessOperator op(console);
   GatewayService service(*clock.clock, console, op, commandTable());
   common::quitOnSignals(app);
   try {
-    if (!service.startUp(ini, programDir)) return 0;  // the updater takes over
+    if (!service.startUp(ini, programFile)) return 0;  // the updater takes over
+  } catch (const PortError& e) {
+    common::printLine(stderr, e.text());
+    return 1;
   } catch (const std::exception& e) {
     common::printLine(stderr, kConnectFailed);
     common::printLine(stderr, QString::fromUtf8(e.what()));
@@ -47,7 +50,7 @@ int runHeadless(QCoreApplication& app, const IniFile& ini, const QString& progra
   return rc;
 }
 
-int runWindow(const IniFile& ini, const QString& programDir, QApplication& app, const ClockChoice& clock) {
+int runWindow(const IniFile& ini, const QString& programFile, QApplication& app, const ClockChoice& clock) {
   MessageBoxOperator op;
   Tfmmain window(*clock.clock, op, commandTable());
   if (!clock.notice.isEmpty()) {
@@ -55,7 +58,11 @@ int runWindow(const IniFile& ini, const QString& programDir, QApplication& app, 
     window.console().line(clock.notice);
   }
   try {
-    if (!window.startUp(ini, programDir)) return 0;
+    if (!window.startUp(ini, programFile)) return 0;
+  } catch (const PortError& e) {
+    common::printLine(stderr, e.text());
+    QMessageBox::critical(nullptr, QStringLiteral("系统提示"), e.text(), QMessageBox::Ok);
+    return 1;
   } catch (const std::exception& e) {
     common::printLine(stderr, kConnectFailed);
     common::printLine(stderr, QString::fromUtf8(e.what()));
@@ -96,7 +103,7 @@ int main(int argc, char** argv) {
     common::printLine(stderr, clock.error);
     return 2;
   }
-  const QString programDir = QCoreApplication::applicationDirPath();
-  if (headless) return runHeadless(*app, ini, programDir, clock);
-  return runWindow(ini, programDir, static_cast<QApplication&>(*app), clock);
+  const QString programFile = QCoreApplication::applicationFilePath();
+  if (headless) return runHeadless(*app, ini, programFile, clock);
+  return runWindow(ini, programFile, static_cast<QApplication&>(*app), clock);
 }

@@ -6,7 +6,7 @@ namespace {
 
 // A null QString binds as SQL null; an unset text field is written as the empty text instead.
 // Unset date-times stay null: SQL Server would read '' as 1900-01-01.
-QVariant text(const QString& s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
+QVariant text(const QString& s) { return s.isNull() ? QVariant(kEmptyText) : QVariant(s); }
 
 }  // namespace
 

@@ -55,10 +55,10 @@ QString roomCleaning(Context& ctx, const QString& permissionCard, const QString&
   if (mode == QLatin1String("0")) {
     db.exec(QStringLiteral("insert into zy_cleanyy (froomname, fsygid, fsygname, frygid, frygname, fbdatetime, ftext, "
                            "fstate, fpfstate) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {room, user, userName, QString(), QString(), ctx.nowText(),
+            {room, user, userName, kEmptyText, kEmptyText, ctx.nowText(),
              QStringLiteral("请到") + room + QStringLiteral("房间清洁卫生"), announcement_state::kOpen, play_state::kNotPlayed});
     db.exec(QStringLiteral("update zy_room set fstate = ?, ffzstate = ? where froomname = ?"),
-            {room_state::kCleaning, QString(), room});
+            {room_state::kCleaning, kEmptyText, room});
     db.exec(QStringLiteral("delete from zy_xfdroombed where froomname = ?"), {room});
     db.exec(QStringLiteral("delete from zy_hjs where froomname = ?"), {room});
     recordCleaner(db, bill, user);

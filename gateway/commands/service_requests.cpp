@@ -36,7 +36,7 @@ QString callService(Context& ctx, const QString& room, const QString& bill, cons
   if (db.exists(QStringLiteral("select fspid from zy_sp where fspid = ? and ffjfw = ?"), {itemId, flag::kYes}))
     db.exec(QStringLiteral("insert into zy_jsyy (froomname, fygid, fspname, ftext, fdatetime, fstate) "
                            "values (?, ?, ?, ?, ?, ?)"),
-            {room, QString(), name, room + QStringLiteral("房需要") + name + room_service_flag::kServiceCall, ctx.nowText(), announcement_state::kOpen});
+            {room, kEmptyText, name, room + QStringLiteral("房需要") + name + room_service_flag::kServiceCall, ctx.nowText(), announcement_state::kOpen});
 
   // Read on every call: the front desk may switch it at any time.
   const QString zeroLines = db.value(QStringLiteral("select fhjxd from zy_dm"));
@@ -68,7 +68,7 @@ QString serviceDone(Context& ctx, const QString& room, const QString& sender) {
   const QString next = db.value(QStringLiteral("select ftext from zy_jshuiyy where fstate = ?"), {announcement_state::kOpen});
   const QString reply = next.isEmpty() ? accepted(QStringLiteral("服务完成"))
                                        : accepted(QStringLiteral("服务成功下个服务：") + fullWidth(next));
-  db.exec(QStringLiteral("update zy_room set ffzstate = ? where froomname = ?"), {QString(), room});
+  db.exec(QStringLiteral("update zy_room set ffzstate = ? where froomname = ?"), {kEmptyText, room});
   return reply;
 }
 

@@ -2,9 +2,9 @@
 
 #include <QCryptographicHash>
 
+#include "common/log.h"
 #include "gateway/core/reply.h"
 #include "store/gbk.h"
-#include "common/log.h"
 #include "store/vocabulary/rooms.h"
 
 namespace {
@@ -81,27 +81,29 @@ void DatagramHandler::handle(const QByteArray& datagram, const QString& senderAd
   QString stored;
   QString reply;  // made so far, for the failure line and record
   try {
-    stored = gbk::decode(storedForm(datagram));
+    stored = gbk::decodeFaithful(storedForm(datagram));
     QString previous;
     if (findReplay(stored, senderAddress, &previous)) {
-      if (!previous.isEmpty()) sender_.sendToTerminal(senderAddress, gbk::encode(previous));
-      ctx_.console.line(QStringLiteral("接收重复数据") + shown(datagram) + QStringLiteral("发送重复命令") + previous +
-                        QStringLiteral(":") + ctx_.nowText());
+      const QByteArray again = gbk::encodeFaithful(previous);
+      if (!again.isEmpty()) sender_.sendToTerminal(senderAddress, again);
+      ctx_.console.line(QStringLiteral("接收重复数据") + shown(datagram) + QStringLiteral("发送重复命令") +
+                        gbk::decode(again) + QStringLiteral(":") + ctx_.nowText());
       return;
     }
     const QByteArray framed = answerRequest(ctx_, datagram, table_);
     if (framed.isEmpty()) return;
-    reply = gbk::decode(framed);
+    reply = gbk::decodeFaithful(framed);
     sender_.sendToTerminal(senderAddress, framed);
     record(stored, reply, senderAddress, exchange_state::kSent);
-    ctx_.console.line(QStringLiteral("接收：") + shown(datagram) + QStringLiteral("-----发送：") + reply +
+    ctx_.console.line(QStringLiteral("接收：") + shown(datagram) + QStringLiteral("-----发送：") + gbk::decode(framed) +
                       QStringLiteral("-----发送成功-----") + ctx_.nowText());
     if (ctx_.console.lineCount() >= kConsoleLimit) ctx_.console.clear();
   } catch (...) {
     qCWarning(lcRoomlink) << "datagram from" << senderAddress << "failed:" << common::currentReason();
     try {
-      if (stored.isEmpty()) stored = gbk::decode(storedForm(datagram));
-      ctx_.console.line(QStringLiteral("接收：") + shown(datagram) + QStringLiteral("-----发送：") + reply +
+      if (stored.isEmpty()) stored = gbk::decodeFaithful(storedForm(datagram));
+      ctx_.console.line(QStringLiteral("接收：") + shown(datagram) + QStringLiteral("-----发送：") +
+                        gbk::decode(gbk::encodeFaithful(reply)) +
                         QStringLiteral("-----发送失败-----") + ctx_.nowText());
       record(stored, reply, senderAddress, exchange_state::kFailed);
     } catch (...) {

@@ -27,7 +27,8 @@ QString replayLookupSql(const Dialect& d);
 
 // Turns one received datagram into at most one reply: drops unwanted requests, replays the stored
 // reply of the same request from the same address within the last minute, records every exchange
-// in zy_cmdata and writes the console lines.
+// in zy_cmdata and writes the console lines. The request and the reply are kept in zy_cmdata as
+// gbk::decodeFaithful() text, so only the same bytes match and a replay sends the bytes first sent.
 class DatagramHandler {
  public:
   DatagramHandler(Context& ctx, const CommandTable& table, TerminalSender& sender)

@@ -16,12 +16,12 @@ GatewayService::~GatewayService() {
   udp_.setHandler(nullptr);
 }
 
-bool GatewayService::startUp(const IniFile& ini, const QString& programDir) {
+bool GatewayService::startUp(const IniFile& ini, const QString& programFile) {
   for (const QString& p : ini.problems()) console_.line(p);
   db_.reset();
   db_ = openConfigured(ini, clock_);
 
-  if (checkForUpdate(*db_, programDir, op_, launch_) == UpdateCheck::UpdaterStarted) return false;
+  if (checkForUpdate(*db_, programFile, op_, launch_) == UpdateCheck::UpdaterStarted) return false;
 
   settings_ = loadSettings(ini, *db_);
   if (settings_.fzd == flag::kYes) settings_.headOfficeConnectString = headOfficeConnectString(*db_);

@@ -34,13 +34,15 @@ class GatewayService : public QObject {
   ~GatewayService() override;
 
   // The start-up, in order: connection, update check, settings, head-office string, collection
-  // when autocj is "1", scheduler. Throws (DbError or std::exception) with the reason; the caller
-  // then says "连接数据库失败，请检查连接配置！" and ends. Returns false when the updater was
-  // started and the program must end without serving.
-  bool startUp(const IniFile& ini, const QString& programDir);
+  // when autocj is "1", scheduler. Throws PortError when collection cannot open its port (the
+  // caller says so and ends), else DbError or std::exception with the reason; the caller then says
+  // "连接数据库失败，请检查连接配置！" and ends. Returns false when the updater was
+  // started and the program must end without serving. programFile is the running program's file:
+  // the update check reads its times and looks for the updater beside it.
+  bool startUp(const IniFile& ini, const QString& programFile);
 
   // Collection: the UDP server on the gateway port and the reminder tick. Starting while on leaves it on.
-  // Throws std::runtime_error when the port cannot be opened.
+  // Throws PortError when the port cannot be opened.
   void startCollection();
   void stopCollection();
   bool collecting() const { return udp_.isListening(); }

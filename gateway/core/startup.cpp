@@ -78,12 +78,12 @@ QString headOfficeConnectString(Db& db) {
          QStringLiteral(";Password=") + password;
 }
 
-UpdateCheck checkForUpdate(Db& db, const QString& programDir, common::Operator& op,
+UpdateCheck checkForUpdate(Db& db, const QString& programFile, common::Operator& op,
                            const std::function<bool(const QString&)>& launch) {
-  const QDir dir(programDir);
-  const QString program = dir.filePath(program_files::kProgram);
-  const QString created = dateTimeText(fileTime(program, FileTimeKind::Creation));
-  const QString written = dateTimeText(fileTime(program, FileTimeKind::LastWrite));
+  const QFileInfo program(programFile);
+  const QDir dir = program.absoluteDir();
+  const QString created = dateTimeText(fileTime(program.absoluteFilePath(), FileTimeKind::Creation));
+  const QString written = dateTimeText(fileTime(program.absoluteFilePath(), FileTimeKind::LastWrite));
   if (!db.exists(QStringLiteral("select fid from zy_patchwell where fappname='Roomlink.exe'")))
     return UpdateCheck::NotRegistered;
   if (db.exists(QStringLiteral("select fid from zy_patchwell where fappname = ? and fcreatetime = ? and fchangetime = ?"),

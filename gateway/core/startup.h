@@ -8,10 +8,9 @@
 class Db;
 class IniFile;
 
-// File names beside the running program. The updater registry in zy_patchwell keeps the name the
-// parlour's installations register the program under.
+// The updater beside the running program. The updater registry in zy_patchwell keeps the name the
+// parlour's installations register the program under, whatever the program file is called here.
 namespace program_files {
-inline const QString kProgram = QStringLiteral("Roomlink");
 inline const QString kUpdater = QStringLiteral("Patchwell");
 inline const QString kRegisteredName = QStringLiteral("Roomlink.exe");
 }  // namespace program_files
@@ -31,8 +30,9 @@ enum class UpdateCheck {
   UpdaterStarted, // the updater was started: the program ends without serving
 };
 
-// Compares the program file's creation and last-write times with zy_patchwell and offers to
-// start the updater. launch gets the updater's full path and reports whether it started
+// Compares the running program file's creation and last-write times (programFile: its full path,
+// QCoreApplication::applicationFilePath() in the programs) with zy_patchwell and offers to start
+// the updater beside it. launch gets the updater's full path and reports whether it started
 // (a failed start is not reported to the operator: the program ends all the same).
-UpdateCheck checkForUpdate(Db& db, const QString& programDir, common::Operator& op,
+UpdateCheck checkForUpdate(Db& db, const QString& programFile, common::Operator& op,
                            const std::function<bool(const QString&)>& launch);

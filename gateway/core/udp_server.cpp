@@ -7,10 +7,22 @@ UdpServer::UdpServer(quint16 terminalPort, QObject* parent) : QObject(parent), t
   connect(&socket_, &QUdpSocket::readyRead, this, &UdpServer::readPending);
 }
 
+namespace {
+
+QString portErrorText(quint16 port, bool inUse, const QString& reason) {
+  if (inUse) return QStringLiteral("端口 %1 已被占用，无法开始采集").arg(port);
+  return QStringLiteral("端口 %1 无法打开，无法开始采集：%2").arg(port).arg(reason);
+}
+
+}  // namespace
+
+PortError::PortError(quint16 port, bool inUse, const QString& reason)
+    : std::runtime_error(portErrorText(port, inUse, reason).toStdString()), port_(port), inUse_(inUse) {}
+
 void UdpServer::start(quint16 port, const QHostAddress& address) {
   if (isListening()) return;
   if (!socket_.bind(address, port))
-    throw std::runtime_error(QStringLiteral("UDP port %1: %2").arg(port).arg(socket_.errorString()).toStdString());
+    throw PortError(port, socket_.error() == QAbstractSocket::AddressInUseError, socket_.errorString());
 }
 
 void UdpServer::stop() { socket_.close(); }

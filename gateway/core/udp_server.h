@@ -2,8 +2,23 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QUdpSocket>
+#include <stdexcept>
 
 #include "gateway/core/datagram_handler.h"
+
+// The gateway port cannot be opened. what() is the operator's text: "端口 N 已被占用，无法开始采集"
+// when another program holds the port, else the port and the system's reason.
+class PortError : public std::runtime_error {
+ public:
+  PortError(quint16 port, bool inUse, const QString& reason);
+  quint16 port() const { return port_; }
+  bool inUse() const { return inUse_; }
+  QString text() const { return QString::fromUtf8(what()); }
+
+ private:
+  quint16 port_;
+  bool inUse_;
+};
 
 // The gateway's UDP endpoint, on the main thread: receives terminal requests on the gateway port
 // and sends replies and device commands to the terminal port of an address from the same socket.
@@ -17,7 +32,7 @@ class UdpServer : public QObject, public TerminalSender {
   // Every received datagram goes to this handler (none: received and dropped).
   void setHandler(DatagramHandler* handler) { handler_ = handler; }
 
-  // Listens on port at address (all addresses by default); throws std::runtime_error when it cannot bind.
+  // Listens on port at address (all addresses by default); throws PortError when it cannot bind.
   // Starting while listening leaves it as it is.
   void start(quint16 port, const QHostAddress& address = QHostAddress::Any);
   void stop();

@@ -33,7 +33,7 @@ void HeadlessRunner::line(const QString& text) {
 void HeadlessRunner::onDispatched(const DispatchResult& r) {
   // An unreachable gateway is reported once, not at every tick.
   if (r.kind == DispatchResult::GatewayDown) {
-    if (!gatewayDown_) line(QStringLiteral("SMS gateway unreachable: ") + r.detail);
+    if (!gatewayDown_) line(QStringLiteral("SMS gateway unreachable: ") + common::clipped(r.detail));
     gatewayDown_ = true;
     return;
   }
@@ -42,20 +42,22 @@ void HeadlessRunner::onDispatched(const DispatchResult& r) {
     gatewayDown_ = false;
     line(QStringLiteral("SMS gateway reachable again"));
   }
+  const QString detail = common::clipped(r.detail);
   switch (r.kind) {
-    case DispatchResult::Sent: line(QStringLiteral("message %1: %2 (%3)").arg(r.fid, sms_state::kSent, r.detail)); break;
-    case DispatchResult::Retry: line(QStringLiteral("message %1: refused, will retry (%2)").arg(r.fid, r.detail)); break;
-    case DispatchResult::Failed: line(QStringLiteral("message %1: %2 (%3)").arg(r.fid, sms_state::kFailed, r.detail)); break;
+    case DispatchResult::Sent: line(QStringLiteral("message %1: %2 (%3)").arg(r.fid, sms_state::kSent, detail)); break;
+    case DispatchResult::Retry: line(QStringLiteral("message %1: refused, will retry (%2)").arg(r.fid, detail)); break;
+    case DispatchResult::Failed: line(QStringLiteral("message %1: %2 (%3)").arg(r.fid, sms_state::kFailed, detail)); break;
     case DispatchResult::BadPhone: line(QStringLiteral("message %1: %2 (%3)").arg(r.fid, sms_state::kFailed, sms_type::kBadNumber)); break;
-    case DispatchResult::Error: line(QStringLiteral("dispatch tick skipped: ") + r.detail); break;
+    case DispatchResult::Error: line(QStringLiteral("dispatch tick skipped: ") + detail); break;
     default: break;
   }
 }
 
 void HeadlessRunner::onBalance(const BalanceResult& r) {
-  if (r.kind == BalanceResult::Alarm) line(QStringLiteral("balance %1: low-balance alarm queued").arg(r.detail));
-  else if (r.kind == BalanceResult::Enough) line(QStringLiteral("balance %1").arg(r.detail));
-  else if (r.kind == BalanceResult::Error) line(QStringLiteral("balance watch skipped: ") + r.detail);
+  const QString detail = common::clipped(r.detail);
+  if (r.kind == BalanceResult::Alarm) line(QStringLiteral("balance %1: low-balance alarm queued").arg(detail));
+  else if (r.kind == BalanceResult::Enough) line(QStringLiteral("balance %1").arg(detail));
+  else if (r.kind == BalanceResult::Error) line(QStringLiteral("balance watch skipped: ") + detail);
 }
 
 void HeadlessRunner::onCounts(const StatusCounts& c) {

@@ -10,6 +10,7 @@
 #include "sms/app/headless.h"
 #include "sms/service/gateway_client.h"
 #include "sms/service/instance_guard.h"
+#include "store/secret.h"
 #include "store/clock.h"
 #include "store/clock_option.h"
 #include "store/config.h"
@@ -72,13 +73,21 @@ int main(int argc, char** argv) {
   // Before the database: a second copy must not touch it.
   InstanceGuard guard;
   if (!guard.acquired()) {
+    common::printLine(stderr, guard.why());
     tell(QStringLiteral("信息"), alreadyRunningText());
     return 1;
   }
 
   for (const QString& p : ini.problems()) common::printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": ") + p);
   SmsSettings settings = readSmsSettings(ini);
-  if (!settings.problem.isEmpty()) common::printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": ") + settings.problem);
+  // Why a key could not be read, for the log: the start check shows only that it is missing.
+  if (!settings.problem.isEmpty()) common::printLine(stderr, ini.path() + QStringLiteral(": ") + settings.problem);
+  try {
+    if (secret::sealInPlace(ini, QStringLiteral("smspwd")))
+      common::printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": smspwd sealed with this machine's key"));
+  } catch (const std::exception& e) {
+    common::printLine(stderr, ini.path() + QStringLiteral(": smspwd left as it was: ") + QString::fromUtf8(e.what()));
+  }
 
   std::unique_ptr<Db> db;
   try {

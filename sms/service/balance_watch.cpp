@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/log.h"
 #include "sms/service/gateway_client.h"
 #include "store/clock.h"
 #include "store/config.h"
@@ -21,7 +22,7 @@ qlonglong wholeNumber(const QString& text, const char* what) {
 }  // namespace
 
 BalanceResult balanceTick(Db& db, const Clock& clock, IniFile& ini, SmsGateway& gateway, const QString& user,
-                          const QString& password) {
+                          const QString& password, QString* nextInRun) {
   BalanceResult r;
   const QString threshold = ini.read(QStringLiteral("smsalarmcount"));
   const QString phone = ini.read(QStringLiteral("smsalarmphone"));
@@ -31,6 +32,7 @@ BalanceResult balanceTick(Db& db, const Clock& clock, IniFile& ini, SmsGateway& 
 
   const QDateTime now = clock.now();
   if (next.isEmpty()) next = now.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 11:00:00");
+  if (nextInRun && *nextInRun > next) next = *nextInRun;
   if (interval.isEmpty()) interval = QStringLiteral("1");
   const QString nowText = dateTimeText(now);
   if (nowText < next) {
@@ -38,7 +40,7 @@ BalanceResult balanceTick(Db& db, const Clock& clock, IniFile& ini, SmsGateway& 
     return r;
   }
   try {
-    const QString reply = gateway.balance(user, password);
+    const QString reply = gateway.balance(user, password).trimmed();
     r.detail = reply;
     const qlonglong balance = wholeNumber(reply, "balance reply");
     if (balance < 0 || balance > wholeNumber(threshold, "smsalarmcount")) {
@@ -53,9 +55,16 @@ BalanceResult balanceTick(Db& db, const Clock& clock, IniFile& ini, SmsGateway& 
              QStringLiteral("尊敬的朔岚软件客户您好：您的剩余短信数量为") + reply +
                  QStringLiteral("条，已低于告警值，请及时充值。"),
              nowText, sms_type::kAlarm, sms_product::kNotification});
-    ini.write(QStringLiteral("smsalarmday"),
-              now.date().addDays(days).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 17:00:00"));
+    const QString after = now.date().addDays(days).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 17:00:00");
+    if (nextInRun) *nextInRun = after;
     r.kind = BalanceResult::Alarm;
+    try {
+      ini.write(QStringLiteral("smsalarmday"), after);
+    } catch (const std::exception& e) {
+      r.detail = QStringLiteral("%1; smsalarmday %2 not saved (%3), no further alarm before it in this run")
+                     .arg(reply, after, QString::fromUtf8(e.what()));
+      qCWarning(lcTextpost).noquote() << "balance watch:" << r.detail;
+    }
   } catch (const std::exception& e) {
     r.kind = BalanceResult::Error;
     r.detail = QString::fromUtf8(e.what());

@@ -1,24 +1,30 @@
 #pragma once
-#include <QLockFile>
 #include <QString>
-#include <memory>
 
-// One Textpost per machine: a lock file carrying the guard's name, held for the whole run.
-// The folder is $PARLOUR_LOCK_DIR when set, else the system's temporary folder. A lock left by a
-// copy that died is taken over.
+// One Textpost per machine: an exclusive flock on a lock file at a fixed place, held for the whole
+// run. The kernel releases it when the process ends in any way, so a copy that died leaves nothing
+// that blocks the next start, whoever ran it. The folder is $PARLOUR_LOCK_DIR when set, else
+// /run/lock, else /var/lock (the machine's lock folders, the same for every user and TMPDIR),
+// and the temporary folder only where neither exists.
 class InstanceGuard {
  public:
   static constexpr char kName[] = "朔岚足浴短信平台";
   static QString lockPath(const QString& name);
 
   explicit InstanceGuard(const QString& name = QString::fromUtf8(kName));
-  // False when another copy holds the lock (or the lock cannot be made).
+  ~InstanceGuard();
+  InstanceGuard(const InstanceGuard&) = delete;
+  InstanceGuard& operator=(const InstanceGuard&) = delete;
+
+  // False when another copy holds the lock (or the lock file cannot be opened: why() says so).
   bool acquired() const { return acquired_; }
   QString path() const { return path_; }
+  QString why() const { return why_; }
 
  private:
   QString path_;
-  std::unique_ptr<QLockFile> lock_;
+  QString why_;
+  int fd_ = -1;
   bool acquired_ = false;
 };
 

@@ -81,7 +81,7 @@ void TextpostService::refreshStatus() {
 }
 
 BalanceResult TextpostService::balanceTick() {
-  const BalanceResult r = ::balanceTick(db_, clock_, ini_, gateway_, settings_.user, settings_.password);
+  const BalanceResult r = ::balanceTick(db_, clock_, ini_, gateway_, settings_.user, settings_.password, &nextAlarm_);
   if (r.kind == BalanceResult::Error) qCWarning(lcTextpost) << "balance watch:" << r.detail;
   emit balanceChecked(r);
   return r;

@@ -76,4 +76,5 @@ class TextpostService : public QObject {
   common::TickTimer dispatchTimer_{kDispatchMs, lcTextpost};
   common::TickTimer statusTimer_{kStatusMs, lcTextpost};
   common::TickTimer balanceTimer_{kBalanceMs, lcTextpost};
+  QString nextAlarm_;  // the next alarm time of this run, in case smsalarmday could not be saved
 };

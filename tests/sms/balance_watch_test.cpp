@@ -4,6 +4,7 @@
 #include "sms/service/gateway_client.h"
 #include "store/config.h"
 #include "tests/sms/sms_support.h"
+#include "tests/support/read_only_path.h"
 #include "tests/support/temp_parlour.h"
 
 namespace {
@@ -15,7 +16,7 @@ struct Watch {
   }
   BalanceResult tick(const QDateTime& at) {
     p.clock.set(at);
-    return balanceTick(*p.db, p.clock, ini, gw, "shuolan", "secret");
+    return balanceTick(*p.db, p.clock, ini, gw, "shuolan", "secret", &nextInRun);
   }
   QList<Row> alarms() {
     return p.db->rows(QStringLiteral("select fname, fphone, fstate, fmess, fdatetime, ftype, fadg, fcount from sms_mess"));
@@ -24,6 +25,7 @@ struct Watch {
   IniFile ini{p.path("connect.ini")};
   SimProcess sim;
   HttpSmsGateway gw;
+  QString nextInRun;
 };
 
 QDateTime at(int day, int h, int m) { return QDateTime(QDate(2026, 12, day), QTime(h, m)); }
@@ -44,6 +46,28 @@ TEST(BalanceWatch, AlarmsFromElevenAndMovesTheNextTime) {
   EXPECT_EQ(w.tick(at(16, 16, 55)).kind, BalanceResult::NotDue);
   EXPECT_EQ(w.tick(at(16, 17, 0)).kind, BalanceResult::Alarm);
   EXPECT_EQ(w.alarms().size(), 2);
+}
+
+TEST(BalanceWatch, ReplyWithALineEndIsTheNumberAsRead) {
+  Watch w("800\r\n");
+  ASSERT_EQ(w.tick(at(15, 11, 5)).kind, BalanceResult::Alarm);
+  EXPECT_EQ(w.alarms().value(0).value(3),
+            QStringLiteral("尊敬的朔岚软件客户您好：您的剩余短信数量为800条，已低于告警值，请及时充值。"));
+}
+
+TEST(BalanceWatch, UnsavedNextTimeStillHoldsBackASecondAlarm) {
+  Watch w("800");
+  w.ini.write("smsalarmjg", "1");
+  ReadOnlyPath file(w.ini.path());
+  if (!file.ok()) GTEST_SKIP() << "cannot make connect.ini read-only here: " << file.why().toStdString();
+  const BalanceResult r = w.tick(at(15, 11, 5));
+  EXPECT_EQ(r.kind, BalanceResult::Alarm);
+  EXPECT_TRUE(r.detail.contains(QStringLiteral("smsalarmday 2026-12-16 17:00:00 not saved"))) << r.detail.toStdString();
+  EXPECT_TRUE(w.ini.read("smsalarmday").isEmpty());
+  EXPECT_EQ(w.tick(at(15, 11, 15)).kind, BalanceResult::NotDue);
+  EXPECT_EQ(w.tick(at(16, 12, 0)).kind, BalanceResult::NotDue);
+  EXPECT_EQ(w.alarms().size(), 1);
+  EXPECT_EQ(w.tick(at(16, 17, 0)).kind, BalanceResult::Alarm);
 }
 
 TEST(BalanceWatch, ThresholdIsInclusive) {

@@ -144,3 +144,16 @@ TEST(DispatchTick, EmptyTextGoesOutAsSignatureAlone) {
   EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current).kind, DispatchResult::Sent);
   EXPECT_EQ(sim.accepted(), QStringList{QStringLiteral("13800000001 【店】")});
 }
+
+TEST(DispatchTick, RowWithAnEmptyCountIsStoredAndNeverPicked) {
+  TempParlour p;
+  SimProcess sim;
+  HttpSmsGateway gw(sim.address());
+  p.db->exec(QStringLiteral("insert into sms_mess (fname, fphone, fmess, fstate, fcount, fdatetime, fadg) "
+                            "values ('客人', '13800000001', 'x', '等待发送', ?, '2026-12-15 13:00:00', '411623')"),
+             {QVariant()});
+  QString current = QStringLiteral("676766");
+  EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current).kind, DispatchResult::Idle);
+  EXPECT_TRUE(sim.accepted().isEmpty());
+  EXPECT_EQ(p.db->value(QStringLiteral("select fstate from sms_mess")), QStringLiteral("等待发送"));
+}

@@ -3,9 +3,13 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
+#include "sms/app/headless.h"
+#include "sms/service/gateway_client.h"
 #include "store/config.h"
+#include "store/secret.h"
 #include "tests/sms/sms_support.h"
 #include "tests/support/temp_parlour.h"
 
@@ -109,4 +113,66 @@ TEST(TextpostHeadless, SecondCopyEndsWithoutTouchingTheDatabase) {
   QByteArray outB;
   EXPECT_TRUE(waitForLine(b, outB, "Textpost headless: running", 10000)) << outB.constData();
   stop(b);
+}
+
+TEST(TextpostHeadless, HugeGatewayAnswerIsClippedOnTheConsole) {
+  TempParlour p;
+  IniFile ini(p.path("connect.ini"));
+  ini.write("smsalarmcount", "100");
+  ini.write("smsalarmphone", "13800000009");
+  ini.write("smsalarmday", "2000-01-01 00:00:00");
+  const QByteArray body(5 * 1024 * 1024, 'x');
+  RawListener broken("HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+  HttpSmsGateway gw({QStringLiteral("127.0.0.1"), broken.port()});
+  std::FILE* out = std::tmpfile();
+  ASSERT_NE(out, nullptr);
+  SmsSettings settings;
+  settings.user = "shuolan";
+  settings.password = "secret";
+  {
+    HeadlessRunner runner(*p.db, p.clock, ini, settings, gw, out);
+    EXPECT_EQ(runner.service().balanceTick().kind, BalanceResult::Error);
+  }
+  std::rewind(out);
+  QByteArray printed;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;) printed.append(buf, qsizetype(n));
+  std::fclose(out);
+  const QString text = QString::fromUtf8(printed);
+  EXPECT_LT(printed.size(), 600) << printed.left(600).constData();
+  EXPECT_TRUE(text.contains(QStringLiteral("balance watch skipped: ")));
+  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("x…\\(\\d+ bytes\\)\n")))) << text.toStdString();
+}
+
+TEST(TextpostHeadless, PlainPasswordIsSealedAndAnUnopenedOneSaysWhy) {
+  TempParlour p;
+  IniFile ini(p.path("connect.ini"));
+  ini.write("connectstring", p.connectString());
+  for (const auto& [k, v] : {std::pair{"smsuser", "shuolan"}, {"smspwd", "secret"}, {"smsid", "676766"},
+                             {"smsqm", "【店】"}, {"fautosend", "1"}, {"smshost", "127.0.0.1"}})
+    ini.write(k, QString::fromUtf8(v));
+  auto run = [&](QByteArray* err) {
+    QProcess textpost;
+    textpost.setProcessEnvironment(lockDir(p.dir.path()));
+    textpost.start(TEXTPOST, {"--headless", "--config", ini.path()});
+    QByteArray out;
+    waitForLine(textpost, out, "Textpost headless: running", 10000);
+    stop(textpost);
+    out += textpost.readAllStandardOutput();
+    *err = textpost.readAllStandardError();
+    return QString::fromUtf8(out);
+  };
+  QByteArray err;
+  QString out = run(&err);
+  EXPECT_TRUE(out.contains(QStringLiteral("发送服务: 服务已启动"))) << out.toStdString();
+  const QString sealed = ini.read("smspwd");
+  EXPECT_TRUE(secret::isProtected(sealed)) << sealed.toStdString();
+  EXPECT_EQ(secret::unprotect(sealed), QStringLiteral("secret"));
+
+  // Sealed with a key this machine does not have: the start check refuses and stderr says why.
+  QTemporaryDir elsewhere;
+  ini.write("smspwd", secret::protect(QStringLiteral("secret"), elsewhere.filePath("other.key")));
+  out = run(&err);
+  EXPECT_TRUE(out.contains(QStringLiteral("短信网关用户密码未设置，不能开启服务"))) << out.toStdString();
+  EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("smspwd: protected value does not open"))) << err.constData();
 }

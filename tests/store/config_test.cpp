@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "store/config.h"
 #include "store/gbk.h"
+#include "tests/support/read_only_path.h"
 
 namespace {
 
@@ -57,6 +59,27 @@ TEST(IniFile, WriteKeepsOtherSectionsCommentsOrderAndLineEndings) {
                        "fcz1=1\nautocj=1\n\n[tail]\nx=1"));
   EXPECT_EQ(ini.read("autocj"), "1");
   EXPECT_EQ(ini.read("connectstring"), "Provider=SQLite;Data Source=a.db");
+}
+
+TEST(IniFile, FolderThatTakesNoNewFileIsWrittenInPlace) {
+  QTemporaryDir dir;
+  const QString p = dir.filePath("connect.ini");
+  // CRLF, a comment, another section, a line that is not GBK: all come back as they were.
+  const QByteArray before = "; \xFF\xFE kept\r\n[connect]\r\nsmsalarmday=2026-12-15 17:00:00\r\nsmsqm=" +
+                            gbk::encode(QStringLiteral("【朔岚】")) + "\r\n\r\n[tail]\r\nx=1";
+  put(p, before);
+  {
+    ReadOnlyPath folder(dir.path());
+    if (!folder.ok()) GTEST_SKIP() << "cannot make the folder read-only here: " << folder.why().toStdString();
+    QFile probe(dir.filePath("probe"));
+    ASSERT_FALSE(probe.open(QIODevice::WriteOnly)) << "the folder still takes new files";
+    IniFile ini(p);
+    ini.write("smsalarmday", "2026-12-16 17:00:00");
+    ini.write("autocj", "1");
+  }
+  EXPECT_EQ(slurp(p), "; \xFF\xFE kept\r\n[connect]\r\nsmsalarmday=2026-12-16 17:00:00\r\nsmsqm=" +
+                          gbk::encode(QStringLiteral("【朔岚】")) + "\r\nautocj=1\r\n\r\n[tail]\r\nx=1");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"connect.ini"}) << "no temporary file left behind";
 }
 
 TEST(IniFile, BrokenFileIsReportedNotHidden) {

@@ -59,6 +59,7 @@ TEST(Db, OpenFailuresCarryTheReason) {
       {"Provider=Foo;Data Source=x", "unknown provider"},
       {"Provider=SQLite;Data Source=" + p.path("junk.db"), "not a database"},
       {"Provider=SQLite;Data Source=" + p.path("no/such/folder/x.db"), "does not exist"},
+      {"Provider=SQLite;Data Source=" + p.path("typo.db"), "does not exist"},
   };
   for (const auto& c : cases) {
     try {
@@ -68,6 +69,7 @@ TEST(Db, OpenFailuresCarryTheReason) {
       EXPECT_TRUE(e.text().contains(c.why)) << e.what();
     }
   }
+  EXPECT_FALSE(QFile::exists(p.path("typo.db"))) << "a failed open leaves no empty database behind";
 }
 
 TEST(Db, TwoProcessesWriteOneFileWithoutLockFailures) {

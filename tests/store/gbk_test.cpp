@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include "store/gbk.h"
 
 TEST(Gbk, RoundTripsMixedTextWithByteCounts) {
@@ -34,4 +36,36 @@ TEST(Gbk, LeftBytesNeverSplitsACharacter) {
 TEST(Gbk, UnencodableCharacterBecomesQuestionMark) {
   EXPECT_EQ(gbk::encode(QStringLiteral("x\U0001F600y")), QByteArray("x?y"));
   EXPECT_EQ(gbk::byteLength(QStringLiteral("x\U0001F600y")), 3);
+}
+
+TEST(Gbk, FaithfulTextGivesBackEveryByte) {
+  struct Case {
+    QByteArray bytes;
+    QString text;
+  } cases[] = {
+      {QByteArray("101#0#12#0#"), QStringLiteral("101#0#12#0#")},
+      {gbk::encode(QStringLiteral("足疗101　")), QStringLiteral("足疗101　")},
+      {QByteArray("a\xFF" "b"), QStringLiteral("a\\xFFb")},
+      {QByteArray("\x80" "x"), QStringLiteral("\\x80x")},
+      {QByteArray("\xB3#12"), QStringLiteral("\\xB3#12")},
+      {QByteArray("ab\xB3"), QStringLiteral("ab\\xB3")},
+      // A received backslash is doubled, so a received "\x41" is not taken for the byte 0x41.
+      {QByteArray("a\\x41\\"), QStringLiteral("a\\\\x41\\\\")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes.toHex().constData());
+    EXPECT_EQ(gbk::decodeFaithful(c.bytes), c.text);
+    EXPECT_EQ(gbk::encodeFaithful(c.text), c.bytes);
+  }
+  // Every byte pair, valid GBK or not, comes back as it was; two different pairs never share a text.
+  QSet<QString> seen;
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      const QByteArray pair = QByteArray(1, char(a)) + char(b);
+      const QString text = gbk::decodeFaithful(pair);
+      ASSERT_EQ(gbk::encodeFaithful(text), pair) << pair.toHex().constData();
+      seen.insert(text);
+    }
+  }
+  EXPECT_EQ(seen.size(), 65536);
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "store/demo_parlour.h"
 #include "store/schema.h"
@@ -23,6 +25,52 @@ TEST(Schema, CreatingTwiceKeepsRowsAndAddsMissingColumns) {
   EXPECT_EQ(db.value("select fother from zy_yyxx"), "kept");
   EXPECT_TRUE(db.exists("select fygid from zy_yyxx"));
   EXPECT_EQ(db.value("select count(*) from Vzy_jsld"), "0");
+}
+
+TEST(Schema, EveryTableHasItsRowIdentityAndCountsMayBeEmpty) {
+  TempParlour p;
+  Db& db = *p.db;
+  for (const schema::Table& t : schema::tables())
+    EXPECT_EQ(db.value("select pk from pragma_table_info(?) where name = 'fid'", {t.name}), "1") << t.name;
+  // A row with an empty count is stored (and never picked); a row without one counts from 0.
+  db.exec("insert into sms_mess (fphone, fstate, fcount) values (?, ?, ?)", {"13800000000", "等待发送", QVariant()});
+  db.exec("insert into sms_mess (fphone, fstate) values (?, ?)", {"13800000001", "等待发送"});
+  EXPECT_EQ(db.rows("select fid, fcount from sms_mess order by fid"), (QList<Row>{{"1", ""}, {"2", "0"}}));
+  const QString script = schema::sqlServerScript();
+  EXPECT_TRUE(script.contains("if col_length(N'zy_sp', N'fid') is null\nalter table zy_sp add fid int identity(1,1);"));
+  EXPECT_TRUE(script.contains("fcount int null default 0"));
+}
+
+TEST(Schema, OlderFileGetsRowIdentitiesAndKeepsItsRows) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("older.db");
+  FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(14, 0)));
+  createSqliteFile(file);
+  {
+    auto db = Db::open("Provider=SQLite;Data Source=" + file, clock);
+    // The layouts of an earlier set-up: no fid on goods, a count that refused to be empty.
+    db->exec("create table zy_spxf (fspid text, fspname text, fjg text, fdeskonly text)");
+    db->exec("insert into zy_spxf values ('G02', '可乐', '8', 'a'), ('G01', '矿泉水', '5', 'b')");
+    db->exec("create index ix_spxf_old on zy_spxf (fspid)");
+    db->exec("create table sms_mess (fid integer primary key autoincrement, fphone text, fstate text, "
+             "fcount integer not null default 0)");
+    db->exec("insert into sms_mess (fid, fphone, fstate, fcount) values (7, '13800000000', '已发送', 2)");
+  }
+  for (int run = 0; run < 2; ++run) {
+    QProcess tool;
+    tool.start(PARLOUR_DB, {"init", file});
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
+  }
+  auto db = Db::open("Provider=SQLite;Data Source=" + file, clock);
+  EXPECT_EQ(db->rows("select fid, fspid, fspname, fjg, fdeskonly, fxz from zy_spxf order by fid"),
+            (QList<Row>{{"1", "G02", "可乐", "8", "a", ""}, {"2", "G01", "矿泉水", "5", "b", ""}}));
+  EXPECT_EQ(db->value("select pk from pragma_table_info('zy_spxf') where name = 'fid'"), "1");
+  EXPECT_EQ(db->rows("select fid, fphone, fstate, fcount from sms_mess"), (QList<Row>{{"7", "13800000000", "已发送", "2"}}));
+  db->exec("insert into sms_mess (fphone, fstate, fcount) values (?, ?, ?)", {"13800000001", "等待发送", QVariant()});
+  EXPECT_EQ(db->value("select fid from sms_mess where fphone = '13800000001'"), "8");
+  EXPECT_EQ(db->value("select count(*) from sqlite_master where name like '%before_rebuild%'"), "0");
+  EXPECT_EQ(db->value("select count(*) from Vzy_jsld"), "0");
 }
 
 TEST(Schema, BoardsListTechniciansPerSkillInBoardOrder) {
@@ -62,6 +110,9 @@ TEST(Schema, DemoParlourOffersIdleTechniciansForAnItem) {
   ASSERT_TRUE(tool.waitForFinished(60000));
   ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
   EXPECT_TRUE(tool.readAllStandardOutput().contains("rooms: 30"));
+  // Member card passwords inside: nobody but the owner and the group reads it.
+  EXPECT_EQ(QFile::permissions(file) & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther | QFile::WriteGroup),
+            QFileDevice::Permissions());
   SystemClock clock;
   auto db = Db::open("Provider=SQLite;Data Source=" + file, clock);
   EXPECT_GE(db->value("select count(*) from Vzy_jsld where fksdtype = ? and fstate = ? and fxb = ?", {"足疗", "空闲", "女"}).toInt(), 10);

@@ -4,6 +4,7 @@
 #include "store/schema.h"
 
 TempParlour::TempParlour(bool withDemo) {
+  createSqliteFile(path(QStringLiteral("parlour.db")));
   db = Db::open(connectString(), clock);
   schema::create(*db);
   if (withDemo) addDemoParlour(*db);

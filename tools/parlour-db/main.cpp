@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
   if (demo.board != rotation_rule::kBigBoard && demo.board != rotation_rule::kFixedBoard) return usage();
   try {
     SystemClock clock;
+    createSqliteFile(file);
     auto db = Db::open(QStringLiteral("Provider=SQLite;Data Source=") + file, clock);
     schema::create(*db);
     common::printLine(stdout, QStringLiteral("schema ready in %1").arg(QFileInfo(file).absoluteFilePath()));

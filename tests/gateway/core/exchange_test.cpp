@@ -127,6 +127,25 @@ TEST(Exchange, RepeatWithinTheWindowGetsTheStoredReply) {
   }
 }
 
+TEST(Exchange, OnlyTheSameBytesReplayAndTheReplayIsByteForByte) {
+  TempParlour p(true);
+  GatewayHarness h(p);
+  // Byte 5 travels back in the echo prefix; neither of these decodes as GBK.
+  const QByteArray a("101#\x80#12#0#");
+  const QByteArray b("101#\xFF#12#0#");
+  const QByteArray replyA = h.send(a);
+  ASSERT_TRUE(replyA.startsWith(a));
+  const QByteArray replyB = h.send(b);
+  EXPECT_TRUE(replyB.startsWith(b)) << "handled as its own request, not as a repeat of the other";
+  EXPECT_EQ(cmdataRows(p), 2);
+  EXPECT_EQ(h.send(a), replyA) << "the replay is the reply first sent";
+  EXPECT_EQ(h.send(b), replyB);
+  EXPECT_EQ(cmdataRows(p), 2);
+  // The stored reply text gives back the sent bytes.
+  EXPECT_EQ(gbk::encodeFaithful(cmdata(p).value(0).value(1)), replyA);
+  EXPECT_EQ(gbk::encodeFaithful(cmdata(p).value(0).value(0)), a);
+}
+
 TEST(Exchange, SecretFieldIsDigestedInRecordsAndMaskedOnTheConsole) {
   TempParlour p(true);
   GatewayHarness h(p, {}, secretTable());

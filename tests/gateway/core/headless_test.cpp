@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 
 #include "store/config.h"
 #include "tests/support/temp_parlour.h"
@@ -99,4 +100,18 @@ TEST(Headless, SetClockIsRefusedOnSqlServerAndWhenUnreadable) {
     EXPECT_FALSE(r.out.contains(QStringLiteral("时钟已设定为")));
     EXPECT_FALSE(r.err.contains(QStringLiteral("连接数据库失败")));
   }
+}
+
+TEST(Headless, TakenGatewayPortIsNamedNotBlamedOnTheDatabase) {
+  TempParlour p;
+  QUdpSocket holder;  // another program on the gateway port
+  ASSERT_TRUE(holder.bind(QHostAddress::Any, 0));
+  IniFile ini(p.path(QStringLiteral("connect.ini")));
+  ini.write(QStringLiteral("connectstring"), p.connectString());
+  ini.write(QStringLiteral("autocj"), QStringLiteral("1"));
+  ini.write(QStringLiteral("gatewayport"), QString::number(holder.localPort()));
+  const Outcome r = roomlink({QStringLiteral("--headless"), QStringLiteral("--config"), ini.path()});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_EQ(r.err, QStringLiteral("端口 %1 已被占用，无法开始采集\n").arg(holder.localPort()));
+  EXPECT_FALSE(r.out.contains(QStringLiteral("数据采集已开启")));
 }

@@ -90,33 +90,38 @@ TEST(UpdateCheck, OffersTheUpdaterOnlyForANewerRegisteredBuild) {
       {"newer build, Cancel", Other, true, {false}, UpdateCheck::Declined, 1},
       {"newer build, OK", Other, true, {true}, UpdateCheck::UpdaterStarted, 1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempParlour p;
-    const QDir dir(p.dir.path());
-    touch(dir.filePath(QStringLiteral("Roomlink")));
-    if (c.updaterPresent) touch(dir.filePath(QStringLiteral("Patchwell")));
-    const QString program = dir.filePath(QStringLiteral("Roomlink"));
-    const QString created = dateTimeText(fileTime(program, FileTimeKind::Creation));
-    const QString written = dateTimeText(fileTime(program, FileTimeKind::LastWrite));
-    const QString insert =
-        QStringLiteral("insert into zy_patchwell (fappname, fcreatetime, fchangetime) values ('Roomlink.exe', ?, ?)");
-    if (c.row == Matching) p.db->exec(insert, {created, written});
-    if (c.row == Other) p.db->exec(insert, {created, QStringLiteral("2020-01-01 00:00:00")});
-    ScriptedOperator op;
-    op.answers = c.answers;
-    QStringList launched;
-    const UpdateCheck r = checkForUpdate(*p.db, dir.path(), op, [&](const QString& path) {
-      launched << path;
-      return true;
-    });
-    EXPECT_EQ(r, c.expected);
-    EXPECT_EQ(op.asked.size(), c.questions);
-    if (c.questions) {
-      EXPECT_EQ(op.asked[0], QStringLiteral("系统提示|检测到系统有更新，是否启动系统更新？"));
+  // The build makes "roomlink"; an installer may rename it. The running file's own times count.
+  for (const char* programName : {"roomlink", "Roomlink-2.1"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(QStringLiteral("%1: %2").arg(QLatin1String(programName), QLatin1String(c.name)).toStdString());
+      TempParlour p;
+      const QDir dir(p.dir.path());
+      const QString program = dir.filePath(QLatin1String(programName));
+      touch(program);
+      if (c.updaterPresent) touch(dir.filePath(QStringLiteral("Patchwell")));
+      const QString created = dateTimeText(fileTime(program, FileTimeKind::Creation));
+      const QString written = dateTimeText(fileTime(program, FileTimeKind::LastWrite));
+      ASSERT_NE(written, dateTimeText(zeroDateTime()));
+      const QString insert =
+          QStringLiteral("insert into zy_patchwell (fappname, fcreatetime, fchangetime) values ('Roomlink.exe', ?, ?)");
+      if (c.row == Matching) p.db->exec(insert, {created, written});
+      if (c.row == Other) p.db->exec(insert, {created, QStringLiteral("2020-01-01 00:00:00")});
+      ScriptedOperator op;
+      op.answers = c.answers;
+      QStringList launched;
+      const UpdateCheck r = checkForUpdate(*p.db, program, op, [&](const QString& path) {
+        launched << path;
+        return true;
+      });
+      EXPECT_EQ(r, c.expected);
+      EXPECT_EQ(op.asked.size(), c.questions);
+      if (c.questions) {
+        EXPECT_EQ(op.asked[0], QStringLiteral("系统提示|检测到系统有更新，是否启动系统更新？"));
+      }
+      EXPECT_EQ(launched, c.expected == UpdateCheck::UpdaterStarted
+                              ? QStringList{dir.filePath(QStringLiteral("Patchwell"))}
+                              : QStringList{});
     }
-    EXPECT_EQ(launched, c.expected == UpdateCheck::UpdaterStarted ? QStringList{dir.filePath(QStringLiteral("Patchwell"))}
-                                                                   : QStringList{});
   }
 }
 
@@ -134,7 +139,7 @@ TEST(Startup, CollectionOffUnlessAutocjAndTheSchedulerAlwaysRuns) {
     ScriptedOperator op;
     GatewayService service(i.p.clock, console, op, commandTable());
     service.setListenAddress(QHostAddress::LocalHost);
-    ASSERT_TRUE(service.startUp(i.ini, i.p.dir.path()));
+    ASSERT_TRUE(service.startUp(i.ini, i.p.path(QStringLiteral("roomlink"))));
     EXPECT_EQ(service.collecting(), autocj);
     EXPECT_EQ(service.reminderTimer().isActive(), autocj);
     EXPECT_TRUE(service.schedulerTimer().isActive());
@@ -158,7 +163,7 @@ TEST(Startup, CollectionServesTerminalsUntilStopped) {
   ScriptedOperator op;
   GatewayService service(i.p.clock, console, op, commandTable());
   service.setListenAddress(QHostAddress::LocalHost);
-  ASSERT_TRUE(service.startUp(i.ini, i.p.dir.path()));
+  ASSERT_TRUE(service.startUp(i.ini, i.p.path(QStringLiteral("roomlink"))));
   ASSERT_TRUE(service.downloadEndpoint().bind(QHostAddress::LocalHost, 0));  // as a menu download leaves it
 
   service.startCollection();
@@ -189,7 +194,7 @@ TEST(Startup, HeadOfficeStringOnlyWhenTheParlourSaysSoAndNeverOnTheConsole) {
     MemoryConsole console;
     ScriptedOperator op;
     GatewayService service(i.p.clock, console, op, commandTable());
-    ASSERT_TRUE(service.startUp(i.ini, i.p.dir.path()));
+    ASSERT_TRUE(service.startUp(i.ini, i.p.path(QStringLiteral("roomlink"))));
     EXPECT_EQ(service.settings().headOfficeConnectString,
               headOffice ? QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=True;User ID=sa;Initial Catalog=hq;"
                                           "Data Source=10.1.1.1;Password=s3cret")
@@ -205,13 +210,13 @@ TEST(Startup, FailsWithTheReasonWhenTheDatabaseIsMissingOrBroken) {
   FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(14, 0)));
   {
     GatewayService service(clock, console, op, commandTable());
-    EXPECT_THROW(service.startUp(IniFile(QDir::temp().filePath(QStringLiteral("no-such-folder/connect.ini"))), QDir::tempPath()),
+    EXPECT_THROW(service.startUp(IniFile(QDir::temp().filePath(QStringLiteral("no-such-folder/connect.ini"))), QDir::temp().filePath(QStringLiteral("roomlink"))),
                  DbError);
   }
   Installation i;
   i.p.db->exec(QStringLiteral("drop table zy_dm"));
   GatewayService service(i.p.clock, console, op, commandTable());
-  EXPECT_THROW(service.startUp(i.ini, i.p.dir.path()), DbError);
+  EXPECT_THROW(service.startUp(i.ini, i.p.path(QStringLiteral("roomlink"))), DbError);
   EXPECT_FALSE(service.collecting());
 }
 

@@ -25,7 +25,7 @@ struct Window {
     ini.write(QStringLiteral("gatewayport"), QStringLiteral("0"));
     w = std::make_unique<Tfmmain>(p.clock, op, commandTable());
     w->service().setListenAddress(QHostAddress::LocalHost);
-    EXPECT_TRUE(w->startUp(ini, p.dir.path()));
+    EXPECT_TRUE(w->startUp(ini, p.path(QStringLiteral("roomlink"))));
     w->show();
   }
   template <class T>
@@ -140,4 +140,22 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
+}
+
+TEST(MainWindow, StartCollectionOnATakenPortNamesThePort) {
+  TempParlour p{true};
+  QUdpSocket holder;  // another program on the gateway port
+  ASSERT_TRUE(holder.bind(QHostAddress::LocalHost, 0));
+  IniFile ini{p.path(QStringLiteral("connect.ini"))};
+  ini.write(QStringLiteral("connectstring"), p.connectString());
+  ini.write(QStringLiteral("gatewayport"), QString::number(holder.localPort()));
+  ScriptedOperator op;
+  Tfmmain w(p.clock, op, commandTable());
+  w.service().setListenAddress(QHostAddress::LocalHost);
+  ASSERT_TRUE(w.startUp(ini, p.path(QStringLiteral("roomlink"))));
+  QPushButton* start = w.findChild<QPushButton*>(QStringLiteral("Button1"));
+  ASSERT_NE(start, nullptr);
+  QTest::mouseClick(start, Qt::LeftButton);
+  EXPECT_EQ(op.told, QStringList{QStringLiteral("系统提示|端口 %1 已被占用，无法开始采集").arg(holder.localPort())});
+  EXPECT_FALSE(w.service().collecting());
 }
