@@ -1,10 +1,12 @@
 // textpost [--headless] [--config FILE] [--balance-interval SECONDS]
+// textpost [--config FILE] --import | --group-send | --business-report | --export ...  (desk work, see desk_cli.h)
 
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
 #include <memory>
 
+#include "sms/app/desk_cli.h"
 #include "sms/app/frmmain.h"
 #include "store/print_line.h"
 #include "sms/app/headless.h"
@@ -17,14 +19,25 @@
 
 namespace {
 
-void usage() { printLine(stderr, QStringLiteral("usage: textpost [--headless] [--config FILE] [--balance-interval SECONDS]")); }
+void usage() {
+  printLine(stderr, QStringLiteral("usage: textpost [--headless] [--config FILE] [--balance-interval SECONDS]\n"
+                                   "       textpost [--config FILE] --import|--group-send|--business-report|--export ..."));
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bool headless = false;
-  for (int i = 1; i < argc; ++i)
+  QStringList rawArgs;
+  for (int i = 0; i < argc; ++i) {
+    rawArgs << QString::fromLocal8Bit(argv[i]);
     if (QByteArray(argv[i]) == "--headless") headless = true;
+  }
+  if (isDeskCommand(rawArgs)) {
+    // Queueing work for a server or a cron job: no window, no instance lock, nothing sent from here.
+    QCoreApplication app(argc, argv);
+    return runDeskCommand(QCoreApplication::arguments());
+  }
   std::unique_ptr<QCoreApplication> app(headless ? new QCoreApplication(argc, argv) : new QApplication(argc, argv));
   const QStringList args = QCoreApplication::arguments();
 
