@@ -22,6 +22,7 @@
 
 #include "sms/app/message_table_model.h"
 #include "sms/desk/business_report.h"
+#include "sms/desk/desk_log.h"
 #include "sms/desk/desk_ui.h"
 #include "sms/desk/desk_words.h"
 #include "sms/desk/import_dialog.h"
@@ -376,7 +377,7 @@ void Tfmmain::testSend() {
     reply = service_.gateway().send(service_.settings().user, service_.settings().password,
                                     service_.currentProductId(), phoneEdit_->text(), messEdit_->toPlainText());
   } catch (const GatewayFailure& e) {
-    deskui::showError(*this, QStringLiteral("test send"), e);
+    qCWarning(lcDesk).noquote() << "test send:" << e.text();
     inform(deskword::kCaption, QStringLiteral("信息发送失败"));
     return;
   }
