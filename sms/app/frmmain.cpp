@@ -149,6 +149,10 @@ void Tfmmain::buildPages(QWidget* host) {
     v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->horizontalHeader()->setStretchLastSection(true);
+    // One line per message: a wrapped date-time or text would make every row two or three lines high.
+    v->setWordWrap(false);
+    v->horizontalHeader()->setDefaultSectionSize(150);
+    v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 8);
     return v;
   };
   liveModel_ = new MessageTableModel(
@@ -165,6 +169,8 @@ void Tfmmain::buildPages(QWidget* host) {
   liveView_ = makeView(liveModel_, QStringLiteral("DBGrid1"));
   receivedView_ = makeView(receivedModel_, QStringLiteral("DBGrid2"));
   queryView_ = makeView(queryModel_, QStringLiteral("DBGrid3"));
+  liveView_->horizontalHeader()->resizeSection(2, 360);  // 发送内容
+  queryView_->horizontalHeader()->resizeSection(3, 360);
   pages_->addTab(liveView_, QStringLiteral("实时信息发送"));
   pages_->addTab(receivedView_, QStringLiteral("接收到的信息"));
   pages_->addTab(queryView_, QStringLiteral("信息发送查询"));

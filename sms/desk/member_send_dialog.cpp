@@ -34,8 +34,11 @@ Tfmhysend::Tfmhysend(Db& db, const Clock& clock, Operator& op, QWidget* parent)
   resize(640, 480);
 
   auto* left = new QGridLayout;
-  left->addWidget(makeButton(QStringLiteral("全选"), QStringLiteral("Button1"), this), 0, 0);
-  left->addWidget(makeButton(QStringLiteral("全不选"), QStringLiteral("Button2"), this), 0, 1);
+  auto* ticks = new QHBoxLayout;
+  ticks->addWidget(makeButton(QStringLiteral("全选"), QStringLiteral("Button1"), this));
+  ticks->addWidget(makeButton(QStringLiteral("全不选"), QStringLiteral("Button2"), this));
+  ticks->addStretch(1);
+  left->addLayout(ticks, 0, 0, 1, 2);
   auto* typeLabel = new QLabel(QStringLiteral("发送类型："), this);
   typeLabel->setObjectName(QStringLiteral("Label1"));
   type_ = new QComboBox(this);
