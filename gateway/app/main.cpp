@@ -6,14 +6,14 @@
 #include <memory>
 
 #include "gateway/app/frmmain.h"
-#include "store/print_line.h"
+#include "common/print_line.h"
 #include "gateway/app/headless.h"
 #include "gateway/app/message_box_operator.h"
 #include "gateway/commands/command_table.h"
 #include "gateway/core/file_info.h"
 #include "store/clock.h"
 #include "store/config.h"
-#include "store/quit_on_signals.h"
+#include "common/quit_on_signals.h"
 
 // The version stamp that versionText() reads from this file.
 [[gnu::used]] static const char kVersionStamp[] = "PARLOUR-FILEVERSION:" ROOMLINK_FILE_VERSION;
@@ -23,7 +23,7 @@ namespace {
 const QString kConnectFailed = QStringLiteral("连接数据库失败，请检查连接配置！");
 
 int usage() {
-  printLine(stderr, QStringLiteral("usage: roomlink [--headless] [--config FILE]"));
+  common::printLine(stderr, QStringLiteral("usage: roomlink [--headless] [--config FILE]"));
   return 2;
 }
 
@@ -32,15 +32,15 @@ int runHeadless(QCoreApplication& app, const IniFile& ini, const QString& progra
   HeadlessOperator op(console);
   SystemClock clock;
   GatewayService service(clock, console, op, commandTable());
-  quitOnSignals(app);
+  common::quitOnSignals(app);
   try {
     if (!service.startUp(ini, programDir)) return 0;  // the updater takes over
   } catch (const std::exception& e) {
-    printLine(stderr, kConnectFailed);
-    printLine(stderr, QString::fromUtf8(e.what()));
+    common::printLine(stderr, kConnectFailed);
+    common::printLine(stderr, QString::fromUtf8(e.what()));
     return 1;
   }
-  printLine(stdout, QStringLiteral("Roomlink %1 running headless; SIGINT or SIGTERM ends it").arg(QLatin1String(ROOMLINK_FILE_VERSION)));
+  common::printLine(stdout, QStringLiteral("Roomlink %1 running headless; SIGINT or SIGTERM ends it").arg(QLatin1String(ROOMLINK_FILE_VERSION)));
   const int rc = app.exec();
   if (service.collecting()) service.stopCollection();
   return rc;
@@ -53,8 +53,8 @@ int runWindow(const IniFile& ini, const QString& programDir, QApplication& app) 
   try {
     if (!window.startUp(ini, programDir)) return 0;
   } catch (const std::exception& e) {
-    printLine(stderr, kConnectFailed);
-    printLine(stderr, QString::fromUtf8(e.what()));
+    common::printLine(stderr, kConnectFailed);
+    common::printLine(stderr, QString::fromUtf8(e.what()));
     QMessageBox::critical(nullptr, QStringLiteral("系统提示"), kConnectFailed, QMessageBox::Ok | QMessageBox::Cancel);
     return 1;
   }

@@ -4,34 +4,9 @@
 
 #include "store/config.h"
 #include "store/db.h"
+#include "store/vocabulary/flags.h"
 
-TickTimer::TickTimer(int intervalMs, QObject* parent) : QObject(parent) {
-  timer_.setInterval(intervalMs);
-  timer_.setSingleShot(true);
-  connect(&timer_, &QTimer::timeout, this, &TickTimer::tick);
-}
-
-void TickTimer::start() {
-  enabled_ = true;
-  if (!timer_.isActive()) timer_.start();
-}
-
-void TickTimer::stop() {
-  enabled_ = false;
-  timer_.stop();
-}
-
-void TickTimer::tick() {
-  // The single-shot timer is off while the body runs; the interval counts from the tick's end.
-  try {
-    if (body_) body_();
-  } catch (...) {
-  }
-  emit ticked();
-  if (enabled_) timer_.start();
-}
-
-GatewayService::GatewayService(const Clock& clock, Console& console, Operator& op, const CommandTable& table,
+GatewayService::GatewayService(const Clock& clock, Console& console, common::Operator& op, const CommandTable& table,
                                QObject* parent)
     : QObject(parent), clock_(clock), console_(console), op_(op), table_(table), udp_(180) {
   launch_ = [](const QString& program) { return QProcess::startDetached(program, {}); };
@@ -49,7 +24,7 @@ bool GatewayService::startUp(const IniFile& ini, const QString& programDir) {
   if (checkForUpdate(*db_, programDir, op_, launch_) == UpdateCheck::UpdaterStarted) return false;
 
   settings_ = loadSettings(ini, *db_);
-  if (settings_.fzd == QStringLiteral("是")) settings_.headOfficeConnectString = headOfficeConnectString(*db_);
+  if (settings_.fzd == flag::kYes) settings_.headOfficeConnectString = headOfficeConnectString(*db_);
 
   ctx_ = std::make_unique<Context>(Context{*db_, clock_, settings_, console_});
   udp_.setTerminalPort(settings_.terminalPort);

@@ -9,35 +9,14 @@
 #include "gateway/core/context.h"
 #include "gateway/core/datagram_handler.h"
 #include "gateway/core/dispatcher.h"
-#include "store/operator.h"
+#include "common/operator.h"
 #include "gateway/core/settings.h"
 #include "gateway/core/startup.h"
 #include "gateway/core/udp_server.h"
+#include "common/log.h"
+#include "common/tick_timer.h"
 
 class IniFile;
-
-// A timer that is off while its tick runs, so ticks never overlap; an error ends that tick only.
-class TickTimer : public QObject {
-  Q_OBJECT
- public:
-  using Body = std::function<void()>;
-  TickTimer(int intervalMs, QObject* parent = nullptr);
-  void setBody(Body body) { body_ = std::move(body); }
-  void start();
-  void stop();
-  bool isActive() const { return enabled_; }
-  int intervalMs() const { return timer_.interval(); }
-
- signals:
-  void ticked();
-
- private:
-  void tick();
-
-  QTimer timer_;
-  Body body_;
-  bool enabled_ = false;
-};
 
 // Roomlink without its windows: the start-up, the one database connection, the settings, the
 // UDP server with its datagram handler, collection on and off, and the timers.
@@ -48,7 +27,7 @@ class GatewayService : public QObject {
   static constexpr int kShiftCheckMs = 10000;
   static constexpr int kReminderMs = 20000;
 
-  GatewayService(const Clock& clock, Console& console, Operator& op, const CommandTable& table,
+  GatewayService(const Clock& clock, Console& console, common::Operator& op, const CommandTable& table,
                  QObject* parent = nullptr);
   ~GatewayService() override;
 
@@ -81,9 +60,9 @@ class GatewayService : public QObject {
   // The endpoint of the network setup and the menu download; starting collection closes it.
   QUdpSocket& downloadEndpoint() { return download_; }
 
-  TickTimer& schedulerTimer() { return scheduler_; }
-  TickTimer& shiftCheckTimer() { return shiftCheck_; }
-  TickTimer& reminderTimer() { return reminder_; }
+  common::TickTimer& schedulerTimer() { return scheduler_; }
+  common::TickTimer& shiftCheckTimer() { return shiftCheck_; }
+  common::TickTimer& reminderTimer() { return reminder_; }
 
  signals:
   void collectionChanged(bool on);
@@ -91,7 +70,7 @@ class GatewayService : public QObject {
  private:
   const Clock& clock_;
   Console& console_;
-  Operator& op_;
+  common::Operator& op_;
   const CommandTable& table_;
   std::unique_ptr<Db> db_;
   GatewaySettings settings_;
@@ -101,7 +80,7 @@ class GatewayService : public QObject {
   QUdpSocket download_;
   QHostAddress listenAddress_ = QHostAddress::Any;
   std::function<bool(const QString&)> launch_;
-  TickTimer scheduler_{kSchedulerMs};
-  TickTimer shiftCheck_{kShiftCheckMs};
-  TickTimer reminder_{kReminderMs};
+  common::TickTimer scheduler_{kSchedulerMs, lcRoomlink};
+  common::TickTimer shiftCheck_{kShiftCheckMs, lcRoomlink};
+  common::TickTimer reminder_{kReminderMs, lcRoomlink};
 };

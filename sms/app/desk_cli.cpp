@@ -6,6 +6,7 @@
 
 #include "sms/desk/business_report.h"
 #include "sms/desk/desk_words.h"
+#include "store/vocabulary/sms.h"
 #include "sms/desk/member_group.h"
 #include "sms/desk/message_desk.h"
 #include "sms/desk/message_import.h"
@@ -15,7 +16,7 @@
 #include "store/config.h"
 #include "store/db.h"
 #include "store/gbk.h"
-#include "store/print_line.h"
+#include "common/print_line.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ QDate dateOption(const QString& text, const QDate& def) {
   return d;
 }
 
-void out(const QString& line) { printLine(stdout, line); }
+void out(const QString& line) { common::printLine(stdout, line); }
 
 int importFile(Db& db, const Clock& clock, const Options& o) {
   if (o.text.isEmpty()) throw UsageError("--import needs --text TEXT");
@@ -114,7 +115,7 @@ int exportList(Db& db, const Clock& clock, const Options& o) {
   MessageFields f;
   f.from = dateOption(o.from, today);
   f.to = dateOption(o.to, today);
-  f.state = deskword::kAllStates;
+  f.state = sms_state::kAll;
   SheetData sheet;
   QList<int> columns;
   QList<Row> rows;
@@ -156,8 +157,8 @@ int runDeskCommand(const QStringList& args) {
   try {
     o = parse(args);
   } catch (const UsageError& e) {
-    printLine(stderr, QStringLiteral("textpost: ") + QString::fromUtf8(e.what()));
-    printLine(stderr, QStringLiteral(
+    common::printLine(stderr, QStringLiteral("textpost: ") + QString::fromUtf8(e.what()));
+    common::printLine(stderr, QStringLiteral(
                           "usage: textpost [--config FILE] --import NUMBERS_FILE --text TEXT\n"
                           "       textpost [--config FILE] --group-send --member-type TYPE|全部对象 --text TEXT\n"
                           "       textpost [--config FILE] --business-report [--send]\n"
@@ -175,10 +176,10 @@ int runDeskCommand(const QStringList& args) {
     if (o.mode == QLatin1String("--business-report")) return businessReport(*db, clock, ini, o);
     return exportList(*db, clock, o);
   } catch (const UsageError& e) {
-    printLine(stderr, QStringLiteral("textpost: ") + QString::fromUtf8(e.what()));
+    common::printLine(stderr, QStringLiteral("textpost: ") + QString::fromUtf8(e.what()));
     return 2;
   } catch (const std::exception& e) {
-    printLine(stderr, QStringLiteral("textpost %1 failed: %2").arg(o.mode, QString::fromUtf8(e.what())));
+    common::printLine(stderr, QStringLiteral("textpost %1 failed: %2").arg(o.mode, QString::fromUtf8(e.what())));
     return 1;
   }
 }

@@ -22,7 +22,7 @@
 
 #include "sms/app/message_table_model.h"
 #include "sms/desk/business_report.h"
-#include "sms/desk/desk_log.h"
+#include "common/log.h"
 #include "sms/desk/desk_ui.h"
 #include "sms/desk/desk_words.h"
 #include "sms/desk/import_dialog.h"
@@ -34,6 +34,7 @@
 #include "sms/service/gateway_client.h"
 #include "store/clock.h"
 #include "store/secret.h"
+#include "store/vocabulary/sms.h"
 
 namespace {
 const int kLivePage = 0;
@@ -115,8 +116,8 @@ void Tfmmain::buildMessagePanel(QWidget* host) {
   typeBox_->setEditable(true);
   stateBox_ = new QComboBox(panel);
   stateBox_->setEditable(true);
-  stateBox_->addItems({QStringLiteral("等待发送"), QStringLiteral("发送失败"), QStringLiteral("已发送"), QStringLiteral("全部")});
-  stateBox_->setCurrentText(QStringLiteral("全部"));
+  stateBox_->addItems({sms_state::kWaiting, sms_state::kFailed, sms_state::kSent, sms_state::kAll});
+  stateBox_->setCurrentText(sms_state::kAll);
   field(0, 0, "姓名：", nameEdit_, QStringLiteral("Edit1"));
   field(0, 1, "电话：", phoneEdit_, QStringLiteral("Edit2"));
   field(0, 2, "地址：", productEdit_, QStringLiteral("Edit3"));
@@ -383,7 +384,7 @@ void Tfmmain::testSend() {
     reply = service_.gateway().send(service_.settings().user, service_.settings().password,
                                     service_.currentProductId(), phoneEdit_->text(), messEdit_->toPlainText());
   } catch (const GatewayFailure& e) {
-    qCWarning(lcDesk).noquote() << "test send:" << e.text();
+    qCWarning(lcTextpost).noquote() << "test send:" << e.text();
     inform(deskword::kCaption, QStringLiteral("信息发送失败"));
     return;
   }

@@ -2,7 +2,7 @@
 #include <QMainWindow>
 #include <functional>
 
-#include "store/operator.h"
+#include "common/operator.h"
 #include "sms/service/service.h"
 
 struct MessageFields;
@@ -20,7 +20,7 @@ class QTableView;
 
 // Main window of Textpost: control window of the send service and the staff's message desk.
 // Its buttons wire the desk commands (sms/desk) to the message panel and the lists.
-class Tfmmain : public QMainWindow, public Operator {
+class Tfmmain : public QMainWindow, public common::Operator {
   Q_OBJECT
  public:
   Tfmmain(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway,

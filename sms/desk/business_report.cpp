@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "sms/desk/desk_words.h"
+#include "store/vocabulary/sms.h"
 #include "sms/desk/message_import.h"
 #include "store/clock.h"
 #include "store/config.h"
@@ -137,8 +138,8 @@ int queue(Db& db, const Clock& clock, const QStringList& recipients, const QStri
   for (const QString& phone : recipients)
     db.exec(QStringLiteral("insert into sms_mess (fname, fphone, fstate, fmess, fdatetime, ftype, fadg) "
                            "values (?, ?, ?, ?, ?, ?, ?)"),
-            {phone, phone, deskword::kWaiting, content, dateTimeText(clock.now()), deskword::kReportType,
-             deskword::kNotificationProduct});
+            {phone, phone, sms_state::kWaiting, content, dateTimeText(clock.now()), sms_type::kBusiness,
+             sms_product::kNotification});
   tx.commit();
   return int(recipients.size());
 }

@@ -6,27 +6,25 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 
-#include "sms/desk/desk_log.h"
+#include "common/log.h"
 #include "sms/desk/desk_words.h"
 #include "sms/desk/message_desk.h"
-
-Q_LOGGING_CATEGORY(lcDesk, "textpost.desk")
 
 namespace deskui {
 
 QString plainCaption() { return QStringLiteral("信息发送平台"); }
 
-void showError(Operator& op, const QString& where, const std::exception& e) {
+void showError(common::Operator& op, const QString& where, const std::exception& e) {
   const QString text = QString::fromUtf8(e.what());
-  qCWarning(lcDesk).noquote() << where << ":" << text;
-  op.inform(deskword::kCaption, text, Operator::Icon::Stop);
+  qCWarning(lcTextpost).noquote() << where << ":" << text;
+  op.inform(deskword::kCaption, text, common::Operator::Icon::Stop);
 }
 
 namespace {
 
 class DigitFilter : public QObject {
  public:
-  DigitFilter(QLineEdit* edit, Operator& op, int maxLength, QString tooLong)
+  DigitFilter(QLineEdit* edit, common::Operator& op, int maxLength, QString tooLong)
       : QObject(edit), op_(op), maxLength_(maxLength), tooLong_(std::move(tooLong)) {}
 
  protected:
@@ -43,14 +41,14 @@ class DigitFilter : public QObject {
   }
 
  private:
-  Operator& op_;
+  common::Operator& op_;
   int maxLength_;
   QString tooLong_;
 };
 
 }  // namespace
 
-void acceptDigitsOnly(QLineEdit* edit, Operator& op, int maxLength, const QString& tooLong) {
+void acceptDigitsOnly(QLineEdit* edit, common::Operator& op, int maxLength, const QString& tooLong) {
   edit->installEventFilter(new DigitFilter(edit, op, maxLength, tooLong));
 }
 

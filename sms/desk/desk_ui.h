@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "sms/desk/progress.h"
-#include "store/operator.h"
+#include "common/operator.h"
 
 class QLineEdit;
 class QProgressDialog;
@@ -17,10 +17,10 @@ namespace deskui {
 // Caption of the plain message boxes.
 QString plainCaption();
 // The program's general error box with the error's text; the reason also goes to the log.
-void showError(Operator& op, const QString& where, const std::exception& e);
+void showError(common::Operator& op, const QString& where, const std::exception& e);
 
 // Digits and backspace only; with maxLength > 0 a digit past it is dropped and `tooLong` shown.
-void acceptDigitsOnly(QLineEdit* edit, Operator& op, int maxLength = 0, const QString& tooLong = {});
+void acceptDigitsOnly(QLineEdit* edit, common::Operator& op, int maxLength = 0, const QString& tooLong = {});
 
 // A progress window for long work, shown from the first batch on; events are processed at each
 // step so the program's windows and timers go on.

@@ -1,18 +1,9 @@
 #pragma once
 #include <QString>
 
-// Words the desk writes into and compares with sms_mess and zy_hyxx, in one place.
+// Words of the desk that are not states of a row (those are in store/vocabulary/sms.h).
 namespace deskword {
 
-inline const QString kWaiting = QStringLiteral("等待发送");
-inline const QString kSent = QStringLiteral("已发送");
-inline const QString kFailed = QStringLiteral("发送失败");
-// State field value that means every state.
-inline const QString kAllStates = QStringLiteral("全部");
-// Product identifiers: notification (typed at the desk, business report) and marketing (import, group send).
-inline const QString kNotificationProduct = QStringLiteral("676766");
-inline const QString kMarketingProduct = QStringLiteral("411623");
-inline const QString kReportType = QStringLiteral("营业短信");
 // fname of imported rows.
 inline const QString kImportName = QStringLiteral("导入");
 // Member type item that lists every member with a phone.

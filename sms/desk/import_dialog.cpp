@@ -9,7 +9,7 @@
 #include "sms/desk/desk_ui.h"
 #include "sms/desk/message_import.h"
 
-Tfmimport::Tfmimport(Db& db, const Clock& clock, Operator& op, QWidget* parent)
+Tfmimport::Tfmimport(Db& db, const Clock& clock, common::Operator& op, QWidget* parent)
     : QDialog(parent), db_(db), clock_(clock), op_(op) {
   setObjectName(QStringLiteral("Tfmimport"));
   setWindowTitle(QStringLiteral("导入短信"));

@@ -3,7 +3,9 @@
 
 class Clock;
 class Db;
+namespace common {
 class Operator;
+}
 class QPlainTextEdit;
 class QPushButton;
 
@@ -11,14 +13,14 @@ class QPushButton;
 class Tfmimport : public QDialog {
   Q_OBJECT
  public:
-  Tfmimport(Db& db, const Clock& clock, Operator& op, QWidget* parent = nullptr);
+  Tfmimport(Db& db, const Clock& clock, common::Operator& op, QWidget* parent = nullptr);
 
  private:
   void save();
 
   Db& db_;
   const Clock& clock_;
-  Operator& op_;
+  common::Operator& op_;
   QPlainTextEdit* numbers_ = nullptr;
   QPlainTextEdit* text_ = nullptr;
   QPushButton* save_ = nullptr;

@@ -1,6 +1,7 @@
 #include "sms/desk/member_group.h"
 
 #include "sms/desk/desk_words.h"
+#include "store/vocabulary/sms.h"
 #include "store/clock.h"
 #include "store/db.h"
 
@@ -54,7 +55,7 @@ int queueGroup(Db& db, const Clock& clock, const QStringList& entries, const QSt
       const QString phone = colon < 0 ? QString() : e.mid(colon + 1);
       db.exec(QStringLiteral("insert into sms_mess (fname, fphone, fstate, fmess, fdatetime, fadg) "
                              "values (?, ?, ?, ?, ?, ?)"),
-              {name, phone, deskword::kWaiting, text, dateTimeText(clock.now()), deskword::kMarketingProduct});
+              {name, phone, sms_state::kWaiting, text, dateTimeText(clock.now()), sms_product::kMarketing});
     }
     tx.commit();
     if (progress) progress(i, total);

@@ -27,7 +27,7 @@ QPushButton* makeButton(const QString& text, const QString& name, QWidget* paren
 
 }  // namespace
 
-Tfmhysend::Tfmhysend(Db& db, const Clock& clock, Operator& op, QWidget* parent)
+Tfmhysend::Tfmhysend(Db& db, const Clock& clock, common::Operator& op, QWidget* parent)
     : QDialog(parent), db_(db), clock_(clock), op_(op) {
   setObjectName(QStringLiteral("Tfmhysend"));
   setWindowTitle(QStringLiteral("会员发送"));

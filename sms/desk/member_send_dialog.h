@@ -3,7 +3,9 @@
 
 class Clock;
 class Db;
+namespace common {
 class Operator;
+}
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -13,7 +15,7 @@ class QPlainTextEdit;
 class Tfmhysend : public QDialog {
   Q_OBJECT
  public:
-  Tfmhysend(Db& db, const Clock& clock, Operator& op, QWidget* parent = nullptr);
+  Tfmhysend(Db& db, const Clock& clock, common::Operator& op, QWidget* parent = nullptr);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -26,7 +28,7 @@ class Tfmhysend : public QDialog {
 
   Db& db_;
   const Clock& clock_;
-  Operator& op_;
+  common::Operator& op_;
   QComboBox* type_ = nullptr;
   QLineEdit* name_ = nullptr;
   QListWidget* members_ = nullptr;

@@ -1,6 +1,7 @@
 #include "sms/desk/message_desk.h"
 
 #include "sms/desk/desk_words.h"
+#include "store/vocabulary/sms.h"
 #include "store/clock.h"
 
 namespace {
@@ -24,7 +25,7 @@ QList<Row> searchMessages(Db& db, const MessageFields& f) {
     sql += QStringLiteral(" and %1 = ?").arg(QLatin1String(c.column));
     params << c.value;
   }
-  if (!f.state.isEmpty() && f.state != deskword::kAllStates) {
+  if (!f.state.isEmpty() && f.state != sms_state::kAll) {
     sql += QStringLiteral(" and fstate = ?");
     params << f.state;
   }
@@ -42,8 +43,8 @@ QString requiredFieldText(const QString& label) { return label + QStringLiteral(
 void addMessage(Db& db, const Clock& clock, const MessageFields& f) {
   db.exec(QStringLiteral("insert into sms_mess (fname, fphone, fstate, fmess, fdatetime, ftype, fadg) "
                          "values (?, ?, ?, ?, ?, ?, ?)"),
-          {f.name, f.phone, deskword::kWaiting, f.mess, dateTimeText(clock.now()), f.type,
-           deskword::kNotificationProduct});
+          {f.name, f.phone, sms_state::kWaiting, f.mess, dateTimeText(clock.now()), f.type,
+           sms_product::kNotification});
 }
 
 namespace {
@@ -59,29 +60,29 @@ QString stateOf(Db& db, const QString& fid) {
 EditOutcome modifyMessage(Db& db, const QString& fid, const MessageFields& f) {
   const QString state = stateOf(db, fid);
   if (state.isNull()) return EditOutcome::NoRow;
-  if (state == deskword::kSent) return EditOutcome::AlreadySent;
+  if (state == sms_state::kSent) return EditOutcome::AlreadySent;
   // The state condition again: the dispatch loop may have sent it in between.
   const int n = db.exec(
       QStringLiteral("update sms_mess set fname = ?, fphone = ?, fmess = ? where fid = ? and (fstate is null or fstate <> ?)"),
-      {f.name, f.phone, f.mess, fid, deskword::kSent});
+      {f.name, f.phone, f.mess, fid, sms_state::kSent});
   return n > 0 ? EditOutcome::Done : EditOutcome::AlreadySent;
 }
 
 EditOutcome deleteMessage(Db& db, const QString& fid) {
   const QString state = stateOf(db, fid);
   if (state.isNull()) return EditOutcome::NoRow;
-  if (state == deskword::kSent) return EditOutcome::AlreadySent;
+  if (state == sms_state::kSent) return EditOutcome::AlreadySent;
   const int n = db.exec(QStringLiteral("delete from sms_mess where fid = ? and (fstate is null or fstate <> ?)"),
-                        {fid, deskword::kSent});
+                        {fid, sms_state::kSent});
   return n > 0 ? EditOutcome::Done : EditOutcome::AlreadySent;
 }
 
 int deleteAllWaiting(Db& db) {
-  return db.exec(QStringLiteral("delete from sms_mess where fstate = ?"), {deskword::kWaiting});
+  return db.exec(QStringLiteral("delete from sms_mess where fstate = ?"), {sms_state::kWaiting});
 }
 
 bool resendMessage(Db& db, const QString& fid) {
-  return db.exec(QStringLiteral("update sms_mess set fstate = ?, fcount = 0 where fid = ?"), {deskword::kWaiting, fid}) > 0;
+  return db.exec(QStringLiteral("update sms_mess set fstate = ?, fcount = 0 where fid = ?"), {sms_state::kWaiting, fid}) > 0;
 }
 
 PhoneKey phoneKey(qsizetype currentLength, const QString& keyText, qsizetype maxLength) {

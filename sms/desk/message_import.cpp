@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "sms/desk/desk_words.h"
+#include "store/vocabulary/sms.h"
 #include "store/clock.h"
 #include "store/db.h"
 #include "store/gbk.h"
@@ -37,8 +38,8 @@ ImportResult importNumbers(Db& db, const Clock& clock, const QString& numbers, c
       }
       db.exec(QStringLiteral("insert into sms_mess (fname, fphone, fstate, fmess, fdatetime, fadg) "
                              "values (?, ?, ?, ?, ?, ?)"),
-              {deskword::kImportName, line, deskword::kWaiting, text, dateTimeText(clock.now()),
-               deskword::kMarketingProduct});
+              {deskword::kImportName, line, sms_state::kWaiting, text, dateTimeText(clock.now()),
+               sms_product::kMarketing});
       ++r.queued;
     }
     tx.commit();

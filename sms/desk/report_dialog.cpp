@@ -27,7 +27,7 @@ QPlainTextEdit* groupedMemo(const QString& title, const QString& group, const QS
 
 }  // namespace
 
-Tfmyymessage::Tfmyymessage(Db& db, const Clock& clock, IniFile& ini, Operator& op, QWidget* parent)
+Tfmyymessage::Tfmyymessage(Db& db, const Clock& clock, IniFile& ini, common::Operator& op, QWidget* parent)
     : QDialog(parent), db_(db), clock_(clock), ini_(ini), op_(op) {
   setObjectName(QStringLiteral("Tfmyymessage"));
   setWindowTitle(QStringLiteral("营业短信发送"));

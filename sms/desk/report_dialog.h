@@ -4,7 +4,9 @@
 class Clock;
 class Db;
 class IniFile;
+namespace common {
 class Operator;
+}
 class QPlainTextEdit;
 
 // "营业短信发送": the business report message from message.txt and the day's summaries, queued
@@ -12,7 +14,7 @@ class QPlainTextEdit;
 class Tfmyymessage : public QDialog {
   Q_OBJECT
  public:
-  Tfmyymessage(Db& db, const Clock& clock, IniFile& ini, Operator& op, QWidget* parent = nullptr);
+  Tfmyymessage(Db& db, const Clock& clock, IniFile& ini, common::Operator& op, QWidget* parent = nullptr);
 
  private:
   void open();
@@ -24,7 +26,7 @@ class Tfmyymessage : public QDialog {
   Db& db_;
   const Clock& clock_;
   IniFile& ini_;
-  Operator& op_;
+  common::Operator& op_;
   QPlainTextEdit* recipients_ = nullptr;
   QPlainTextEdit* content_ = nullptr;
 };

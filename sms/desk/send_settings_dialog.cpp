@@ -8,13 +8,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "sms/desk/desk_log.h"
+#include "common/log.h"
 #include "sms/desk/desk_ui.h"
 #include "sms/desk/desk_words.h"
 #include "sms/desk/send_settings.h"
 #include "sms/service/gateway_client.h"
 
-Tfmsendset::Tfmsendset(IniFile& ini, SmsGateway& gateway, Operator& op, QString keyFile, QWidget* parent)
+Tfmsendset::Tfmsendset(IniFile& ini, SmsGateway& gateway, common::Operator& op, QString keyFile, QWidget* parent)
     : QDialog(parent), ini_(ini), gateway_(gateway), op_(op), keyFile_(std::move(keyFile)) {
   setObjectName(QStringLiteral("Tfmsendset"));
   setWindowTitle(QStringLiteral("短信发送设置"));
@@ -75,7 +75,7 @@ Tfmsendset::Tfmsendset(IniFile& ini, SmsGateway& gateway, Operator& op, QString 
   layout->addLayout(buttons);
 
   const SendSettingsValues v = loadSendSettings(ini_, keyFile_);
-  if (!v.problem.isEmpty()) qCWarning(lcDesk).noquote() << v.problem;
+  if (!v.problem.isEmpty()) qCWarning(lcTextpost).noquote() << v.problem;
   user_->setText(v.user);
   password_->setText(v.password);
   productId_->setText(v.productId);

@@ -2,7 +2,9 @@
 #include <QDialog>
 
 class IniFile;
+namespace common {
 class Operator;
+}
 class QCheckBox;
 class QLineEdit;
 class SmsGateway;
@@ -11,7 +13,7 @@ class SmsGateway;
 class Tfmsendset : public QDialog {
   Q_OBJECT
  public:
-  Tfmsendset(IniFile& ini, SmsGateway& gateway, Operator& op, QString keyFile, QWidget* parent = nullptr);
+  Tfmsendset(IniFile& ini, SmsGateway& gateway, common::Operator& op, QString keyFile, QWidget* parent = nullptr);
 
  private:
   void save();
@@ -19,7 +21,7 @@ class Tfmsendset : public QDialog {
 
   IniFile& ini_;
   SmsGateway& gateway_;
-  Operator& op_;
+  common::Operator& op_;
   QString keyFile_;
   QLineEdit* user_ = nullptr;
   QLineEdit* password_ = nullptr;

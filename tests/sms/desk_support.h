@@ -4,10 +4,10 @@
 #include <QTimer>
 #include <functional>
 
-#include "store/operator.h"
+#include "common/operator.h"
 
 // Answers questions as prepared and keeps every box as "caption|text".
-struct ScriptedDeskOperator : Operator {
+struct ScriptedDeskOperator : common::Operator {
   bool answer = true;
   QStringList seen;
   bool confirm(const QString& caption, const QString& text, Icon) override {
