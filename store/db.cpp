@@ -207,3 +207,19 @@ std::unique_ptr<Db> openConfigured(const IniFile& ini, const Clock& clock) {
   return Db::open(ini.read(QStringLiteral("connectstring")), clock,
                   ini.read(QStringLiteral("odbcdriver"), QStringLiteral("FreeTDS")));
 }
+
+Db::Transaction::Transaction(Db& db) : db_(db) {
+  if (!db_.db_.transaction()) throw DbError(QStringLiteral("cannot begin a transaction: ") + db_.db_.lastError().text());
+  open_ = true;
+}
+
+Db::Transaction::~Transaction() {
+  if (open_ && !db_.db_.rollback())
+    qWarning("transaction rollback failed: %s", qPrintable(db_.db_.lastError().text()));
+}
+
+void Db::Transaction::commit() {
+  if (!open_) throw DbError(QStringLiteral("transaction already ended"));
+  if (!db_.db_.commit()) throw DbError(QStringLiteral("cannot commit: ") + db_.db_.lastError().text());
+  open_ = false;
+}

@@ -50,6 +50,22 @@ class Db {
 
   QSqlDatabase& connection() { return db_; }
 
+  // All or nothing: begins in the constructor, commit() makes the work stand, and the destructor
+  // rolls back whatever was not committed (an exception left the scope). Throws DbError when the
+  // connection cannot begin or commit.
+  class Transaction {
+   public:
+    explicit Transaction(Db& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+   private:
+    Db& db_;
+    bool open_ = false;
+  };
+
  private:
   Db(QSqlDatabase db, Backend backend, const Clock& clock);
 

@@ -13,6 +13,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "common/log.h"
+
 void WidgetConsole::line(const QString& text) {
   memo_->appendPlainText(text);
   ++lines_;
@@ -111,6 +113,7 @@ void Tfmmain::startCollection() {
   try {
     service_->startCollection();
   } catch (const std::exception& e) {
+    qCWarning(lcRoomlink) << "collection not started:" << e.what();
     op_.inform(QStringLiteral("系统提示"), QString::fromUtf8(e.what()), common::Operator::Icon::Stop);
   }
 }

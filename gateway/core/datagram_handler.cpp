@@ -4,6 +4,7 @@
 
 #include "gateway/core/reply.h"
 #include "store/gbk.h"
+#include "common/log.h"
 #include "store/vocabulary/rooms.h"
 
 namespace {
@@ -96,6 +97,7 @@ void DatagramHandler::handle(const QByteArray& datagram, const QString& senderAd
                       QStringLiteral("-----发送成功-----") + ctx_.nowText());
     if (ctx_.console.lineCount() >= kConsoleLimit) ctx_.console.clear();
   } catch (...) {
+    qCWarning(lcRoomlink) << "datagram from" << senderAddress << "failed:" << common::currentReason();
     try {
       if (stored.isEmpty()) stored = gbk::decode(storedForm(datagram));
       ctx_.console.line(QStringLiteral("接收：") + shown(datagram) + QStringLiteral("-----发送：") + reply +
@@ -103,6 +105,7 @@ void DatagramHandler::handle(const QByteArray& datagram, const QString& senderAd
       record(stored, reply, senderAddress, exchange_state::kFailed);
     } catch (...) {
       // The database is gone: nothing more for this datagram; the next one is handled afresh.
+      qCWarning(lcRoomlink) << "exchange record not written:" << common::currentReason();
     }
   }
 }

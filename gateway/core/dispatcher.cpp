@@ -2,6 +2,8 @@
 
 #include "gateway/core/reply.h"
 
+#include "common/log.h"
+
 QString dispatch(Context& ctx, const Request& request, const CommandTable& table) {
   if (request.code == QLatin1String("12")) return info(QStringLiteral("场内预约技师请直接下单"));
   // The terminals' acknowledgements of reminders and technician calls are never answered.
@@ -11,6 +13,7 @@ QString dispatch(Context& ctx, const Request& request, const CommandTable& table
     try {
       return c.run(ctx, request);
     } catch (...) {
+      qCWarning(lcRoomlink) << "command" << c.code << "failed:" << common::currentReason();
       return info(c.errorText);
     }
   }

@@ -98,3 +98,24 @@ TEST(Db, WriterWaitsForALockHeldTwoSeconds) {
   EXPECT_EQ(holder.exitCode(), 0);
   EXPECT_EQ(p.db->value("select count(*) from sms_mess"), "1");
 }
+
+TEST(DbTransaction, CommitKeepsTheWorkAndLeavingTheScopeWithoutItUndoesIt) {
+  TempParlour p;
+  Db& db = *p.db;
+  {
+    Db::Transaction t(db);
+    db.exec(QStringLiteral("insert into zy_cardset (fcardid) values (?)"), {QStringLiteral("kept")});
+    t.commit();
+  }
+  try {
+    Db::Transaction t(db);
+    db.exec(QStringLiteral("insert into zy_cardset (fcardid) values (?)"), {QStringLiteral("undone")});
+    throw std::runtime_error("a step failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(db.value(QStringLiteral("select group_concat(fcardid) from zy_cardset")), QStringLiteral("kept"));
+  // The connection is usable again for the next transaction.
+  Db::Transaction again(db);
+  again.commit();
+  EXPECT_THROW(again.commit(), DbError);
+}
