@@ -186,23 +186,6 @@ void Db::execProcedure(const QString& name) {
   for (const QString& s : statements) exec(s);
 }
 
-Transaction::Transaction(Db& db) : db_(db) {
-  if (!db_.connection().transaction())
-    throw DbError(QStringLiteral("cannot begin a transaction: ") + errorText(db_.connection().lastError()));
-  open_ = true;
-}
-
-void Transaction::commit() {
-  if (!open_) return;
-  if (!db_.connection().commit())
-    throw DbError(QStringLiteral("cannot commit: ") + errorText(db_.connection().lastError()));
-  open_ = false;
-}
-
-Transaction::~Transaction() {
-  if (open_) db_.connection().rollback();
-}
-
 std::unique_ptr<Db> openConfigured(const IniFile& ini, const Clock& clock) {
   return Db::open(ini.read(QStringLiteral("connectstring")), clock,
                   ini.read(QStringLiteral("odbcdriver"), QStringLiteral("FreeTDS")));

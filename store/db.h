@@ -74,21 +74,6 @@ class Db {
   const Clock& clock_;
 };
 
-// One transaction on the Db's connection: commit() makes it stand; leaving the scope without
-// commit() rolls it back, so a failure in between leaves nothing half written.
-class Transaction {
- public:
-  explicit Transaction(Db& db);
-  Transaction(const Transaction&) = delete;
-  Transaction& operator=(const Transaction&) = delete;
-  void commit();
-  ~Transaction();
-
- private:
-  Db& db_;
-  bool open_ = false;
-};
-
 class IniFile;
 // Opens the connection named by connect.ini: `connectstring`, with `odbcdriver` (default FreeTDS)
 // for SQL Server strings. Throws DbError with the reason.

@@ -84,7 +84,7 @@ QString reportDate(const Clock& clock) {
 }
 
 void rebuildItemSummary(Db& db) {
-  Transaction tx(db);
+  Db::Transaction tx(db);
   db.exec(db.dialect().truncateTable(QStringLiteral("zy_yymessage")));
   db.exec(QStringLiteral(
       "insert into zy_yymessage (fspname, fcount, fssje) "
@@ -134,7 +134,7 @@ QString generate(Db& db, const Clock& clock, const QStringList& templateLines) {
 }
 
 int queue(Db& db, const Clock& clock, const QStringList& recipients, const QString& content) {
-  Transaction tx(db);
+  Db::Transaction tx(db);
   for (const QString& phone : recipients)
     db.exec(QStringLiteral("insert into sms_mess (fname, fphone, fstate, fmess, fdatetime, ftype, fadg) "
                            "values (?, ?, ?, ?, ?, ?, ?)"),

@@ -47,7 +47,7 @@ int queueGroup(Db& db, const Clock& clock, const QStringList& entries, const QSt
   const int total = int(entries.size());
   int i = 0;
   while (i < total) {
-    Transaction tx(db);
+    Db::Transaction tx(db);
     for (const int end = std::min(total, i + batchRows); i < end; ++i) {
       const QString& e = entries[i];
       const qsizetype colon = e.indexOf(QLatin1Char(':'));

@@ -23,7 +23,7 @@ ImportResult importNumbers(Db& db, const Clock& clock, const QString& numbers, c
   const int total = int(lines.size());
   int i = 0;
   while (i < total) {
-    Transaction tx(db);
+    Db::Transaction tx(db);
     for (const int end = std::min(total, i + batchRows); i < end; ++i) {
       const QString& line = lines[i];
       ++r.lines;
