@@ -6,6 +6,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc
   sqlite3 libsqlite3-dev libsodium-dev unixodbc-dev tdsodbc libxlsxwriter-dev sqlfluff
   libgtest-dev libgmock-dev libbenchmark-dev
+  python3-openpyxl
   clang libclang-rt-14-dev
 )
 missing=()

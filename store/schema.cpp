@@ -49,6 +49,8 @@ const QList<Index>& indexes() {
       {"ix_yycmd_flage", "zy_yycmd", "flage"},
       {"ix_sms_pick", "sms_mess", "fstate, fdatetime"},
       {"ix_sms_time", "sms_mess", "fdatetime"},
+      // The import's duplicate test looks up every pasted number.
+      {"ix_sms_phone", "sms_mess", "fphone"},
   };
   return list;
 }

@@ -1,6 +1,10 @@
 #include "sms/app/frmmain.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QUrl>
 #include <QDateEdit>
 #include <QEvent>
 #include <QGridLayout>
@@ -17,14 +21,35 @@
 #include <QVBoxLayout>
 
 #include "sms/app/message_table_model.h"
+#include "sms/desk/business_report.h"
+#include "common/log.h"
+#include "sms/desk/desk_ui.h"
+#include "sms/desk/desk_words.h"
+#include "sms/desk/import_dialog.h"
+#include "sms/desk/member_send_dialog.h"
+#include "sms/desk/message_desk.h"
+#include "sms/desk/report_dialog.h"
+#include "sms/desk/send_settings_dialog.h"
+#include "sms/desk/xlsx_export.h"
+#include "sms/service/gateway_client.h"
+#include "store/clock.h"
+#include "store/secret.h"
 #include "store/vocabulary/sms.h"
 
 namespace {
+const int kLivePage = 0;
 const int kReceivedPage = 1;
+const int kQueryPage = 2;
+
+// No desktop to open a file with: offscreen tests, a bare X server.
+bool canOpenFiles() {
+  const QString p = QGuiApplication::platformName();
+  return p != QLatin1String("offscreen") && p != QLatin1String("minimal");
 }
+}  // namespace
 
 Tfmmain::Tfmmain(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway, QWidget* parent)
-    : QMainWindow(parent), service_(db, clock, ini, std::move(settings), gateway, *this) {
+    : QMainWindow(parent), db_(db), clock_(clock), ini_(ini), service_(db, clock, ini, std::move(settings), gateway, *this) {
   setObjectName(QStringLiteral("Tfmmain"));
   setWindowTitle(QStringLiteral("信息发送平台"));
 
@@ -42,6 +67,7 @@ Tfmmain::Tfmmain(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings,
   connect(&service_, &TextpostService::liveListLoaded, this, &Tfmmain::showLiveList);
   connect(&service_, &TextpostService::countsChanged, this, &Tfmmain::showCounts);
   filterChanged();
+  wireDesk();
 }
 
 void Tfmmain::startUp() {
@@ -60,14 +86,10 @@ void Tfmmain::buildButtonBar() {
   for (const char* t : texts) {
     auto* b = new QPushButton(QString::fromUtf8(t), buttonBar_);
     b->setObjectName(QStringLiteral("Button%1").arg(number++));
-    // The desk's commands come with the desk.
-    b->setEnabled(false);
     bar->addWidget(b);
     buttons_ << b;
   }
   bar->addStretch(1);
-  buttons_[0]->setEnabled(true);
-  buttons_[1]->setEnabled(true);
   connect(buttons_[0], &QPushButton::clicked, &service_, [this] { service_.startService(); });
   connect(buttons_[1], &QPushButton::clicked, &service_, &TextpostService::stopService);
   testButton_ = buttons_.last();
@@ -128,6 +150,10 @@ void Tfmmain::buildPages(QWidget* host) {
     v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->horizontalHeader()->setStretchLastSection(true);
+    // One line per message: a wrapped date-time or text would make every row two or three lines high.
+    v->setWordWrap(false);
+    v->horizontalHeader()->setDefaultSectionSize(150);
+    v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 8);
     return v;
   };
   liveModel_ = new MessageTableModel(
@@ -144,6 +170,8 @@ void Tfmmain::buildPages(QWidget* host) {
   liveView_ = makeView(liveModel_, QStringLiteral("DBGrid1"));
   receivedView_ = makeView(receivedModel_, QStringLiteral("DBGrid2"));
   queryView_ = makeView(queryModel_, QStringLiteral("DBGrid3"));
+  liveView_->horizontalHeader()->resizeSection(2, 360);  // 发送内容
+  queryView_->horizontalHeader()->resizeSection(3, 360);
   pages_->addTab(liveView_, QStringLiteral("实时信息发送"));
   pages_->addTab(receivedView_, QStringLiteral("接收到的信息"));
   pages_->addTab(queryView_, QStringLiteral("信息发送查询"));
@@ -197,5 +225,198 @@ void Tfmmain::inform(const QString& caption, const QString& text, Icon) { QMessa
 
 bool Tfmmain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == buttonBar_ && event->type() == QEvent::MouseButtonDblClick) testButton_->setVisible(true);
+  if (watched == typeBox_ && event->type() == QEvent::FocusIn) refillTypes();
   return QMainWindow::eventFilter(watched, event);
+}
+
+void Tfmmain::wireDesk() {
+  const auto on = [this](const char* text, void (Tfmmain::*handler)()) {
+    connect(button(QString::fromUtf8(text)), &QPushButton::clicked, this, handler);
+  };
+  on("新增发送", &Tfmmain::addMessage);
+  on("修改", &Tfmmain::modifyMessage);
+  on("删除", &Tfmmain::deleteMessage);
+  on("删除等待发送", &Tfmmain::deleteWaiting);
+  on("查找", &Tfmmain::search);
+  on("测试信息", &Tfmmain::testSend);
+  connect(button(QStringLiteral("导出")), &QPushButton::clicked, this, [this] { exportList(); });
+  connect(button(QStringLiteral("导入")), &QPushButton::clicked, this, [this] {
+    Tfmimport dialog(db_, clock_, *this, this);
+    dialog.exec();
+  });
+  connect(button(QStringLiteral("会员群发")), &QPushButton::clicked, this, [this] {
+    Tfmhysend dialog(db_, clock_, *this, this);
+    dialog.exec();
+  });
+  connect(button(QStringLiteral("发送设置")), &QPushButton::clicked, this, [this] {
+    Tfmsendset dialog(ini_, service_.gateway(), *this, secret::defaultKeyFile(), this);
+    dialog.exec();
+  });
+  connect(button(QStringLiteral("营业短信设置")), &QPushButton::clicked, this, [this] {
+    Tfmyymessage dialog(db_, clock_, ini_, *this, this);
+    dialog.exec();
+  });
+
+  connect(liveView_, &QTableView::clicked, this, &Tfmmain::rowClicked);
+  typeBox_->installEventFilter(this);
+  deskui::acceptDigitsOnly(phoneEdit_, *this, 11, QStringLiteral("手机号码输入错误"));
+
+  liveMenu_ = new QMenu(liveView_);
+  liveMenu_->setObjectName(QStringLiteral("PopupMenu1"));
+  QAction* resendAction = liveMenu_->addAction(QStringLiteral("重发"));
+  resendAction->setObjectName(QStringLiteral("N1"));
+  connect(resendAction, &QAction::triggered, this, &Tfmmain::resend);
+  liveView_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(liveView_, &QTableView::customContextMenuRequested, this,
+          [this](const QPoint& at) { liveMenu_->popup(liveView_->viewport()->mapToGlobal(at)); });
+}
+
+MessageFields Tfmmain::fields() const {
+  MessageFields f;
+  f.name = nameEdit_->text();
+  f.phone = phoneEdit_->text();
+  f.product = productEdit_->text();
+  f.mess = messEdit_->toPlainText();
+  f.type = typeBox_->currentText();
+  f.state = stateBox_->currentText();
+  f.from = fromDate_->date();
+  f.to = toDate_->date();
+  return f;
+}
+
+QString Tfmmain::currentFid() const {
+  const QModelIndex i = liveView_->currentIndex();
+  if (!i.isValid() || liveModel_->rowCount() == 0) return {};
+  return liveModel_->rows().value(i.row()).value(LiveFid);
+}
+
+void Tfmmain::command(const char* name, const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    deskui::showError(*this, QString::fromUtf8(name), e);
+  }
+}
+
+void Tfmmain::rowClicked() {
+  const QModelIndex i = liveView_->currentIndex();
+  if (!i.isValid() || liveModel_->rowCount() == 0) return;
+  const Row& r = liveModel_->rows().at(i.row());
+  nameEdit_->setText(r.value(LiveName));
+  phoneEdit_->setText(r.value(LivePhone));
+  messEdit_->setPlainText(r.value(LiveMess));
+}
+
+void Tfmmain::refillTypes() {
+  command("type items", [this] {
+    const QStringList items = messageTypes(db_);
+    const QString text = typeBox_->currentText();
+    typeBox_->clear();
+    typeBox_->addItems(items);
+    typeBox_->setCurrentIndex(-1);
+    typeBox_->setEditText(text);
+  });
+}
+
+void Tfmmain::search() {
+  if (pages_->currentIndex() != kQueryPage) return;
+  command("search", [this] { queryModel_->setRows(searchMessages(db_, fields())); });
+}
+
+void Tfmmain::addMessage() {
+  const struct {
+    QWidget* field;
+    QString text;
+    const char* label;
+  } required[] = {{phoneEdit_, phoneEdit_->text(), "电话："}, {messEdit_, messEdit_->toPlainText(), "发送内容："}};
+  for (const auto& r : required)
+    if (r.text.isEmpty()) {
+      inform(deskword::kCaption, requiredFieldText(QString::fromUtf8(r.label)));
+      r.field->setFocus();
+      return;
+    }
+  command("add", [this] {
+    ::addMessage(db_, clock_, fields());
+    inform(deskword::kCaption, QStringLiteral("信息保存成功"));
+    nameEdit_->clear();
+    phoneEdit_->clear();
+  });
+}
+
+void Tfmmain::modifyMessage() {
+  const QString fid = currentFid();
+  if (fid.isEmpty()) return;
+  command("modify", [&] {
+    const EditOutcome o = ::modifyMessage(db_, fid, fields());
+    if (o == EditOutcome::AlreadySent) inform(deskword::kCaption, QStringLiteral("此信息已发送 不能修改。"));
+    else if (o == EditOutcome::Done) inform(deskword::kCaption, QStringLiteral("信息修改成功"));
+  });
+}
+
+void Tfmmain::deleteMessage() {
+  if (pages_->currentIndex() != kLivePage) return;
+  const QString fid = currentFid();
+  if (fid.isEmpty()) return;
+  command("delete", [&] {
+    if (::deleteMessage(db_, fid) == EditOutcome::AlreadySent)
+      inform(deskword::kCaption, QStringLiteral("此信息已发送 不能删除。"));
+  });
+}
+
+void Tfmmain::deleteWaiting() {
+  if (!confirm(deskword::kCaption, QStringLiteral("您确定要删除所有等待发送的短信么？"))) return;
+  command("delete waiting", [this] {
+    deleteAllWaiting(db_);
+    inform(deskword::kCaption, QStringLiteral("删除成功"));
+  });
+}
+
+void Tfmmain::resend() {
+  const QString fid = currentFid();
+  if (fid.isEmpty()) return;
+  command("resend", [&] { resendMessage(db_, fid); });
+  service_.refreshStatus();
+}
+
+void Tfmmain::testSend() {
+  QString reply;
+  try {
+    reply = service_.gateway().send(service_.settings().user, service_.settings().password,
+                                    service_.currentProductId(), phoneEdit_->text(), messEdit_->toPlainText());
+  } catch (const GatewayFailure& e) {
+    qCWarning(lcTextpost).noquote() << "test send:" << e.text();
+    inform(deskword::kCaption, QStringLiteral("信息发送失败"));
+    return;
+  }
+  inform(deskui::plainCaption(), reply);
+}
+
+QString Tfmmain::exportList() {
+  const int page = pages_->currentIndex();
+  QTableView* view = page == kLivePage ? liveView_ : page == kReceivedPage ? receivedView_ : queryView_;
+  QAbstractItemModel* model = view->model();
+  SheetData sheet;
+  sheet.sheetName = view->objectName();  // DBGrid1, DBGrid2, DBGrid3
+  for (int c = 0; c < model->columnCount(); ++c) sheet.titles << model->headerData(c, Qt::Horizontal).toString();
+  for (int r = 0; r < model->rowCount(); ++r) {
+    QStringList row;
+    for (int c = 0; c < model->columnCount(); ++c) row << model->index(r, c).data().toString();
+    sheet.rows << row;
+  }
+  QString path;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    path = exportPath(sheet.sheetName, clock_.now());
+    deskui::WorkProgress progress(this, QStringLiteral("导出"));
+    writeXlsx(path, sheet, progress.callback());
+  } catch (const std::exception& e) {
+    QApplication::restoreOverrideCursor();
+    deskui::showError(*this, QStringLiteral("export"), e);
+    return {};
+  }
+  if (model->rowCount() > 0) view->setCurrentIndex(model->index(model->rowCount() - 1, 0));
+  QApplication::restoreOverrideCursor();
+  if (canOpenFiles() && !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    inform(deskword::kCaption, QStringLiteral("无法打开 ") + path);
+  return path;
 }

@@ -1,10 +1,14 @@
 #pragma once
 #include <QMainWindow>
+#include <functional>
 
 #include "common/operator.h"
 #include "sms/service/service.h"
 
+struct MessageFields;
 class MessageTableModel;
+class QAbstractItemModel;
+class QMenu;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -15,7 +19,7 @@ class QTabWidget;
 class QTableView;
 
 // Main window of Textpost: control window of the send service and the staff's message desk.
-// The desk commands are wired by the desk; until then their buttons stay disabled.
+// Its buttons wire the desk commands (sms/desk) to the message panel and the lists.
 class Tfmmain : public QMainWindow, public common::Operator {
   Q_OBJECT
  public:
@@ -31,6 +35,9 @@ class Tfmmain : public QMainWindow, public common::Operator {
   QTabWidget* pages() const { return pages_; }
   QTableView* liveList() const { return liveView_; }
   QTableView* queryList() const { return queryView_; }
+  QMenu* liveMenu() const { return liveMenu_; }
+  // The export of the page that shows; returns the file written (empty when nothing was written).
+  QString exportList();
   MessageTableModel* liveModel() const { return liveModel_; }
 
   bool confirm(const QString& caption, const QString& text, Icon icon = Icon::Question) override;
@@ -47,6 +54,26 @@ class Tfmmain : public QMainWindow, public common::Operator {
   void filterChanged();
   void showLiveList(const QList<Row>& rows);
   void showCounts(const StatusCounts& c);
+  void wireDesk();
+  MessageFields fields() const;
+  // fid of the live list's current row, or empty.
+  QString currentFid() const;
+  // Runs a desk command; an error goes to the general error box.
+  void command(const char* name, const std::function<void()>& body);
+  void rowClicked();
+  void refillTypes();
+  void search();
+  void addMessage();
+  void modifyMessage();
+  void deleteMessage();
+  void deleteWaiting();
+  void resend();
+  void testSend();
+
+  Db& db_;
+  const Clock& clock_;
+  IniFile& ini_;
+  QMenu* liveMenu_ = nullptr;
 
   TextpostService service_;
   QWidget* buttonBar_ = nullptr;

@@ -1,10 +1,12 @@
 // textpost [--headless] [--config FILE] [--balance-interval SECONDS] [--clock "yyyy-MM-dd HH:mm:ss"]
+// textpost [--config FILE] --import | --group-send | --business-report | --export ...  (desk work, see desk_cli.h)
 
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
 #include <memory>
 
+#include "sms/app/desk_cli.h"
 #include "sms/app/frmmain.h"
 #include "common/print_line.h"
 #include "sms/app/headless.h"
@@ -21,15 +23,24 @@ namespace {
 
 void usage() {
   common::printLine(stderr, QStringLiteral("usage: textpost [--headless] [--config FILE] [--balance-interval SECONDS] "
-                                           "[--clock \"yyyy-MM-dd HH:mm:ss\"]"));
+                                           "[--clock \"yyyy-MM-dd HH:mm:ss\"]\n"
+                                           "       textpost [--config FILE] --import|--group-send|--business-report|--export ..."));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bool headless = false;
-  for (int i = 1; i < argc; ++i)
+  QStringList rawArgs;
+  for (int i = 0; i < argc; ++i) {
+    rawArgs << QString::fromLocal8Bit(argv[i]);
     if (QByteArray(argv[i]) == "--headless") headless = true;
+  }
+  if (isDeskCommand(rawArgs)) {
+    // Queueing work for a server or a cron job: no window, no instance lock, nothing sent from here.
+    QCoreApplication app(argc, argv);
+    return runDeskCommand(QCoreApplication::arguments());
+  }
   std::unique_ptr<QCoreApplication> app(headless ? new QCoreApplication(argc, argv) : new QApplication(argc, argv));
   const QStringList args = QCoreApplication::arguments();
 

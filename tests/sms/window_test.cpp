@@ -47,7 +47,7 @@ TEST(MainWindow, LayoutAtStartUp) {
     QPushButton* b = f.w->button(t);
     ASSERT_NE(b, nullptr) << t.toStdString();
     EXPECT_TRUE(b->isVisible());
-    EXPECT_EQ(b->isEnabled(), service.contains(t)) << t.toStdString();
+    EXPECT_TRUE(b->isEnabled()) << t.toStdString();
   }
   QPushButton* test = f.w->button("测试信息");
   ASSERT_NE(test, nullptr);

@@ -1,0 +1,185 @@
+#include "sms/app/desk_cli.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <stdexcept>
+
+#include "sms/desk/business_report.h"
+#include "sms/desk/desk_words.h"
+#include "store/vocabulary/sms.h"
+#include "sms/desk/member_group.h"
+#include "sms/desk/message_desk.h"
+#include "sms/desk/message_import.h"
+#include "sms/desk/xlsx_export.h"
+#include "sms/service/status_refresh.h"
+#include "store/clock.h"
+#include "store/config.h"
+#include "store/db.h"
+#include "store/gbk.h"
+#include "common/print_line.h"
+
+namespace {
+
+const QStringList kModes{QStringLiteral("--import"), QStringLiteral("--group-send"), QStringLiteral("--business-report"),
+                         QStringLiteral("--export")};
+
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Options with a value and bare flags of one command line.
+struct Options {
+  QString mode;
+  QString modeValue;   // --import FILE, --export live|query
+  QString exportFile;  // --export ... FILE
+  QString text, memberType, config, from, to;
+  bool send = false;
+};
+
+Options parse(const QStringList& args) {
+  Options o;
+  auto value = [&](qsizetype& i) {
+    if (i + 1 >= args.size()) throw UsageError(args[i].toStdString() + " needs a value");
+    return args[++i];
+  };
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if (kModes.contains(a)) {
+      if (!o.mode.isEmpty()) throw UsageError("one of --import, --group-send, --business-report, --export at a time");
+      o.mode = a;
+      if (a == QLatin1String("--import")) o.modeValue = value(i);
+      if (a == QLatin1String("--export")) {
+        o.modeValue = value(i);
+        o.exportFile = value(i);
+      }
+    } else if (a == QLatin1String("--text")) o.text = value(i);
+    else if (a == QLatin1String("--member-type")) o.memberType = value(i);
+    else if (a == QLatin1String("--config")) o.config = value(i);
+    else if (a == QLatin1String("--from")) o.from = value(i);
+    else if (a == QLatin1String("--to")) o.to = value(i);
+    else if (a == QLatin1String("--send")) o.send = true;
+    else throw UsageError("unknown option " + a.toStdString());
+  }
+  return o;
+}
+
+QDate dateOption(const QString& text, const QDate& def) {
+  if (text.isEmpty()) return def;
+  const QDate d = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+  if (!d.isValid()) throw UsageError("not a date (yyyy-MM-dd): " + text.toStdString());
+  return d;
+}
+
+void out(const QString& line) { common::printLine(stdout, line); }
+
+int importFile(Db& db, const Clock& clock, const Options& o) {
+  if (o.text.isEmpty()) throw UsageError("--import needs --text TEXT");
+  QFile f(o.modeValue);
+  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(("cannot read " + o.modeValue + ": " + f.errorString()).toStdString());
+  // A numbers file is GBK like every file of the parlour; pure digits read the same in any case.
+  const ImportResult r = importNumbers(db, clock, gbk::decode(f.readAll()), o.text);
+  out(QStringLiteral("imported %1: %2 queued, %3 skipped (not 11 bytes), %4 skipped (already queued with this text)")
+          .arg(o.modeValue)
+          .arg(r.queued)
+          .arg(r.wrongLength)
+          .arg(r.duplicates));
+  return 0;
+}
+
+int groupSend(Db& db, const Clock& clock, const Options& o) {
+  if (o.memberType.isEmpty()) throw UsageError("--group-send needs --member-type TYPE");
+  if (memberMessageMissing(o.text)) throw UsageError("--group-send needs --text TEXT");
+  const QStringList entries = membersByType(db, o.memberType);
+  const int n = queueGroup(db, clock, entries, o.text);
+  out(QStringLiteral("group send to %1: %2 queued").arg(o.memberType).arg(n));
+  return 0;
+}
+
+int businessReport(Db& db, const Clock& clock, const IniFile& ini, const Options& o) {
+  const QStringList lines = report::readTemplate(report::templatePath(ini));
+  const QString text = report::generate(db, clock, lines);
+  out(text);
+  if (!o.send) return 0;
+  const QStringList recipients = report::recipientsFromSetting(ini.read(QStringLiteral("smsphone")));
+  if (recipients.isEmpty()) throw std::runtime_error("smsphone lists no recipient; nothing queued");
+  report::queue(db, clock, recipients, text);
+  out(QStringLiteral("business report queued for %1 recipient(s): %2")
+          .arg(recipients.size())
+          .arg(recipients.join(QStringLiteral(", "))));
+  return 0;
+}
+
+int exportList(Db& db, const Clock& clock, const Options& o) {
+  const QDate today = clock.now().date();
+  MessageFields f;
+  f.from = dateOption(o.from, today);
+  f.to = dateOption(o.to, today);
+  f.state = sms_state::kAll;
+  SheetData sheet;
+  QList<int> columns;
+  QList<Row> rows;
+  if (o.modeValue == QLatin1String("live")) {
+    sheet.sheetName = QStringLiteral("DBGrid1");
+    sheet.titles = QStringList{QStringLiteral("对象姓名"), QStringLiteral("电话号码"), QStringLiteral("发送内容"),
+                               QStringLiteral("发送时间"), QStringLiteral("发送状态")};
+    columns = {LiveName, LivePhone, LiveMess, LiveDateTime, LiveState};
+    rows = loadLiveList(db, {f.from, f.to, f.state});
+  } else if (o.modeValue == QLatin1String("query")) {
+    sheet.sheetName = QStringLiteral("DBGrid3");
+    sheet.titles = QStringList{QStringLiteral("对象姓名"), QStringLiteral("电话号码"), QStringLiteral("对象类型"),
+                               QStringLiteral("发送内容"), QStringLiteral("发送时间"), QStringLiteral("发送状态")};
+    columns = {LiveName, LivePhone, LiveType, LiveMess, LiveDateTime, LiveState};
+    rows = searchMessages(db, f);
+  } else {
+    throw UsageError("--export takes live or query, not " + o.modeValue.toStdString());
+  }
+  for (const Row& r : rows) {
+    QStringList values;
+    for (int c : columns) values << r.value(c);
+    sheet.rows << values;
+  }
+  writeXlsx(o.exportFile, sheet);
+  out(QStringLiteral("exported %1 row(s) to %2 (sheet %3)").arg(rows.size()).arg(o.exportFile, sheet.sheetName));
+  return 0;
+}
+
+}  // namespace
+
+bool isDeskCommand(const QStringList& args) {
+  for (const QString& a : args.mid(1))
+    if (kModes.contains(a)) return true;
+  return false;
+}
+
+int runDeskCommand(const QStringList& args) {
+  Options o;
+  try {
+    o = parse(args);
+  } catch (const UsageError& e) {
+    common::printLine(stderr, QStringLiteral("textpost: ") + QString::fromUtf8(e.what()));
+    common::printLine(stderr, QStringLiteral(
+                          "usage: textpost [--config FILE] --import NUMBERS_FILE --text TEXT\n"
+                          "       textpost [--config FILE] --group-send --member-type TYPE|全部对象 --text TEXT\n"
+                          "       textpost [--config FILE] --business-report [--send]\n"
+                          "       textpost [--config FILE] --export live|query FILE.xlsx [--from yyyy-MM-dd] [--to yyyy-MM-dd]"));
+    return 2;
+  }
+  QStringList configArgs;
+  if (!o.config.isEmpty()) configArgs << QStringLiteral("--config") << o.config;
+  const IniFile ini(configPathFromArgs(configArgs));
+  SystemClock clock;
+  try {
+    std::unique_ptr<Db> db = openConfigured(ini, clock);
+    if (o.mode == QLatin1String("--import")) return importFile(*db, clock, o);
+    if (o.mode == QLatin1String("--group-send")) return groupSend(*db, clock, o);
+    if (o.mode == QLatin1String("--business-report")) return businessReport(*db, clock, ini, o);
+    return exportList(*db, clock, o);
+  } catch (const UsageError& e) {
+    common::printLine(stderr, QStringLiteral("textpost: ") + QString::fromUtf8(e.what()));
+    return 2;
+  } catch (const std::exception& e) {
+    common::printLine(stderr, QStringLiteral("textpost %1 failed: %2").arg(o.mode, QString::fromUtf8(e.what())));
+    return 1;
+  }
+}

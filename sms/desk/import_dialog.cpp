@@ -1,0 +1,57 @@
+#include "sms/desk/import_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "sms/desk/desk_ui.h"
+#include "sms/desk/message_import.h"
+
+Tfmimport::Tfmimport(Db& db, const Clock& clock, common::Operator& op, QWidget* parent)
+    : QDialog(parent), db_(db), clock_(clock), op_(op) {
+  setObjectName(QStringLiteral("Tfmimport"));
+  setWindowTitle(QStringLiteral("导入短信"));
+  resize(460, 520);
+  auto* layout = new QVBoxLayout(this);
+  numbers_ = new QPlainTextEdit(this);
+  numbers_->setObjectName(QStringLiteral("Memo1"));
+  layout->addWidget(numbers_, 3);
+  auto* label = new QLabel(QStringLiteral("短信内容："), this);
+  label->setObjectName(QStringLiteral("Label1"));
+  layout->addWidget(label);
+  text_ = new QPlainTextEdit(this);
+  text_->setObjectName(QStringLiteral("Memo2"));
+  layout->addWidget(text_, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  save_ = new QPushButton(QStringLiteral("保存"), this);
+  save_->setObjectName(QStringLiteral("Button1"));
+  auto* close = new QPushButton(QStringLiteral("退出"), this);
+  close->setObjectName(QStringLiteral("Button2"));
+  save_->setAutoDefault(false);
+  close->setAutoDefault(false);
+  buttons->addWidget(save_);
+  buttons->addWidget(close);
+  layout->addLayout(buttons);
+  connect(save_, &QPushButton::clicked, this, &Tfmimport::save);
+  connect(close, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void Tfmimport::save() {
+  const QString numbers = numbers_->toPlainText();
+  const QString text = text_->toPlainText();
+  if (numbers.isEmpty() || text.isEmpty()) return;
+  save_->setEnabled(false);
+  try {
+    deskui::WorkProgress progress(this, QStringLiteral("导入短信"));
+    importNumbers(db_, clock_, numbers, text, progress.callback());
+  } catch (const std::exception& e) {
+    // "保存" stays off until the dialog is opened again: the batches before are queued already.
+    deskui::showError(op_, QStringLiteral("import"), e);
+    return;
+  }
+  op_.inform(deskui::plainCaption(), QStringLiteral("短信导入成功"));
+  save_->setEnabled(true);
+}

@@ -1,0 +1,43 @@
+#pragma once
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "store/db.h"
+
+class Clock;
+
+// The message panel's fields as the desk commands read them.
+struct MessageFields {
+  QString name;     // fname
+  QString phone;    // fphone
+  QString product;  // "地址", the fadg filter of the search
+  QString mess;     // fmess
+  QString type;     // ftype
+  QString state;    // state filter; empty or "全部" means every state
+  QDate from, to;   // date range, whole days
+};
+
+// What a refusable edit came to.
+enum class EditOutcome { Done, AlreadySent, NoRow };
+
+// Search: every sms_mess column (LiveColumn order) of the rows meeting each condition that applies.
+QList<Row> searchMessages(Db& db, const MessageFields& f);
+// Items of the type drop-down: the distinct types of sms_ptype, in the order returned.
+QStringList messageTypes(Db& db);
+// The label text followed by "不能为空，请输入内容".
+QString requiredFieldText(const QString& label);
+// Queues one message typed at the desk, on the notification product.
+void addMessage(Db& db, const Clock& clock, const MessageFields& f);
+// Name, phone and text of a message that has not gone out yet.
+EditOutcome modifyMessage(Db& db, const QString& fid, const MessageFields& f);
+EditOutcome deleteMessage(Db& db, const QString& fid);
+// Deletes every waiting message; returns how many.
+int deleteAllWaiting(Db& db);
+// Queues the message again, whatever its state, with a fresh attempt count.
+bool resendMessage(Db& db, const QString& fid);
+
+// The phone field's key rule: digits and backspace only, at most 11 characters.
+enum class PhoneKey { Accept, Drop, TooLong };
+PhoneKey phoneKey(qsizetype currentLength, const QString& keyText, qsizetype maxLength = 11);

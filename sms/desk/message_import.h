@@ -1,0 +1,25 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include "sms/desk/progress.h"
+
+class Clock;
+class Db;
+
+struct ImportResult {
+  int lines = 0;       // lines looked at
+  int queued = 0;      // rows inserted
+  int wrongLength = 0;  // not 11 bytes
+  int duplicates = 0;  // this phone already has this text in sms_mess
+};
+
+// The lines of a pasted or read column: split at CR LF, LF or CR; nothing trimmed. A final line
+// break does not make an empty last line.
+QStringList splitLines(const QString& text);
+
+// Queues `text` on the marketing product for every line of `numbers` that is 11 bytes long and
+// has not had this text before (in any state). Does nothing when either is empty. Rows go in one
+// transaction per batch; `progress` runs after each commit.
+ImportResult importNumbers(Db& db, const Clock& clock, const QString& numbers, const QString& text,
+                           const Progress& progress = {}, int batchRows = kBatchRows);

@@ -1,0 +1,35 @@
+#pragma once
+#include <QDialog>
+
+class IniFile;
+namespace common {
+class Operator;
+}
+class QCheckBox;
+class QLineEdit;
+class SmsGateway;
+
+// "短信发送设置": the gateway account, signature, service switches and balance alarm of connect.ini.
+class Tfmsendset : public QDialog {
+  Q_OBJECT
+ public:
+  Tfmsendset(IniFile& ini, SmsGateway& gateway, common::Operator& op, QString keyFile, QWidget* parent = nullptr);
+
+ private:
+  void save();
+  void queryBalance();
+
+  IniFile& ini_;
+  SmsGateway& gateway_;
+  common::Operator& op_;
+  QString keyFile_;
+  QLineEdit* user_ = nullptr;
+  QLineEdit* password_ = nullptr;
+  QLineEdit* productId_ = nullptr;
+  QLineEdit* signature_ = nullptr;
+  QCheckBox* autoSend_ = nullptr;
+  QCheckBox* onlyMarketing_ = nullptr;
+  QLineEdit* alarmCount_ = nullptr;
+  QLineEdit* alarmPhone_ = nullptr;
+  QLineEdit* alarmDays_ = nullptr;
+};

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QTabWidget>
+#include <QTableView>
+
+#include "sms/app/frmmain.h"
+#include "sms/desk/xlsx_export.h"
+#include "sms/service/gateway_client.h"
+#include "store/config.h"
+#include "tests/sms/desk_support.h"
+#include "tests/sms/sms_support.h"
+#include "tests/support/temp_parlour.h"
+
+TEST(DeskExport, ThePageThatShowsBecomesASheetNamedAfterItsList) {
+  TempParlour p;
+  qputenv("PARLOUR_EXPORT_DIR", p.path("exports").toUtf8());
+  IniFile ini(p.path("connect.ini"));
+  HttpSmsGateway gw({QStringLiteral("127.0.0.1"), closedPort()});
+  Tfmmain w(*p.db, p.clock, ini, SmsSettings{}, gw);
+  w.show();
+  p.db->exec("insert into sms_mess (fname, fphone, fmess, fstate, fdatetime) values "
+             "('王', '13800000001', '您好，\n欢迎', '已发送', '2026-12-15 09:00:00'), "
+             "(null, '13800000002', '=1+1', '等待发送', '2026-12-15 10:00:00')");
+  w.service().refreshStatus();
+
+  const QString live = w.exportList();
+  EXPECT_EQ(QFileInfo(live).absolutePath(), QFileInfo(p.path("exports")).absoluteFilePath());
+  EXPECT_TRUE(QFileInfo(live).fileName().startsWith("DBGrid1-20261215-140000"));
+  const QStringList cells = readXlsx(live);
+  // A formula-looking text stays text; an empty field is an empty cell.
+  EXPECT_EQ(cells, (QStringList{"DBGrid1", "对象姓名|电话号码|发送内容|发送时间|发送状态",
+                                "王|13800000001|您好，", "欢迎|2026-12-15 09:00:00|已发送",
+                                "|13800000002|=1+1|2026-12-15 10:00:00|等待发送"}));
+  EXPECT_EQ(w.liveList()->currentIndex().row(), 1);  // the last row, as after walking the list
+
+  // A second export within the same second keeps the first file.
+  const QString again = w.exportList();
+  EXPECT_NE(again, live);
+  EXPECT_EQ(readXlsx(live), cells);
+
+  // The query page before any search: the title row alone.
+  w.pages()->setCurrentIndex(2);
+  const QString query = w.exportList();
+  EXPECT_TRUE(QFileInfo(query).fileName().startsWith("DBGrid3-"));
+  EXPECT_EQ(readXlsx(query), (QStringList{"DBGrid3", "对象姓名|电话号码|对象类型|发送内容|发送时间|发送状态"}));
+  qunsetenv("PARLOUR_EXPORT_DIR");
+}
+
+TEST(DeskExport, LargeListReportsProgress) {
+  TempParlour p;
+  SheetData sheet{QStringLiteral("DBGrid3"), {"a", "b"}, {}};
+  for (int i = 0; i < 2000; ++i) sheet.rows << QStringList{QString::number(i), QStringLiteral("行%1").arg(i)};
+  QList<int> steps;
+  writeXlsx(p.path("big.xlsx"), sheet, [&](int done, int) { steps << done; });
+  EXPECT_EQ(steps, (QList<int>{500, 1000, 1500, 2000, 2000}));
+  const QStringList cells = readXlsx(p.path("big.xlsx"));
+  ASSERT_EQ(cells.size(), 2002);
+  EXPECT_EQ(cells.last(), "1999|行1999");
+}

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "sms/app/frmmain.h"
+#include "sms/desk/import_dialog.h"
+#include "sms/desk/message_import.h"
+#include "sms/service/gateway_client.h"
+#include "store/config.h"
+#include "tests/sms/desk_support.h"
+#include "tests/sms/sms_support.h"
+#include "tests/support/temp_parlour.h"
+
+namespace {
+
+QString column(int n, int from = 0) {
+  QStringList lines;
+  for (int i = 0; i < n; ++i) lines << QStringLiteral("139%1").arg(from + i, 8, 10, QLatin1Char('0'));
+  return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+TEST(DeskImport, ElevenByteLinesQueuedOnceEach) {
+  TempParlour p;
+  p.db->exec("insert into sms_mess (fname, fphone, fmess, fstate) values ('x', '13800000009', '开业', '已发送')");
+  const struct {
+    const char* line;
+    bool queued;
+  } lines[] = {
+      {"13800000001", true},
+      {"13800000001", false},   // twice in the column
+      {"13800000002 ", false},  // trailing blank: 12 bytes
+      {"1380000000", false},    // 10
+      {"abcdefghijk", true},    // 11 letters: the dispatch loop judges the number
+      {"１３８０００", false},  // six full-width digits: 12 bytes
+      {"号码号码号码", false},
+      {"13800000009", false},   // already had this text, although it went out
+      {"", false},
+  };
+  QStringList column;
+  for (const auto& l : lines) column << QString::fromUtf8(l.line);
+  const ImportResult r = importNumbers(*p.db, p.clock, column.join("\r\n"), "开业");
+  EXPECT_EQ(r.queued, 2);
+  EXPECT_EQ(r.duplicates, 2);
+  EXPECT_EQ(p.db->rows("select fname, fphone, fstate, fmess, fdatetime, fadg, ftype from sms_mess where fstate = '等待发送' order by fid"),
+            (QList<Row>{{"导入", "13800000001", "等待发送", "开业", "2026-12-15 14:00:00", "411623", ""},
+                        {"导入", "abcdefghijk", "等待发送", "开业", "2026-12-15 14:00:00", "411623", ""}}));
+  // The same column again queues nothing; another text queues each number once more.
+  EXPECT_EQ(importNumbers(*p.db, p.clock, column.join("\n"), "开业").queued, 0);
+  EXPECT_EQ(importNumbers(*p.db, p.clock, column.join("\n"), "开业\r\n第二行").queued, 3);
+  // Either field empty: nothing at all.
+  EXPECT_EQ(importNumbers(*p.db, p.clock, "", "开业").lines, 0);
+  EXPECT_EQ(importNumbers(*p.db, p.clock, "13800000005", "").lines, 0);
+}
+
+TEST(DeskImport, AFailedBatchLeavesNoHalfOfIt) {
+  TempParlour p;
+  p.db->exec("create trigger refuse before insert on sms_mess when new.fphone = '13900000300' "
+             "begin select raise(abort, 'refused'); end");
+  EXPECT_THROW(importNumbers(*p.db, p.clock, column(450), "x", {}, 200), DbError);
+  // The first batch stands; the one that failed is gone whole.
+  EXPECT_EQ(p.db->value("select count(*) from sms_mess"), "200");
+  EXPECT_EQ(p.db->value("select max(fphone) from sms_mess"), "13900000199");
+}
+
+TEST(DeskImport, DialogSavesWithProgressAndKeepsTheWindowAlive) {
+  TempParlour p;
+  ScriptedDeskOperator op;
+  Tfmimport dialog(*p.db, p.clock, op);
+  dialog.show();
+  EXPECT_EQ(dialog.windowTitle(), "导入短信");
+  auto* numbers = dialog.findChild<QPlainTextEdit*>("Memo1");
+  auto* text = dialog.findChild<QPlainTextEdit*>("Memo2");
+  auto* save = dialog.findChild<QPushButton*>("Button1");
+  ASSERT_TRUE(numbers && text && save);
+  EXPECT_EQ(save->text(), "保存");
+
+  numbers->setPlainText(column(3));
+  QTest::mouseClick(save, Qt::LeftButton);  // no text: nothing, no box
+  EXPECT_TRUE(op.seen.isEmpty());
+  EXPECT_EQ(p.db->value("select count(*) from sms_mess"), "0");
+
+  numbers->setPlainText(column(3000));
+  text->setPlainText("新店开业");
+  // Events go on during the run: a timer fires while "保存" is off and the progress shows.
+  bool ranDuringImport = false, saveWasOff = false, progressShown = false;
+  QTimer::singleShot(0, [&] {
+    ranDuringImport = p.db->value("select count(*) from sms_mess").toInt() < 3000;
+    saveWasOff = !save->isEnabled();
+    progressShown = dialog.findChild<QProgressDialog*>("WorkProgress") != nullptr;
+  });
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_TRUE(ranDuringImport);
+  EXPECT_TRUE(saveWasOff);
+  EXPECT_TRUE(progressShown);
+  EXPECT_TRUE(save->isEnabled());
+  EXPECT_EQ(op.seen, QStringList{"信息发送平台|短信导入成功"});
+  EXPECT_EQ(p.db->value("select count(distinct fphone) from sms_mess where fmess = '新店开业'"), "3000");
+}
+
+TEST(DeskImport, DialogErrorKeepsSaveOff) {
+  TempParlour p;
+  p.db->exec("create trigger refuse before insert on sms_mess begin select raise(abort, 'refused'); end");
+  ScriptedDeskOperator op;
+  Tfmimport dialog(*p.db, p.clock, op);
+  dialog.findChild<QPlainTextEdit*>("Memo1")->setPlainText("13800000001");
+  dialog.findChild<QPlainTextEdit*>("Memo2")->setPlainText("x");
+  auto* save = dialog.findChild<QPushButton*>("Button1");
+  QTest::mouseClick(save, Qt::LeftButton);
+  ASSERT_EQ(op.seen.size(), 1);
+  EXPECT_TRUE(op.seen[0].startsWith("系统提示|") && op.seen[0].contains("refused")) << op.seen[0].toStdString();
+  EXPECT_FALSE(save->isEnabled());
+}
+
+TEST(DeskImport, MainWindowOpensTheDialog) {
+  TempParlour p;
+  IniFile ini(p.path("connect.ini"));
+  HttpSmsGateway gw({QStringLiteral("127.0.0.1"), closedPort()});
+  Tfmmain w(*p.db, p.clock, ini, SmsSettings{}, gw);
+  w.show();
+  QString title;
+  whenDialogShows("Tfmimport", [&](QWidget* d) {
+    title = d->windowTitle();
+    d->findChild<QPlainTextEdit*>("Memo1")->setPlainText("13800000001\n13800000002");
+    d->findChild<QPlainTextEdit*>("Memo2")->setPlainText("x");
+    BoxCloser* boxes = new BoxCloser;
+    QTest::mouseClick(d->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    delete boxes;
+    QTest::mouseClick(d->findChild<QPushButton*>("Button2"), Qt::LeftButton);
+  });
+  QTest::mouseClick(w.button("导入"), Qt::LeftButton);
+  EXPECT_EQ(title, "导入短信");
+  EXPECT_EQ(p.db->value("select count(*) from sms_mess"), "2");
+}

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "sms/desk/send_settings_dialog.h"
+#include "sms/service/gateway_client.h"
+#include "store/config.h"
+#include "store/secret.h"
+#include "tests/sms/desk_support.h"
+#include "tests/sms/sms_support.h"
+#include "tests/support/temp_parlour.h"
+
+namespace {
+
+struct Settings {
+  explicit Settings(GatewayAddress at = {QStringLiteral("127.0.0.1"), closedPort()}) : gw(at) {}
+  void open() {
+    dialog = std::make_unique<Tfmsendset>(ini, gw, op, keyFile);
+    dialog->show();
+  }
+  QLineEdit* edit(int n) { return dialog->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(n)); }
+  QCheckBox* box(int n) { return dialog->findChild<QCheckBox*>(QStringLiteral("CheckBox%1").arg(n)); }
+  void click(int n) { QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button%1").arg(n)), Qt::LeftButton); }
+  TempParlour p;
+  IniFile ini{p.path("connect.ini")};
+  QString keyFile = p.path("machine.key");
+  HttpSmsGateway gw;
+  ScriptedDeskOperator op;
+  std::unique_ptr<Tfmsendset> dialog;
+};
+
+}  // namespace
+
+TEST(DeskSendSettings, OpensWithDefaultsAndSavesEveryKeyPasswordSealed) {
+  Settings s;
+  s.ini.write("smsid", "676766");
+  s.ini.write("smspwd", "old&plain");  // an older plain value
+  s.ini.write("fautosend", "yes");     // anything but "1" is off
+  s.ini.write("smsonlyyx", "1");
+  s.open();
+  EXPECT_EQ(s.dialog->windowTitle(), "短信发送设置");
+  QStringList labels;
+  for (QLabel* l : s.dialog->findChildren<QLabel*>()) labels << l->text();
+  for (const char* t : {"账号：", "密码：", "产品ID：", "短信签名：", "签名字符前后用【】标记", "短信余额少于", "告警",
+                        "接收电话：", "提醒频率：", "天1次"})
+    EXPECT_TRUE(labels.contains(QString::fromUtf8(t))) << t;
+  EXPECT_EQ(s.edit(1)->text(), "0");
+  EXPECT_EQ(s.edit(2)->text(), "old&plain");
+  EXPECT_EQ(s.edit(2)->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(s.edit(3)->text(), "676766");
+  EXPECT_EQ(s.box(1)->text() + s.box(2)->text(), "开机自动启动服务只发营销短信");
+  EXPECT_FALSE(s.box(1)->isChecked());
+  EXPECT_TRUE(s.box(2)->isChecked());
+
+  // The alarm fields take digits and backspace only.
+  for (int n : {5, 6, 7}) {
+    s.edit(n)->setFocus();
+    QTest::keyClicks(s.edit(n), "1x2-3");
+    QTest::keyClick(s.edit(n), Qt::Key_Backspace);
+    EXPECT_EQ(s.edit(n)->text(), "12") << n;
+  }
+  s.edit(4)->setText("【店】");
+  s.box(1)->setChecked(true);
+  s.box(2)->setChecked(false);
+  s.click(2);
+  EXPECT_EQ(s.op.seen, QStringList{"系统提示|设置保存成功，请重启系统"});
+  EXPECT_TRUE(s.dialog->isVisible());
+  const struct {
+    const char* key;
+    const char* value;
+  } saved[] = {{"smsuser", "0"},      {"smsid", "676766"},   {"smsqm", "【店】"},
+               {"fautosend", "1"},    {"smsonlyyx", "0"},    {"smsalarmcount", "12"},
+               {"smsalarmphone", "12"}, {"smsalarmjg", "12"}};
+  for (const auto& k : saved) EXPECT_EQ(s.ini.read(k.key), QString::fromUtf8(k.value)) << k.key;
+  const QString stored = s.ini.read("smspwd");
+  EXPECT_TRUE(secret::isProtected(stored));
+  EXPECT_FALSE(stored.contains("old&plain"));
+  EXPECT_EQ(secret::unprotect(stored, s.keyFile), "old&plain");
+
+  // Opened again it shows what was saved.
+  s.open();
+  EXPECT_EQ(s.edit(2)->text(), "old&plain");
+  EXPECT_TRUE(s.box(1)->isChecked());
+}
+
+TEST(DeskSendSettings, BalanceQueryUsesTheTypedAccount) {
+  RawListener gateway("HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\n350");
+  Settings s({QStringLiteral("127.0.0.1"), gateway.port()});
+  s.ini.write("smsuser", "saved");
+  s.open();
+  s.edit(1)->setText("typed");
+  s.edit(2)->setText("p&w");
+  s.click(1);
+  EXPECT_EQ(s.op.seen, QStringList{"信息发送平台|350条"});
+  EXPECT_TRUE(gateway.request().startsWith("POST /balance.do?username=typed&password=p%26w&productid=676766 HTTP/1.0\r\n"));
+
+  Settings down;
+  down.open();
+  down.click(1);
+  ASSERT_EQ(down.op.seen.size(), 1);
+  EXPECT_TRUE(down.op.seen[0].startsWith("系统提示|")) << down.op.seen[0].toStdString();
+  EXPECT_FALSE(down.op.seen[0].endsWith("条"));
+}

@@ -1,0 +1,41 @@
+#pragma once
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+
+#include "common/operator.h"
+
+// Answers questions as prepared and keeps every box as "caption|text".
+struct ScriptedDeskOperator : common::Operator {
+  bool answer = true;
+  QStringList seen;
+  bool confirm(const QString& caption, const QString& text, Icon) override {
+    seen << caption + QLatin1Char('|') + text;
+    return answer;
+  }
+  void inform(const QString& caption, const QString& text, Icon) override { seen << caption + QLatin1Char('|') + text; }
+};
+
+// While alive, closes every real message box the windows show (OK, or Cancel when told) and keeps
+// "caption|text" of each.
+class BoxCloser : public QObject {
+ public:
+  explicit BoxCloser(bool ok = true);
+  bool ok = true;
+  QStringList seen;
+
+ private:
+  void poll();
+  QTimer timer_;
+};
+
+// Runs `act` on the first modal dialog of type T that shows, once.
+void whenDialogShows(const char* className, std::function<void(QWidget*)> act);
+
+// The sheets of an .xlsx file read back by openpyxl: sheet name, then one line per row with the
+// cells joined by '|' (an empty cell as nothing).
+QStringList readXlsx(const QString& path);
+
+// Writes a file in GBK, CR LF after each line.
+void writeGbkLines(const QString& path, const QStringList& lines);
