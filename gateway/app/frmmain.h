@@ -35,7 +35,7 @@ class Tfmmain : public QMainWindow {
   ~Tfmmain() override;
 
   // The gateway start-up (see GatewayService::startUp).
-  bool startUp(const IniFile& ini, const QString& programDir) { return service_->startUp(ini, programDir); }
+  bool startUp(const IniFile& ini, const QString& programDir);
   GatewayService& service() { return *service_; }
   Console& console() { return console_; }
 
@@ -58,6 +58,11 @@ class Tfmmain : public QMainWindow {
   QPushButton* addButton(const QString& name, const QString& text, bool built);
   void startCollection();
   void stopCollection();
+  void downloadMenu();
+  void setUpTerminalNetwork();
+  void openSettings();
+  // A button's error: its reason to the log and to an error box.
+  void reportError(const char* what);
   void quitProgram();
 
   common::Operator& op_;
@@ -67,5 +72,6 @@ class Tfmmain : public QMainWindow {
   QList<QWidget*> networkSetup_;
   QSystemTrayIcon* tray_;
   std::unique_ptr<GatewayService> service_;
+  std::unique_ptr<IniFile> ini_;  // connect.ini as read at start-up; the settings dialog writes it
   bool ending_ = false;
 };
