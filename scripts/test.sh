@@ -9,4 +9,16 @@ if [ "${1:-}" = "--sanitize" ]; then
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
-cd "$dir" && ctest --output-on-failure -j2 --timeout 600
+# Every statement the tests make the programs prepare is recorded in its SQL Server form and
+# checked as T-SQL afterwards, with the SQL Server script; a statement in the sources that no
+# test reaches is named.
+record="$PWD/$dir/tsql-statements.jsonl"
+rm -f "$record"
+(cd "$dir" && PARLOUR_SQL_RECORD="$record" ctest --output-on-failure -j2 --timeout 600)
+[ "${1:-}" = "--sanitize" ] && exit 0  # the same statements; checked by the plain run
+"$dir/bin/parlour-db" sqlserver-script >"$dir/tsql-script.sql"
+"$dir/bin/parlour-db" sqlserver-script --replace-views >"$dir/tsql-script-replace.sql"
+/usr/bin/python3 scripts/check_tsql.py --statements "$record" --script "$dir/tsql-script.sql" \
+  --script "$dir/tsql-script-replace.sql" --sources . --allow scripts/tsql_unreached.txt
+# Negative control: the SQLite renderings of the same statements must be refused.
+/usr/bin/python3 scripts/check_tsql.py --sqlite-side "$record"

@@ -1,10 +1,18 @@
 #include "store/db.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSet>
 #include <QSqlRecord>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -62,7 +70,74 @@ void registerSqliteFunctions(QSqlDatabase& db, const Clock& clock) {
     throw DbError(QStringLiteral("cannot register SQLite functions: ") + QString::fromUtf8(sqlite3_errmsg(handle)));
 }
 
+// With PARLOUR_SQL_RECORD=FILE (tests only) every distinct statement the programs prepare is
+// appended to FILE as one JSON line: its SQL Server form, its SQLite form and where it was run.
+// Statements run by the tests themselves are left out. Whole lines go in one append, so the
+// processes of a parallel test run may share the file.
+class StatementRecorder {
+ public:
+  static StatementRecorder* instance() {
+    static StatementRecorder* recorder = [] {
+      const QString file = qEnvironmentVariable("PARLOUR_SQL_RECORD");
+      return file.isEmpty() ? nullptr : new StatementRecorder(file);
+    }();
+    return recorder;
+  }
+
+  void record(const QString& server, const QString& sqlite, const Db::Site& site) {
+    static const QRegularExpression testSource(QStringLiteral("(^|/)tests/"));
+    const QString file = QString::fromUtf8(site.file_name());
+    if (file.contains(testSource)) return;
+    QMutexLocker lock(&mutex_);
+    if (seen_.contains(server)) return;
+    seen_.insert(server);
+    const QJsonObject line{{QStringLiteral("server"), server},
+                           {QStringLiteral("sqlite"), sqlite},
+                           {QStringLiteral("site"), file + QLatin1Char(':') + QString::number(site.line())}};
+    const QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
+    if (fd_ < 0 || ::write(fd_, bytes.constData(), size_t(bytes.size())) != bytes.size())
+      qWarning("statement recorder: cannot append to %s", qPrintable(path_));
+  }
+
+ private:
+  explicit StatementRecorder(const QString& path)
+      : path_(path), fd_(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644)) {}
+
+  QString path_;
+  int fd_;
+  QMutex mutex_;
+  QSet<QString> seen_;
+};
+
+const QRegularExpression& rowDateTime() {
+  static const QRegularExpression re(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}) (\\d{2}:\\d{2}:\\d{2}(\\.\\d{1,3})?)$"));
+  return re;
+}
+
+const QRegularExpression& rowDate() {
+  static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+  return re;
+}
+
 }  // namespace
+
+QVariant serverParameter(const QVariant& v) {
+  switch (v.typeId()) {
+    case QMetaType::QDateTime:
+      return v.isNull() ? v : QVariant(v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+    case QMetaType::QDate:
+      return v.isNull() ? v : QVariant(v.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T00:00:00"));
+    case QMetaType::QString: {
+      const QString t = v.toString();
+      const QRegularExpressionMatch m = rowDateTime().match(t);
+      if (m.hasMatch()) return m.captured(1) + QLatin1Char('T') + m.captured(2);
+      if (rowDate().match(t).hasMatch()) return t + QStringLiteral("T00:00:00");
+      return v;
+    }
+    default:
+      return v;
+  }
+}
 
 QString textOf(const QVariant& v) {
   if (v.isNull() || !v.isValid()) return {};
@@ -96,6 +171,8 @@ std::unique_ptr<Db> Db::open(const QString& connectString, const Clock& clock, c
     QSqlDatabase qdb = QSqlDatabase::addDatabase(target.qtDriver, name);
     qdb.setDatabaseName(target.databaseName);
     if (target.backend == Backend::Sqlite) qdb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    // An unreachable server fails the start-up within this many seconds instead of hanging it.
+    else qdb.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15"));
     db.reset(new Db(qdb, target.backend, clock));
   }
   QSqlDatabase& q = db->db_;
@@ -107,6 +184,7 @@ std::unique_ptr<Db> Db::open(const QString& connectString, const Clock& clock, c
   if (!q.open()) throw DbError(target.shown + QStringLiteral(": ") + errorText(q.lastError()));
   if (target.backend == Backend::Sqlite) {
     try {
+      SqliteOnly own(*db);
       db->value(QStringLiteral("select count(*) from sqlite_master"));  // fails on a file that is not a database
       db->value(QStringLiteral("pragma journal_mode=wal"));
       // WAL with NORMAL survives a crash of either program; only an OS crash may lose the last commits.
@@ -119,7 +197,8 @@ std::unique_ptr<Db> Db::open(const QString& connectString, const Clock& clock, c
   return db;
 }
 
-Db::Db(QSqlDatabase db, Backend backend, const Clock& clock) : db_(db), dialect_(backend), clock_(clock) {}
+Db::Db(QSqlDatabase db, Backend backend, const Clock& clock)
+    : db_(db), dialect_(backend, backend == Backend::Sqlite && StatementRecorder::instance()), clock_(clock) {}
 
 Db::~Db() {
   const QString name = db_.connectionName();
@@ -128,36 +207,51 @@ Db::~Db() {
   QSqlDatabase::removeDatabase(name);
 }
 
+QSqlQuery Db::run(const QString& sql, const QVariantList& params, const Site& site) {
+  const QString native = Dialect::nativeForm(sql);
+  if (sqliteOnly_ == 0)
+    if (StatementRecorder* recorder = StatementRecorder::instance()) recorder->record(Dialect::serverForm(sql), native, site);
+  QSqlQuery q(db_);
+  q.setForwardOnly(true);
+  if (!q.prepare(native)) throw DbError(errorText(q.lastError()) + QStringLiteral(" [") + native + QLatin1Char(']'));
+  const bool server = backend() == Backend::SqlServer;
+  for (const QVariant& p : params) q.addBindValue(server ? serverParameter(p) : p);
+  if (!q.exec()) throw DbError(errorText(q.lastError()) + QStringLiteral(" [") + native + QLatin1Char(']'));
+  return q;
+}
+
 namespace {
 
-QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& params, bool forwardOnly) {
-  QSqlQuery q(db);
-  q.setForwardOnly(forwardOnly);
-  if (!q.prepare(sql)) throw DbError(errorText(q.lastError()) + QStringLiteral(" [") + sql + QLatin1Char(']'));
-  for (const QVariant& p : params) q.addBindValue(p);
-  if (!q.exec()) throw DbError(errorText(q.lastError()) + QStringLiteral(" [") + sql + QLatin1Char(']'));
+// A batch of several statements on SQL Server answers with the row counts of the first ones
+// before the rows of its query; a reading helper wants those rows.
+QSqlQuery& toRows(QSqlQuery& q) {
+  while (!q.isSelect() && q.nextResult()) {
+  }
   return q;
 }
 
 }  // namespace
 
-QString Db::value(const QString& sql, const QVariantList& params) {
-  QSqlQuery q = run(db_, sql, params, true);
+QString Db::value(const QString& sql, const QVariantList& params, Site site) {
+  QSqlQuery q = run(sql, params, site);
+  toRows(q);
   return q.next() ? textOf(q.value(0)) : QString();
 }
 
-int Db::exec(const QString& sql, const QVariantList& params) {
-  QSqlQuery q = run(db_, sql, params, true);
+int Db::exec(const QString& sql, const QVariantList& params, Site site) {
+  QSqlQuery q = run(sql, params, site);
   return q.numRowsAffected();
 }
 
-bool Db::exists(const QString& sql, const QVariantList& params) {
-  QSqlQuery q = run(db_, sql, params, true);
+bool Db::exists(const QString& sql, const QVariantList& params, Site site) {
+  QSqlQuery q = run(sql, params, site);
+  toRows(q);
   return q.next();
 }
 
-QList<Row> Db::rows(const QString& sql, const QVariantList& params) {
-  QSqlQuery q = run(db_, sql, params, true);
+QList<Row> Db::rows(const QString& sql, const QVariantList& params, Site site) {
+  QSqlQuery q = run(sql, params, site);
+  toRows(q);
   QList<Row> out;
   while (q.next()) {
     Row r;
@@ -169,20 +263,25 @@ QList<Row> Db::rows(const QString& sql, const QVariantList& params) {
   return out;
 }
 
-int Db::rowCount(const QString& sql, const QVariantList& params) {
-  QSqlQuery q = run(db_, sql, params, true);
+int Db::rowCount(const QString& sql, const QVariantList& params, Site site) {
+  QSqlQuery q = run(sql, params, site);
+  toRows(q);
   int n = 0;
   while (q.next()) ++n;
   return n;
 }
 
-void Db::execProcedure(const QString& name) {
+void Db::execProcedure(const QString& name, Site site) {
+  const QString call = QStringLiteral("exec ") + name;
   if (backend() == Backend::SqlServer) {
-    exec(QStringLiteral("exec ") + name);
+    exec(call, {}, site);
     return;
   }
+  if (StatementRecorder* recorder = StatementRecorder::instance(); recorder && sqliteOnly_ == 0)
+    recorder->record(call, QString(), site);
   const QStringList statements = schema::sqliteProcedure(name);
   if (statements.isEmpty()) throw DbError(QStringLiteral("no procedure %1").arg(name));
+  SqliteOnly standIn(*this);
   for (const QString& s : statements) exec(s);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <memory>
+#include <source_location>
 #include <stdexcept>
 
 #include "store/clock.h"
@@ -23,6 +25,9 @@ using Row = QStringList;
 // "yyyy-MM-dd HH:mm:ss". Outside values are always bound as '?' parameters.
 class Db {
  public:
+  // Where a statement is run from; the test recorder names it and leaves out the tests' own statements.
+  using Site = std::source_location;
+
   // Opens the connection named by connectString. The clock must outlive the Db
   // (SQLite's getdate() reads it). Throws DbError with the reason.
   static std::unique_ptr<Db> open(const QString& connectString, const Clock& clock,
@@ -36,17 +41,30 @@ class Db {
   const Clock& clock() const { return clock_; }
 
   // First column of the first row; "" for null or no row.
-  QString value(const QString& sql, const QVariantList& params = {});
+  QString value(const QString& sql, const QVariantList& params = {}, Site site = Site::current());
   // Runs a statement; returns the number of rows it touched.
-  int exec(const QString& sql, const QVariantList& params = {});
+  int exec(const QString& sql, const QVariantList& params = {}, Site site = Site::current());
   // True when the query returns at least one row.
-  bool exists(const QString& sql, const QVariantList& params = {});
+  bool exists(const QString& sql, const QVariantList& params = {}, Site site = Site::current());
   // Every row, each column as text.
-  QList<Row> rows(const QString& sql, const QVariantList& params = {});
+  QList<Row> rows(const QString& sql, const QVariantList& params = {}, Site site = Site::current());
   // Number of rows the query returns.
-  int rowCount(const QString& sql, const QVariantList& params = {});
+  int rowCount(const QString& sql, const QVariantList& params = {}, Site site = Site::current());
   // "exec NAME" on SQL Server; on SQLite the statements that stand in for the procedure.
-  void execProcedure(const QString& name);
+  void execProcedure(const QString& name, Site site = Site::current());
+
+  // Statements run while one exists are SQLite's own (schema set-up, pragmas): never sent to
+  // SQL Server, so never recorded as if they were.
+  class SqliteOnly {
+   public:
+    explicit SqliteOnly(Db& db) : db_(db) { ++db_.sqliteOnly_; }
+    ~SqliteOnly() { --db_.sqliteOnly_; }
+    SqliteOnly(const SqliteOnly&) = delete;
+    SqliteOnly& operator=(const SqliteOnly&) = delete;
+
+   private:
+    Db& db_;
+  };
 
   QSqlDatabase& connection() { return db_; }
 
@@ -68,10 +86,12 @@ class Db {
 
  private:
   Db(QSqlDatabase db, Backend backend, const Clock& clock);
+  QSqlQuery run(const QString& sql, const QVariantList& params, const Site& site);
 
   QSqlDatabase db_;
   Dialect dialect_;
   const Clock& clock_;
+  int sqliteOnly_ = 0;
 };
 
 class IniFile;
@@ -81,3 +101,8 @@ std::unique_ptr<Db> openConfigured(const IniFile& ini, const Clock& clock);
 
 // Text form of a value read from the database.
 QString textOf(const QVariant& v);
+
+// A parameter as it is bound for SQL Server. Date-times (QDateTime, QDate, or texts in the row form
+// "yyyy-MM-dd HH:mm:ss" / "yyyy-MM-dd") go as ISO 8601 "yyyy-MM-ddTHH:mm:ss", which the server
+// reads the same under every language and SET DATEFORMAT; everything else is left as it is.
+QVariant serverParameter(const QVariant& v);

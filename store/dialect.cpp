@@ -1,35 +1,106 @@
 #include "store/dialect.h"
 
-static bool isServer(Backend b) { return b == Backend::SqlServer; }
+#include <stdexcept>
 
-QString Dialect::minutesBetween(const QString& a, const QString& b) const {
-  return isServer(backend_) ? QStringLiteral("DATEDIFF(mi, %1, %2)").arg(a, b)
-                            : QStringLiteral("datediff_mi(%1, %2)").arg(a, b);
+namespace {
+
+const QString kOpen = QStringLiteral("/*T-SQL[");
+const QString kMid = QStringLiteral("]*/");
+const QString kClose = QStringLiteral("/*]T-SQL*/");
+
+// Keeps the server form (server = true) or the SQLite form of every carried piece.
+QString render(const QString& sql, bool server) {
+  if (!sql.contains(kOpen)) return sql;
+  QString out;
+  out.reserve(sql.size());
+  qsizetype i = 0;
+  while (i < sql.size()) {
+    const qsizetype open = sql.indexOf(kOpen, i);
+    if (open < 0) {
+      out += QStringView(sql).mid(i);
+      break;
+    }
+    out += QStringView(sql).mid(i, open - i);
+    const qsizetype mid = sql.indexOf(kMid, open + kOpen.size());
+    if (mid < 0) throw std::logic_error("unterminated dialect piece");
+    // The SQLite part may hold whole pieces of its arguments; find the close that matches.
+    qsizetype j = mid + kMid.size(), depth = 1, sqliteStart = j;
+    while (depth > 0) {
+      const qsizetype nextOpen = sql.indexOf(kOpen, j), nextClose = sql.indexOf(kClose, j);
+      if (nextClose < 0) throw std::logic_error("unterminated dialect piece");
+      if (nextOpen >= 0 && nextOpen < nextClose) {
+        ++depth;
+        j = sql.indexOf(kMid, nextOpen) + kMid.size();
+      } else {
+        --depth;
+        j = nextClose + kClose.size();
+      }
+    }
+    if (server) out += QStringView(sql).mid(open + kOpen.size(), mid - open - kOpen.size());
+    else out += render(sql.mid(sqliteStart, j - kClose.size() - sqliteStart), false);
+    i = j;
+  }
+  return out;
 }
 
-QString Dialect::top(int n) const { return isServer(backend_) ? QStringLiteral("top %1 ").arg(n) : QString(); }
+}  // namespace
 
-QString Dialect::limit(int n) const { return isServer(backend_) ? QString() : QStringLiteral(" limit %1").arg(n); }
+QString Dialect::nativeForm(const QString& sql) { return render(sql, false); }
+QString Dialect::serverForm(const QString& sql) { return render(sql, true); }
+bool Dialect::carriesServerForm(const QString& sql) { return sql.contains(kOpen); }
+
+// The server form is built from the server forms of the arguments, so it never holds a comment.
+QString Dialect::piece(const QString& server, const QString& sqlite) const {
+  if (backend_ == Backend::SqlServer) return server;
+  if (!carry_) return sqlite;
+  return kOpen + server + kMid + sqlite + kClose;
+}
+
+QString Dialect::minutesBetween(const QString& a, const QString& b) const {
+  return piece(QStringLiteral("DATEDIFF(mi, %1, %2)").arg(serverForm(a), serverForm(b)),
+               QStringLiteral("datediff_mi(%1, %2)").arg(a, b));
+}
+
+QString Dialect::top(int n) const { return piece(QStringLiteral("top %1 ").arg(n), QString()); }
+
+QString Dialect::limit(int n) const { return piece(QString(), QStringLiteral(" limit %1").arg(n)); }
 
 QString Dialect::truncateTable(const QString& table) const {
-  return isServer(backend_) ? QStringLiteral("truncate table ") + table : QStringLiteral("delete from ") + table;
+  return piece(QStringLiteral("truncate table ") + table, QStringLiteral("delete from ") + table);
 }
 
 QString Dialect::concat(const QString& a, const QString& b) const {
-  return isServer(backend_) ? QStringLiteral("%1 + %2").arg(a, b) : QStringLiteral("%1 || %2").arg(a, b);
+  return piece(QStringLiteral("%1 + %2").arg(serverForm(a), serverForm(b)), QStringLiteral("%1 || %2").arg(a, b));
 }
 
 QString Dialect::hourOf(const QString& dateTime) const {
-  return isServer(backend_) ? QStringLiteral("datepart(hh, %1)").arg(dateTime)
-                            : QStringLiteral("cast(strftime('%H', %1) as integer)").arg(dateTime);
+  return piece(QStringLiteral("datepart(hh, %1)").arg(serverForm(dateTime)),
+               QStringLiteral("cast(strftime('%H', %1) as integer)").arg(dateTime));
 }
 
 QString Dialect::addSeconds(const QString& dateTime, const QString& seconds) const {
-  return isServer(backend_) ? QStringLiteral("dateadd(ss, %1, %2)").arg(seconds, dateTime)
-                            : QStringLiteral("datetime(%1, (%2) || ' seconds')").arg(dateTime, seconds);  // "-120 seconds" too
+  return piece(QStringLiteral("dateadd(ss, %1, %2)").arg(serverForm(seconds), serverForm(dateTime)),
+               QStringLiteral("datetime(%1, (%2) || ' seconds')").arg(dateTime, seconds));  // "-120 seconds" too
 }
 
 QString Dialect::addMinutes(const QString& dateTime, const QString& minutes) const {
-  return isServer(backend_) ? QStringLiteral("dateadd(mi, %1, %2)").arg(minutes, dateTime)
-                            : QStringLiteral("datetime(%1, (%2) || ' minutes')").arg(dateTime, minutes);
+  return piece(QStringLiteral("dateadd(mi, %1, %2)").arg(serverForm(minutes), serverForm(dateTime)),
+               QStringLiteral("datetime(%1, (%2) || ' minutes')").arg(dateTime, minutes));
+}
+
+QString Dialect::bumpDigitCounter(const QString& table, const QString& column) const {
+  // OUTPUT without INTO is refused on a table with a trigger, so the new value goes through a
+  // table variable and is selected at the end of the same batch.
+  // (No "set nocount on": it would outlive the batch and blank every later row count of the
+  // connection; Db steps over the update's count to the selected rows instead.)
+  return piece(QStringLiteral("declare @bumped table (v varchar(20)); "
+                              "update %1 set %2 = cast(cast(%2 as bigint) + 1 as varchar(20)) "
+                              "output inserted.%2 into @bumped "
+                              "where %2 <> '' and %2 not like '%[^0-9]%' and len(%2) <= 18; "
+                              "select v from @bumped")
+                   .arg(table, column),
+               QStringLiteral("update %1 set %2 = cast(cast(%2 as integer) + 1 as text) "
+                              "where %2 <> '' and %2 not glob '*[^0-9]*' and length(%2) <= 18 "
+                              "returning %2")
+                   .arg(table, column));
 }

@@ -5,9 +5,13 @@
 
 // The few pieces of SQL that differ between SQL Server and SQLite. Statements are written
 // once and take these pieces; nothing translates whole statements.
+//
+// A SQLite dialect that carries the server form (the test recorder turns it on) wraps each piece
+// as "/*T-SQL[server]*/sqlite/*]T-SQL*/", so a statement built from literals and pieces holds both
+// renderings however the call site joins them; Db sends nativeForm() and records serverForm().
 class Dialect {
  public:
-  explicit Dialect(Backend b) : backend_(b) {}
+  explicit Dialect(Backend b, bool carryServerForm = false) : backend_(b), carry_(carryServerForm) {}
   Backend backend() const { return backend_; }
 
   // Server's current time. On SQLite a function registered on the connection reads the program's clock.
@@ -24,7 +28,19 @@ class Dialect {
   QString addSeconds(const QString& dateTime, const QString& seconds) const;
   // a + minutes, as a date-time
   QString addMinutes(const QString& dateTime, const QString& minutes) const;
+  // One statement that adds 1 to a counter held as digits in a one-row table and returns the new
+  // value; a counter that is not plain digits (or too long to add to) matches nothing.
+  QString bumpDigitCounter(const QString& table, const QString& column) const;
+
+  // The statement as this program's backend runs it: carried server forms dropped.
+  static QString nativeForm(const QString& sql);
+  // The statement as SQL Server would receive it: every carried piece in its server form.
+  static QString serverForm(const QString& sql);
+  static bool carriesServerForm(const QString& sql);
 
  private:
+  QString piece(const QString& server, const QString& sqlite) const;
+
   Backend backend_;
+  bool carry_;
 };

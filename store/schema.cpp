@@ -61,11 +61,21 @@ const char* kViewJsldcountSqlite =
     "coalesce(cast(y.fxh as integer), 0) as fxh "
     "from zy_yg y join zy_jssdtype j on j.fygid = y.fygid where y.fdept = {technician}";
 
-const char* kViewJsldcountServer =
-    "select y.fygid, y.fygname, j.fksdtype, y.fxb, y.fstate, y.fsdtime, "
-    "isnull(try_cast(y.flzcount as int), 0) + isnull(try_cast(y.fjl as int), 0) as flzs, "
-    "isnull(try_cast(y.fxh as int), 0) as fxh "
-    "from zy_yg y join zy_jssdtype j on j.fygid = y.fygid where y.fdept = {technician}";
+// A whole number (sign allowed) as int, anything else as 0; SQL Server 2008 has no try_cast.
+QString serverWholeNumber(const QString& column) {
+  return QStringLiteral("case when %1 not like '%[^0-9]%' and len(%1) between 1 and 9 then cast(%1 as int) "
+                        "when %1 like '-%' and substring(%1, 2, 20) not like '%[^0-9]%' and len(%1) between 2 and 10 "
+                        "then cast(%1 as int) else 0 end")
+      .arg(column);
+}
+
+QString viewJsldcountServer() {
+  return QStringLiteral("select y.fygid, y.fygname, j.fksdtype, y.fxb, y.fstate, y.fsdtime, "
+                        "%1 + %2 as flzs, %3 as fxh "
+                        "from zy_yg y join zy_jssdtype j on j.fygid = y.fygid where y.fdept = {technician}")
+      .arg(serverWholeNumber(QStringLiteral("y.flzcount")), serverWholeNumber(QStringLiteral("y.fjl")),
+           serverWholeNumber(QStringLiteral("y.fxh")));
+}
 
 // A rotation turn is a line item taken by rotation today, open or already in history.
 const char* kJslzcountSqlite =
@@ -84,9 +94,9 @@ const char* kJslzcountServer =
     " where fdept = {technician}";
 
 // The state words the view and procedure texts compare with; N'' on SQL Server keeps them Unicode.
-QString withWords(const char* sql, bool server) {
+QString withWords(const QString& sql, bool server) {
   const QString quote = server ? QStringLiteral("N'") : QStringLiteral("'");
-  return QString::fromUtf8(sql)
+  return QString(sql)
       .replace(QStringLiteral("{technician}"), quote + department::kTechnician + QLatin1Char('\''))
       .replace(QStringLiteral("{rotation}"), quote + order_kind::kRotation + QLatin1Char('\''));
 }
@@ -172,6 +182,7 @@ const QList<Table>& tables() {
 }
 
 void create(Db& db) {
+  Db::SqliteOnly own(db);
   for (const Table& t : tables()) {
     const QString name = QString::fromLatin1(t.name);
     const QList<Row> existing = db.rows(QStringLiteral("select name from pragma_table_info(?)"), {name});
@@ -200,22 +211,58 @@ void create(Db& db) {
   db.exec(QStringLiteral("create view Vzy_jsldcount as ") + withWords(kViewJsldcountSqlite, false));
 }
 
-QString sqlServerScript() {
+namespace {
+
+QString quoted(const QString& text) { return QStringLiteral("N'") + QString(text).replace(QLatin1String("'"), QLatin1String("''")) + QLatin1Char('\''); }
+
+// The front desk owns the views and the procedure once they exist: they are made when missing and
+// replaced only on request (alter keeps their permissions).
+QString frontDeskObject(const QString& kind, const QString& name, const QString& body, bool replace) {
+  QString s = QStringLiteral("if object_id(%1) is null\n  exec sp_executesql %2;\n")
+                  .arg(quoted(name), quoted(QStringLiteral("create %1 %2 as\n%3").arg(kind, name, body)));
+  if (replace) s += QStringLiteral("else\n  exec sp_executesql %1;\n").arg(quoted(QStringLiteral("alter %1 %2 as\n%3").arg(kind, name, body)));
+  return s + QStringLiteral("go\n");
+}
+
+}  // namespace
+
+QString sqlServerScript(const ScriptOptions& options) {
   QString s;
-  s += QStringLiteral("-- Stand-alone parlour database for SQL Server. Safe to run again: only missing objects are made.\n");
+  s += QStringLiteral(
+      "-- Parlour database objects for SQL Server 2008 or later. Makes only what is missing: existing tables,\n"
+      "-- columns, indexes, views and procedures are left as they are%1. Safe to run again.\n")
+           .arg(options.replaceViews ? QStringLiteral(" (this script replaces the views and the procedure)")
+                                     : QString());
   for (const Table& t : tables()) {
     const QString name = QString::fromLatin1(t.name);
     QStringList cols;
     for (const Column& c : t.columns) cols << QStringLiteral("  ") + QString::fromLatin1(c.name) + QLatin1Char(' ') + serverType(t.name, c);
-    s += QStringLiteral("if object_id(N'%1', N'U') is null\ncreate table %1 (\n%2\n);\ngo\n").arg(name, cols.join(QStringLiteral(",\n")));
+    s += QStringLiteral("if object_id(%1) is null\ncreate table %2 (\n%3\n);\ngo\n").arg(quoted(name), name, cols.join(QStringLiteral(",\n")));
+  }
+  // Columns the programs need that an existing table lacks.
+  for (const Table& t : tables()) {
+    const QString name = QString::fromLatin1(t.name);
+    for (const Column& c : t.columns) {
+      const QString col = QString::fromLatin1(c.name);
+      QString guard = QStringLiteral("if col_length(%1, %2) is null and objectproperty(object_id(%1), N'IsUserTable') = 1")
+                          .arg(quoted(name), quoted(col));
+      // A table holds at most one identity column.
+      if (c.kind == Kind::Identity) guard += QStringLiteral(" and objectproperty(object_id(%1), N'TableHasIdentity') = 0").arg(quoted(name));
+      const QString type = c.kind == Kind::Identity ? QStringLiteral("int identity(1,1) not null") : serverType(t.name, c);
+      s += QStringLiteral("%1\n  alter table %2 add %3 %4;\ngo\n").arg(guard, name, col, type);
+    }
   }
   for (const Index& i : indexes())
-    s += QStringLiteral("if not exists (select 1 from sys.indexes where name = N'%1')\ncreate index %1 on %2 (%3);\ngo\n")
-             .arg(QLatin1String(i.name), QLatin1String(i.table), QLatin1String(i.columns));
-  s += QStringLiteral("create or alter view Vzy_jsld as\n") + withWords(kViewJsld, true) + QStringLiteral(";\ngo\n");
-  s += QStringLiteral("create or alter view Vzy_jsldcount as\n") + withWords(kViewJsldcountServer, true) + QStringLiteral(";\ngo\n");
-  s += QStringLiteral("create or alter procedure jslzcount as\nbegin\n  set nocount on;\n  ") +
-       withWords(kJslzcountServer, true) + QStringLiteral(";\nend;\ngo\n");
+    s += QStringLiteral("if not exists (select 1 from sys.indexes where name = %1 and object_id = object_id(%2))\n"
+                        "  create index %3 on %4 (%5);\ngo\n")
+             .arg(quoted(QLatin1String(i.name)), quoted(QLatin1String(i.table)), QLatin1String(i.name),
+                  QLatin1String(i.table), QLatin1String(i.columns));
+  s += frontDeskObject(QStringLiteral("view"), QStringLiteral("Vzy_jsld"), withWords(kViewJsld, true), options.replaceViews);
+  s += frontDeskObject(QStringLiteral("view"), QStringLiteral("Vzy_jsldcount"), withWords(viewJsldcountServer(), true),
+                       options.replaceViews);
+  s += frontDeskObject(QStringLiteral("procedure"), QStringLiteral("jslzcount"),
+                       QStringLiteral("begin\n  set nocount on;\n  %1;\nend").arg(withWords(kJslzcountServer, true)),
+                       options.replaceViews);
   return s;
 }
 

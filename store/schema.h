@@ -24,8 +24,13 @@ const QList<Table>& tables();
 
 // Creates what is missing (tables, columns, views, indexes); rows already stored stay.
 void create(Db& db);
-// Script for SQL Server with the same tables, views, procedure and indexes.
-QString sqlServerScript();
+struct ScriptOptions {
+  // Alter the views and the procedure that already exist; by default they belong to the front desk.
+  bool replaceViews = false;
+};
+// Script for SQL Server 2008 or later with the same tables, columns, views, procedure and indexes:
+// every batch makes one missing object and leaves an existing one alone.
+QString sqlServerScript(const ScriptOptions& options = {});
 // The statements that stand in for a stored procedure on SQLite; empty when unknown.
 QStringList sqliteProcedure(const QString& name);
 

@@ -10,16 +10,9 @@
 #include "store/vocabulary/rooms.h"
 
 QString takeBillNumber(Db& db) {
-  // The guard keeps a counter that is not plain digits (or too long to add to) from turning into
-  // a made-up number: the update then matches no row and the command fails.
-  const QString sql =
-      db.backend() == Backend::SqlServer
-          ? QStringLiteral("update zy_maxxfd set fmaxxfdid = cast(cast(fmaxxfdid as bigint) + 1 as varchar(20)) "
-                           "output inserted.fmaxxfdid "
-                           "where fmaxxfdid <> '' and fmaxxfdid not like '%[^0-9]%' and len(fmaxxfdid) <= 18")
-          : QStringLiteral("update zy_maxxfd set fmaxxfdid = cast(cast(fmaxxfdid as integer) + 1 as text) "
-                           "where fmaxxfdid <> '' and fmaxxfdid not glob '*[^0-9]*' and length(fmaxxfdid) <= 18 "
-                           "returning fmaxxfdid");
+  // A counter that is not plain digits (or too long to add to) matches nothing, so the command
+  // fails instead of making up a number.
+  const QString sql = db.dialect().bumpDigitCounter(QStringLiteral("zy_maxxfd"), QStringLiteral("fmaxxfdid"));
   const QString bill = db.value(sql);
   if (bill.isEmpty()) throw DbError(QStringLiteral("bill number counter zy_maxxfd is missing or not a whole number"));
   return bill;

@@ -53,7 +53,8 @@ QString replayLookupSql(const Dialect& d) {
   // of the minute before the server's current one (later times included). Written as that bound,
   // it is worked out once per lookup and keeps the search on the (fip, fdatetime) index instead
   // of costing a function call for every row of the address.
-  const QString anchor = QStringLiteral("'2000-01-01 00:00:00'");
+  // ISO 8601 with the 'T': SQL Server reads it the same under every language.
+  const QString anchor = QStringLiteral("'2000-01-01T00:00:00'");
   const QString previousMinute = d.addMinutes(anchor, d.minutesBetween(anchor, d.now()) + QStringLiteral(" - 1"));
   return QStringLiteral("select ") + d.top(1) + QStringLiteral("ffscode from zy_cmdata where fip = ? and fdatetime >= ") +
          previousMinute + QStringLiteral(" and fjscode = ? and fstate = ?") + d.limit(1);

@@ -119,3 +119,24 @@ TEST(DbTransaction, CommitKeepsTheWorkAndLeavingTheScopeWithoutItUndoesIt) {
   again.commit();
   EXPECT_THROW(again.commit(), DbError);
 }
+
+// Date-times reach SQL Server as ISO 8601 with the 'T', which datetime reads the same under every
+// language and SET DATEFORMAT ("2026-12-05 08:00:00" is 12 May under dmy); other values stay.
+TEST(Db, ServerParametersCarryLanguageIndependentDates) {
+  struct Case {
+    QVariant in;
+    QVariant out;
+  } cases[] = {
+      {"2026-12-05 08:00:00", "2026-12-05T08:00:00"},
+      {"2026-12-05 08:00:00.250", "2026-12-05T08:00:00.250"},
+      {"2026-12-05", "2026-12-05T00:00:00"},
+      {QDateTime(QDate(2026, 12, 5), QTime(8, 0, 9)), "2026-12-05T08:00:09"},
+      {QDate(2026, 12, 5), "2026-12-05T00:00:00"},
+      {"2026-12-05 8:00", "2026-12-05 8:00"},  // not the row form: a text like any other
+      {"足疗101", "足疗101"},
+      {"13800000000", "13800000000"},
+      {QVariant(), QVariant()},
+      {7, 7},
+  };
+  for (const auto& c : cases) EXPECT_EQ(serverParameter(c.in), c.out) << qPrintable(c.in.toString());
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include "store/dialect.h"
 
 TEST(Dialect, Renderings) {
@@ -30,4 +32,32 @@ TEST(Dialect, Renderings) {
     EXPECT_EQ(cases[i].server, expected[i][0]);
     EXPECT_EQ(cases[i].lite, expected[i][1]);
   }
+}
+
+// A SQLite dialect that carries the server form: however a call site joins literals and pieces
+// (+, arg, nesting), the statement runs as the plain SQLite rendering and records the server one.
+TEST(Dialect, CarriedStatementsHoldBothRenderings) {
+  const Dialect server(Backend::SqlServer), lite(Backend::Sqlite), carried(Backend::Sqlite, true);
+  auto build = [](const Dialect& d) {
+    const QString anchor = "fdatetime";
+    const QString previous = d.addMinutes(anchor, d.minutesBetween(anchor, d.now()) + " - 1");
+    return QStringList{
+        "select " + d.top(1) + "ffscode from zy_cmdata where fip = ? and fdatetime >= " + previous + d.limit(1),
+        QString("select %1%2 from zy_xfclient where fygid = ?%3").arg(d.top(1), d.minutesBetween(d.now(), "fedatetime"), d.limit(1)),
+        "select " + d.concat(d.concat("fygid", "'号'"), "fygname") + " from zy_yg where " + d.hourOf("fsdtime") + " > ?",
+        d.bumpDigitCounter("zy_maxxfd", "fmaxxfdid"),
+        d.truncateTable("zy_yymessage"),
+    };
+  };
+  const QStringList s = build(server), l = build(lite), c = build(carried);
+  for (int i = 0; i < s.size(); ++i) {
+    EXPECT_TRUE(Dialect::carriesServerForm(c[i])) << qPrintable(c[i]);
+    EXPECT_EQ(Dialect::nativeForm(c[i]), l[i]);
+    EXPECT_EQ(Dialect::serverForm(c[i]), s[i]);
+    EXPECT_EQ(Dialect::serverForm(s[i]), s[i]);
+    EXPECT_EQ(Dialect::nativeForm(l[i]), l[i]);
+  }
+  EXPECT_EQ(s[0], "select top 1 ffscode from zy_cmdata where fip = ? and fdatetime >= "
+                  "dateadd(mi, DATEDIFF(mi, fdatetime, getdate()) - 1, fdatetime)");
+  EXPECT_EQ(s[3].count("output inserted.fmaxxfdid into @bumped"), 1);
 }

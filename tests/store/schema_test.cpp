@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "store/demo_parlour.h"
 #include "store/schema.h"
@@ -72,9 +73,74 @@ TEST(Schema, DemoParlourOffersIdleTechniciansForAnItem) {
   EXPECT_EQ(db->value("select count(*) from zy_room"), "30");
 }
 
-TEST(Schema, SqlServerScriptHasEveryTable) {
-  const QString script = schema::sqlServerScript();
-  for (const schema::Table& t : schema::tables()) EXPECT_TRUE(script.contains(QString("create table ") + t.name)) << t.name;
-  EXPECT_TRUE(script.contains("create or alter procedure jslzcount"));
-  EXPECT_TRUE(script.contains("create or alter view Vzy_jsldcount"));
+// Every batch of the SQL Server script makes one object only when it is missing, so the script run
+// again, or on the front desk's database that already has the views and the procedure, changes
+// nothing. Replacing those is a separate option that alters them (keeping their permissions).
+TEST(Schema, SqlServerScriptMakesOnlyWhatIsMissing) {
+  const QRegularExpression table(R"(^if object_id\(N'(\w+)'\) is null\ncreate table (\w+) \()");
+  const QRegularExpression column(
+      R"(^if col_length\(N'(\w+)', N'(\w+)'\) is null and objectproperty\(object_id\(N'(\w+)'\), N'IsUserTable'\) = 1.*\n  alter table (\w+) add (\w+) [^\n]*;$)");
+  const QRegularExpression index(
+      R"(^if not exists \(select 1 from sys\.indexes where name = N'(\w+)' and object_id = object_id\(N'(\w+)'\)\)\n  create index (\w+) on (\w+) \([^\n]*\);$)");
+  const QRegularExpression module(
+      R"(^if object_id\(N'(\w+)'\) is null\n  exec sp_executesql N'create (view|procedure) (\w+) as\n)");
+  for (bool replace : {false, true}) {
+    const QString script = schema::sqlServerScript({replace});
+    QStringList tables, columns, indexes, modules;
+    for (QString batch : script.split("\ngo\n", Qt::SkipEmptyParts)) {
+      while (batch.startsWith("--")) batch = batch.mid(batch.indexOf('\n') + 1);
+      if (batch.trimmed().isEmpty()) continue;
+      EXPECT_FALSE(batch.contains(QRegularExpression(R"(\b(drop|truncate|delete|update)\s)", QRegularExpression::CaseInsensitiveOption)) &&
+                   !batch.contains("exec sp_executesql N'create procedure jslzcount"))
+          << qPrintable(batch);
+      if (auto m = table.match(batch); m.hasMatch()) {
+        EXPECT_EQ(m.captured(1), m.captured(2));
+        EXPECT_EQ(batch.count("create "), 1) << qPrintable(batch);
+        tables << m.captured(1);
+      } else if (auto m = column.match(batch); m.hasMatch()) {
+        EXPECT_EQ(m.captured(1), m.captured(3));
+        EXPECT_EQ(m.captured(1), m.captured(4));
+        EXPECT_EQ(m.captured(2), m.captured(5));
+        columns << m.captured(1) + "." + m.captured(2);
+      } else if (auto m = index.match(batch); m.hasMatch()) {
+        EXPECT_EQ(m.captured(1), m.captured(3));
+        EXPECT_EQ(m.captured(2), m.captured(4));
+        indexes << m.captured(1);
+      } else if (auto m = module.match(batch); m.hasMatch()) {
+        EXPECT_EQ(m.captured(1), m.captured(3));
+        const QString alter = QString("\nelse\n  exec sp_executesql N'alter %1 %2 as\n").arg(m.captured(2), m.captured(1));
+        EXPECT_EQ(batch.contains(alter), replace) << qPrintable(batch);
+        EXPECT_EQ(batch.count("\nelse\n"), replace ? 1 : 0) << qPrintable(batch);
+        modules << m.captured(1);
+      } else {
+        ADD_FAILURE() << "unguarded batch:\n" << qPrintable(batch);
+      }
+    }
+    int columnCount = 0;
+    for (const schema::Table& t : schema::tables()) {
+      EXPECT_EQ(tables.count(t.name), 1) << t.name;
+      for (const schema::Column& c : t.columns) EXPECT_EQ(columns.count(QString(t.name) + "." + c.name), 1) << t.name << "." << c.name;
+      columnCount += int(t.columns.size());
+    }
+    EXPECT_EQ(columns.size(), columnCount);
+    EXPECT_EQ(modules, (QStringList{"Vzy_jsld", "Vzy_jsldcount", "jslzcount"}));
+    EXPECT_FALSE(indexes.isEmpty());
+    EXPECT_FALSE(script.contains("create or alter"));
+    EXPECT_FALSE(script.contains("try_cast"));
+  }
+}
+
+// The tool's output opens as UTF-8 in the Windows tools: a byte-order mark, then the script.
+TEST(Schema, SqlServerScriptToolWritesUtf8WithByteOrderMark) {
+  QProcess tool;
+  tool.start(PARLOUR_DB, {"sqlserver-script"});
+  ASSERT_TRUE(tool.waitForFinished(60000));
+  ASSERT_EQ(tool.exitCode(), 0);
+  const QByteArray out = tool.readAllStandardOutput();
+  ASSERT_TRUE(out.startsWith("\xEF\xBB\xBF"));
+  EXPECT_EQ(QString::fromUtf8(out.mid(3)).trimmed(), schema::sqlServerScript().trimmed());
+  EXPECT_TRUE(out.contains(QString("N''技师''").toUtf8()));
+  tool.start(PARLOUR_DB, {"sqlserver-script", "--replace-views"});
+  ASSERT_TRUE(tool.waitForFinished(60000));
+  EXPECT_TRUE(tool.readAllStandardOutput().contains("exec sp_executesql N'alter view Vzy_jsld as"));
 }

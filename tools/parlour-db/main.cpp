@@ -1,6 +1,6 @@
 // parlour-db: creates a stand-alone parlour database.
 //   parlour-db init FILE [--demo] [--board 大轮牌|定位牌] [--terminal ADDRESS]
-//   parlour-db sqlserver-script        (prints the SQL Server script)
+//   parlour-db sqlserver-script [--replace-views]   (prints the SQL Server script)
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
@@ -15,7 +15,7 @@ namespace {
 
 int usage() {
   std::fputs("usage: parlour-db init FILE [--demo] [--board 大轮牌|定位牌] [--terminal ADDRESS]\n"
-             "       parlour-db sqlserver-script\n",
+             "       parlour-db sqlserver-script [--replace-views]\n",
              stderr);
   return 2;
 }
@@ -31,7 +31,11 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() >= 2 && args[1] == QLatin1String("sqlserver-script")) {
-    common::printLine(stdout, schema::sqlServerScript());
+    schema::ScriptOptions options;
+    options.replaceViews = args.contains(QStringLiteral("--replace-views"));
+    // The byte-order mark makes the Chinese texts open right in the Windows tools (sqlcmd -f 65001).
+    std::fputs("\xEF\xBB\xBF", stdout);
+    common::printLine(stdout, schema::sqlServerScript(options));
     return 0;
   }
   if (args.size() < 3 || args[1] != QLatin1String("init")) return usage();
