@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include "common/log.h"
+#include "gateway/settings/frmsysset.h"
+#include "store/config.h"
 
 void WidgetConsole::line(const QString& text) {
   memo_->appendPlainText(text);
@@ -50,8 +52,10 @@ Tfmmain::Tfmmain(const Clock& clock, common::Operator& op, const CommandTable& t
           &Tfmmain::stopCollection);
   connect(addButton(QStringLiteral("Button3"), QStringLiteral("缺技师自动排钟"), true), &QPushButton::clicked, this,
           [this] { service_->startScheduler(); });
-  addButton(QStringLiteral("Button4"), QStringLiteral("项目下载"), false);
-  addButton(QStringLiteral("Button5"), QStringLiteral("系统设置"), false);
+  connect(addButton(QStringLiteral("Button4"), QStringLiteral("项目下载"), true), &QPushButton::clicked, this,
+          &Tfmmain::downloadMenu);
+  connect(addButton(QStringLiteral("Button5"), QStringLiteral("系统设置"), true), &QPushButton::clicked, this,
+          &Tfmmain::openSettings);
   connect(addButton(QStringLiteral("Button6"), QStringLiteral("退出采集"), true), &QPushButton::clicked, this,
           &QWidget::hide);
   connect(addButton(QStringLiteral("Button7"), QStringLiteral("手动重置技师排位"), true), &QPushButton::clicked, this,
@@ -71,8 +75,9 @@ Tfmmain::Tfmmain(const Clock& clock, common::Operator& op, const CommandTable& t
     row->addWidget(edit);
     networkSetup_ << edit;
   }
-  QPushButton* setup = addButton(QStringLiteral("Button8"), QStringLiteral("设置交换机IP"), false);
+  QPushButton* setup = addButton(QStringLiteral("Button8"), QStringLiteral("设置交换机IP"), true);
   setup->setVisible(false);
+  connect(setup, &QPushButton::clicked, this, &Tfmmain::setUpTerminalNetwork);
   networkSetup_ << setup;
   row->addStretch();
   panel_->installEventFilter(this);
@@ -104,6 +109,11 @@ Tfmmain::Tfmmain(const Clock& clock, common::Operator& op, const CommandTable& t
 
 Tfmmain::~Tfmmain() = default;
 
+bool Tfmmain::startUp(const IniFile& ini, const QString& programFile) {
+  ini_ = std::make_unique<IniFile>(ini);
+  return service_->startUp(ini, programFile);
+}
+
 QPushButton* Tfmmain::addButton(const QString& name, const QString& text, bool built) {
   auto* b = new QPushButton(text);
   b->setObjectName(name);
@@ -129,6 +139,39 @@ void Tfmmain::resetRanking() {
   } catch (const std::exception& e) {
     qCWarning(lcRoomlink) << "manual ranking reset failed:" << e.what();
     op_.inform(QStringLiteral("系统提示"), QString::fromUtf8(e.what()), common::Operator::Icon::Stop);
+    }
+  }
+}
+
+void Tfmmain::reportError(const char* what) {
+  qCWarning(lcRoomlink) << what << common::currentReason();
+  op_.inform(QStringLiteral("系统提示"), common::currentReason(), common::Operator::Icon::Stop);
+}
+
+void Tfmmain::downloadMenu() {
+  try {
+    service_->downloadMenu();
+  } catch (...) {
+    reportError("menu download failed:");
+  }
+}
+
+void Tfmmain::setUpTerminalNetwork() {
+  auto field = [this](int n) { return findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(n))->text(); };
+  try {
+    service_->setUpTerminalNetwork({field(1), field(2), field(3), field(4)});
+  } catch (...) {
+    reportError("network setup failed:");
+  }
+}
+
+void Tfmmain::openSettings() {
+  if (!ini_) return;  // not started up
+  try {
+    Tfmsysset dialog(service_->settings(), *ini_, service_->clock(), op_, this);
+    dialog.exec();
+  } catch (...) {
+    reportError("settings dialog:");
   }
 }
 

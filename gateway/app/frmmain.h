@@ -35,7 +35,7 @@ class Tfmmain : public QMainWindow {
   ~Tfmmain() override;
 
   // The gateway start-up (see GatewayService::startUp).
-  bool startUp(const IniFile& ini, const QString& programFile) { return service_->startUp(ini, programFile); }
+  bool startUp(const IniFile& ini, const QString& programFile);
   GatewayService& service() { return *service_; }
   Console& console() { return console_; }
 
@@ -60,6 +60,11 @@ class Tfmmain : public QMainWindow {
   void stopCollection();
   // "手动重置技师排位": the shift check's manual reset; an error is shown in a box.
   void resetRanking();
+  void downloadMenu();
+  void setUpTerminalNetwork();
+  void openSettings();
+  // A button's error: its reason to the log and to an error box.
+  void reportError(const char* what);
   void quitProgram();
 
   common::Operator& op_;
@@ -69,5 +74,6 @@ class Tfmmain : public QMainWindow {
   QList<QWidget*> networkSetup_;
   QSystemTrayIcon* tray_;
   std::unique_ptr<GatewayService> service_;
+  std::unique_ptr<IniFile> ini_;  // connect.ini as read at start-up; the settings dialog writes it
   bool ending_ = false;
 };

@@ -7,8 +7,8 @@ void StreamConsole::line(const QString& text) {
 }
 
 bool HeadlessOperator::confirm(const QString& caption, const QString& text, Icon) {
-  console_.line(QStringLiteral("[%1] %2 -> 取消 (headless)").arg(caption, text));
-  return false;
+  console_.line(QStringLiteral("[%1] %2 -> %3 (headless)").arg(caption, text, answer_ ? QStringLiteral("确定") : QStringLiteral("取消")));
+  return answer_;
 }
 
 void HeadlessOperator::inform(const QString& caption, const QString& text, Icon) {

@@ -1,8 +1,11 @@
 // roomlink [--headless] [--config FILE] [--clock "yyyy-MM-dd HH:mm:ss"]
+// roomlink --menu-download [--config FILE]
+// roomlink --network-setup OLD_IP NEW_IP GATEWAY SERVER [--config FILE]
 
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "gateway/app/frmmain.h"
@@ -24,8 +27,33 @@ namespace {
 const QString kConnectFailed = QStringLiteral("连接数据库失败，请检查连接配置！");
 
 int usage() {
-  common::printLine(stderr, QStringLiteral("usage: roomlink [--headless] [--config FILE] [--clock \"yyyy-MM-dd HH:mm:ss\"]"));
+  common::printLine(stderr, QStringLiteral("usage: roomlink [--headless] [--config FILE] [--clock \"yyyy-MM-dd HH:mm:ss\"]\n"
+                                           "       roomlink --menu-download [--config FILE]\n"
+                                           "       roomlink --network-setup OLD_IP NEW_IP GATEWAY SERVER [--config FILE]"));
   return 2;
+}
+
+// One operator action without a desktop: the same domain code once, its question answered OK,
+// console lines on standard output; non-zero with the reason on standard error when it fails.
+int runOneShot(const IniFile& ini, const std::function<void(GatewayService&)>& action) {
+  StreamConsole console(stdout);
+  HeadlessOperator op(console, true);
+  SystemClock clock;
+  GatewayService service(clock, console, op, commandTable());
+  try {
+    service.openOnly(ini);
+  } catch (const std::exception& e) {
+    common::printLine(stderr, kConnectFailed);
+    common::printLine(stderr, QString::fromUtf8(e.what()));
+    return 1;
+  }
+  try {
+    action(service);
+  } catch (const std::exception& e) {
+    common::printLine(stderr, QString::fromUtf8(e.what()));
+    return 1;
+  }
+  return 0;
 }
 
 int runHeadless(QCoreApplication& app, const IniFile& ini, const QString& programFile, const ClockChoice& clock) {
@@ -78,24 +106,33 @@ int runWindow(const IniFile& ini, const QString& programFile, QApplication& app,
 
 int main(int argc, char** argv) {
   (void)kVersionStamp;
-  bool headless = false;
-  for (int i = 1; i < argc; ++i)
-    if (QByteArray(argv[i]) == "--headless") headless = true;
-  std::unique_ptr<QCoreApplication> app(headless ? new QCoreApplication(argc, argv) : new QApplication(argc, argv));
-  const QStringList args = QCoreApplication::arguments();
-  QString clockAt;
-  for (qsizetype i = 1; i < args.size(); ++i) {
-    if (args[i] == QLatin1String("--headless")) continue;
-    if (args[i] == QLatin1String("--config") && i + 1 < args.size()) {
-      ++i;
-      continue;
-    }
-    if (args[i] == QLatin1String("--clock") && i + 1 < args.size() && !args[i + 1].isEmpty()) {
-      clockAt = args[++i];
-      continue;
-    }
-    return usage();
+  bool gui = true;
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray a(argv[i]);
+    if (a == "--headless" || a == "--menu-download" || a == "--network-setup") gui = false;
   }
+  std::unique_ptr<QCoreApplication> app(gui ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
+  const QStringList args = QCoreApplication::arguments();
+  bool headless = false, menuDownload = false;
+  QString clockAt;
+  QStringList network;
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--headless")) {
+      headless = true;
+    } else if (args[i] == QLatin1String("--menu-download")) {
+      menuDownload = true;
+    } else if (args[i] == QLatin1String("--network-setup") && i + 4 < args.size()) {
+      network = args.mid(i + 1, 4);
+      i += 4;
+    } else if (args[i] == QLatin1String("--config") && i + 1 < args.size()) {
+      ++i;
+    } else if (args[i] == QLatin1String("--clock") && i + 1 < args.size() && !args[i + 1].isEmpty()) {
+      clockAt = args[++i];
+    } else {
+      return usage();
+    }
+  }
+  if (int(headless) + int(menuDownload) + int(!network.isEmpty()) > 1) return usage();
   const IniFile ini(configPathFromArgs(args));
   const ClockChoice clock = chooseClock(clockAt, ini.read(QStringLiteral("connectstring")),
                                         ini.read(QStringLiteral("odbcdriver"), QStringLiteral("FreeTDS")));
@@ -104,6 +141,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString programFile = QCoreApplication::applicationFilePath();
+  if (menuDownload) return runOneShot(ini, [](GatewayService& s) { s.downloadMenu(); });
+  if (!network.isEmpty())
+    return runOneShot(ini, [&network](GatewayService& s) {
+      s.setUpTerminalNetwork({network[0], network[1], network[2], network[3]});
+    });
   if (headless) return runHeadless(*app, ini, programFile, clock);
   return runWindow(ini, programFile, static_cast<QApplication&>(*app), clock);
 }

@@ -4,14 +4,7 @@
 
 #include "gateway/core/context.h"
 #include "gateway/core/dispatcher.h"
-
-// Where datagrams for terminals go: the terminal port of an address, from the listening socket.
-class TerminalSender {
- public:
-  virtual ~TerminalSender() = default;
-  // Sends one datagram; throws std::runtime_error when it cannot be sent.
-  virtual void sendToTerminal(const QString& address, const QByteArray& datagram) = 0;
-};
+#include "gateway/core/terminal_sender.h"
 
 // A "09" request carries a secret in its field 4. The stored form replaces that field by the
 // SHA-256 hex digest of its bytes (equal secrets still match), the shown form by one '*' per byte.

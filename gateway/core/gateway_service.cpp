@@ -4,6 +4,8 @@
 
 #include "store/config.h"
 #include "store/db.h"
+#include "store/gbk.h"
+#include "gateway/devices/menu_download.h"
 #include "store/vocabulary/flags.h"
 
 GatewayService::GatewayService(const Clock& clock, Console& console, common::Operator& op, const CommandTable& table,
@@ -17,19 +19,9 @@ GatewayService::~GatewayService() {
 }
 
 bool GatewayService::startUp(const IniFile& ini, const QString& programFile) {
-  for (const QString& p : ini.problems()) console_.line(p);
-  db_.reset();
-  db_ = openConfigured(ini, clock_);
-
+  openDatabase(ini);
   if (checkForUpdate(*db_, programFile, op_, launch_) == UpdateCheck::UpdaterStarted) return false;
-
-  settings_ = loadSettings(ini, *db_);
-  if (settings_.fzd == flag::kYes) settings_.headOfficeConnectString = headOfficeConnectString(*db_);
-
-  ctx_ = std::make_unique<Context>(Context{*db_, clock_, settings_, console_});
-  udp_.setTerminalPort(settings_.terminalPort);
-  handler_ = std::make_unique<DatagramHandler>(*ctx_, table_, udp_);
-  udp_.setHandler(handler_.get());
+  loadState(ini);
 
   ini_ = std::make_unique<IniFile>(ini);
   schedulerPass_ = std::make_unique<Scheduler>(*db_, clock_, settings_, console_);
@@ -45,6 +37,30 @@ bool GatewayService::startUp(const IniFile& ini, const QString& programFile) {
   return true;
 }
 
+void GatewayService::openOnly(const IniFile& ini) {
+  openDatabase(ini);
+  loadState(ini);
+}
+
+void GatewayService::openDatabase(const IniFile& ini) {
+  for (const QString& p : ini.problems()) console_.line(p);
+  db_.reset();
+  db_ = openConfigured(ini, clock_);
+}
+
+void GatewayService::loadState(const IniFile& ini) {
+  settings_ = loadSettings(ini, *db_);
+  if (settings_.fzd == flag::kYes) settings_.headOfficeConnectString = headOfficeConnectString(*db_);
+
+  ctx_ = std::make_unique<Context>(Context{*db_, clock_, settings_, console_});
+  udp_.setTerminalPort(settings_.terminalPort);
+  download_.setTerminalPort(settings_.terminalPort);
+  handler_ = std::make_unique<DatagramHandler>(*ctx_, table_, udp_);
+  udp_.setHandler(handler_.get());
+  reminderTick_ = std::make_unique<ReminderTick>(*ctx_, udp_);
+  reminder_.setBody([this] { reminderTick_->tick(); });
+}
+
 void GatewayService::startCollection() {
   if (!handler_) throw std::runtime_error("the gateway has not started up");
   if (download_.state() != QAbstractSocket::UnconnectedState) download_.close();
@@ -55,10 +71,38 @@ void GatewayService::startCollection() {
 }
 
 void GatewayService::stopCollection() {
+  switchCollectionOff();
+  console_.line(QStringLiteral("数据采集关闭"));
+}
+
+void GatewayService::switchCollectionOff() {
   udp_.stop();
   reminder_.stop();
-  console_.line(QStringLiteral("数据采集关闭"));
   emit collectionChanged(false);
+}
+
+void GatewayService::openDownloadEndpoint() {
+  // Left bound by an earlier network setup or download, it is used as it is.
+  download_.open(settings_.gatewayPort, listenAddress_);
+}
+
+bool GatewayService::downloadMenu() {
+  if (!ctx_) throw std::runtime_error("the gateway has not started up");
+  if (!op_.confirm(QStringLiteral("系统提示"), QStringLiteral("项目下载将关闭数据采集，建议在非营业状态使用"))) return false;
+  switchCollectionOff();
+  console_.line(QStringLiteral("数据采集关闭，可以开始项目下载"));
+  const std::optional<Menu> menu = readMenu(*db_, console_);
+  if (!menu) return true;
+  openDownloadEndpoint();
+  sendMenu(*menu, terminalAddresses(*db_), download_, console_, clock_);
+  return true;
+}
+
+void GatewayService::setUpTerminalNetwork(const NetworkSetup& setup) {
+  switchCollectionOff();
+  openDownloadEndpoint();
+  download_.sendToTerminal(setup.currentAddress, gbk::encode(networkSetupCommand(setup)));
+  op_.inform(QStringLiteral("信息"), QStringLiteral("IP地址设置成功"));
 }
 
 void GatewayService::startScheduler() {

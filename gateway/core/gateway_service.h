@@ -9,6 +9,7 @@
 #include "gateway/core/context.h"
 #include "gateway/core/datagram_handler.h"
 #include "gateway/core/dispatcher.h"
+#include "gateway/core/download_endpoint.h"
 #include "common/operator.h"
 #include "gateway/core/settings.h"
 #include "gateway/core/startup.h"
@@ -17,6 +18,8 @@
 #include "common/tick_timer.h"
 #include "gateway/rotation/scheduler.h"
 #include "gateway/rotation/shift_check.h"
+#include "gateway/devices/network_setup.h"
+#include "gateway/devices/reminder_tick.h"
 
 class IniFile;
 
@@ -40,6 +43,8 @@ class GatewayService : public QObject {
   // started and the program must end without serving. programFile is the running program's file:
   // the update check reads its times and looks for the updater beside it.
   bool startUp(const IniFile& ini, const QString& programFile);
+  // For a one-shot operator action: the connection and the settings, nothing started.
+  void openOnly(const IniFile& ini);
 
   // Collection: the UDP server on the gateway port and the reminder tick. Starting while on leaves it on.
   // Throws PortError when the port cannot be opened.
@@ -49,6 +54,14 @@ class GatewayService : public QObject {
 
   // The scheduler start of its button: the timer on and its console lines.
   void startScheduler();
+
+  // Menu download ("项目下载"): the question, collection off, the limits, the menu datagrams from
+  // the download endpoint. Returns false when the operator cancelled. Throws (DbError or
+  // std::exception) when a statement or a send fails; collection stays off.
+  bool downloadMenu();
+  // Network setup ("设置交换机IP"): collection off, the command to the terminal at its current
+  // address from the download endpoint, "IP地址设置成功". Throws when it cannot be sent.
+  void setUpTerminalNetwork(const NetworkSetup& setup);
 
   // Listen on this address instead of all addresses (tests keep to loopback).
   void setListenAddress(const QHostAddress& a) { listenAddress_ = a; }
@@ -60,9 +73,11 @@ class GatewayService : public QObject {
   const GatewaySettings& settings() const { return settings_; }
   Context& context() { return *ctx_; }
   Console& console() { return console_; }
+  const Clock& clock() const { return clock_; }
   UdpServer& udp() { return udp_; }
   // The endpoint of the network setup and the menu download; starting collection closes it.
-  QUdpSocket& downloadEndpoint() { return download_; }
+  DownloadEndpoint& downloadEndpoint() { return download_; }
+  ReminderTick& reminderTick() { return *reminderTick_; }
 
   // The scheduler's and the shift check's work, made at start-up.
   Scheduler& scheduler() { return *schedulerPass_; }
@@ -76,6 +91,12 @@ class GatewayService : public QObject {
   void collectionChanged(bool on);
 
  private:
+  void openDatabase(const IniFile& ini);
+  void loadState(const IniFile& ini);
+  // The UDP server closed and the reminder tick stopped, without a console line of its own.
+  void switchCollectionOff();
+  void openDownloadEndpoint();
+
   const Clock& clock_;
   Console& console_;
   common::Operator& op_;
@@ -85,7 +106,8 @@ class GatewayService : public QObject {
   std::unique_ptr<Context> ctx_;
   UdpServer udp_;
   std::unique_ptr<DatagramHandler> handler_;
-  QUdpSocket download_;
+  DownloadEndpoint download_;
+  std::unique_ptr<ReminderTick> reminderTick_;
   QHostAddress listenAddress_ = QHostAddress::Any;
   std::function<bool(const QString&)> launch_;
   std::unique_ptr<IniFile> ini_;

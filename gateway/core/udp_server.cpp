@@ -28,11 +28,7 @@ void UdpServer::start(quint16 port, const QHostAddress& address) {
 void UdpServer::stop() { socket_.close(); }
 
 void UdpServer::sendToTerminal(const QString& address, const QByteArray& datagram) {
-  const QHostAddress to(address);
-  if (to.isNull()) throw std::runtime_error(QStringLiteral("not an address: %1").arg(address).toStdString());
-  if (socket_.writeDatagram(datagram, to, terminalPort_) != datagram.size())
-    throw std::runtime_error(
-        QStringLiteral("sending to %1:%2: %3").arg(address).arg(terminalPort_).arg(socket_.errorString()).toStdString());
+  sendDatagram(socket_, address, terminalPort_, datagram);
 }
 
 void UdpServer::readPending() {

@@ -6,6 +6,7 @@
 
 #include "store/config.h"
 #include "tests/support/temp_parlour.h"
+#include "tests/support/gateway_harness.h"
 
 namespace {
 
@@ -114,4 +115,68 @@ TEST(Headless, TakenGatewayPortIsNamedNotBlamedOnTheDatabase) {
   EXPECT_NE(r.exitCode, 0);
   EXPECT_EQ(r.err, QStringLiteral("端口 %1 已被占用，无法开始采集\n").arg(holder.localPort()));
   EXPECT_FALSE(r.out.contains(QStringLiteral("数据采集已开启")));
+}
+
+namespace {
+
+// A demo parlour whose rooms' terminal port is a socket of the test, and its connect.ini.
+struct OneShot {
+  OneShot() {
+    ensureTestApplication();
+    terminal.bind(QHostAddress::LocalHost, 0);
+    ini.write(QStringLiteral("connectstring"), p.connectString());
+    ini.write(QStringLiteral("gatewayport"), QStringLiteral("0"));
+    ini.write(QStringLiteral("terminalport"), QString::number(terminal.localPort()));
+  }
+  Outcome run(QStringList args) { return roomlink(args << QStringLiteral("--config") << ini.path()); }
+  QList<QByteArray> received() {
+    QList<QByteArray> out;
+    for (QByteArray d = awaitDatagram(terminal, 300); !d.isEmpty(); d = awaitDatagram(terminal, 300)) out << d;
+    return out;
+  }
+  TempParlour p{true};
+  IniFile ini{p.path(QStringLiteral("connect.ini"))};
+  QUdpSocket terminal;
+};
+
+}  // namespace
+
+TEST(Headless, MenuDownloadOnceFromTheCommandLine) {
+  OneShot t;
+  const Outcome r = t.run({QStringLiteral("--menu-download")});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains(QStringLiteral("数据采集关闭，可以开始项目下载\n"))) << r.out.toStdString();
+  EXPECT_EQ(r.out.count(QStringLiteral("127.0.0.1免费商品项目-----发送成功-----")), 3);
+  const QList<QByteArray> sent = t.received();
+  ASSERT_EQ(sent.size(), 5);
+  EXPECT_TRUE(sent[0].startsWith("z0#04#001002003004#"));
+}
+
+TEST(Headless, NetworkSetupOnceFromTheCommandLine) {
+  OneShot t;
+  const Outcome r = t.run({QStringLiteral("--network-setup"), QStringLiteral("127.0.0.1"), QStringLiteral("10.1.1.20"),
+                           QStringLiteral("10.1.1.1"), QStringLiteral("10.1.1.2")});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_TRUE(r.out.contains(QStringLiteral("IP地址设置成功"))) << r.out.toStdString();
+  EXPECT_EQ(t.received(), QList<QByteArray>{"c0#10.1.1.20#10.1.1.2#8080#10.1.1.1#255.255.255.0#"});
+}
+
+TEST(Headless, OneShotRefusesWhileARunningGatewayHoldsItsPort) {
+  OneShot t;
+  QUdpSocket running;  // bound as the gateway's UDP server binds
+  ASSERT_TRUE(running.bind(QHostAddress::Any, 0));
+  t.ini.write(QStringLiteral("gatewayport"), QString::number(running.localPort()));
+  const QStringList actions[] = {
+      {QStringLiteral("--menu-download")},
+      {QStringLiteral("--network-setup"), QStringLiteral("127.0.0.1"), QStringLiteral("10.1.1.20"),
+       QStringLiteral("10.1.1.1"), QStringLiteral("10.1.1.2")},
+  };
+  for (const QStringList& a : actions) {
+    SCOPED_TRACE(a.first().toStdString());
+    const Outcome r = t.run(a);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains(QLatin1String("stop collection"))) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("IP地址设置成功")));
+    EXPECT_TRUE(t.received().isEmpty());
+  }
 }

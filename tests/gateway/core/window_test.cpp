@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QUdpSocket>
 
 #include "gateway/app/frmmain.h"
 #include "gateway/commands/command_table.h"
@@ -19,10 +22,13 @@ struct Window {
   IniFile ini{p.path(QStringLiteral("connect.ini"))};
   ScriptedOperator op;
   std::unique_ptr<Tfmmain> w;
+  QUdpSocket terminal;  // the terminal port of the demo rooms' address
 
   Window() {
+    terminal.bind(QHostAddress::LocalHost, 0);
     ini.write(QStringLiteral("connectstring"), p.connectString());
     ini.write(QStringLiteral("gatewayport"), QStringLiteral("0"));
+    ini.write(QStringLiteral("terminalport"), QString::number(terminal.localPort()));
     w = std::make_unique<Tfmmain>(p.clock, op, commandTable());
     w->service().setListenAddress(QHostAddress::LocalHost);
     EXPECT_TRUE(w->startUp(ini, p.path(QStringLiteral("roomlink"))));
@@ -49,8 +55,8 @@ TEST(MainWindow, PanelButtonsAndWhichAreReady) {
     bool enabled;
   } buttons[] = {
       {"Button1", "开始采集", true},        {"Button2", "关闭采集", true}, {"Button3", "缺技师自动排钟", true},
-      {"Button4", "项目下载", false},       {"Button5", "系统设置", false}, {"Button6", "退出采集", true},
-      {"Button7", "手动重置技师排位", true}, {"Button8", "设置交换机IP", false},
+      {"Button4", "项目下载", true},        {"Button5", "系统设置", true}, {"Button6", "退出采集", true},
+      {"Button7", "手动重置技师排位", true}, {"Button8", "设置交换机IP", true},
   };
   for (const auto& b : buttons) {
     QPushButton* button = t.child<QPushButton>(b.name);
@@ -106,6 +112,43 @@ TEST(MainWindow, DoubleClickOnThePanelTogglesTheNetworkSetup) {
   edit->setVisible(true);
   QTest::keyClicks(edit, QStringLiteral("192.168.a1.5 "));
   EXPECT_EQ(edit->text(), QStringLiteral("192.168.1.5"));
+}
+
+TEST(MainWindow, NetworkSetupButtonSendsTheTypedSettings) {
+  Window t;
+  QTest::mouseClick(t.child<QPushButton>("Button1"), Qt::LeftButton);
+  QTest::mouseDClick(t.child<QWidget>("Panel1"), Qt::LeftButton, {}, QPoint(t.child<QWidget>("Panel1")->width() - 3, 3));
+  const char* typed[][2] = {{"Edit1", "127.0.0.1"}, {"Edit2", "10.0.0.9"}, {"Edit3", "10.0.0.1"}, {"Edit4", "10.0.0.2"}};
+  for (const auto& f : typed) QTest::keyClicks(t.child<QLineEdit>(f[0]), QString::fromLatin1(f[1]));
+  QTest::mouseClick(t.child<QPushButton>("Button8"), Qt::LeftButton);
+  EXPECT_EQ(awaitDatagram(t.terminal), QByteArray("c0#10.0.0.9#10.0.0.2#8080#10.0.0.1#255.255.255.0#"));
+  EXPECT_FALSE(t.w->service().collecting());
+  EXPECT_EQ(t.op.told, QStringList{QStringLiteral("信息|IP地址设置成功")});
+}
+
+TEST(MainWindow, MenuDownloadButtonAsksThenSendsTheMenu) {
+  Window t;
+  t.op.answers = {true};
+  QTest::mouseClick(t.child<QPushButton>("Button4"), Qt::LeftButton);
+  EXPECT_TRUE(awaitDatagram(t.terminal).startsWith("z0#04#001002003004#"));
+  EXPECT_TRUE(t.memo().contains(QStringLiteral("数据采集关闭，可以开始项目下载")));
+}
+
+TEST(MainWindow, SettingsButtonOpensTheDialogThatSavesACircleWindow) {
+  Window t;
+  QString title;
+  QTimer::singleShot(0, [&] {
+    QWidget* d = QApplication::activeModalWidget();
+    ASSERT_NE(d, nullptr);
+    title = d->windowTitle();
+    d->findChild<QTimeEdit*>(QStringLiteral("wbeqptime"))->setTime(QTime(20, 15));
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+    QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("Button2")), Qt::LeftButton);
+  });
+  QTest::mouseClick(t.child<QPushButton>("Button5"), Qt::LeftButton);
+  EXPECT_EQ(title, QStringLiteral("数据采集-自动圈牌设置"));
+  EXPECT_EQ(t.ini.read(QStringLiteral("wbeqptime")), QStringLiteral("20:15:00"));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST(MainWindow, HideShowAndTheTwoWaysToEnd) {

@@ -1,0 +1,39 @@
+#pragma once
+#include <QDialog>
+
+#include "common/operator.h"
+#include "gateway/core/settings.h"
+
+class Clock;
+class IniFile;
+class QCheckBox;
+class QDateEdit;
+class QLineEdit;
+
+// "数据采集-自动圈牌设置": the gateway's switches and shift times, shown as the running gateway
+// loaded them and saved to connect.ini. Each control's object name is the key it stands for;
+// "保存" is Button1 and "退出" Button2.
+class Tfmsysset : public QDialog {
+  Q_OBJECT
+ public:
+  Tfmsysset(const GatewaySettings& shown, IniFile& ini, const Clock& clock, common::Operator& op,
+            QWidget* parent = nullptr);
+
+  // "保存": writes the keys and says so; the dialog stays open. A file that cannot be written
+  // ends the save with an error box; keys written before stay written.
+  void save();
+
+ private:
+  void showValues(const GatewaySettings& s);
+  // The two swap boxes exclude each other; the days and date fields belong to the periodic swap.
+  void chooseDailySwap();
+  void choosePeriodicSwap();
+
+  IniFile& ini_;
+  const Clock& clock_;
+  common::Operator& op_;
+  QCheckBox* dailySwap_;
+  QCheckBox* periodicSwap_;
+  QLineEdit* swapDays_;
+  QDateEdit* nextSwap_;
+};

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeEdit>
+
+#include "gateway/settings/frmsysset.h"
+#include "store/config.h"
+#include "tests/support/gateway_harness.h"
+
+namespace {
+
+struct Dialog {
+  explicit Dialog(GatewaySettings s = {}) : shown(std::move(s)) {
+    ini.write(QStringLiteral("connectstring"), QStringLiteral("Provider=SQLite;Data Source=x.db"));
+    ini.write(QStringLiteral("fdate"), QStringLiteral("2026-01-01"));
+    ini.write(QStringLiteral("fdatelong"), QStringLiteral("5"));
+    d = std::make_unique<Tfmsysset>(shown, ini, clock, op);
+    d->show();
+  }
+  template <class T>
+  T* child(const char* name) {
+    T* c = d->findChild<T*>(QLatin1String(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+  }
+  void click(const char* name) {
+    QAbstractButton* b = child<QAbstractButton>(name);
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(4, b->height() / 2));
+  }
+  QString key(const char* k) { return ini.read(QLatin1String(k), QStringLiteral("(missing)")); }
+
+  QTemporaryDir dir;
+  IniFile ini{dir.filePath(QStringLiteral("connect.ini"))};
+  FixedClock clock{QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0))};
+  ScriptedOperator op;
+  GatewaySettings shown;
+  std::unique_ptr<Tfmsysset> d;
+};
+
+}  // namespace
+
+TEST(SettingsDialog, ShowsLoadedValuesAndSavesEveryKey) {
+  GatewaySettings s;
+  s.autocj = QStringLiteral("1");
+  s.fcz2 = QStringLiteral("0");
+  s.fmp = QStringLiteral("1");   // hidden: saved as shown
+  s.fczpb = QStringLiteral("1");  // hidden: saved as shown
+  s.zhbqpflag = QStringLiteral("1");
+  s.ftqxd = QStringLiteral("3");
+  s.wbxbtime = QStringLiteral("23:30:00");
+  Dialog t(s);
+  EXPECT_EQ(t.d->windowTitle(), QStringLiteral("数据采集-自动圈牌设置"));
+  EXPECT_TRUE(t.child<QCheckBox>("autocj")->isChecked());
+  EXPECT_FALSE(t.child<QCheckBox>("fmp")->isVisible());
+  EXPECT_FALSE(t.child<QCheckBox>("fczpb")->isVisible());
+  EXPECT_EQ(t.child<QLineEdit>("fdatelong")->text(), QStringLiteral("7"));
+  EXPECT_EQ(t.child<QTimeEdit>("wbxbtime")->time(), QTime(23, 30));
+
+  // The operator moves the early circle window and saves.
+  t.child<QTimeEdit>("zbbqptime")->setTime(QTime(15, 45));
+  t.child<QTimeEdit>("zbeqptime")->setTime(QTime(18, 0));
+  t.click("Button1");
+
+  const struct {
+    const char *key, *value;
+  } saved[] = {
+      {"autocj", "1"},  {"autolp", "0"},        {"autohb", "0"},        {"fdshb", "0"},         {"fcz1", "1"},
+      {"fcz2", "0"},    {"fmp", "1"},           {"fjz", "0"},           {"fautoxb", "0"},       {"fczpb", "1"},
+      {"zbqpflag", "0"}, {"zhbqpflag", "1"},    {"wbqpflag", "0"},      {"ftqxd", "3"},         {"zbsbtime", "12:00:00"},
+      {"zbxbtime", "22:00:00"}, {"zbbqptime", "15:45:00"}, {"zbeqptime", "18:00:00"}, {"zhbsbtime", "12:00:00"},
+      {"zhbxbtime", "22:00:00"}, {"zhbbqptime", "16:00:00"}, {"zhbeqptime", "17:30:00"}, {"wbsbtime", "12:00:00"},
+      {"wbxbtime", "23:30:00"}, {"wbbqptime", "16:00:00"}, {"wbeqptime", "19:00:00"}, {"gdbsbtime", "12:00:00"},
+      {"gdbxbtime", "23:59:59"},
+      // Neither swap ticked: the swap date and days keep what the file had.
+      {"fdate", "2026-01-01"}, {"fdatelong", "5"},
+      {"connectstring", "Provider=SQLite;Data Source=x.db"},
+  };
+  for (const auto& k : saved) EXPECT_EQ(t.key(k.key), QString::fromUtf8(k.value)) << k.key;
+  EXPECT_EQ(t.op.told, QStringList{QStringLiteral("信息|数据保存成功,配置将在系统下次启动后生效")});
+  EXPECT_TRUE(t.d->isVisible());  // stays open after saving
+  // For a look at the dialog as the operator sees it.
+  const QString png = qEnvironmentVariable("SETTINGS_DIALOG_PNG");
+  if (!png.isEmpty()) t.d->grab().save(png);
+}
+
+TEST(SettingsDialog, SwapBoxesExcludeEachOtherAndAClickLeavesItsBoxTicked) {
+  const struct {
+    const char* name;
+    const char *autohb, *fdshb;  // as loaded
+    const char* clicked;
+    bool daily, periodic;  // afterwards; the days and date fields follow the periodic box
+  } cases[] = {
+      {"periodic over daily", "1", "0", "fdshb", false, true},
+      {"daily over periodic", "0", "1", "autohb", true, false},
+      {"ticked daily clicked again", "1", "0", "autohb", true, false},
+      {"ticked periodic clicked again", "0", "1", "fdshb", false, true},
+      {"daily from neither", "0", "0", "autohb", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GatewaySettings s;
+    s.autohb = QString::fromLatin1(c.autohb);
+    s.fdshb = QString::fromLatin1(c.fdshb);
+    Dialog t(s);
+    EXPECT_EQ(t.child<QLineEdit>("fdatelong")->isEnabled(), *c.fdshb == '1');
+    t.click(c.clicked);
+    EXPECT_EQ(t.child<QCheckBox>("autohb")->isChecked(), c.daily);
+    EXPECT_EQ(t.child<QCheckBox>("fdshb")->isChecked(), c.periodic);
+    EXPECT_EQ(t.child<QLineEdit>("fdatelong")->isEnabled(), c.periodic);
+    EXPECT_EQ(t.child<QDateEdit>("fdate")->isEnabled(), c.periodic);
+  }
+}
+
+TEST(SettingsDialog, PeriodicSwapSavesDaysAndDateDailySwapSavesToday) {
+  {
+    GatewaySettings s;
+    s.autohb = QStringLiteral("1");
+    s.fdate = QStringLiteral("2026-12-20");
+    Dialog t(s);
+    t.click("fdshb");
+    QLineEdit* days = t.child<QLineEdit>("fdatelong");
+    days->clear();
+    QTest::keyClicks(days, QStringLiteral("1x4"));  // letters are dropped
+    t.click("Button1");
+    EXPECT_EQ(t.key("autohb"), QStringLiteral("0"));
+    EXPECT_EQ(t.key("fdshb"), QStringLiteral("1"));
+    EXPECT_EQ(t.key("fdatelong"), QStringLiteral("14"));
+    EXPECT_EQ(t.key("fdate"), QStringLiteral("2026-12-20"));
+  }
+  {
+    Dialog t;
+    t.click("autohb");
+    t.click("Button1");
+    EXPECT_EQ(t.key("autohb"), QStringLiteral("1"));
+    EXPECT_EQ(t.key("fdate"), QStringLiteral("2026-12-15"));
+    EXPECT_EQ(t.key("fdatelong"), QStringLiteral("5"));
+  }
+}
+
+TEST(SettingsDialog, MinutesFieldTakesDigitsOnlyAndCloseSavesNothing) {
+  Dialog t;
+  QLineEdit* minutes = t.child<QLineEdit>("ftqxd");
+  minutes->clear();
+  QTest::keyClicks(minutes, QStringLiteral("a1.b2"));
+  EXPECT_EQ(minutes->text(), QStringLiteral("12"));
+  t.click("Button2");
+  EXPECT_FALSE(t.d->isVisible());
+  EXPECT_EQ(t.key("ftqxd"), QStringLiteral("(missing)"));
+  EXPECT_TRUE(t.op.told.isEmpty());
+}
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
