@@ -66,7 +66,7 @@ bool GatewayService::startUp(const IniFile& ini, const QString& programDir) {
   settings_ = loadSettings(ini, *db_);
   if (settings_.fzd == QStringLiteral("是")) settings_.headOfficeConnectString = headOfficeConnectString(*db_);
 
-  ctx_ = std::make_unique<Context>(Context{*db_, clock_, settings_, console_});
+  ctx_ = std::make_unique<Context>(Context{*db_, clock_, settings_, console_, &op_, {}});
   udp_.setTerminalPort(settings_.terminalPort);
   handler_ = std::make_unique<DatagramHandler>(*ctx_, table_, udp_);
   udp_.setHandler(handler_.get());
