@@ -92,10 +92,17 @@ sqlite3 demo/parlour.db "insert into zy_xfclient (fxfdid, froomname, fygid, fygn
     fld, fsdstate, fsex, fddtime, fstate)
   select b.fxfdid, b.froomname, y.fygid, y.fygname, '001', '足疗', '98', '1', '点单', '等待上点', y.fxb,
     datetime('now', 'localtime'), '正常消费'
-  from zy_xfdroombed b, zy_yg y where b.froomname = '足疗101' and y.fygid = '7';"
+  from zy_xfdroombed b, zy_yg y where b.froomname = '足疗101' and y.fygid = '7';
+  update zy_yg set fstate = '占用' where fygid = '7';"
 term '101#0#00#0#J0007#'
 # Two colas for the room, ordered with service card S0001.
 term '101#0#06#0#S0001##2#G02#'
+# Room 101 asks for two women and one man for a foot massage, by rotation.
+term '101#0#04#0#P0001#2#1#001#'
+# Room 102 opens and names technician 7, busy in 101: the terminal is asked, then confirms with "q".
+term '102#0#02#0#P0001#R0002#1#'
+term '102#0#03#0#P0001#7##001#'
+term '102#0#03#0#P0001#7##001#q#'
 kill -INT "$rl" 2>/dev/null || true
 wait "$rl" 2>/dev/null || true
 echo "-- roomlink --headless said:"
@@ -105,3 +112,6 @@ sqlite3 demo/parlour.db "select fid, fip, fdatetime, fstate, fjscode from zy_cmd
 echo "-- room 101:"
 sqlite3 demo/parlour.db "select froomname, fstate from zy_room where froomname = '足疗101';
   select fxfdid, fygid, fspname, fcount, ftotal, fsdstate, fdatetime, fedatetime from zy_xfclient where froomname = '足疗101';"
+echo "-- technicians called (rotation and dispatch), and the room told that 102 wants technician 7:"
+sqlite3 demo/parlour.db "select froomname, fygid, ftext, fstate from zy_jsyy order by fid;
+  select fh, fcmd, flage from zy_yycmd;"

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "gateway/core/console.h"
+#include "gateway/core/context.h"
 #include "gateway/core/settings.h"
 #include "gateway/rotation/rotation_words.h"
 #include "gateway/rotation/technician_call.h"
@@ -131,3 +132,5 @@ int Scheduler::assignWaiting() {
   }
   return assigned;
 }
+
+void runSchedulerPass(Context& ctx) { Scheduler(ctx.db, ctx.clock, ctx.settings, ctx.console).tick(); }

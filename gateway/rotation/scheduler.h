@@ -7,6 +7,7 @@
 class Db;
 class Clock;
 class Console;
+struct Context;
 struct GatewaySettings;
 
 // The automatic scheduler's tick: keeps the technicians' states in step with the clock and gives
@@ -36,3 +37,7 @@ class Scheduler {
   Console& console_;
   Board board_;
 };
+
+// One pass at once, from a terminal command's context: the clock-out that frees a technician runs
+// one, whether or not the timer is on.
+void runSchedulerPass(Context& ctx);

@@ -98,3 +98,42 @@ TEST(Db, WriterWaitsForALockHeldTwoSeconds) {
   EXPECT_EQ(holder.exitCode(), 0);
   EXPECT_EQ(p.db->value("select count(*) from sms_mess"), "1");
 }
+
+TEST(Transaction, CommitKeepsLeavingWithoutRollsBackAndNestedUnitsAreSavepoints) {
+  TempParlour p;
+  Db& db = *p.db;
+  auto rooms = [&db] { return db.value("select count(*) from zy_room"); };
+  {
+    Transaction kept(db);
+    db.exec("insert into zy_room (fh) values ('101')");
+    kept.commit();
+  }
+  EXPECT_EQ(rooms(), "1");
+  try {
+    Transaction dropped(db);
+    db.exec("insert into zy_room (fh) values ('102')");
+    throw std::runtime_error("failure half-way");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(rooms(), "1");
+  {
+    Transaction outer(db);
+    db.exec("insert into zy_room (fh) values ('103')");
+    {
+      Transaction inner(db);
+      db.exec("insert into zy_room (fh) values ('104')");
+    }  // the inner unit alone is undone
+    {
+      Transaction inner(db);
+      db.exec("insert into zy_room (fh) values ('105')");
+      inner.commit();
+    }
+    EXPECT_EQ(rooms(), "3");
+  }  // and the outer one takes the committed inner unit with it
+  EXPECT_EQ(rooms(), "1");
+  // The connection is usable for a new unit afterwards.
+  Transaction again(db);
+  db.exec("insert into zy_room (fh) values ('106')");
+  again.commit();
+  EXPECT_EQ(rooms(), "2");
+}

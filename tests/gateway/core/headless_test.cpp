@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "store/config.h"
+#include "tests/support/temp_parlour.h"
 
 namespace {
 
@@ -45,5 +46,57 @@ TEST(Headless, StartUpFailureSaysWhyAndExitsNonZero) {
     EXPECT_TRUE(r.err.startsWith(QStringLiteral("连接数据库失败，请检查连接配置！\n"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QLatin1String(c.reason))) << r.err.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("数据采集已开启")));
+  }
+}
+
+TEST(Headless, SetClockRunsTheWholeProgramFromThatMoment) {
+  TempParlour parlour(true);
+  IniFile ini(parlour.path(QStringLiteral("connect.ini")));
+  ini.write(QStringLiteral("connectstring"), parlour.connectString());
+  ini.write(QStringLiteral("autocj"), QStringLiteral("1"));
+  ini.write(QStringLiteral("gatewayport"), QStringLiteral("18791"));
+  ini.write(QStringLiteral("terminalport"), QStringLiteral("18792"));
+  QProcess gateway;
+  gateway.start(QStringLiteral(ROOMLINK_PATH), {QStringLiteral("--headless"), QStringLiteral("--config"), ini.path(),
+                                                QStringLiteral("--clock"), QStringLiteral("2025-06-01 12:05:00")});
+  ASSERT_TRUE(gateway.waitForStarted());
+  QString out;
+  while (!out.contains(QStringLiteral("数据采集已开启")) && gateway.waitForReadyRead(10000))
+    out += QString::fromUtf8(gateway.readAllStandardOutput());
+  EXPECT_TRUE(out.startsWith(QStringLiteral("时钟已设定为 2025-06-01 12:05:00\n"))) << out.toStdString();
+
+  QProcess terminal;
+  terminal.start(QStringLiteral(ROOMTERM_PATH), {QStringLiteral("--gateway"), QStringLiteral("127.0.0.1:18791"),
+                                                 QStringLiteral("--listen"), QStringLiteral("18792"),
+                                                 QStringLiteral("101#0#12#0#")});
+  ASSERT_TRUE(terminal.waitForFinished(10000));
+  EXPECT_EQ(terminal.exitCode(), 0);
+  gateway.terminate();
+  ASSERT_TRUE(gateway.waitForFinished(10000));
+  // The exchange record carries the set clock, and so does the database's getdate() for the replay check.
+  EXPECT_TRUE(parlour.db->value(QStringLiteral("select fdatetime from zy_cmdata")).startsWith(QStringLiteral("2025-06-01 12:0")));
+}
+
+TEST(Headless, SetClockIsRefusedOnSqlServerAndWhenUnreadable) {
+  QTemporaryDir dir;
+  IniFile server(dir.filePath(QStringLiteral("server.ini")));
+  server.write(QStringLiteral("connectstring"),
+               QStringLiteral("Provider=SQLOLEDB.1;User ID=sa;Initial Catalog=zydb;Data Source=192.0.2.1;Password=x"));
+  const struct {
+    const char* name;
+    QString clock;
+    const char* reason;
+  } cases[] = {
+      {"SQL Server keeps its own clock", "2025-06-01 12:05:00", "SQL Server"},
+      {"not a date and time", "tomorrow noon", "yyyy-MM-dd HH:mm:ss"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome r = roomlink({QStringLiteral("--headless"), QStringLiteral("--config"), server.path(),
+                                QStringLiteral("--clock"), c.clock});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains(QLatin1String(c.reason))) << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("时钟已设定为")));
+    EXPECT_FALSE(r.err.contains(QStringLiteral("连接数据库失败")));
   }
 }

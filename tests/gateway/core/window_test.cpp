@@ -50,7 +50,7 @@ TEST(MainWindow, PanelButtonsAndWhichAreReady) {
   } buttons[] = {
       {"Button1", "开始采集", true},        {"Button2", "关闭采集", true}, {"Button3", "缺技师自动排钟", true},
       {"Button4", "项目下载", false},       {"Button5", "系统设置", false}, {"Button6", "退出采集", true},
-      {"Button7", "手动重置技师排位", false}, {"Button8", "设置交换机IP", false},
+      {"Button7", "手动重置技师排位", true}, {"Button8", "设置交换机IP", false},
   };
   for (const auto& b : buttons) {
     QPushButton* button = t.child<QPushButton>(b.name);
@@ -71,6 +71,27 @@ TEST(MainWindow, StartAndStopCollectionWriteTheirLines) {
   EXPECT_EQ(t.memo().last(), QStringLiteral("数据采集关闭"));
   QTest::mouseClick(t.child<QPushButton>("Button3"), Qt::LeftButton);
   EXPECT_EQ(t.memo().last(), QStringLiteral("开启技师自动下班以及自动圈牌"));
+}
+
+TEST(MainWindow, ResetRankingButtonAsksAndShowsAnErrorInABox) {
+  Window t;
+  t.p.db->exec(QStringLiteral("update zy_yg set fjl = '3'"));
+  t.op.answers = {false};
+  QTest::mouseClick(t.child<QPushButton>("Button7"), Qt::LeftButton);
+  EXPECT_EQ(t.p.db->value(QStringLiteral("select count(*) from zy_yg where fjl = '3'")), QStringLiteral("46"));
+  t.op.answers = {true, false};
+  QTest::mouseClick(t.child<QPushButton>("Button7"), Qt::LeftButton);
+  EXPECT_EQ(t.memo().last(), QStringLiteral("更换技师班次成功！"));
+  EXPECT_EQ(t.p.db->value(QStringLiteral("select count(*) from zy_yg where fjl = '3'")), QStringLiteral("0"));
+  EXPECT_EQ(t.op.asked.size(), 3);
+  // A failing statement: the operator sees its reason, nothing is logged as done.
+  t.p.db->exec(QStringLiteral("create trigger fjl_fails before update of fjl on zy_yg begin select raise(abort, 'locked by the desk'); end"));
+  t.op.answers = {true, false};
+  QTest::mouseClick(t.child<QPushButton>("Button7"), Qt::LeftButton);
+  ASSERT_EQ(t.op.told.size(), 1);
+  EXPECT_TRUE(t.op.told[0].startsWith(QStringLiteral("系统提示|"))) << t.op.told[0].toStdString();
+  EXPECT_TRUE(t.op.told[0].contains(QStringLiteral("locked by the desk")));
+  EXPECT_EQ(t.memo().filter(QStringLiteral("更换技师班次成功！")).size(), 1);
 }
 
 TEST(MainWindow, DoubleClickOnThePanelTogglesTheNetworkSetup) {

@@ -134,6 +134,15 @@ TEST_F(AssignmentTest, OldestDemandGetsTheTechnicianWhoBecameIdle) {
   EXPECT_EQ(console.lines(), QStringList{QStringLiteral("3号,足疗,系统轮钟,足疗101房")});
 }
 
+TEST_F(AssignmentTest, ACommandRunsOnePassThroughItsContext) {
+  waitingDemand(QStringLiteral("足疗101"), QStringLiteral("足疗"), male(), QStringLiteral("2026-12-15 13:00:00"));
+  exec(QStringLiteral("update zy_yg set fstate = '空闲' where fygid = '2'"));
+  Context ctx{*p.db, p.clock, settings, console};
+  runSchedulerPass(ctx);
+  EXPECT_EQ(value(QStringLiteral("select fygid from zy_xfclient")), QStringLiteral("2"));
+  EXPECT_EQ(console.lines(), QStringList{QStringLiteral("2号,足疗,系统轮钟,足疗101房")});
+}
+
 TEST_F(AssignmentTest, ExclusionsSexAndTheSwitchAreHonoured) {
   exec(QStringLiteral("update zy_yg set fstate = '空闲' where fygid in ('1', '3')"));
   exec(QStringLiteral("insert into zy_hjs (froomname, fygid) values ('足疗101', '3')"));
