@@ -79,7 +79,7 @@ QString clockOut(Context& ctx, const QString& employeeCard, const QString& roomC
                        QStringLiteral("下钟成功") + fullWidth(next.room) + QStringLiteral("房，") + next.order + next.item,
                        tech);
     db.exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ? and fstate = ?"), {words::kIdle, tech, words::kBusy});
-    Scheduler(db, ctx.clock, ctx.settings, ctx.console).tick();
+    runSchedulerPass(ctx);
     next = nextAssignment(db, tech, room);
     if (!next.room.isEmpty())
       return replyBody(ReplyCode::F3,
