@@ -14,6 +14,7 @@
 #include "store/clock.h"
 #include "store/db.h"
 #include "store/schema.h"
+#include "store/vocabulary/sms.h"
 
 namespace {
 
@@ -49,10 +50,10 @@ void fill(Db& db, int total, int waiting, const QString& waitingProduct) {
                            "values (?, ?, ?, ?, ?, ?, ?, ?)"),
             {QStringLiteral("客人%1").arg(i), QStringLiteral("138%1").arg(i, 8, 10, QLatin1Char('0')),
              QStringLiteral("尊敬的会员您好，您的验证码为%1。").arg(i % 10000, 4, 10, QLatin1Char('0')),
-             wait ? QStringLiteral("等待发送") : (i % 10 ? QStringLiteral("已发送") : QStringLiteral("发送失败")),
+             wait ? sms_state::kWaiting : (i % 10 ? sms_state::kSent : sms_state::kFailed),
              wait ? 0 : i % 4, dateTimeText(day.addSecs(qint64(i) * 86399 / total)),
-             wait ? QStringLiteral("营业短信") : QStringLiteral("1,%1").arg(i),
-             wait ? waitingProduct : QStringLiteral("411623")});
+             wait ? sms_type::kBusiness : QStringLiteral("1,%1").arg(i),
+             wait ? waitingProduct : sms_product::kMarketing});
   }
   db.connection().commit();
 }
@@ -83,16 +84,16 @@ int main(int argc, char** argv) {
   s.signature = QStringLiteral("【店】");
 
   std::printf("sms_mess with %d rows (SQLite file, WAL)\n", total);
-  fill(*db, total, 1000, QStringLiteral("411623"));
+  fill(*db, total, 1000, sms_product::kMarketing);
   ticks("dispatch tick, 1,000 waiting rows, each sent", *db, clock, s, 1000);
   ticks("dispatch tick, nothing waiting", *db, clock, s, 1000);
 
-  fill(*db, total, 1000, QStringLiteral("676766"));
+  fill(*db, total, 1000, sms_product::kNotification);
   s.onlyMarketing = true;
   ticks("dispatch tick, only marketing, 1,000 notification rows skipped", *db, clock, s, 1000);
   s.onlyMarketing = false;
 
-  fill(*db, total, 100, QStringLiteral("411623"));
+  fill(*db, total, 100, sms_product::kMarketing);
   const QDate d(2026, 12, 15);
   const int rounds = 10;
   QList<Row> rows;
@@ -101,14 +102,14 @@ int main(int argc, char** argv) {
                           {LiveName, LivePhone, LiveMess, LiveDateTime, LiveState});
   double listMs = 0, countMs = 0, modelMs = 0;
   for (int i = 0; i < rounds; ++i) {
-    listMs += timeMs([&] { rows = loadLiveList(*db, {d, d, QStringLiteral("全部")}); });
+    listMs += timeMs([&] { rows = loadLiveList(*db, {d, d, sms_state::kAll}); });
     countMs += timeMs([&] { counts = countStates(*db, d, d); });
     modelMs += timeMs([&] { model.setRows(rows); });
   }
   std::printf("status refresh, %lld rows in range: live list %.1f ms, counters %.1f ms, model reset %.1f ms\n",
               qlonglong(rows.size()), listMs / rounds, countMs / rounds, modelMs / rounds);
   std::printf("  counters: waiting %d, sent %d, failed %d\n", counts.waiting, counts.sent, counts.failed);
-  const double filtered = timeMs([&] { rows = loadLiveList(*db, {d, d, QStringLiteral("等待发送")}); });
+  const double filtered = timeMs([&] { rows = loadLiveList(*db, {d, d, sms_state::kWaiting}); });
   std::printf("status refresh, state field \"等待发送\" (%lld rows): live list %.1f ms\n", qlonglong(rows.size()), filtered);
   return 0;
 }

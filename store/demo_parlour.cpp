@@ -1,6 +1,10 @@
 #include "store/demo_parlour.h"
 
 #include "store/db.h"
+#include "store/vocabulary/flags.h"
+#include "store/vocabulary/rooms.h"
+#include "store/vocabulary/sms.h"
+#include "store/vocabulary/technicians.h"
 
 namespace {
 
@@ -12,18 +16,18 @@ struct Item {
   int price;
   int calledPrice;
   int addedPrice;
-  const char* addOn;  // ffjfw
+  bool addOn;  // ffjfw
 };
 
 const Item kItems[] = {
-    {"001", "足疗", "足疗类", 60, 98, 118, 50, "否"},      {"002", "足疗加时", "足疗类", 90, 138, 158, 50, "否"},
-    {"003", "中式推拿", "按摩类", 60, 128, 148, 60, "否"},  {"004", "泰式按摩", "按摩类", 90, 198, 228, 70, "否"},
-    {"005", "精油开背", "SPA类", 60, 168, 188, 60, "否"},   {"006", "全身精油SPA", "SPA类", 90, 268, 298, 80, "否"},
-    {"007", "肩颈理疗", "按摩类", 45, 88, 108, 40, "否"},   {"008", "头部舒压", "按摩类", 30, 68, 78, 30, "否"},
-    {"009", "修脚", "修脚类", 40, 58, 68, 30, "否"},        {"010", "采耳", "修脚类", 30, 48, 58, 20, "否"},
-    {"011", "中药泡脚", "足疗类", 70, 118, 138, 50, "否"},  {"012", "拔罐", "附加项目", 20, 38, 38, 0, "是"},
-    {"013", "刮痧", "附加项目", 20, 38, 38, 0, "是"},       {"014", "艾灸", "附加项目", 30, 58, 58, 0, "是"},
-    {"015", "热石", "附加项目", 20, 48, 48, 0, "是"},
+    {"001", "足疗", "足疗类", 60, 98, 118, 50, false},      {"002", "足疗加时", "足疗类", 90, 138, 158, 50, false},
+    {"003", "中式推拿", "按摩类", 60, 128, 148, 60, false},  {"004", "泰式按摩", "按摩类", 90, 198, 228, 70, false},
+    {"005", "精油开背", "SPA类", 60, 168, 188, 60, false},   {"006", "全身精油SPA", "SPA类", 90, 268, 298, 80, false},
+    {"007", "肩颈理疗", "按摩类", 45, 88, 108, 40, false},   {"008", "头部舒压", "按摩类", 30, 68, 78, 30, false},
+    {"009", "修脚", "修脚类", 40, 58, 68, 30, false},        {"010", "采耳", "修脚类", 30, 48, 58, 20, false},
+    {"011", "中药泡脚", "足疗类", 70, 118, 138, 50, false},  {"012", "拔罐", "附加项目", 20, 38, 38, 0, true},
+    {"013", "刮痧", "附加项目", 20, 38, 38, 0, true},       {"014", "艾灸", "附加项目", 30, 58, 58, 0, true},
+    {"015", "热石", "附加项目", 20, 48, 48, 0, true},
 };
 
 struct Goods {
@@ -31,22 +35,23 @@ struct Goods {
   const char* name;
   int price;
   const char* type;
-  const char* onMenu;
+  bool onMenu;  // fxz
 };
 
 const Goods kGoods[] = {
-    {"G01", "矿泉水", 5, "饮料", "是"},  {"G02", "可乐", 8, "饮料", "是"},      {"G03", "菊花茶", 18, "饮料", "是"},
-    {"G04", "铁观音", 38, "饮料", "是"}, {"G05", "果盘", 48, "小吃", "是"},     {"G06", "瓜子", 10, "小吃", "是"},
-    {"G07", "牛肉面", 28, "小吃", "是"}, {"G08", "中华", 65, "香烟", "是"},     {"G09", "玉溪", 25, "香烟", "是"},
-    {"G10", "芙蓉王", 28, "香烟", "是"}, {"G11", "包房费", 50, "房费", "否"},
+    {"G01", "矿泉水", 5, "饮料", true},  {"G02", "可乐", 8, "饮料", true},      {"G03", "菊花茶", 18, "饮料", true},
+    {"G04", "铁观音", 38, "饮料", true}, {"G05", "果盘", 48, "小吃", true},     {"G06", "瓜子", 10, "小吃", true},
+    {"G07", "牛肉面", 28, "小吃", true}, {"G08", "中华", 65, "香烟", true},     {"G09", "玉溪", 25, "香烟", true},
+    {"G10", "芙蓉王", 28, "香烟", true}, {"G11", "包房费", 50, "房费", false},
 };
 
 const char* const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "周", "吴",
                                  "徐", "孙", "马", "朱", "胡", "郭", "何", "林", "罗", "高"};
 const char* const kGiven[] = {"丽", "芳", "静", "敏", "婷", "强", "伟", "军", "磊", "洋"};
-const char* const kShifts[] = {"早班", "中班", "晚班", "固定班"};
+const QString* const kShifts[] = {&shift::kEarly, &shift::kMiddle, &shift::kLate, &shift::kFixed};
 
 QString u(const char* s) { return QString::fromUtf8(s); }
+const QString& yesNo(bool b) { return b ? flag::kYes : flag::kNo; }
 
 }  // namespace
 
@@ -59,7 +64,7 @@ QStringList addDemoParlour(Db& db, const DemoOptions& options) {
   db.exec(QStringLiteral("delete from zy_dm"));
   db.exec(QStringLiteral("insert into zy_dm (flzgz, fautolz, fczpb, fdm, fzd, fkfsb, fhxm, fhjxd, fbtime, fetime) "
                          "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-          {options.board, u("是"), u("否"), u("01"), u("否"), u("是"), u("是"), u("否"),
+          {options.board, flag::kYes, flag::kNo, u("01"), flag::kNo, flag::kYes, flag::kYes, flag::kNo,
            QStringLiteral("2000-01-01 10:00:00"), QStringLiteral("2000-01-02 02:00:00")});
   db.exec(QStringLiteral("delete from zy_maxxfd"));
   db.exec(QStringLiteral("insert into zy_maxxfd (fmaxxfdid) values (?)"), {QStringLiteral("100000")});
@@ -71,7 +76,7 @@ QStringList addDemoParlour(Db& db, const DemoOptions& options) {
     for (int n = 1; n <= 10; ++n, ++rooms) {
       const QString code = QStringLiteral("%1%2").arg(floor).arg(n, 2, 10, QLatin1Char('0'));
       db.exec(QStringLiteral("insert into zy_room (fh, froomname, fstate, ffzstate, fip, flc) values (?, ?, ?, ?, ?, ?)"),
-              {code, u(prefixes[floor - 1]) + code, u("空闲"), QString(), options.terminalAddress,
+              {code, u(prefixes[floor - 1]) + code, room_state::kFree, QString(), options.terminalAddress,
                QString::number(floor)});
     }
   }
@@ -84,10 +89,10 @@ QStringList addDemoParlour(Db& db, const DemoOptions& options) {
     db.exec(QStringLiteral("insert into zy_sp (fspid, fspname, fsptype, ftimelong, fjztimelong, fjg, fdzjg, fjzjg, "
                            "ffjfw, fzsdw) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {u(i.id), u(i.name), u(i.type), QString::number(i.minutes), QStringLiteral("30"), QString::number(i.price),
-             QString::number(i.calledPrice), QString::number(i.addedPrice), u(i.addOn), QStringLiteral("1")});
+             QString::number(i.calledPrice), QString::number(i.addedPrice), yesNo(i.addOn), QStringLiteral("1")});
   for (const Goods& g : kGoods)
     db.exec(QStringLiteral("insert into zy_spxf (fspid, fspname, fjg, fsptype, fxz) values (?, ?, ?, ?, ?)"),
-            {u(g.id), u(g.name), QString::number(g.price), u(g.type), u(g.onMenu)});
+            {u(g.id), u(g.name), QString::number(g.price), u(g.type), yesNo(g.onMenu)});
   made << QStringLiteral("service items: %1 (11 technician services, 4 add-ons); goods: %2 in 饮料, 小吃, 香烟 and a room fee")
               .arg(std::size(kItems)).arg(std::size(kGoods));
 
@@ -98,9 +103,9 @@ QStringList addDemoParlour(Db& db, const DemoOptions& options) {
     const QString name = u(kSurnames[i % 20]) + u(kGiven[(i * 7 + (female ? 0 : 5)) % 10]) + (i >= 20 ? u("二") : QString());
     db.exec(QStringLiteral("insert into zy_yg (fygid, fygname, fgkh, fdept, fxb, fstate, fsdtime, flztime, flzcount, "
                            "fjl, fxh, fbc, fdb, fzw, fyy) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {id, name, QStringLiteral("J%1").arg(i + 1, 4, 10, QLatin1Char('0')), u("技师"), female ? u("女") : u("男"),
-             u("空闲"), dateTimeText(db.clock().now().addSecs(-3600 + i * 60)), QString(), QStringLiteral("0"),
-             QStringLiteral("0"), id, u(kShifts[i % 4]), u("上班"), i < 20 ? u("一组") : u("二组"), QString()});
+            {id, name, QStringLiteral("J%1").arg(i + 1, 4, 10, QLatin1Char('0')), department::kTechnician, female ? sex::kFemale : sex::kMale,
+             employee_state::kIdle, dateTimeText(db.clock().now().addSecs(-3600 + i * 60)), QString(), QStringLiteral("0"),
+             QStringLiteral("0"), id, *kShifts[i % 4], duty::kOnDuty, i < 20 ? u("一组") : u("二组"), QString()});
     // Everyone does foot massage; the rest of the skills rotate through the menu.
     QStringList skills = {u("足疗"), u("足疗加时")};
     for (int k = 0; k < 4; ++k) skills << u(kItems[2 + (i + k * 3) % 9].name);
@@ -123,7 +128,7 @@ QStringList addDemoParlour(Db& db, const DemoOptions& options) {
                          {"C01", "保洁刘姐", "保洁部", "C0001"},   {"C02", "保洁陈姐", "保洁部", "C0002"}};
   for (const Staff& s : staff) {
     db.exec(QStringLiteral("insert into zy_yg (fygid, fygname, fgkh, fdept, fxb, fstate, fdb) values (?, ?, ?, ?, ?, ?, ?)"),
-            {u(s.id), u(s.name), u(s.card), u(s.dept), u("女"), u("空闲"), u("上班")});
+            {u(s.id), u(s.name), u(s.card), u(s.dept), sex::kFemale, employee_state::kIdle, duty::kOnDuty});
     db.exec(QStringLiteral("insert into zy_login (fgkh, fuser) values (?, ?)"), {u(s.card), u(s.id)});
   }
   made << QStringLiteral("staff with login cards: P0001/P0002 front desk (F01/F02), S0001/S0002 service (S01/S02), C0001/C0002 cleaning (C01/C02)");
@@ -141,7 +146,7 @@ QStringList addDemoParlour(Db& db, const DemoOptions& options) {
              QString::number(500 + i * 150), u("01"), QString::number(i)});
   made << QStringLiteral("members: 20 (cards M0001-M0020, passwords 000001-000020)");
 
-  for (const char* t : {"营业短信", "会员验证", "生日祝福", "活动通知"})
-    db.exec(QStringLiteral("insert into sms_ptype (ftype) values (?)"), {u(t)});
+  for (const QString& t : {sms_type::kBusiness, sms_type::kMemberVerification, u("生日祝福"), u("活动通知")})
+    db.exec(QStringLiteral("insert into sms_ptype (ftype) values (?)"), {t});
   return made;
 }

@@ -1,11 +1,12 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include "store/vocabulary/technicians.h"
 
 class Db;
 
 struct DemoOptions {
-  QString board = QStringLiteral("大轮牌");  // rotation rule written to zy_dm.flzgz
+  QString board = rotation_rule::kBigBoard;  // rotation rule written to zy_dm.flzgz
   QString terminalAddress = QStringLiteral("127.0.0.1");
 };
 

@@ -1,6 +1,8 @@
 #include "store/schema.h"
 
 #include "store/db.h"
+#include "store/vocabulary/line_items.h"
+#include "store/vocabulary/technicians.h"
 
 namespace schema {
 namespace {
@@ -50,36 +52,44 @@ const QList<Index>& indexes() {
 
 const char* kViewJsld =
     "select y.fygid, y.fygname, j.fksdtype, y.fxb, y.fstate, y.fsdtime "
-    "from zy_yg y join zy_jssdtype j on j.fygid = y.fygid where y.fdept = '技师'";
+    "from zy_yg y join zy_jssdtype j on j.fygid = y.fygid where y.fdept = {technician}";
 
 // flzs ranks like flzcount + fjl; fxh as a number so position 10 follows 9.
 const char* kViewJsldcountSqlite =
     "select y.fygid, y.fygname, j.fksdtype, y.fxb, y.fstate, y.fsdtime, "
     "coalesce(cast(y.flzcount as integer), 0) + coalesce(cast(y.fjl as integer), 0) as flzs, "
     "coalesce(cast(y.fxh as integer), 0) as fxh "
-    "from zy_yg y join zy_jssdtype j on j.fygid = y.fygid where y.fdept = '技师'";
+    "from zy_yg y join zy_jssdtype j on j.fygid = y.fygid where y.fdept = {technician}";
 
 const char* kViewJsldcountServer =
     "select y.fygid, y.fygname, j.fksdtype, y.fxb, y.fstate, y.fsdtime, "
     "isnull(try_cast(y.flzcount as int), 0) + isnull(try_cast(y.fjl as int), 0) as flzs, "
     "isnull(try_cast(y.fxh as int), 0) as fxh "
-    "from zy_yg y join zy_jssdtype j on j.fygid = y.fygid where y.fdept = N'技师'";
+    "from zy_yg y join zy_jssdtype j on j.fygid = y.fygid where y.fdept = {technician}";
 
-// A rotation turn is a line item taken by rotation ("轮单") today, open or already in history.
+// A rotation turn is a line item taken by rotation today, open or already in history.
 const char* kJslzcountSqlite =
     "update zy_yg set flzcount = ("
     " select count(*) from (select fygid, fld, fddtime from zy_xfclient"
     "  union all select fygid, fld, fddtime from zy_xfclienthis) x"
-    " where x.fygid = zy_yg.fygid and x.fld = '轮单' and date(x.fddtime) = date(getdate()))"
-    " where fdept = '技师'";
+    " where x.fygid = zy_yg.fygid and x.fld = {rotation} and date(x.fddtime) = date(getdate()))"
+    " where fdept = {technician}";
 
 const char* kJslzcountServer =
     "update zy_yg set flzcount = cast(("
     " select count(*) from (select fygid, fld, fddtime from zy_xfclient"
     "  union all select fygid, fld, fddtime from zy_xfclienthis) x"
-    " where x.fygid = zy_yg.fygid and x.fld = N'轮单'"
+    " where x.fygid = zy_yg.fygid and x.fld = {rotation}"
     " and cast(x.fddtime as date) = cast(getdate() as date)) as nvarchar(20))"
-    " where fdept = N'技师'";
+    " where fdept = {technician}";
+
+// The state words the view and procedure texts compare with; N'' on SQL Server keeps them Unicode.
+QString withWords(const char* sql, bool server) {
+  const QString quote = server ? QStringLiteral("N'") : QStringLiteral("'");
+  return QString::fromUtf8(sql)
+      .replace(QStringLiteral("{technician}"), quote + department::kTechnician + QLatin1Char('\''))
+      .replace(QStringLiteral("{rotation}"), quote + order_kind::kRotation + QLatin1Char('\''));
+}
 
 QString sqliteType(Kind k) {
   switch (k) {
@@ -185,9 +195,9 @@ void create(Db& db) {
     db.exec(QStringLiteral("create index if not exists %1 on %2 (%3)")
                 .arg(QLatin1String(i.name), QLatin1String(i.table), QLatin1String(i.columns)));
   db.exec(QStringLiteral("drop view if exists Vzy_jsld"));
-  db.exec(QStringLiteral("create view Vzy_jsld as ") + QString::fromUtf8(kViewJsld));
+  db.exec(QStringLiteral("create view Vzy_jsld as ") + withWords(kViewJsld, false));
   db.exec(QStringLiteral("drop view if exists Vzy_jsldcount"));
-  db.exec(QStringLiteral("create view Vzy_jsldcount as ") + QString::fromUtf8(kViewJsldcountSqlite));
+  db.exec(QStringLiteral("create view Vzy_jsldcount as ") + withWords(kViewJsldcountSqlite, false));
 }
 
 QString sqlServerScript() {
@@ -202,17 +212,15 @@ QString sqlServerScript() {
   for (const Index& i : indexes())
     s += QStringLiteral("if not exists (select 1 from sys.indexes where name = N'%1')\ncreate index %1 on %2 (%3);\ngo\n")
              .arg(QLatin1String(i.name), QLatin1String(i.table), QLatin1String(i.columns));
-  QString jsld = QString::fromUtf8(kViewJsld);
-  jsld.replace(QStringLiteral("'技师'"), QStringLiteral("N'技师'"));
-  s += QStringLiteral("create or alter view Vzy_jsld as\n") + jsld + QStringLiteral(";\ngo\n");
-  s += QStringLiteral("create or alter view Vzy_jsldcount as\n") + QString::fromUtf8(kViewJsldcountServer) + QStringLiteral(";\ngo\n");
+  s += QStringLiteral("create or alter view Vzy_jsld as\n") + withWords(kViewJsld, true) + QStringLiteral(";\ngo\n");
+  s += QStringLiteral("create or alter view Vzy_jsldcount as\n") + withWords(kViewJsldcountServer, true) + QStringLiteral(";\ngo\n");
   s += QStringLiteral("create or alter procedure jslzcount as\nbegin\n  set nocount on;\n  ") +
-       QString::fromUtf8(kJslzcountServer) + QStringLiteral(";\nend;\ngo\n");
+       withWords(kJslzcountServer, true) + QStringLiteral(";\nend;\ngo\n");
   return s;
 }
 
 QStringList sqliteProcedure(const QString& name) {
-  if (name.compare(QLatin1String("jslzcount"), Qt::CaseInsensitive) == 0) return {QString::fromUtf8(kJslzcountSqlite)};
+  if (name.compare(QLatin1String("jslzcount"), Qt::CaseInsensitive) == 0) return {withWords(kJslzcountSqlite, false)};
   return {};
 }
 

@@ -23,7 +23,7 @@ void WidgetConsole::clear() {
   lines_ = 0;
 }
 
-Tfmmain::Tfmmain(const Clock& clock, Operator& op, const CommandTable& table, QWidget* parent)
+Tfmmain::Tfmmain(const Clock& clock, common::Operator& op, const CommandTable& table, QWidget* parent)
     : QMainWindow(parent),
       op_(op),
       panel_(new QFrame),
@@ -112,7 +112,7 @@ void Tfmmain::startCollection() {
   try {
     service_->startCollection();
   } catch (const std::exception& e) {
-    op_.inform(QStringLiteral("系统提示"), QString::fromUtf8(e.what()), Operator::Icon::Stop);
+    op_.inform(QStringLiteral("系统提示"), QString::fromUtf8(e.what()), common::Operator::Icon::Stop);
   }
 }
 
@@ -122,7 +122,7 @@ void Tfmmain::resetRanking() {
   try {
     service_->shiftCheck().manualReset(op_);
   } catch (const std::exception& e) {
-    op_.inform(QStringLiteral("系统提示"), QString::fromUtf8(e.what()), Operator::Icon::Stop);
+    op_.inform(QStringLiteral("系统提示"), QString::fromUtf8(e.what()), common::Operator::Icon::Stop);
   }
 }
 

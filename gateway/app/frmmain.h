@@ -31,7 +31,7 @@ class Tfmmain : public QMainWindow {
   // A memory guard for a console that only scheduler lines ever fill; datagrams empty it at 5000.
   static constexpr int kConsoleBlockGuard = 50000;
 
-  Tfmmain(const Clock& clock, Operator& op, const CommandTable& table, QWidget* parent = nullptr);
+  Tfmmain(const Clock& clock, common::Operator& op, const CommandTable& table, QWidget* parent = nullptr);
   ~Tfmmain() override;
 
   // The gateway start-up (see GatewayService::startUp).
@@ -62,7 +62,7 @@ class Tfmmain : public QMainWindow {
   void resetRanking();
   void quitProgram();
 
-  Operator& op_;
+  common::Operator& op_;
   QFrame* panel_;
   QPlainTextEdit* memo_;
   WidgetConsole console_;

@@ -1,8 +1,8 @@
 #include "gateway/app/headless.h"
-#include "store/print_line.h"
+#include "common/print_line.h"
 
 void StreamConsole::line(const QString& text) {
-  printLine(out_, text);
+  common::printLine(out_, text);
   ++lines_;
 }
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "gateway/core/console.h"
-#include "store/operator.h"
+#include "common/operator.h"
 
 // Console lines on a stream (standard output): UTF-8, one per line, flushed at once.
 class StreamConsole : public Console {
@@ -19,7 +19,7 @@ class StreamConsole : public Console {
 
 // No one to ask: every question takes its safe default (Cancel: nothing is started or ended)
 // and is written to the console with the answer taken.
-class HeadlessOperator : public Operator {
+class HeadlessOperator : public common::Operator {
  public:
   explicit HeadlessOperator(Console& console) : console_(console) {}
   bool confirm(const QString& caption, const QString& text, Icon icon = Icon::Question) override;

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "gateway/app/frmmain.h"
-#include "store/print_line.h"
+#include "common/print_line.h"
 #include "gateway/app/headless.h"
 #include "gateway/app/message_box_operator.h"
 #include "gateway/commands/command_table.h"
@@ -14,7 +14,7 @@
 #include "store/clock.h"
 #include "store/clock_option.h"
 #include "store/config.h"
-#include "store/quit_on_signals.h"
+#include "common/quit_on_signals.h"
 
 // The version stamp that versionText() reads from this file.
 [[gnu::used]] static const char kVersionStamp[] = "PARLOUR-FILEVERSION:" ROOMLINK_FILE_VERSION;
@@ -24,7 +24,7 @@ namespace {
 const QString kConnectFailed = QStringLiteral("连接数据库失败，请检查连接配置！");
 
 int usage() {
-  printLine(stderr, QStringLiteral("usage: roomlink [--headless] [--config FILE] [--clock \"yyyy-MM-dd HH:mm:ss\"]"));
+  common::printLine(stderr, QStringLiteral("usage: roomlink [--headless] [--config FILE] [--clock \"yyyy-MM-dd HH:mm:ss\"]"));
   return 2;
 }
 
@@ -33,15 +33,15 @@ int runHeadless(QCoreApplication& app, const IniFile& ini, const QString& progra
   if (!clock.notice.isEmpty()) console.line(clock.notice);
   HeadlessOperator op(console);
   GatewayService service(*clock.clock, console, op, commandTable());
-  quitOnSignals(app);
+  common::quitOnSignals(app);
   try {
     if (!service.startUp(ini, programDir)) return 0;  // the updater takes over
   } catch (const std::exception& e) {
-    printLine(stderr, kConnectFailed);
-    printLine(stderr, QString::fromUtf8(e.what()));
+    common::printLine(stderr, kConnectFailed);
+    common::printLine(stderr, QString::fromUtf8(e.what()));
     return 1;
   }
-  printLine(stdout, QStringLiteral("Roomlink %1 running headless; SIGINT or SIGTERM ends it").arg(QLatin1String(ROOMLINK_FILE_VERSION)));
+  common::printLine(stdout, QStringLiteral("Roomlink %1 running headless; SIGINT or SIGTERM ends it").arg(QLatin1String(ROOMLINK_FILE_VERSION)));
   const int rc = app.exec();
   if (service.collecting()) service.stopCollection();
   return rc;
@@ -51,14 +51,14 @@ int runWindow(const IniFile& ini, const QString& programDir, QApplication& app, 
   MessageBoxOperator op;
   Tfmmain window(*clock.clock, op, commandTable());
   if (!clock.notice.isEmpty()) {
-    printLine(stdout, clock.notice);
+    common::printLine(stdout, clock.notice);
     window.console().line(clock.notice);
   }
   try {
     if (!window.startUp(ini, programDir)) return 0;
   } catch (const std::exception& e) {
-    printLine(stderr, kConnectFailed);
-    printLine(stderr, QString::fromUtf8(e.what()));
+    common::printLine(stderr, kConnectFailed);
+    common::printLine(stderr, QString::fromUtf8(e.what()));
     QMessageBox::critical(nullptr, QStringLiteral("系统提示"), kConnectFailed, QMessageBox::Ok | QMessageBox::Cancel);
     return 1;
   }
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   const ClockChoice clock = chooseClock(clockAt, ini.read(QStringLiteral("connectstring")),
                                         ini.read(QStringLiteral("odbcdriver"), QStringLiteral("FreeTDS")));
   if (!clock.error.isEmpty()) {
-    printLine(stderr, clock.error);
+    common::printLine(stderr, clock.error);
     return 2;
   }
   const QString programDir = QCoreApplication::applicationDirPath();

@@ -5,12 +5,12 @@
 
 namespace {
 
-QMessageBox::Icon boxIcon(Operator::Icon icon) {
+QMessageBox::Icon boxIcon(common::Operator::Icon icon) {
   switch (icon) {
-    case Operator::Icon::Question: return QMessageBox::Question;
-    case Operator::Icon::Warning: return QMessageBox::Warning;
-    case Operator::Icon::Stop: return QMessageBox::Critical;
-    case Operator::Icon::Information: break;
+    case common::Operator::Icon::Question: return QMessageBox::Question;
+    case common::Operator::Icon::Warning: return QMessageBox::Warning;
+    case common::Operator::Icon::Stop: return QMessageBox::Critical;
+    case common::Operator::Icon::Information: break;
   }
   return QMessageBox::Information;
 }

@@ -4,27 +4,14 @@
 #include <stdexcept>
 
 #include "gateway/commands/command_support.h"
-#include "gateway/commands/command_words.h"
+#include "gateway/commands/line_item.h"
+#include "store/vocabulary/announcements.h"
+#include "store/vocabulary/bills.h"
+#include "store/vocabulary/flags.h"
+#include "store/vocabulary/technicians.h"
 #include "gateway/core/reply.h"
 
 namespace {
-
-// An added-clock line: already in service from the head line's planned end.
-struct AddedClockLine {
-  QString bill, technician, name, room, itemCode, item, price, count, amount, sex;
-  QDateTime start, end, orderedAt;
-};
-
-// The one place this command inserts into zy_xfclient.
-void writeAddedClockLine(Db& db, const AddedClockLine& l) {
-  const Dialect& d = db.dialect();
-  db.exec(QStringLiteral("insert into zy_xfclient (fxfdid, fygid, fygname, fdatetime, fedatetime, froomname, fspid, "
-                         "fspname, fjg, fcount, fxfje, ftotal, fld, fsdstate, fsex, fddtime, fxdid, ftxygid, fstate, fnote) "
-                         "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-          {l.bill, l.technician, l.name, d.dateTimeValue(l.start), d.dateTimeValue(l.end), l.room, l.itemCode, l.item,
-           l.price, l.count, l.amount, l.amount, words::kAddedClock, words::kInService, l.sex,
-           d.dateTimeValue(l.orderedAt), l.technician, l.technician, words::kNormalCharge, words::kAddedClock});
-}
 
 // fjztimelong × count minutes as whole seconds; a fraction of a second is not a length the lines can hold.
 qint64 addedSeconds(const QString& minutesPerUnit, const QString& count) {
@@ -60,11 +47,11 @@ QString addClock(Context& ctx, const QString& employeeCard, const QString& count
       {bill, room, tech});
   if (head.isEmpty()) return refused(QStringLiteral("无头钟，加点失败"));
   const Row& headLine = head.first();
-  if (headLine.value(2) == words::kWaitingToStart) return refused(QStringLiteral("请先上钟后再加钟"));
+  if (headLine.value(2) == service_state::kWaiting) return refused(QStringLiteral("请先上钟后再加钟"));
 
   const QString code = itemCode.isEmpty() ? headLine.value(1) : itemCode;
   const QList<Row> item = db.rows(
-      QStringLiteral("select fspname, fjzjg, fjztimelong from zy_sp where fspid = ? and ffjfw = ?"), {code, words::kNo});
+      QStringLiteral("select fspname, fjzjg, fjztimelong from zy_sp where fspid = ? and ffjfw = ?"), {code, flag::kNo});
   if (item.isEmpty()) return refused(QStringLiteral("该项目不支持加钟，加钟失败"));
   const QString itemName = item.first().value(0), price = item.first().value(1), minutes = item.first().value(2);
   if (price.isEmpty()) return refused(QStringLiteral("未设置加钟价格，加钟失败"));
@@ -73,7 +60,7 @@ QString addClock(Context& ctx, const QString& employeeCard, const QString& count
     const QString awaited = db.value(
         QStringLiteral("select froomname from zy_xfclient where fygid = ? and fsdstate = ? and froomname <> ? "
                        "order by fddtime desc"),
-        {tech, words::kWaitingToStart, room});
+        {tech, service_state::kWaiting, room});
     if (!awaited.isEmpty())
       return replyBody(ReplyCode::Q0, fullWidth(awaited) + QStringLiteral("房有等待上点，请确认加钟"));
   }
@@ -84,11 +71,29 @@ QString addClock(Context& ctx, const QString& employeeCard, const QString& count
   const QDateTime end = start.addSecs(addedSeconds(minutes, count));
   const QString amount = decimalText(decimalNumber(price) * decimalNumber(count));
 
-  writeAddedClockLine(db, {bill, tech, techName, room, code, itemName, price, count, amount, sex, start, end,
-                           ctx.clock.now()});
-  db.exec(QStringLiteral("update zy_xfclient set fsdstate = ? where fid = ?"), {words::kFinished, headLine.value(0)});
-  db.exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ? and fstate = ?"), {words::kBusy, tech, words::kIdle});
+  // The added clock is in service from the head line's planned end.
+  LineItem line;
+  line.bill = bill;
+  line.room = room;
+  line.employeeId = tech;
+  line.employeeName = techName;
+  line.itemId = code;
+  line.itemName = itemName;
+  line.price = price;
+  line.count = count;
+  line.amount = line.total = amount;
+  line.orderKind = order_kind::kAddedClock;
+  line.serviceState = service_state::kInService;
+  line.sex = sex;
+  line.orderedAt = nowValue(db);
+  line.startAt = db.dialect().dateTimeValue(start);
+  line.endAt = db.dialect().dateTimeValue(end);
+  line.bookedBy = line.orderedBy = tech;
+  line.note = line_note::kAddedClock;
+  insertLineItem(db, line);
+  db.exec(QStringLiteral("update zy_xfclient set fsdstate = ? where fid = ?"), {service_state::kFinished, headLine.value(0)});
+  db.exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ? and fstate = ?"), {employee_state::kBusy, tech, employee_state::kIdle});
   db.exec(QStringLiteral("insert into zy_lzqqyy (ftext, fdatetime, fpfstate) values (?, ?, ?)"),
-          {room + QStringLiteral("房") + tech + QStringLiteral("号加钟"), nowValue(db), words::kNotPlayed});
+          {room + QStringLiteral("房") + tech + QStringLiteral("号加钟"), nowValue(db), play_state::kNotPlayed});
   return accepted(QStringLiteral("加钟成功"));
 }

@@ -3,7 +3,11 @@
 #include <QRandomGenerator>
 
 #include "gateway/commands/command_support.h"
-#include "gateway/commands/command_words.h"
+#include "common/log.h"
+#include "store/vocabulary/bills.h"
+#include "store/vocabulary/flags.h"
+#include "store/vocabulary/sms.h"
+#include "store/vocabulary/technicians.h"
 #include "gateway/core/reply.h"
 
 namespace {
@@ -16,9 +20,9 @@ QString verificationCode() {
 }
 
 QString userIdOf(Db& db, const QString& card) {
-  const QString tech = technicianByCard(db, card);
+  const QString tech = employeeOfCard(db, card, department::kTechnician);
   if (!tech.isEmpty()) return tech;
-  return db.value(QStringLiteral("select fuser from zy_login where fgkh = ?"), {card});
+  return loginOfCard(db, card);
 }
 
 QString totalOf(Db& db, const QString& bill) {
@@ -54,15 +58,15 @@ struct Checkout {
     if (phone.isEmpty()) return refused(QStringLiteral("会员不存在请退出"));
     const QString total = totalOf(db, bill);
     const QString code = verificationCode();
-    db.exec(QStringLiteral("delete from zy_zzjz where fxfdid = ? and fjzstate = ?"), {bill, words::kAwaitingVerification});
+    db.exec(QStringLiteral("delete from zy_zzjz where fxfdid = ? and fjzstate = ?"), {bill, checkout_state::kAwaitingVerification});
     db.exec(QStringLiteral("delete from zy_hyjzyz where fxfdid = ?"), {bill});
     db.exec(QStringLiteral("insert into sms_mess (fphone, fmess, fdatetime, fstate, ftype) values (?, ?, ?, ?, ?)"),
             {phone,
              QStringLiteral("尊敬的会员您好：您本次消费共") + total + QStringLiteral(",结账验证码为：{") + code +
                  QStringLiteral("}请注意查收！"),
-             nowValue(db), words::kWaitingToSend, words::kMemberVerification});
+             nowValue(db), sms_state::kWaiting, sms_type::kMemberVerification});
     db.exec(QStringLiteral("insert into zy_hyjzyz (fxfdid, fhyid, fyzm) values (?, ?, ?)"), {bill, QStringLiteral(""), code});
-    writeRequest(QStringLiteral(""), code, words::kAwaitingVerification, words::kVerifiedCheckout);
+    writeRequest(QStringLiteral(""), code, checkout_state::kAwaitingVerification, checkout_type::kVerified);
     ctx.pendingVerification.insert(bill, phone);
     return accepted(QStringLiteral("验证码已发送"));
   }
@@ -78,7 +82,7 @@ struct Checkout {
     if (!refusal.isEmpty()) return refusal;
     // The password was checked here against the card; the front desk gets the request as
     // "密码结账" with the password's length in asterisks, never the password itself.
-    writeRequest(cardId, QString(password.size(), QLatin1Char('*')), words::kAwaitingCheckout, words::kPasswordCheckout);
+    writeRequest(cardId, QString(password.size(), QLatin1Char('*')), checkout_state::kAwaitingCheckout, checkout_type::kPassword);
     return accepted(QStringLiteral("结账请求已发送"));
   }
 
@@ -88,10 +92,10 @@ struct Checkout {
     const QString pending = ctx.pendingVerification.value(bill);
     if (pending.isEmpty() || pending != phone) return false;
     QString sql = QStringLiteral("select fid from zy_zzjz where fxfdid = ? and fyzm = ? and fjztype = ?");
-    QVariantList params{bill, code, words::kVerifiedCheckout};
+    QVariantList params{bill, code, checkout_type::kVerified};
     if (waitingOnly) {
       sql += QStringLiteral(" and fjzstate = ?");
-      params << words::kAwaitingVerification;
+      params << checkout_state::kAwaitingVerification;
     }
     return db.exists(sql, params);
   }
@@ -126,7 +130,7 @@ struct Checkout {
     const QString refusal = balanceRefusal(cardId, balance, totalOf(db, bill));
     if (!refusal.isEmpty()) return refusal;
     db.exec(QStringLiteral("update zy_zzjz set fhyid = ?, fjzstate = ? where fxfdid = ? and fyzm = ? and fjztype = ?"),
-            {cardId, words::kAwaitingCheckout, bill, code, words::kVerifiedCheckout});
+            {cardId, checkout_state::kAwaitingCheckout, bill, code, checkout_type::kVerified});
     return accepted(QStringLiteral("自助结账成功"));
   }
 };
@@ -136,7 +140,7 @@ struct Checkout {
 QString memberPhone(Context& ctx, const QString& phone) {
   Db& db = ctx.db;
   const QString select = QStringLiteral("select fphone from zy_hyxx where fphone = ?");
-  if (db.value(QStringLiteral("select fzd from zy_dm")) != words::kYes) return db.value(select, {phone});
+  if (db.value(QStringLiteral("select fzd from zy_dm")) != flag::kYes) return db.value(select, {phone});
   try {
     const QList<Row> here = db.rows(select + QStringLiteral(" and fmd = ?"), {phone, ctx.settings.fdm});
     if (!here.isEmpty()) return here.first().value(0);
@@ -145,8 +149,8 @@ QString memberPhone(Context& ctx, const QString& phone) {
     return headOffice->value(select, {phone});
   } catch (const std::exception& e) {
     // The reason goes to the log; the connection string (it holds a password) never does.
-    qWarning("member lookup in the head-office database failed: %s", e.what());
-    if (ctx.op) ctx.op->inform(kCaption, QStringLiteral("获取会员数据失败！"), Operator::Icon::Information);
+    qCWarning(lcRoomlink) << "member lookup in the head-office database failed:" << e.what();
+    if (ctx.op) ctx.op->inform(kCaption, QStringLiteral("获取会员数据失败！"), common::Operator::Icon::Information);
     return {};
   }
 }
@@ -159,7 +163,7 @@ QString checkout(Context& ctx, const QString& employeeCard, const QString& field
   c.room = roomNameOf(db, roomCode);
   if (c.room.isEmpty()) return refused(QStringLiteral("房间不存在，操作失败"));
   c.bill = db.value(QStringLiteral("select fxfdid from zy_xfmain where froomname = ? and fstate = ?"),
-                    {c.room, words::kOpenBill});
+                    {c.room, bill_state::kOpen});
   if (c.bill.isEmpty()) return refused(QStringLiteral("房间无账单，操作失败"));
 
   if (mode == QLatin1String("0")) return c.sendCode(field2);

@@ -4,17 +4,17 @@
 
 #include "gateway/commands/command_support.h"
 #include "gateway/core/reply.h"
+#include "store/vocabulary/announcements.h"
+#include "store/vocabulary/line_items.h"
+#include "store/vocabulary/technicians.h"
 
 namespace {
-
-const QString kWaiting = QStringLiteral("等待上点");
-const QString kInService = QStringLiteral("上点");
 
 // Points the technician to the room of their earliest waiting assignment, or gives the fallback.
 QString waitingAssignmentReply(Db& db, const QString& tech, const QString& fallback) {
   const QString room = db.value(
       QStringLiteral("select froomname from zy_xfclient where fygid = ? and fsdstate = ? order by fddtime"),
-      {tech, kWaiting});
+      {tech, service_state::kWaiting});
   if (room.isEmpty()) return fallback;
   return replyBody(ReplyCode::F4, QStringLiteral("请到") + fullWidth(room) + QStringLiteral("房起钟，起钟失败"), tech);
 }
@@ -24,8 +24,7 @@ QString waitingAssignmentReply(Db& db, const QString& tech, const QString& fallb
 QString clockIn(Context& ctx, const QString& employeeCard, const QString& roomCode) {
   Db& db = ctx.db;
 
-  const QString tech = db.value(QStringLiteral("select fygid from zy_yg where fgkh = ? and fdept = ?"),
-                                {employeeCard, QStringLiteral("技师")});
+  const QString tech = employeeOfCard(db, employeeCard, department::kTechnician);
   if (tech.isEmpty()) return refused(QStringLiteral("技师不存在，上钟失败"));
   const QString room = roomNameOf(db, roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在，上钟失败"));
@@ -34,7 +33,7 @@ QString clockIn(Context& ctx, const QString& employeeCard, const QString& roomCo
 
   const QString busyIn = db.value(
       QStringLiteral("select froomname from zy_xfclient where fygid = ? and fsdstate = ? and froomname <> ?"),
-      {tech, kInService, room});
+      {tech, service_state::kInService, room});
   if (!busyIn.isEmpty())
     return replyBody(ReplyCode::F4, fullWidth(busyIn) + QStringLiteral("房未下钟不能起钟"), tech);
 
@@ -42,7 +41,7 @@ QString clockIn(Context& ctx, const QString& employeeCard, const QString& roomCo
                  {room, tech, bill}))
     return waitingAssignmentReply(db, tech, replyBody(ReplyCode::F4, QStringLiteral("未被派工，上钟失败"), tech));
   if (!db.exists(QStringLiteral("select fid from zy_xfclient where froomname = ? and fygid = ? and fsdstate = ?"),
-                 {room, tech, kWaiting}))
+                 {room, tech, service_state::kWaiting}))
     return replyBody(ReplyCode::F3, QStringLiteral("已起钟，上钟成功"), tech);
 
   const QString serverNow = db.value(QStringLiteral("select getdate()"));
@@ -60,8 +59,8 @@ QString clockIn(Context& ctx, const QString& employeeCard, const QString& roomCo
 
   db.exec(QStringLiteral("update zy_xfclient set fsdstate = ?, fdatetime = ?, fedatetime = ? "
                          "where fxfdid = ? and froomname = ? and fygid = ? and fsdstate = ?"),
-          {kInService, serverNow, end, bill, room, tech, kWaiting});
+          {service_state::kInService, serverNow, end, bill, room, tech, service_state::kWaiting});
   db.exec(QStringLiteral("update zy_jsyy set fstate = ? where froomname = ? and fygid = ?"),
-          {QStringLiteral("已确定"), room, tech});
+          {announcement_state::kConfirmed, room, tech});
   return replyBody(ReplyCode::F3, itemName + QStringLiteral("起钟成功"), tech);
 }

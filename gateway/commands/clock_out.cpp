@@ -3,7 +3,8 @@
 #include <stdexcept>
 
 #include "gateway/commands/command_support.h"
-#include "gateway/commands/command_words.h"
+#include "store/vocabulary/line_items.h"
+#include "store/vocabulary/technicians.h"
 #include "gateway/core/reply.h"
 #include "gateway/rotation/scheduler.h"
 
@@ -20,7 +21,7 @@ NextAssignment nextAssignment(Db& db, const QString& tech, const QString& room) 
       QStringLiteral("select ") + d.top(1) +
           QStringLiteral("froomname, fld, fspname from zy_xfclient where fygid = ? and fsdstate = ? and froomname <> ? "
                          "order by fddtime") + d.limit(1),
-      {tech, words::kWaitingToStart, room});
+      {tech, service_state::kWaiting, room});
   if (rows.isEmpty()) return {};
   return {rows.first().value(0), rows.first().value(1), rows.first().value(2)};
 }
@@ -35,7 +36,7 @@ QDateTime dateTimeOf(const QString& text, const char* what) {
 
 QString clockOut(Context& ctx, const QString& employeeCard, const QString& roomCode) {
   Db& db = ctx.db;
-  const QString tech = technicianByCard(db, employeeCard);
+  const QString tech = employeeOfCard(db, employeeCard, department::kTechnician);
   if (tech.isEmpty()) return refused(QStringLiteral("技师不存在，下钟失败"));
   const QString room = roomNameOf(db, roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在"));
@@ -47,20 +48,20 @@ QString clockOut(Context& ctx, const QString& employeeCard, const QString& roomC
   const QVariantList key{bill, tech, room};
   QString state = db.value(QStringLiteral("select fsdstate") + mine, key);
   if (state.isEmpty()) return replyBody(ReplyCode::F4, QStringLiteral("未在该房间起钟，落钟失败"), tech);
-  if (state == words::kWaitingToStart) return replyBody(ReplyCode::F4, QStringLiteral("请先上钟，下钟失败"), tech);
-  if (state == words::kFinished) {
+  if (state == service_state::kWaiting) return replyBody(ReplyCode::F4, QStringLiteral("请先上钟，下钟失败"), tech);
+  if (state == service_state::kFinished) {
     if (!db.exists(QStringLiteral("select fid") + mine + QStringLiteral(" and fsdstate = ?"),
-                   {bill, tech, room, words::kInService}))
+                   {bill, tech, room, service_state::kInService}))
       return replyBody(ReplyCode::F4, QStringLiteral("重复下钟"), tech);
-    state = words::kInService;
+    state = service_state::kInService;
   }
 
   const QString plannedEnd =
-      db.value(QStringLiteral("select fedatetime") + mine + QStringLiteral(" and fsdstate = ?"), {bill, tech, room, words::kInService});
+      db.value(QStringLiteral("select fedatetime") + mine + QStringLiteral(" and fsdstate = ?"), {bill, tech, room, service_state::kInService});
   const qint64 margin = wholeNumber(ctx.settings.ftqxd);
   QDateTime end = parseDateTimeText(plannedEnd);
   if (margin != 0) end = dateTimeOf(plannedEnd, "planned end").addSecs(-margin * 60);
-  if (state != words::kInService) return replyBody(ReplyCode::F3, QStringLiteral("重复下钟，下钟成功"), tech);
+  if (state != service_state::kInService) return replyBody(ReplyCode::F3, QStringLiteral("重复下钟，下钟成功"), tech);
 
   const QString item = db.value(QStringLiteral("select fspid") + mine, key);
   const QString duration = db.value(QStringLiteral("select ftimelong from zy_sp where fspid = ?"), {item});
@@ -72,13 +73,13 @@ QString clockOut(Context& ctx, const QString& employeeCard, const QString& roomC
   if (dateTimeOf(serverNow, "server time") > end) {
     db.exec(QStringLiteral("update zy_xfclient set fsdstate = ?, fedatetime = ?") +
                 QStringLiteral(" where fxfdid = ? and fygid = ? and froomname = ?"),
-            {words::kFinished, db.dialect().dateTimeValue(dateTimeOf(serverNow, "server time")), bill, tech, room});
+            {service_state::kFinished, db.dialect().dateTimeValue(dateTimeOf(serverNow, "server time")), bill, tech, room});
     NextAssignment next = nextAssignment(db, tech, room);
     if (!next.room.isEmpty())
       return replyBody(ReplyCode::F3,
                        QStringLiteral("下钟成功") + fullWidth(next.room) + QStringLiteral("房，") + next.order + next.item,
                        tech);
-    db.exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ? and fstate = ?"), {words::kIdle, tech, words::kBusy});
+    db.exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ? and fstate = ?"), {employee_state::kIdle, tech, employee_state::kBusy});
     runSchedulerPass(ctx);
     next = nextAssignment(db, tech, room);
     if (!next.room.isEmpty())

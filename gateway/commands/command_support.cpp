@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include "store/vocabulary/bills.h"
 
 QString roomNameOf(Db& db, const QString& roomCode) {
   return db.value(QStringLiteral("select froomname from zy_room where fh = ?"), {roomCode});
@@ -15,8 +16,38 @@ QString openBillOf(Db& db, const QString& roomName) {
 
 bool billSettled(Db& db, const QString& bill) {
   return db.value(QStringLiteral("select fstate from zy_xfmain where fxfdid = ?"), {bill}) ==
-         QStringLiteral("已结账");
+         bill_state::kSettled;
 }
+
+QString employeeOfCard(Db& db, const QString& card, const QString& department) {
+  if (department.isEmpty()) return db.value(QStringLiteral("select fygid from zy_yg where fgkh = ?"), {card});
+  return db.value(QStringLiteral("select fygid from zy_yg where fgkh = ? and fdept = ?"), {card, department});
+}
+
+QString employeeName(Db& db, const QString& employeeId) {
+  return db.value(QStringLiteral("select fygname from zy_yg where fygid = ?"), {employeeId});
+}
+
+QString loginOfCard(Db& db, const QString& card) {
+  return db.value(QStringLiteral("select fuser from zy_login where fgkh = ?"), {card});
+}
+
+namespace {
+
+// `column` of the service item matching `key`, else of the goods; column and key are our own names.
+QString serviceItemThenGoods(Db& db, const char* column, const char* key, const QString& value) {
+  const QString sql = QStringLiteral("select %1 from %2 where %3 = ?").arg(QLatin1String(column), QStringLiteral("%1"),
+                                                                           QLatin1String(key));
+  const QString v = db.value(sql.arg(QStringLiteral("zy_sp")), {value});
+  if (!v.isEmpty()) return v;
+  return db.value(sql.arg(QStringLiteral("zy_spxf")), {value});
+}
+
+}  // namespace
+
+QString itemIdByName(Db& db, const QString& name) { return serviceItemThenGoods(db, "fspid", "fspname", name); }
+QString itemName(Db& db, const QString& itemId) { return serviceItemThenGoods(db, "fspname", "fspid", itemId); }
+QString itemPrice(Db& db, const QString& itemId) { return serviceItemThenGoods(db, "fjg", "fspid", itemId); }
 
 QString likeLiteral(const QString& text) {
   QString out;
@@ -41,10 +72,6 @@ QString wholeAmount(const QString& price, const QString& count) {
   if (__builtin_mul_overflow(wholeNumber(price), wholeNumber(count), &amount))
     throw std::overflow_error("amount out of range");
   return QString::number(amount);
-}
-
-QString technicianByCard(Db& db, const QString& card) {
-  return db.value(QStringLiteral("select fygid from zy_yg where fgkh = ? and fdept = ?"), {card, QStringLiteral("技师")});
 }
 
 QString billTotalText(Db& db, const QString& bill) {

@@ -9,8 +9,21 @@
 QString roomNameOf(Db& db, const QString& roomCode);
 // The room's open bill (zy_xfdroombed.fxfdid); "" when the room is not open.
 QString openBillOf(Db& db, const QString& roomName);
-// True when zy_xfmain holds the bill as "已结账".
+// True when zy_xfmain holds the bill as settled.
 bool billSettled(Db& db, const QString& bill);
+
+// zy_yg.fygid of an employee card; with a department, only an employee of it. "" when unknown.
+QString employeeOfCard(Db& db, const QString& card, const QString& department = {});
+// zy_yg.fygname of an employee number; "" when unknown.
+QString employeeName(Db& db, const QString& employeeId);
+// zy_login.fuser of a permission card; "" when unknown.
+QString loginOfCard(Db& db, const QString& card);
+
+// Items are looked up in the service items (zy_sp) first, then in the goods (zy_spxf), each
+// value on its own: a name found in one table may take its price from the other.
+QString itemIdByName(Db& db, const QString& itemName);
+QString itemName(Db& db, const QString& itemId);
+QString itemPrice(Db& db, const QString& itemId);
 
 // A LIKE pattern that matches `text` literally, for use with kLikeEscape; '%' and '_' (and '[' for
 // SQL Server) in names would otherwise act as wildcards.
@@ -23,8 +36,6 @@ qint64 wholeNumber(const QString& text);
 // price × count as a whole-number text; throws on a non-number or an overflow.
 QString wholeAmount(const QString& price, const QString& count);
 
-// fygid of the technician (fdept "技师") whose employee card is `card`; "" when none.
-QString technicianByCard(Db& db, const QString& card);
 // Sum of ftotal over the bill's line items in general decimal form; "" when the bill has none.
 // Throws when a total is not a number.
 QString billTotalText(Db& db, const QString& bill);

@@ -3,41 +3,41 @@
 #include <algorithm>
 
 #include "gateway/commands/command_support.h"
-#include "gateway/commands/command_words.h"
+#include "store/vocabulary/line_items.h"
+#include "store/vocabulary/technicians.h"
 #include "gateway/core/reply.h"
 #include "gateway/rotation/board.h"
 
 namespace {
 
 const int kLineBytes = 20;
-const QString kOffDutyWord = QStringLiteral("下班");
 
 QString line(const QString& text) { return paddedLine(text, kLineBytes); }
 
 QString oneTechnician(Db& db, const QString& id) {
   const QList<Row> tech = db.rows(QStringLiteral("select fstate, fbc, fzw from zy_yg where fygid = ? and fdept = ?"),
-                                  {id, words::kTechnician});
+                                  {id, department::kTechnician});
   if (tech.isEmpty()) return info(QStringLiteral("没有该技师，请确定后查找"));
   const QString state = tech.first().value(0), shift = tech.first().value(1), label = tech.first().value(2);
-  if (state != words::kBusy && state != words::kReserved)
+  if (state != employee_state::kBusy && state != employee_state::kReserved)
     return info(fullWidth(id) + QStringLiteral("号技师") + state + shift + label);
 
   const Dialect& d = db.dialect();
   const QList<Row> serving = db.rows(
       QStringLiteral("select froomname, ") + d.minutesBetween(d.now(), QStringLiteral("fedatetime")) +
           QStringLiteral(" from zy_xfclient where fygid = ? and fsdstate = ?"),
-      {id, words::kInService});
+      {id, service_state::kInService});
   QString text;
   if (!serving.isEmpty())
     text = fullWidth(id) + QStringLiteral("号") + fullWidth(serving.first().value(0)) + QStringLiteral("房上点，") +
            fullWidth(serving.first().value(1)) + QStringLiteral("分钟下点");
   const QString waiting =
-      db.value(QStringLiteral("select count(fid) from zy_xfclient where fygid = ? and fsdstate = ?"), {id, words::kWaitingToStart});
-  const bool reserved = state == words::kReserved;
+      db.value(QStringLiteral("select count(fid) from zy_xfclient where fygid = ? and fsdstate = ?"), {id, service_state::kWaiting});
+  const bool reserved = state == employee_state::kReserved;
   if (waiting != QLatin1String("0")) {
     const QString first = db.value(QStringLiteral("select froomname from zy_xfclient where fygid = ? and fsdstate = ? "
                                                   "and fddtime is not null order by fddtime"),
-                                   {id, words::kWaitingToStart});
+                                   {id, service_state::kWaiting});
     text += QStringLiteral("，") + fullWidth(first) + QStringLiteral("等待，共") + fullWidth(waiting) +
             (reserved ? QStringLiteral("个房间等待，有预约") : QStringLiteral("个房间等待，")) + shift + label;
   } else {
@@ -50,7 +50,7 @@ QString freeTechnicians(Db& db) {
   QString text;
   for (const Row& r : db.rows(QStringLiteral("select fzw, fxb, count(fid) as fcount from zy_yg where fstate = ? and "
                                              "fdept = ? group by fzw, fxb order by fzw"),
-                              {words::kIdle, words::kTechnician}))
+                              {employee_state::kIdle, department::kTechnician}))
     text += line(r.value(0) + r.value(1) + fullWidth(r.value(2)) + QStringLiteral("位"));
   return info(text);
 }
@@ -60,7 +60,7 @@ QString lackingTechnicians(Db& db) {
   for (const Row& r : db.rows(QStringLiteral("select fspname, fsex, count(fid) as fcount from zy_xfclient where fygid = '' "
                                              "and fsex <> '' and fld = ? and fddtime is not null "
                                              "group by fspname, fsex order by fspname"),
-                              {words::kRotationOrder}))
+                              {order_kind::kRotation}))
     text += line(r.value(0) + QStringLiteral("缺") + r.value(1) + fullWidth(r.value(2)) + QStringLiteral("位"));
   return info(text.isEmpty() ? QStringLiteral("不缺技师") : text);
 }
@@ -74,9 +74,9 @@ QString endingSoonest(Db& db) {
                                      "(select 1 from zy_xfclient w where w.fsdstate = ? and w.fygid = c.fygid) order by fsj") +
                       d.limit(10);
   QString text;
-  for (const Row& r : db.rows(sql, {words::kInService, words::kWaitingToStart})) {
+  for (const Row& r : db.rows(sql, {service_state::kInService, service_state::kWaiting})) {
     const QString shift =
-        db.value(QStringLiteral("select fbc from zy_yg where fdept = ? and fygid = ?"), {words::kTechnician, r.value(0)});
+        db.value(QStringLiteral("select fbc from zy_yg where fdept = ? and fygid = ?"), {department::kTechnician, r.value(0)});
     text += line(fullWidth(r.value(0)) + QStringLiteral("号") + fullWidth(r.value(3)) + fullWidth(r.value(2)) +
                  QStringLiteral("分钟") + shift);
   }
@@ -97,11 +97,11 @@ QString headOfBoard(Context& ctx) {
   if (board == Board::Big) {
     rows = db.rows(QStringLiteral("select ") + db.dialect().top(10) + QStringLiteral("fygid, fxb, fzw") + idle +
                        QStringLiteral(" order by fsdtime") + db.dialect().limit(10),
-                   {words::kTechnician, words::kIdle});
+                   {department::kTechnician, employee_state::kIdle});
   } else if (board == Board::FixedPosition) {
     db.execProcedure(QStringLiteral("jslzcount"));
     // Ranked here: the counts are texts, and "+" on texts would join them on SQL Server.
-    rows = db.rows(QStringLiteral("select fygid, fxb, fzw, flzcount, fjl, fxh") + idle, {words::kTechnician, words::kIdle});
+    rows = db.rows(QStringLiteral("select fygid, fxb, fzw, flzcount, fjl, fxh") + idle, {department::kTechnician, employee_state::kIdle});
     std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
       const double ra = rankNumber(a.value(3)) + rankNumber(a.value(4)), rb = rankNumber(b.value(3)) + rankNumber(b.value(4));
       if (ra != rb) return ra < rb;
@@ -121,7 +121,7 @@ QString lastTechnicianOut(Db& db, const QString& roomCode) {
   for (const char* table : {"zy_xfclient", "zy_xfclienthis"}) {
     id = db.value(QStringLiteral("select fygid from %1 where froomname = ? and fsdstate = ? order by fedatetime desc")
                       .arg(QLatin1String(table)),
-                  {room, words::kFinished});
+                  {room, service_state::kFinished});
     if (!id.isEmpty()) break;
   }
   if (id.isEmpty()) return info(QStringLiteral("无最后离房技师"));
@@ -132,7 +132,7 @@ QString offDuty(Db& db) {
   QString text;
   for (const Row& r : db.rows(QStringLiteral("select fzw, count(fid) as fcount from zy_yg where fstate = ? and fdept = ? "
                                              "group by fzw"),
-                              {kOffDutyWord, words::kTechnician}))
+                              {employee_state::kOffDuty, department::kTechnician}))
     text += line(r.value(0) + fullWidth(r.value(1)) + QStringLiteral("位"));
   return info(text.isEmpty() ? QStringLiteral("无未上班技师") : text);
 }

@@ -1,7 +1,13 @@
 #include "gateway/commands/open_room.h"
 
 #include "gateway/commands/command_support.h"
+#include "gateway/commands/line_item.h"
 #include "gateway/core/reply.h"
+#include "store/vocabulary/announcements.h"
+#include "store/vocabulary/bills.h"
+#include "store/vocabulary/flags.h"
+#include "store/vocabulary/line_items.h"
+#include "store/vocabulary/rooms.h"
 
 QString takeBillNumber(Db& db) {
   // The guard keeps a counter that is not plain digits (or too long to add to) from turning into
@@ -22,11 +28,11 @@ QString takeBillNumber(Db& db) {
 namespace {
 
 QString roomStateRefusal(const QString& state) {
-  if (state == QStringLiteral("占用") || state == QStringLiteral("下点") || state == QStringLiteral("超时"))
+  if (state == room_state::kOccupied || state == room_state::kServicesFinished || state == room_state::kOvertime)
     return QStringLiteral("房间处于开房状态，开房失败");
-  if (state == QStringLiteral("清洁")) return QStringLiteral("清洁房间中，请先清洁完成再开房，开房失败");
-  if (state == QStringLiteral("停用")) return QStringLiteral(" 房间已停用，开房失败");
-  if (state == QStringLiteral("结账")) return QStringLiteral("请先清洁完成再开房，开房失败");
+  if (state == room_state::kCleaning) return QStringLiteral("清洁房间中，请先清洁完成再开房，开房失败");
+  if (state == room_state::kOutOfUse) return QStringLiteral(" 房间已停用，开房失败");
+  if (state == room_state::kBillSettled) return QStringLiteral("请先清洁完成再开房，开房失败");
   return {};
 }
 
@@ -35,15 +41,22 @@ void chargeAutomaticItems(Db& db, const QString& bill, const QString& room, cons
       db.rows(QStringLiteral("select fspname from zy_roomxf where froomname = ?"), {room});
   for (const Row& charge : charges) {
     const QString name = charge.value(0);
-    QString id = db.value(QStringLiteral("select fspid from zy_sp where fspname = ?"), {name});
-    if (id.isEmpty()) id = db.value(QStringLiteral("select fspid from zy_spxf where fspname = ?"), {name});
+    const QString id = itemIdByName(db, name);
     if (id.isEmpty()) continue;  // an item neither table knows is not charged
     // The service item table is asked first, whichever table gave the id.
-    QString price = db.value(QStringLiteral("select fjg from zy_sp where fspid = ?"), {id});
-    if (price.isEmpty()) price = db.value(QStringLiteral("select fjg from zy_spxf where fspid = ?"), {id});
-    db.exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fdatetime, fspid, fspname, fjg, fcount, "
-                           "ftotal, fxfje, fxdid, fstate) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {bill, room, now, id, name, price, QStringLiteral("1"), price, price, user, QStringLiteral("正常消费")});
+    const QString price = itemPrice(db, id);
+    LineItem line;
+    line.bill = bill;
+    line.room = room;
+    line.startAt = now;
+    line.itemId = id;
+    line.itemName = name;
+    line.price = price;
+    line.count = QStringLiteral("1");
+    line.total = price;
+    line.amount = price;
+    line.bookedBy = user;
+    insertLineItem(db, line);
   }
 }
 
@@ -52,19 +65,18 @@ void chargeAutomaticItems(Db& db, const QString& bill, const QString& room, cons
 QString openRoom(Context& ctx, const QString& permissionCard, const QString& roomCard, const QString& persons,
                  const QString& roomCode) {
   Db& db = ctx.db;
-  const QString unsettled = QStringLiteral("未结账");
 
   const QString room = roomNameOf(db, roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在，开房失败"));
-  const QString user = db.value(QStringLiteral("select fuser from zy_login where fgkh = ?"), {permissionCard});
+  const QString user = loginOfCard(db, permissionCard);
   if (user.isEmpty()) return refused(QStringLiteral("权限卡不存在，开房失败"));
   if (db.value(QStringLiteral("select fcardid from zy_cardset where fcardid = ?"), {roomCard}).isEmpty())
     return refused(QStringLiteral("房卡不存在，开房失败"));
   if (!db.value(QStringLiteral("select fid from zy_xfmain where ffkh = ? and fstate = ? and froomname <> ?"),
-                {roomCard, unsettled, room})
+                {roomCard, bill_state::kOpen, room})
            .isEmpty())
     return refused(QStringLiteral("房卡已被使用，开房失败"));
-  if (!db.value(QStringLiteral("select fid from zy_xfmain where froomname = ? and fstate = ?"), {room, unsettled})
+  if (!db.value(QStringLiteral("select fid from zy_xfmain where froomname = ? and fstate = ?"), {room, bill_state::kOpen})
            .isEmpty())
     return refused(QStringLiteral("该房间有未结账账单，不能开房"));
   const QString refusal = roomStateRefusal(db.value(QStringLiteral("select fstate from zy_room where froomname = ?"), {room}));
@@ -74,15 +86,15 @@ QString openRoom(Context& ctx, const QString& permissionCard, const QString& roo
   const QString bill = takeBillNumber(db);
   db.exec(QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fdatetime, fkduser, ffkh, frs, fstate) "
                          "values (?, ?, ?, ?, ?, ?, ?)"),
-          {bill, room, now, user, roomCard, persons, unsettled});
+          {bill, room, now, user, roomCard, persons, bill_state::kOpen});
   db.exec(QStringLiteral("delete from zy_hjs where froomname = ?"), {room});
-  db.exec(QStringLiteral("update zy_room set fstate = ? where froomname = ?"), {QStringLiteral("占用"), room});
+  db.exec(QStringLiteral("update zy_room set fstate = ? where froomname = ?"), {room_state::kOccupied, room});
   db.exec(QStringLiteral("insert into zy_xfdroombed (fxfdid, froomname) values (?, ?)"), {bill, room});
-  if (ctx.settings.fkfsb == QStringLiteral("是"))
+  if (ctx.settings.fkfsb == flag::kYes)
     db.exec(QStringLiteral("insert into zy_jshuiyy (froomname, fshuiname, fcount, ftext, fdatetime, fstate) "
                            "values (?, ?, ?, ?, ?, ?)"),
-            {room, QStringLiteral("开房"), QStringLiteral("1"), room + QStringLiteral("房开房,人数") + persons + QStringLiteral("人"),
-             now, QStringLiteral("未确定")});
+            {room, desk_request::kRoomOpening, QStringLiteral("1"), room + QStringLiteral("房开房,人数") + persons + QStringLiteral("人"),
+             now, announcement_state::kOpen});
   chargeAutomaticItems(db, bill, room, user, now);
   return accepted(QStringLiteral("开房成功"));
 }

@@ -1,19 +1,46 @@
 #include "gateway/commands/order_goods.h"
 
 #include "gateway/commands/command_support.h"
+#include "gateway/commands/line_item.h"
 #include "gateway/core/reply.h"
+#include "store/vocabulary/announcements.h"
+#include "store/vocabulary/flags.h"
+#include "store/vocabulary/line_items.h"
 
 namespace {
-
-const QString kOpen = QStringLiteral("未确定");
-const QString kConfirmed = QStringLiteral("已确定");
 
 struct Order {
   QString bill, room, employeeId, employeeName, ordererId, count, itemId;
 };
 
+// Both kinds of order book a requested-order line at once; only the serving employee and state differ.
+LineItem orderedLine(const Order& o, const QString& name, const QString& price, const QString& amount,
+                     const QString& now, const QString& servedBy, const QString& servedByName,
+                     const QString& serviceState) {
+  LineItem line;
+  line.bill = o.bill;
+  line.room = o.room;
+  line.startAt = now;
+  line.endAt = now;
+  line.orderedAt = now;
+  line.employeeId = servedBy;
+  line.employeeName = servedByName;
+  line.itemId = o.itemId;
+  line.itemName = name;
+  line.price = price;
+  line.count = o.count;
+  line.amount = amount;
+  line.total = amount;
+  line.orderKind = order_kind::kRequested;
+  line.bookedBy = o.employeeId;
+  line.orderedBy = o.ordererId;
+  line.serviceState = serviceState;
+  return line;
+}
+
 QString addOnItem(Context& ctx, const Order& o) {
   Db& db = ctx.db;
+  // An add-on item is a service item: its name comes from zy_sp only.
   const QString name = db.value(QStringLiteral("select fspname from zy_sp where fspid = ?"), {o.itemId});
   if (!db.exists(QStringLiteral("select fygid from zy_jssdtype where fygid = ? and fksdtype = ?"), {o.employeeId, name}))
     return accepted(QStringLiteral("您不能上该项目，请直接呼叫服务"));
@@ -21,22 +48,17 @@ QString addOnItem(Context& ctx, const Order& o) {
   const QString mentions = QStringLiteral("%") + likeLiteral(name) + QStringLiteral("%");
   const QString confirmCalls = QStringLiteral("update zy_jsyy set fstate = ? where froomname = ? and ftext like ?") +
                                QLatin1String(kLikeEscape);
-  db.exec(confirmCalls, {kConfirmed, o.room, mentions});
+  db.exec(confirmCalls, {announcement_state::kConfirmed, o.room, mentions});
 
-  QString price = db.value(QStringLiteral("select fjg from zy_sp where fspid = ?"), {o.itemId});
-  if (price.isEmpty()) price = db.value(QStringLiteral("select fjg from zy_spxf where fspid = ?"), {o.itemId});
+  const QString price = itemPrice(db, o.itemId);
   const QString amount = wholeAmount(price, o.count);
 
   const QString now = ctx.nowText();
-  db.exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fdatetime, fedatetime, fddtime, fygid, fygname, "
-                         "fspid, fspname, fjg, fcount, fxfje, ftotal, fld, fxdid, ftxygid, fsdstate, fstate) "
-                         "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-          {o.bill, o.room, now, now, now, o.employeeId, o.employeeName, o.itemId, name, price, o.count, amount, amount,
-           QStringLiteral("点单"), o.employeeId, o.ordererId, QStringLiteral("已下点"), QStringLiteral("正常消费")});
-  db.exec(confirmCalls + QStringLiteral(" and fstate = ?"), {kConfirmed, o.room, mentions, kOpen});
+  insertLineItem(db, orderedLine(o, name, price, amount, now, o.employeeId, o.employeeName, service_state::kFinished));
+  db.exec(confirmCalls + QStringLiteral(" and fstate = ?"), {announcement_state::kConfirmed, o.room, mentions, announcement_state::kOpen});
   db.exec(QStringLiteral("update zy_jshuiyy set fedatetime = ?, fuser = ?, fstate = ? "
                          "where froomname = ? and fstate = ? and fshuiname = ?"),
-          {now, o.employeeId, kConfirmed, o.room, kOpen, name});
+          {now, o.employeeId, announcement_state::kConfirmed, o.room, announcement_state::kOpen, name});
   return accepted(QStringLiteral("下单成功"));
 }
 
@@ -49,17 +71,13 @@ QString goodsItem(Context& ctx, const Order& o) {
   const QString amount = wholeAmount(price, o.count);
 
   const QString now = ctx.nowText();
-  db.exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fdatetime, fedatetime, fddtime, fygid, fygname, "
-                         "fspid, fspname, fjg, fcount, fxfje, ftotal, fld, fxdid, ftxygid, fsdstate, fstate) "
-                         "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-          {o.bill, o.room, now, now, now, QString(), QString(), o.itemId, name, price, o.count, amount, amount,
-           QStringLiteral("点单"), o.employeeId, o.ordererId, QString(), QStringLiteral("正常消费")});
+  insertLineItem(db, orderedLine(o, name, price, amount, now, QString(), QString(), QString()));
   // Only the latest order of the room stays open at the service desk.
-  db.exec(QStringLiteral("update zy_jshuiyy set fstate = ? where froomname = ?"), {kConfirmed, o.room});
+  db.exec(QStringLiteral("update zy_jshuiyy set fstate = ? where froomname = ?"), {announcement_state::kConfirmed, o.room});
   db.exec(QStringLiteral("insert into zy_jshuiyy (froomname, fshuiname, fcount, fxdid, ftext, fdatetime, fprint, fstate) "
                          "values (?, ?, ?, ?, ?, ?, ?, ?)"),
           {o.room, name, o.count, o.employeeId,
-           o.room + QStringLiteral("号房需要") + name + QStringLiteral("数量：") + o.count, now, kOpen, kOpen});
+           o.room + QStringLiteral("号房需要") + name + QStringLiteral("数量：") + o.count, now, announcement_state::kOpen, announcement_state::kOpen});
   return accepted(QStringLiteral("下单成功"));
 }
 
@@ -68,28 +86,28 @@ QString goodsItem(Context& ctx, const Order& o) {
 QString orderGoods(Context& ctx, const QString& card, const QString& ordererId, const QString& count,
                    const QString& itemId, const QString& roomCode) {
   Db& db = ctx.db;
-  const bool employeeCard = db.exists(QStringLiteral("select fygid from zy_yg where fgkh = ?"), {card});
-  const bool loginCard = db.exists(QStringLiteral("select fuser from zy_login where fgkh = ?"), {card});
-  if (!employeeCard && !loginCard) return refused(QStringLiteral("无权限下单失败"));
+  const QString cardEmployee = employeeOfCard(db, card);
+  const QString cardLogin = loginOfCard(db, card);
+  if (cardEmployee.isEmpty() && cardLogin.isEmpty()) return refused(QStringLiteral("无权限下单失败"));
 
   Order o;
   o.ordererId = ordererId;
-  if (o.ordererId.isEmpty()) o.ordererId = db.value(QStringLiteral("select fuser from zy_login where fgkh = ?"), {card});
-  if (o.ordererId.isEmpty()) o.ordererId = db.value(QStringLiteral("select fygid from zy_yg where fgkh = ?"), {card});
+  if (o.ordererId.isEmpty()) o.ordererId = cardLogin;
+  if (o.ordererId.isEmpty()) o.ordererId = cardEmployee;
 
   if (count == QLatin1String("0")) return refused(QStringLiteral("下单数量不能为零"));
   o.count = count;
   o.itemId = itemId;
 
-  o.employeeId = db.value(QStringLiteral("select fygid from zy_yg where fgkh = ?"), {card});
+  o.employeeId = cardEmployee;
   if (!o.employeeId.isEmpty())  // a login-only card has no employee
-    o.employeeName = db.value(QStringLiteral("select fygname from zy_yg where fygid = ?"), {o.employeeId});
+    o.employeeName = employeeName(db, o.employeeId);
   o.room = roomNameOf(db, roomCode);
   o.bill = openBillOf(db, o.room);
   if (o.bill.isEmpty()) return refused(QStringLiteral("未开房，下单失败"));
   if (billSettled(db, o.bill)) return refused(QStringLiteral("房间已结账，下单失败"));
 
-  if (db.exists(QStringLiteral("select fspid from zy_sp where fspid = ? and ffjfw = ?"), {itemId, QStringLiteral("是")}))
+  if (db.exists(QStringLiteral("select fspid from zy_sp where fspid = ? and ffjfw = ?"), {itemId, flag::kYes}))
     return addOnItem(ctx, o);
   return goodsItem(ctx, o);
 }

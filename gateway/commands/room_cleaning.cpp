@@ -2,22 +2,24 @@
 
 #include "gateway/commands/command_support.h"
 #include "gateway/core/reply.h"
+#include "store/vocabulary/announcements.h"
+#include "store/vocabulary/bills.h"
+#include "store/vocabulary/line_items.h"
+#include "store/vocabulary/rooms.h"
 
 namespace {
-
-const QString kOpen = QStringLiteral("未确定");
 
 // The common checks; the refusal text, or "" when the room may be cleaned.
 QString refusal(Db& db, const QString& user, const QString& room) {
   if (user.isEmpty()) return QStringLiteral("权限卡不存在，清洁失败");
   if (room.isEmpty()) return QStringLiteral("房间不存在");
   const QString lineInState = QStringLiteral("select fid from zy_xfclient where froomname = ? and fsdstate = ?");
-  if (db.exists(lineInState, {room, QStringLiteral("上点")}))
+  if (db.exists(lineInState, {room, service_state::kInService}))
     return QStringLiteral("该房间还有未下点的技师，请下点后清洁");
   if (db.exists(QStringLiteral("select fid from zy_xfmain where froomname = ? and fstate = ?"),
-                {room, QStringLiteral("未结账")}))
+                {room, bill_state::kOpen}))
     return QStringLiteral("该房间没有结账，不能清洁房间！");
-  if (db.exists(lineInState, {room, QStringLiteral("等待上点")}))
+  if (db.exists(lineInState, {room, service_state::kWaiting}))
     return QStringLiteral("该房间还有等待上点的技师，请下点后清洁");
   return {};
 }
@@ -42,21 +44,21 @@ void recordCleaner(Db& db, const QString& bill, const QString& user) {
 
 QString roomCleaning(Context& ctx, const QString& permissionCard, const QString& mode, const QString& roomCode) {
   Db& db = ctx.db;
-  const QString user = db.value(QStringLiteral("select fuser from zy_login where fgkh = ?"), {permissionCard});
+  const QString user = loginOfCard(db, permissionCard);
   const QString room = roomNameOf(db, roomCode);
   const QString why = refusal(db, user, room);
   if (!why.isEmpty()) return refused(why);
 
   const QString bill = latestBillOf(db, room);
-  const QString userName = db.value(QStringLiteral("select fygname from zy_yg where fygid = ?"), {user});
+  const QString userName = employeeName(db, user);
 
   if (mode == QLatin1String("0")) {
     db.exec(QStringLiteral("insert into zy_cleanyy (froomname, fsygid, fsygname, frygid, frygname, fbdatetime, ftext, "
                            "fstate, fpfstate) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {room, user, userName, QString(), QString(), ctx.nowText(),
-             QStringLiteral("请到") + room + QStringLiteral("房间清洁卫生"), kOpen, QStringLiteral("未播放")});
+             QStringLiteral("请到") + room + QStringLiteral("房间清洁卫生"), announcement_state::kOpen, play_state::kNotPlayed});
     db.exec(QStringLiteral("update zy_room set fstate = ?, ffzstate = ? where froomname = ?"),
-            {QStringLiteral("清洁"), QString(), room});
+            {room_state::kCleaning, QString(), room});
     db.exec(QStringLiteral("delete from zy_xfdroombed where froomname = ?"), {room});
     db.exec(QStringLiteral("delete from zy_hjs where froomname = ?"), {room});
     recordCleaner(db, bill, user);
@@ -65,16 +67,16 @@ QString roomCleaning(Context& ctx, const QString& permissionCard, const QString&
   if (mode != QLatin1String("1")) return {};
 
   const QString floor = db.value(QStringLiteral("select flc from zy_room where froomname = ?"), {room});
-  db.exec(QStringLiteral("update zy_room set fstate = ? where froomname = ?"), {QStringLiteral("空闲"), room});
+  db.exec(QStringLiteral("update zy_room set fstate = ? where froomname = ?"), {room_state::kFree, room});
   db.exec(QStringLiteral("update zy_cleanyy set fstate = ?, frygid = ?, frygname = ?, fedatetime = ? "
                          "where froomname = ? and fstate = ?"),
-          {QStringLiteral("已确定"), user, userName, ctx.nowText(), room, kOpen});
+          {announcement_state::kConfirmed, user, userName, ctx.nowText(), room, announcement_state::kOpen});
   db.exec(QStringLiteral("delete from zy_xfdroombed where froomname = ?"), {room});
   recordCleaner(db, bill, user);
   const QString next = db.value(
       QStringLiteral("select froomname from zy_cleanyy where fstate = ? and froomname in "
                      "(select froomname from zy_room where flc = ?)"),
-      {kOpen, floor});
+      {announcement_state::kOpen, floor});
   db.exec(QStringLiteral("delete from zy_hjs where froomname = ?"), {room});
   if (next.isEmpty()) return accepted(QStringLiteral("清房成功"));
   return accepted(QStringLiteral("清房成功下个房间") + fullWidth(next));

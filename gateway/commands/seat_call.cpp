@@ -2,6 +2,8 @@
 
 #include "gateway/commands/command_support.h"
 #include "gateway/core/reply.h"
+#include "store/vocabulary/announcements.h"
+#include "store/vocabulary/rooms.h"
 
 QString seatCall(Context& ctx, const QString& seatNumber, const QString& roomCode) {
   Db& db = ctx.db;
@@ -13,13 +15,13 @@ QString seatCall(Context& ctx, const QString& seatNumber, const QString& roomCod
   // (the opening announcement included) already brings someone.
   const QString recent = QStringLiteral("select fid from zy_jshuiyy where froomname = ? and fstate = ? and %1 <= 1")
                              .arg(db.dialect().minutesBetween(QStringLiteral("fdatetime"), db.dialect().now()));
-  if (db.exists(recent, {room, QStringLiteral("未确定")})) return done;
+  if (db.exists(recent, {room, announcement_state::kOpen})) return done;
 
   db.exec(QStringLiteral("insert into zy_jshuiyy (froomname, fsender, fshuiname, fcount, ftext, fdatetime, fstate) "
                          "values (?, ?, ?, ?, ?, ?, ?)"),
-          {room, QString(), QStringLiteral("呼叫服务"), QString(),
+          {room, QString(), desk_request::kServiceCall, QString(),
            room + QStringLiteral("号房，第") + seatNumber + QStringLiteral("号座位需要服务"), ctx.nowText(),
-           QStringLiteral("未确定")});
-  db.exec(QStringLiteral("update zy_room set ffzstate = ? where froomname = ?"), {QStringLiteral("服务"), room});
+           announcement_state::kOpen});
+  db.exec(QStringLiteral("update zy_room set ffzstate = ? where froomname = ?"), {room_service_flag::kServiceCall, room});
   return done;
 }

@@ -3,25 +3,20 @@
 #include <stdexcept>
 
 #include "gateway/commands/command_support.h"
+#include "gateway/commands/line_item.h"
 #include "gateway/core/reply.h"
+#include "store/vocabulary/announcements.h"
+#include "store/vocabulary/flags.h"
+#include "store/vocabulary/line_items.h"
+#include "store/vocabulary/rooms.h"
 
 namespace {
-
-const QString kOpen = QStringLiteral("未确定");
-const QString kConfirmed = QStringLiteral("已确定");
 
 void announce(Context& ctx, const QString& room, const QString& sender, const QString& what, const QString& count,
               const QString& text) {
   ctx.db.exec(QStringLiteral("insert into zy_jshuiyy (froomname, fsender, fshuiname, fcount, ftext, fdatetime, fstate) "
                              "values (?, ?, ?, ?, ?, ?, ?)"),
-              {room, sender, what, count, text, ctx.nowText(), kOpen});
-}
-
-// Item looked up in the service items first, then in the goods, for name and price separately.
-QString itemValue(Db& db, const QString& column, const QString& itemId) {
-  const QString v = db.value(QStringLiteral("select %1 from zy_sp where fspid = ?").arg(column), {itemId});
-  if (!v.isEmpty()) return v;
-  return db.value(QStringLiteral("select %1 from zy_spxf where fspid = ?").arg(column), {itemId});
+              {room, sender, what, count, text, ctx.nowText(), announcement_state::kOpen});
 }
 
 bool isZeroPrice(const QString& price) {
@@ -34,24 +29,33 @@ bool isZeroPrice(const QString& price) {
 QString callService(Context& ctx, const QString& room, const QString& bill, const QString& sender,
                     const QString& count, const QString& itemId) {
   Db& db = ctx.db;
-  const QString name = itemValue(db, QStringLiteral("fspname"), itemId);
-  const QString price = itemValue(db, QStringLiteral("fjg"), itemId);
-  announce(ctx, room, sender, name, count, room + QStringLiteral("号房需要") + name + QStringLiteral("服务"));
+  const QString name = itemName(db, itemId);
+  const QString price = itemPrice(db, itemId);
+  announce(ctx, room, sender, name, count, room + QStringLiteral("号房需要") + name + room_service_flag::kServiceCall);
 
-  if (db.exists(QStringLiteral("select fspid from zy_sp where fspid = ? and ffjfw = ?"), {itemId, QStringLiteral("是")}))
+  if (db.exists(QStringLiteral("select fspid from zy_sp where fspid = ? and ffjfw = ?"), {itemId, flag::kYes}))
     db.exec(QStringLiteral("insert into zy_jsyy (froomname, fygid, fspname, ftext, fdatetime, fstate) "
                            "values (?, ?, ?, ?, ?, ?)"),
-            {room, QString(), name, room + QStringLiteral("房需要") + name + QStringLiteral("服务"), ctx.nowText(), kOpen});
+            {room, QString(), name, room + QStringLiteral("房需要") + name + room_service_flag::kServiceCall, ctx.nowText(), announcement_state::kOpen});
 
   // Read on every call: the front desk may switch it at any time.
   const QString zeroLines = db.value(QStringLiteral("select fhjxd from zy_dm"));
-  if (zeroLines == QStringLiteral("是") && isZeroPrice(price)) {
+  if (zeroLines == flag::kYes && isZeroPrice(price)) {
     const QString now = ctx.nowText();
-    db.exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fdatetime, fddtime, fygid, fygname, fspid, "
-                           "fspname, fjg, fcount, fxfje, ftotal, fld, fxdid, ftxygid, fsdstate, fstate) "
-                           "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {bill, room, now, now, QString(), QString(), itemId, name, price, count, QStringLiteral("0"),
-             QStringLiteral("0"), QString(), sender, sender, QString(), QStringLiteral("正常消费")});
+    LineItem line;
+    line.bill = bill;
+    line.room = room;
+    line.startAt = now;
+    line.orderedAt = now;
+    line.itemId = itemId;
+    line.itemName = name;
+    line.price = price;
+    line.count = count;
+    line.amount = QStringLiteral("0");
+    line.total = QStringLiteral("0");
+    line.bookedBy = sender;
+    line.orderedBy = sender;
+    insertLineItem(db, line);
   }
   return accepted(QStringLiteral("呼叫服务成功"));
 }
@@ -59,9 +63,9 @@ QString callService(Context& ctx, const QString& room, const QString& bill, cons
 QString serviceDone(Context& ctx, const QString& room, const QString& sender) {
   Db& db = ctx.db;
   db.exec(QStringLiteral("update zy_jshuiyy set fedatetime = ?, fuser = ?, fstate = ? where froomname = ? and fstate = ?"),
-          {ctx.nowText(), sender, kConfirmed, room, kOpen});
+          {ctx.nowText(), sender, announcement_state::kConfirmed, room, announcement_state::kOpen});
   // The next pending request of any room, in the database's order.
-  const QString next = db.value(QStringLiteral("select ftext from zy_jshuiyy where fstate = ?"), {kOpen});
+  const QString next = db.value(QStringLiteral("select ftext from zy_jshuiyy where fstate = ?"), {announcement_state::kOpen});
   const QString reply = next.isEmpty() ? accepted(QStringLiteral("服务完成"))
                                        : accepted(QStringLiteral("服务成功下个服务：") + fullWidth(next));
   db.exec(QStringLiteral("update zy_room set ffzstate = ? where froomname = ?"), {QString(), room});
@@ -84,7 +88,7 @@ QString teaCup(Context& ctx, const QString& room, const QString& sender, const Q
                const QString& phoneTail, const QString& cupId) {
   const QString cup = memberCup(ctx.db, memberCard, phoneTail, cupId);
   if (cup.isEmpty()) return refused(QStringLiteral("未查询到会员茶杯"));
-  announce(ctx, room, sender, QStringLiteral("会员杯"), QStringLiteral("1"),
+  announce(ctx, room, sender, desk_request::kMemberCup, QStringLiteral("1"),
            room + QStringLiteral("号房需要") + cup + QStringLiteral("号会员杯"));
   return accepted(QStringLiteral("会员茶杯请求已发送"));
 }
@@ -99,8 +103,8 @@ QString serviceRequest(Context& ctx, const QString& card, const QString& field2,
   const QString bill = openBillOf(db, room);
   if (bill.isEmpty()) return refused(QStringLiteral("未开房，下单失败"));
   // An unknown card is no refusal: the request goes out without a sender.
-  QString sender = db.value(QStringLiteral("select fygid from zy_yg where fgkh = ?"), {card});
-  if (sender.isEmpty()) sender = db.value(QStringLiteral("select fuser from zy_login where fgkh = ?"), {card});
+  QString sender = employeeOfCard(db, card);
+  if (sender.isEmpty()) sender = loginOfCard(db, card);
 
   if (mode == QLatin1String("0")) return callService(ctx, room, bill, sender, field2, field3);
   if (mode == QLatin1String("1") || mode == QLatin1String("3")) return serviceDone(ctx, room, sender);

@@ -1,30 +1,32 @@
 #include "gateway/commands/technician_status.h"
 
+#include "gateway/commands/command_support.h"
 #include "gateway/core/reply.h"
+#include "store/vocabulary/line_items.h"
+#include "store/vocabulary/technicians.h"
 
 QString technicianStatus(Context& ctx, const QString& permissionCard, const QString& techNo) {
   Db& db = ctx.db;
   const Dialect& sql = db.dialect();
   // The terminals share this wording with room opening.
-  if (db.value(QStringLiteral("select fuser from zy_login where fgkh = ?"), {permissionCard}).isEmpty())
+  if (loginOfCard(db, permissionCard).isEmpty())
     return refused(QStringLiteral("权限卡不存在，开房失败"));
-  const QString technician = QStringLiteral("技师");
-  if (!db.exists(QStringLiteral("select fygid from zy_yg where fygid = ? and fdept = ?"), {techNo, technician}))
+  if (!db.exists(QStringLiteral("select fygid from zy_yg where fygid = ? and fdept = ?"), {techNo, department::kTechnician}))
     return info(QStringLiteral("没有该技师"));
 
   const QString state =
-      db.value(QStringLiteral("select fstate from zy_yg where fygid = ? and fdept = ?"), {techNo, technician});
-  if (state != QStringLiteral("占用")) return info(fullWidth(techNo + QStringLiteral("号技师") + state));
+      db.value(QStringLiteral("select fstate from zy_yg where fygid = ? and fdept = ?"), {techNo, department::kTechnician});
+  if (state != employee_state::kBusy) return info(fullWidth(techNo + QStringLiteral("号技师") + state));
 
   QString text;
   // Minutes left on the (first) service in progress, negative when overdue.
   const QList<Row> inService =
       db.rows(QStringLiteral("select %1%2 from zy_xfclient where fygid = ? and fsdstate = ?%3")
                   .arg(sql.top(1), sql.minutesBetween(sql.now(), QStringLiteral("fedatetime")), sql.limit(1)),
-              {techNo, QStringLiteral("上点")});
+              {techNo, service_state::kInService});
   if (!inService.isEmpty()) text = fullWidth(inService.first().value(0)) + QStringLiteral("分下点");
   const QString waiting = db.value(QStringLiteral("select count(*) from zy_xfclient where fygid = ? and fsdstate = ?"),
-                                   {techNo, QStringLiteral("等待上点")});
+                                   {techNo, service_state::kWaiting});
   if (waiting != QLatin1String("0")) text += fullWidth(waiting) + QStringLiteral("个等待");
   if (text.isEmpty()) return {};
   return info(text);

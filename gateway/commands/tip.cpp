@@ -1,14 +1,16 @@
 #include "gateway/commands/tip.h"
 
 #include "gateway/commands/command_support.h"
+#include "gateway/commands/line_item.h"
 #include "gateway/core/reply.h"
+#include "store/vocabulary/line_items.h"
 
 QString tip(Context& ctx, const QString& employeeCard, const QString& amount, const QString& roomCode) {
   Db& db = ctx.db;
   // Any employee's card is taken, not only a technician's.
-  const QString techNo = db.value(QStringLiteral("select fygid from zy_yg where fgkh = ?"), {employeeCard});
+  const QString techNo = employeeOfCard(db, employeeCard);
   if (techNo.isEmpty()) return refused(QStringLiteral("技师不存在，输入失败"));
-  const QString techName = db.value(QStringLiteral("select fygname from zy_yg where fygid = ?"), {techNo});
+  const QString techName = employeeName(db, techNo);
 
   const QString room = roomNameOf(db, roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在，输入失败"));
@@ -17,9 +19,19 @@ QString tip(Context& ctx, const QString& employeeCard, const QString& amount, co
   if (billSettled(db, bill)) return refused(QStringLiteral("房间已结账，输入失败"));
 
   // The amount goes in as typed; the front desk settles it.
-  db.exec(QStringLiteral("insert into zy_xfclient (fxfdid, fygid, fygname, froomname, fspid, fspname, fjg, fcount, "
-                         "fxfje, ftotal, fld, fddtime, ftxygid, fstate) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-          {bill, techNo, techName, room, QStringLiteral("0"), QStringLiteral("小费"), amount, QStringLiteral("1"), amount,
-           amount, QStringLiteral("点单"), ctx.nowText(), QString(), QStringLiteral("正常消费")});
+  LineItem line;
+  line.bill = bill;
+  line.employeeId = techNo;
+  line.employeeName = techName;
+  line.room = room;
+  line.itemId = QStringLiteral("0");
+  line.itemName = line_item_name::kTip;
+  line.price = amount;
+  line.count = QStringLiteral("1");
+  line.amount = amount;
+  line.total = amount;
+  line.orderKind = order_kind::kRequested;
+  line.orderedAt = ctx.nowText();
+  insertLineItem(db, line);
   return info(QStringLiteral("输入成功"));
 }

@@ -4,11 +4,9 @@
 
 #include "gateway/core/reply.h"
 #include "store/gbk.h"
+#include "store/vocabulary/rooms.h"
 
 namespace {
-
-const QString kSent = QStringLiteral("发送成功");
-const QString kFailed = QStringLiteral("发送失败");
 
 bool isSecretBearing(const QByteArray& request) { return request.size() >= 8 && request.mid(6, 2) == "09"; }
 
@@ -61,7 +59,7 @@ QString replayLookupSql(const Dialect& d) {
 }
 
 bool DatagramHandler::findReplay(const QString& stored, const QString& address, QString* reply) {
-  const QList<Row> rows = ctx_.db.rows(replayLookupSql(ctx_.db.dialect()), {address, stored, kSent});
+  const QList<Row> rows = ctx_.db.rows(replayLookupSql(ctx_.db.dialect()), {address, stored, exchange_state::kSent});
   if (rows.isEmpty()) return false;
   *reply = rows.first().value(0);
   return true;
@@ -93,7 +91,7 @@ void DatagramHandler::handle(const QByteArray& datagram, const QString& senderAd
     if (framed.isEmpty()) return;
     reply = gbk::decode(framed);
     sender_.sendToTerminal(senderAddress, framed);
-    record(stored, reply, senderAddress, kSent);
+    record(stored, reply, senderAddress, exchange_state::kSent);
     ctx_.console.line(QStringLiteral("接收：") + shown(datagram) + QStringLiteral("-----发送：") + reply +
                       QStringLiteral("-----发送成功-----") + ctx_.nowText());
     if (ctx_.console.lineCount() >= kConsoleLimit) ctx_.console.clear();
@@ -102,7 +100,7 @@ void DatagramHandler::handle(const QByteArray& datagram, const QString& senderAd
       if (stored.isEmpty()) stored = gbk::decode(storedForm(datagram));
       ctx_.console.line(QStringLiteral("接收：") + shown(datagram) + QStringLiteral("-----发送：") + reply +
                         QStringLiteral("-----发送失败-----") + ctx_.nowText());
-      record(stored, reply, senderAddress, kFailed);
+      record(stored, reply, senderAddress, exchange_state::kFailed);
     } catch (...) {
       // The database is gone: nothing more for this datagram; the next one is handled afresh.
     }

@@ -4,49 +4,9 @@
 
 #include "store/config.h"
 #include "store/db.h"
+#include "store/vocabulary/flags.h"
 
-namespace {
-
-// A tick that fails ends early; its reason goes to the program's log, never to the console.
-template <class Body>
-void logFailure(const char* what, Body&& body) {
-  try {
-    body();
-  } catch (const std::exception& e) {
-    qWarning("%s tick ended early: %s", what, e.what());
-    throw;
-  }
-}
-
-}  // namespace
-
-TickTimer::TickTimer(int intervalMs, QObject* parent) : QObject(parent) {
-  timer_.setInterval(intervalMs);
-  timer_.setSingleShot(true);
-  connect(&timer_, &QTimer::timeout, this, &TickTimer::tick);
-}
-
-void TickTimer::start() {
-  enabled_ = true;
-  if (!timer_.isActive()) timer_.start();
-}
-
-void TickTimer::stop() {
-  enabled_ = false;
-  timer_.stop();
-}
-
-void TickTimer::tick() {
-  // The single-shot timer is off while the body runs; the interval counts from the tick's end.
-  try {
-    if (body_) body_();
-  } catch (...) {
-  }
-  emit ticked();
-  if (enabled_) timer_.start();
-}
-
-GatewayService::GatewayService(const Clock& clock, Console& console, Operator& op, const CommandTable& table,
+GatewayService::GatewayService(const Clock& clock, Console& console, common::Operator& op, const CommandTable& table,
                                QObject* parent)
     : QObject(parent), clock_(clock), console_(console), op_(op), table_(table), udp_(180) {
   launch_ = [](const QString& program) { return QProcess::startDetached(program, {}); };
@@ -64,9 +24,9 @@ bool GatewayService::startUp(const IniFile& ini, const QString& programDir) {
   if (checkForUpdate(*db_, programDir, op_, launch_) == UpdateCheck::UpdaterStarted) return false;
 
   settings_ = loadSettings(ini, *db_);
-  if (settings_.fzd == QStringLiteral("是")) settings_.headOfficeConnectString = headOfficeConnectString(*db_);
+  if (settings_.fzd == flag::kYes) settings_.headOfficeConnectString = headOfficeConnectString(*db_);
 
-  ctx_ = std::make_unique<Context>(Context{*db_, clock_, settings_, console_, &op_, {}});
+  ctx_ = std::make_unique<Context>(Context{*db_, clock_, settings_, console_, &op_});
   udp_.setTerminalPort(settings_.terminalPort);
   handler_ = std::make_unique<DatagramHandler>(*ctx_, table_, udp_);
   udp_.setHandler(handler_.get());
@@ -75,8 +35,9 @@ bool GatewayService::startUp(const IniFile& ini, const QString& programDir) {
   schedulerPass_ = std::make_unique<Scheduler>(*db_, clock_, settings_, console_);
   shiftCheckPass_ =
       std::make_unique<ShiftCheck>(*db_, clock_, *ini_, boardOf(settings_.flzgz), console_, settings_.fczpb);
-  scheduler_.setBody([this] { logFailure("scheduler", [this] { schedulerPass_->tick(); }); });
-  shiftCheck_.setBody([this] { logFailure("shift check", [this] { shiftCheckPass_->tick(); }); });
+  // The timers log a failed tick's reason themselves and arm again.
+  scheduler_.setBody([this] { schedulerPass_->tick(); });
+  shiftCheck_.setBody([this] { shiftCheckPass_->tick(); });
 
   if (settings_.autocj == QStringLiteral("1")) startCollection();
   startScheduler();

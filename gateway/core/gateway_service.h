@@ -9,37 +9,16 @@
 #include "gateway/core/context.h"
 #include "gateway/core/datagram_handler.h"
 #include "gateway/core/dispatcher.h"
-#include "store/operator.h"
+#include "common/operator.h"
 #include "gateway/core/settings.h"
 #include "gateway/core/startup.h"
 #include "gateway/core/udp_server.h"
 #include "gateway/rotation/scheduler.h"
 #include "gateway/rotation/shift_check.h"
+#include "common/log.h"
+#include "common/tick_timer.h"
 
 class IniFile;
-
-// A timer that is off while its tick runs, so ticks never overlap; an error ends that tick only.
-class TickTimer : public QObject {
-  Q_OBJECT
- public:
-  using Body = std::function<void()>;
-  TickTimer(int intervalMs, QObject* parent = nullptr);
-  void setBody(Body body) { body_ = std::move(body); }
-  void start();
-  void stop();
-  bool isActive() const { return enabled_; }
-  int intervalMs() const { return timer_.interval(); }
-
- signals:
-  void ticked();
-
- private:
-  void tick();
-
-  QTimer timer_;
-  Body body_;
-  bool enabled_ = false;
-};
 
 // Roomlink without its windows: the start-up, the one database connection, the settings, the
 // UDP server with its datagram handler, collection on and off, and the timers.
@@ -50,7 +29,7 @@ class GatewayService : public QObject {
   static constexpr int kShiftCheckMs = 10000;
   static constexpr int kReminderMs = 20000;
 
-  GatewayService(const Clock& clock, Console& console, Operator& op, const CommandTable& table,
+  GatewayService(const Clock& clock, Console& console, common::Operator& op, const CommandTable& table,
                  QObject* parent = nullptr);
   ~GatewayService() override;
 
@@ -87,9 +66,9 @@ class GatewayService : public QObject {
   Scheduler& scheduler() { return *schedulerPass_; }
   ShiftCheck& shiftCheck() { return *shiftCheckPass_; }
 
-  TickTimer& schedulerTimer() { return scheduler_; }
-  TickTimer& shiftCheckTimer() { return shiftCheck_; }
-  TickTimer& reminderTimer() { return reminder_; }
+  common::TickTimer& schedulerTimer() { return scheduler_; }
+  common::TickTimer& shiftCheckTimer() { return shiftCheck_; }
+  common::TickTimer& reminderTimer() { return reminder_; }
 
  signals:
   void collectionChanged(bool on);
@@ -97,7 +76,7 @@ class GatewayService : public QObject {
  private:
   const Clock& clock_;
   Console& console_;
-  Operator& op_;
+  common::Operator& op_;
   const CommandTable& table_;
   std::unique_ptr<Db> db_;
   GatewaySettings settings_;
@@ -110,7 +89,7 @@ class GatewayService : public QObject {
   std::unique_ptr<IniFile> ini_;
   std::unique_ptr<Scheduler> schedulerPass_;
   std::unique_ptr<ShiftCheck> shiftCheckPass_;
-  TickTimer scheduler_{kSchedulerMs};
-  TickTimer shiftCheck_{kShiftCheckMs};
-  TickTimer reminder_{kReminderMs};
+  common::TickTimer scheduler_{kSchedulerMs, lcRoomlink};
+  common::TickTimer shiftCheck_{kShiftCheckMs, lcRoomlink};
+  common::TickTimer reminder_{kReminderMs, lcRoomlink};
 };

@@ -7,6 +7,7 @@
 #include "gateway/core/file_info.h"
 #include "store/config.h"
 #include "store/db.h"
+#include "store/vocabulary/flags.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ GatewaySettings loadSettings(const IniFile& ini, Db& db) {
   key("fdshb", &s.fdshb);
   key("fdatelong", &s.fdatelong);
   key("ftqxd", &s.ftqxd);
-  s.fczpb = db.value(QStringLiteral("select fczpb from zy_dm ")) == QStringLiteral("是") ? QStringLiteral("1")
+  s.fczpb = db.value(QStringLiteral("select fczpb from zy_dm ")) == flag::kYes ? QStringLiteral("1")
                                                                                          : QStringLiteral("0");
   s.fdm = db.value(QStringLiteral("select fdm from zy_dm "));
   key("fcz1", &s.fcz1);
@@ -77,7 +78,7 @@ QString headOfficeConnectString(Db& db) {
          QStringLiteral(";Password=") + password;
 }
 
-UpdateCheck checkForUpdate(Db& db, const QString& programDir, Operator& op,
+UpdateCheck checkForUpdate(Db& db, const QString& programDir, common::Operator& op,
                            const std::function<bool(const QString&)>& launch) {
   const QDir dir(programDir);
   const QString program = dir.filePath(program_files::kProgram);
@@ -91,7 +92,7 @@ UpdateCheck checkForUpdate(Db& db, const QString& programDir, Operator& op,
   const QString updater = dir.filePath(program_files::kUpdater);
   if (!QFileInfo(updater).isFile()) return UpdateCheck::NoUpdater;
   if (!op.confirm(QStringLiteral("系统提示"), QStringLiteral("检测到系统有更新，是否启动系统更新？"),
-                  Operator::Icon::Question))
+                  common::Operator::Icon::Question))
     return UpdateCheck::Declined;
   launch(updater);
   return UpdateCheck::UpdaterStarted;

@@ -2,7 +2,7 @@
 #include <QString>
 #include <functional>
 
-#include "store/operator.h"
+#include "common/operator.h"
 #include "gateway/core/settings.h"
 
 class Db;
@@ -34,5 +34,5 @@ enum class UpdateCheck {
 // Compares the program file's creation and last-write times with zy_patchwell and offers to
 // start the updater. launch gets the updater's full path and reports whether it started
 // (a failed start is not reported to the operator: the program ends all the same).
-UpdateCheck checkForUpdate(Db& db, const QString& programDir, Operator& op,
+UpdateCheck checkForUpdate(Db& db, const QString& programDir, common::Operator& op,
                            const std::function<bool(const QString&)>& launch);

@@ -7,7 +7,7 @@
 #include "store/clock.h"
 #include "store/config.h"
 #include "store/db.h"
-#include "store/operator.h"
+#include "common/operator.h"
 
 namespace {
 
@@ -72,10 +72,10 @@ void ShiftCheck::tick() {
   }
 }
 
-void ShiftCheck::manualReset(Operator& op) {
-  if (!op.confirm(kCaption, QStringLiteral("您确定要手动重置排位吗？"), Operator::Icon::Question)) return;
+void ShiftCheck::manualReset(common::Operator& op) {
+  if (!op.confirm(kCaption, QStringLiteral("您确定要手动重置排位吗？"), common::Operator::Icon::Question)) return;
   readSettings();
-  const bool swap = op.confirm(kCaption, QStringLiteral("是否更换技师班次"), Operator::Icon::Question);
+  const bool swap = op.confirm(kCaption, QStringLiteral("是否更换技师班次"), common::Operator::Icon::Question);
   swapAndRank(swap, true, false);
   console_.line(kDone);
 }

@@ -8,7 +8,9 @@ class Db;
 class Clock;
 class Console;
 class IniFile;
+namespace common {
 class Operator;
+}
 
 // The shift check (every 10 s) and the button "手动重置技师排位": the daily or periodic swap of the
 // early and late shifts with the ranking reset that follows. Swap settings are read from connect.ini
@@ -23,7 +25,7 @@ class ShiftCheck {
   void tick();
   // The button: asks whether to reset at all and whether to swap; resets the ranking of the early,
   // middle and late shifts in any case and sets every fjl to 0. Throws on an error.
-  void manualReset(Operator& op);
+  void manualReset(common::Operator& op);
 
   const QString& rankByShift() const { return fczpb_; }
 

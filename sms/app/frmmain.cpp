@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "sms/app/message_table_model.h"
+#include "store/vocabulary/sms.h"
 
 namespace {
 const int kReceivedPage = 1;
@@ -93,8 +94,8 @@ void Tfmmain::buildMessagePanel(QWidget* host) {
   typeBox_->setEditable(true);
   stateBox_ = new QComboBox(panel);
   stateBox_->setEditable(true);
-  stateBox_->addItems({QStringLiteral("等待发送"), QStringLiteral("发送失败"), QStringLiteral("已发送"), QStringLiteral("全部")});
-  stateBox_->setCurrentText(QStringLiteral("全部"));
+  stateBox_->addItems({sms_state::kWaiting, sms_state::kFailed, sms_state::kSent, sms_state::kAll});
+  stateBox_->setCurrentText(sms_state::kAll);
   field(0, 0, "姓名：", nameEdit_, QStringLiteral("Edit1"));
   field(0, 1, "电话：", phoneEdit_, QStringLiteral("Edit2"));
   field(0, 2, "地址：", productEdit_, QStringLiteral("Edit3"));

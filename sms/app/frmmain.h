@@ -1,7 +1,7 @@
 #pragma once
 #include <QMainWindow>
 
-#include "store/operator.h"
+#include "common/operator.h"
 #include "sms/service/service.h"
 
 class MessageTableModel;
@@ -16,7 +16,7 @@ class QTableView;
 
 // Main window of Textpost: control window of the send service and the staff's message desk.
 // The desk commands are wired by the desk; until then their buttons stay disabled.
-class Tfmmain : public QMainWindow, public Operator {
+class Tfmmain : public QMainWindow, public common::Operator {
   Q_OBJECT
  public:
   Tfmmain(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway,

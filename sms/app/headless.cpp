@@ -1,5 +1,6 @@
 #include "sms/app/headless.h"
-#include "store/print_line.h"
+#include "common/print_line.h"
+#include "store/vocabulary/sms.h"
 
 HeadlessRunner::HeadlessRunner(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway,
                                std::FILE* out, QObject* parent)
@@ -26,7 +27,7 @@ void HeadlessRunner::inform(const QString& caption, const QString& text, Icon) {
 }
 
 void HeadlessRunner::line(const QString& text) {
-  printLine(out_, text);
+  common::printLine(out_, text);
 }
 
 void HeadlessRunner::onDispatched(const DispatchResult& r) {
@@ -42,10 +43,10 @@ void HeadlessRunner::onDispatched(const DispatchResult& r) {
     line(QStringLiteral("SMS gateway reachable again"));
   }
   switch (r.kind) {
-    case DispatchResult::Sent: line(QStringLiteral("message %1: 已发送 (%2)").arg(r.fid, r.detail)); break;
+    case DispatchResult::Sent: line(QStringLiteral("message %1: %2 (%3)").arg(r.fid, sms_state::kSent, r.detail)); break;
     case DispatchResult::Retry: line(QStringLiteral("message %1: refused, will retry (%2)").arg(r.fid, r.detail)); break;
-    case DispatchResult::Failed: line(QStringLiteral("message %1: 发送失败 (%2)").arg(r.fid, r.detail)); break;
-    case DispatchResult::BadPhone: line(QStringLiteral("message %1: 发送失败 (号码错误!)").arg(r.fid)); break;
+    case DispatchResult::Failed: line(QStringLiteral("message %1: %2 (%3)").arg(r.fid, sms_state::kFailed, r.detail)); break;
+    case DispatchResult::BadPhone: line(QStringLiteral("message %1: %2 (%3)").arg(r.fid, sms_state::kFailed, sms_type::kBadNumber)); break;
     case DispatchResult::Error: line(QStringLiteral("dispatch tick skipped: ") + r.detail); break;
     default: break;
   }

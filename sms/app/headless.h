@@ -2,12 +2,12 @@
 #include <QObject>
 #include <cstdio>
 
-#include "store/operator.h"
+#include "common/operator.h"
 #include "sms/service/service.h"
 
 // Textpost without windows: the same service; questions take their safe default and every box,
 // question and outcome is written to standard output as a line.
-class HeadlessRunner : public QObject, public Operator {
+class HeadlessRunner : public QObject, public common::Operator {
   Q_OBJECT
  public:
   HeadlessRunner(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway,

@@ -6,21 +6,21 @@
 #include <memory>
 
 #include "sms/app/frmmain.h"
-#include "store/print_line.h"
+#include "common/print_line.h"
 #include "sms/app/headless.h"
 #include "sms/service/gateway_client.h"
 #include "sms/service/instance_guard.h"
 #include "store/clock.h"
 #include "store/clock_option.h"
 #include "store/config.h"
-#include "store/quit_on_signals.h"
+#include "common/quit_on_signals.h"
 #include "store/db.h"
 
 namespace {
 
 void usage() {
-  printLine(stderr, QStringLiteral("usage: textpost [--headless] [--config FILE] [--balance-interval SECONDS] "
-                                   "[--clock \"yyyy-MM-dd HH:mm:ss\"]"));
+  common::printLine(stderr, QStringLiteral("usage: textpost [--headless] [--config FILE] [--balance-interval SECONDS] "
+                                           "[--clock \"yyyy-MM-dd HH:mm:ss\"]"));
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   }
 
   auto tell = [headless](const QString& caption, const QString& text) {
-    if (headless) printLine(stdout, QStringLiteral("[%1] %2").arg(caption, text));
+    if (headless) common::printLine(stdout, QStringLiteral("[%1] %2").arg(caption, text));
     else QMessageBox::information(nullptr, caption, text);
   };
 
@@ -63,10 +63,10 @@ int main(int argc, char** argv) {
   const ClockChoice clockChoice = chooseClock(clockAt, ini.read(QStringLiteral("connectstring")),
                                               ini.read(QStringLiteral("odbcdriver"), QStringLiteral("FreeTDS")));
   if (!clockChoice.error.isEmpty()) {
-    printLine(stderr, clockChoice.error);
+    common::printLine(stderr, clockChoice.error);
     return 2;
   }
-  if (!clockChoice.notice.isEmpty()) printLine(stdout, clockChoice.notice);
+  if (!clockChoice.notice.isEmpty()) common::printLine(stdout, clockChoice.notice);
   const Clock& clock = *clockChoice.clock;
 
   // Before the database: a second copy must not touch it.
@@ -76,15 +76,15 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  for (const QString& p : ini.problems()) printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": ") + p);
+  for (const QString& p : ini.problems()) common::printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": ") + p);
   SmsSettings settings = readSmsSettings(ini);
-  if (!settings.problem.isEmpty()) printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": ") + settings.problem);
+  if (!settings.problem.isEmpty()) common::printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": ") + settings.problem);
 
   std::unique_ptr<Db> db;
   try {
     db = openConfigured(ini, clock);
   } catch (const DbError& e) {
-    printLine(stderr, e.text());
+    common::printLine(stderr, e.text());
     tell(QStringLiteral("系统提示"), QStringLiteral("连接数据库失败，请检查连接配置！"));
     return 1;
   }
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     if (headless) {
       HeadlessRunner runner(*db, clock, ini, std::move(settings), gateway);
       runner.service().setBalanceIntervalMs(balanceSeconds * 1000);
-      quitOnSignals(*app);
+      common::quitOnSignals(*app);
       runner.startUp();
       return app->exec();
     }
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     window.showMaximized();
     return app->exec();
   } catch (const DbError& e) {
-    printLine(stderr, e.text());
+    common::printLine(stderr, e.text());
     tell(QStringLiteral("系统提示"), QStringLiteral("连接数据库失败，请检查连接配置！"));
     return 1;
   }

@@ -7,6 +7,7 @@
 #include "store/config.h"
 #include "store/db.h"
 #include "store/gbk.h"
+#include "store/vocabulary/sms.h"
 
 namespace {
 
@@ -48,10 +49,10 @@ BalanceResult balanceTick(Db& db, const Clock& clock, IniFile& ini, SmsGateway& 
     const qlonglong days = wholeNumber(interval, "smsalarmjg");
     db.exec(QStringLiteral("insert into sms_mess (fname, fphone, fstate, fmess, fdatetime, ftype, fadg) "
                            "values (?, ?, ?, ?, ?, ?, ?)"),
-            {phone, phone, QStringLiteral("等待发送"),
+            {phone, phone, sms_state::kWaiting,
              QStringLiteral("尊敬的朔岚软件客户您好：您的剩余短信数量为") + reply +
                  QStringLiteral("条，已低于告警值，请及时充值。"),
-             nowText, QStringLiteral("短信告警"), QString::fromLatin1(kNotificationProduct)});
+             nowText, sms_type::kAlarm, sms_product::kNotification});
     ini.write(QStringLiteral("smsalarmday"),
               now.date().addDays(days).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 17:00:00"));
     r.kind = BalanceResult::Alarm;

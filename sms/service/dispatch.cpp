@@ -5,13 +5,11 @@
 #include "store/clock.h"
 #include "store/db.h"
 #include "store/gbk.h"
+#include "store/vocabulary/sms.h"
 
 namespace {
 
 // State words go in as parameters too: on SQL Server that keeps them Unicode without N'' literals.
-const QString kWaiting = QStringLiteral("等待发送");
-const QString kSent = QStringLiteral("已发送");
-const QString kFailed = QStringLiteral("发送失败");
 
 QString pickStatement(const Db& db, bool onlyMarketing) {
   const Dialect& d = db.dialect();
@@ -34,8 +32,8 @@ DispatchResult dispatchTick(Db& db, const Clock& clock, SmsGateway& gateway, con
                             QString& currentProductId) {
   DispatchResult r;
   try {
-    QVariantList pickParams{kWaiting};
-    if (settings.onlyMarketing) pickParams << QString::fromLatin1(kNotificationProduct);
+    QVariantList pickParams{sms_state::kWaiting};
+    if (settings.onlyMarketing) pickParams << sms_product::kNotification;
     const QList<Row> picked = db.rows(pickStatement(db, settings.onlyMarketing), pickParams);
     if (picked.isEmpty()) return r;
     const Row& row = picked.first();
@@ -44,7 +42,7 @@ DispatchResult dispatchTick(Db& db, const Clock& clock, SmsGateway& gateway, con
     const QString phone = trimPhone(row.value(1));
     if (gbk::byteLength(phone) != 11) {
       db.exec(QStringLiteral("update sms_mess set fdatetime = ?, fstate = ?, ftype = ?, fcount = 4 where fid = ?"),
-              {dateTimeText(clock.now()), kFailed, QStringLiteral("号码错误!"), fid});
+              {dateTimeText(clock.now()), sms_state::kFailed, sms_type::kBadNumber, fid});
       r.kind = DispatchResult::BadPhone;
       return r;
     }
@@ -67,11 +65,11 @@ DispatchResult dispatchTick(Db& db, const Clock& clock, SmsGateway& gateway, con
     const QString now = dateTimeText(clock.now());
     if (smsgw::accepted(reply)) {
       db.exec(QStringLiteral("update sms_mess set fdatetime = ?, fstate = ?, ftype = ? where fid = ?"),
-              {now, kSent, reply, fid});
+              {now, sms_state::kSent, reply, fid});
       r.kind = DispatchResult::Sent;
     } else if (n >= 3) {
       db.exec(QStringLiteral("update sms_mess set fdatetime = ?, fstate = ?, ftype = ? where fid = ?"),
-              {now, kFailed, reply, fid});
+              {now, sms_state::kFailed, reply, fid});
       r.kind = DispatchResult::Failed;
     } else {
       db.exec(QStringLiteral("update sms_mess set fdatetime = ?, fcount = ?, ftype = ? where fid = ?"),

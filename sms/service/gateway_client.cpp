@@ -1,5 +1,7 @@
 #include "sms/service/gateway_client.h"
 
+#include "store/vocabulary/sms.h"
+
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <algorithm>
@@ -42,7 +44,7 @@ QByteArray sendTarget(const QString& user, const QString& password, const QStrin
 
 QByteArray balanceTarget(const QString& user, const QString& password) {
   return QByteArray("/balance.do") + "?username=" + encodeValue(user) + "&password=" + encodeValue(password) +
-         "&productid=" + kNotificationProduct;
+         "&productid=" + sms_product::kNotification.toLatin1();  // the balance is always asked on it
 }
 
 QByteArray requestBytes(const GatewayAddress& at, const QByteArray& target) {

@@ -21,9 +21,6 @@ class SmsGateway {
   virtual QString balance(const QString& user, const QString& password) = 0;
 };
 
-// Product identifier of the notification channel; the balance is always asked on it.
-inline constexpr char kNotificationProduct[] = "676766";
-
 namespace smsgw {
 
 // The byte table: letters, digits and !$'()*-.@_ stay, space becomes '+', every other byte %XX (upper case).

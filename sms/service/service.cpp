@@ -1,15 +1,16 @@
 #include "sms/service/service.h"
 
-#include "store/operator.h"
+#include "common/operator.h"
 #include "store/clock.h"
 #include "store/db.h"
+#include "store/vocabulary/sms.h"
 
 namespace {
 const QString kCaption = QStringLiteral("系统提示");
 }
 
 TextpostService::TextpostService(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings,
-                                 SmsGateway& gateway, Operator& op, QObject* parent)
+                                 SmsGateway& gateway, common::Operator& op, QObject* parent)
     : QObject(parent),
       db_(db),
       clock_(clock),
@@ -19,21 +20,18 @@ TextpostService::TextpostService(Db& db, const Clock& clock, IniFile& ini, SmsSe
       op_(op),
       currentProductId_(settings_.productId) {
   const QDate today = clock_.now().date();
-  filter_ = {today, today, QStringLiteral("全部")};
-  dispatchTimer_.setInterval(kDispatchMs);
-  statusTimer_.setInterval(kStatusMs);
-  balanceTimer_.setInterval(kBalanceMs);
-  connect(&dispatchTimer_, &QTimer::timeout, this, &TextpostService::dispatchTick);
-  connect(&statusTimer_, &QTimer::timeout, this, &TextpostService::refreshStatus);
-  connect(&balanceTimer_, &QTimer::timeout, this, &TextpostService::balanceTick);
+  filter_ = {today, today, sms_state::kAll};
+  dispatchTimer_.setBody([this] { dispatchTick(); });
+  statusTimer_.setBody([this] { refreshStatus(); });
+  balanceTimer_.setBody([this] { balanceTick(); });
 }
 
 void TextpostService::startUp() {
   statusTimer_.start();
   balanceTimer_.start();
-  if (db_.exists(QStringLiteral("select fid from sms_mess where fstate = ?"), {QStringLiteral("等待发送")}) &&
+  if (db_.exists(QStringLiteral("select fid from sms_mess where fstate = ?"), {sms_state::kWaiting}) &&
       op_.confirm(kCaption, QStringLiteral("系统存在未发送的短信，是否删除所有未发送短信？")))
-    db_.exec(QStringLiteral("delete from sms_mess where fstate = ?"), {QStringLiteral("等待发送")});
+    db_.exec(QStringLiteral("delete from sms_mess where fstate = ?"), {sms_state::kWaiting});
   if (settings_.autoSend) startService();
 }
 
@@ -66,28 +64,25 @@ void TextpostService::stopService() {
 }
 
 DispatchResult TextpostService::dispatchTick() {
-  dispatchTimer_.stop();
   const DispatchResult r = ::dispatchTick(db_, clock_, gateway_, settings_, currentProductId_);
+  if (r.kind == DispatchResult::Error) qCWarning(lcTextpost) << "dispatch tick:" << r.detail;
   emit dispatched(r);
-  if (running_) dispatchTimer_.start();
   return r;
 }
 
 void TextpostService::refreshStatus() {
-  statusTimer_.stop();
   try {
     emit liveListLoaded(loadLiveList(db_, filter_));
     emit countsChanged(countStates(db_, filter_.from, filter_.to));
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // A failed refresh is skipped; the next one comes in ten seconds.
+    qCWarning(lcTextpost) << "status refresh skipped:" << e.what();
   }
-  statusTimer_.start();
 }
 
 BalanceResult TextpostService::balanceTick() {
-  balanceTimer_.stop();
   const BalanceResult r = ::balanceTick(db_, clock_, ini_, gateway_, settings_.user, settings_.password);
+  if (r.kind == BalanceResult::Error) qCWarning(lcTextpost) << "balance watch:" << r.detail;
   emit balanceChecked(r);
-  balanceTimer_.start();
   return r;
 }

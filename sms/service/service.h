@@ -1,6 +1,9 @@
 #pragma once
 #include <QObject>
-#include <QTimer>
+
+#include "common/log.h"
+#include "common/operator.h"
+#include "common/tick_timer.h"
 
 #include "sms/service/balance_watch.h"
 #include "sms/service/dispatch.h"
@@ -10,7 +13,6 @@
 class Clock;
 class Db;
 class IniFile;
-class Operator;
 class SmsGateway;
 
 // The send service of Textpost: the three timers, the start check, start and stop, and the
@@ -23,7 +25,7 @@ class TextpostService : public QObject {
   static constexpr int kStatusMs = 10000;
   static constexpr int kBalanceMs = 600000;
 
-  TextpostService(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway, Operator& op,
+  TextpostService(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway, common::Operator& op,
                   QObject* parent = nullptr);
 
   // Offers to delete the waiting messages, starts the service when fautosend is "1", and switches
@@ -44,9 +46,9 @@ class TextpostService : public QObject {
   Db& db() { return db_; }
   SmsGateway& gateway() { return gateway_; }
 
-  QTimer& dispatchTimer() { return dispatchTimer_; }
-  QTimer& statusTimer() { return statusTimer_; }
-  QTimer& balanceTimer() { return balanceTimer_; }
+  common::TickTimer& dispatchTimer() { return dispatchTimer_; }
+  common::TickTimer& statusTimer() { return statusTimer_; }
+  common::TickTimer& balanceTimer() { return balanceTimer_; }
 
  public slots:
   DispatchResult dispatchTick();
@@ -67,11 +69,11 @@ class TextpostService : public QObject {
   IniFile& ini_;
   SmsSettings settings_;
   SmsGateway& gateway_;
-  Operator& op_;
+  common::Operator& op_;
   QString currentProductId_;
   StatusFilter filter_;
   bool running_ = false;
-  QTimer dispatchTimer_;
-  QTimer statusTimer_;
-  QTimer balanceTimer_;
+  common::TickTimer dispatchTimer_{kDispatchMs, lcTextpost};
+  common::TickTimer statusTimer_{kStatusMs, lcTextpost};
+  common::TickTimer balanceTimer_{kBalanceMs, lcTextpost};
 };

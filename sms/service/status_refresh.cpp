@@ -1,4 +1,5 @@
 #include "sms/service/status_refresh.h"
+#include "store/vocabulary/sms.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ QList<Row> loadLiveList(Db& db, const StatusFilter& filter) {
       "select fid, fname, fphone, fmess, fdatetime, fstate from sms_mess "
       "where fdatetime >= ? and fdatetime <= ?");
   QVariantList params{dayStart(filter.from), dayEnd(filter.to)};
-  if (!filter.state.isEmpty() && filter.state != QStringLiteral("全部")) {
+  if (!filter.state.isEmpty() && filter.state != sms_state::kAll) {
     sql += QStringLiteral(" and fstate = ?");
     params << filter.state;
   }
@@ -25,13 +26,13 @@ StatusCounts countStates(Db& db, const QDate& from, const QDate& to) {
   const QList<Row> rows = db.rows(
       QStringLiteral("select fstate, count(*) from sms_mess where fdatetime >= ? and fdatetime <= ? "
                      "and fstate in (?, ?, ?) group by fstate"),
-      {dayStart(from), dayEnd(to), QStringLiteral("等待发送"), QStringLiteral("已发送"), QStringLiteral("发送失败")});
+      {dayStart(from), dayEnd(to), sms_state::kWaiting, sms_state::kSent, sms_state::kFailed});
   StatusCounts c;
   for (const Row& r : rows) {
     const int n = r.value(1).toInt();
-    if (r.value(0) == QStringLiteral("等待发送")) c.waiting = n;
-    else if (r.value(0) == QStringLiteral("已发送")) c.sent = n;
-    else if (r.value(0) == QStringLiteral("发送失败")) c.failed = n;
+    if (r.value(0) == sms_state::kWaiting) c.waiting = n;
+    else if (r.value(0) == sms_state::kSent) c.sent = n;
+    else if (r.value(0) == sms_state::kFailed) c.failed = n;
   }
   return c;
 }

@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 
 #include "sms/service/gateway_client.h"
-#include "store/operator.h"
+#include "common/operator.h"
 #include "sms/service/service.h"
 #include "store/config.h"
 #include "tests/sms/sms_support.h"
@@ -11,7 +11,7 @@
 
 namespace {
 
-struct ScriptedOperator : Operator {
+struct ScriptedOperator : common::Operator {
   bool answer = false;
   QStringList seen;
   bool confirm(const QString& caption, const QString& text, Icon) override {
@@ -109,7 +109,7 @@ TEST(TextpostStartUp, StartAndStop) {
   f.service.startUp();
   EXPECT_TRUE(f.service.running());
   EXPECT_TRUE(f.service.dispatchTimer().isActive());
-  EXPECT_EQ(f.service.dispatchTimer().interval(), 1000);
+  EXPECT_EQ(f.service.dispatchTimer().intervalMs(), 1000);
   f.service.stopService();
   EXPECT_FALSE(f.service.dispatchTimer().isActive());
   ASSERT_EQ(panel.size(), 2);

@@ -8,7 +8,7 @@
 #include "gateway/core/console.h"
 #include "gateway/core/context.h"
 #include "gateway/core/datagram_handler.h"
-#include "store/operator.h"
+#include "common/operator.h"
 #include "gateway/core/settings.h"
 #include "gateway/core/udp_server.h"
 #include "tests/support/temp_parlour.h"
@@ -19,7 +19,7 @@ void ensureTestApplication();
 QByteArray awaitDatagram(QUdpSocket& socket, int timeoutMs = 2000);
 
 // Answers questions from a prepared list (then with the default) and keeps what was asked and said.
-struct ScriptedOperator : Operator {
+struct ScriptedOperator : common::Operator {
   QList<bool> answers;
   bool defaultAnswer = false;
   QStringList asked, told;

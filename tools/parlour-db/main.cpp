@@ -6,9 +6,10 @@
 #include <cstdio>
 
 #include "store/db.h"
-#include "store/print_line.h"
+#include "common/print_line.h"
 #include "store/demo_parlour.h"
 #include "store/schema.h"
+#include "store/vocabulary/technicians.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() >= 2 && args[1] == QLatin1String("sqlserver-script")) {
-    printLine(stdout, schema::sqlServerScript());
+    common::printLine(stdout, schema::sqlServerScript());
     return 0;
   }
   if (args.size() < 3 || args[1] != QLatin1String("init")) return usage();
@@ -38,14 +39,14 @@ int main(int argc, char** argv) {
   DemoOptions demo;
   demo.board = option(args, QStringLiteral("--board"), demo.board);
   demo.terminalAddress = option(args, QStringLiteral("--terminal"), demo.terminalAddress);
-  if (demo.board != QStringLiteral("大轮牌") && demo.board != QStringLiteral("定位牌")) return usage();
+  if (demo.board != rotation_rule::kBigBoard && demo.board != rotation_rule::kFixedBoard) return usage();
   try {
     SystemClock clock;
     auto db = Db::open(QStringLiteral("Provider=SQLite;Data Source=") + file, clock);
     schema::create(*db);
-    printLine(stdout, QStringLiteral("schema ready in %1").arg(QFileInfo(file).absoluteFilePath()));
+    common::printLine(stdout, QStringLiteral("schema ready in %1").arg(QFileInfo(file).absoluteFilePath()));
     if (args.contains(QStringLiteral("--demo")))
-      for (const QString& line : addDemoParlour(*db, demo)) printLine(stdout, line);
+      for (const QString& line : addDemoParlour(*db, demo)) common::printLine(stdout, line);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "parlour-db: %s\n", e.what());
     return 1;

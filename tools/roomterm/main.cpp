@@ -18,13 +18,13 @@
 #include <cstdio>
 
 #include "store/gbk.h"
-#include "store/print_line.h"
+#include "common/print_line.h"
 
 namespace {
 
 int usage(const QString& problem = {}) {
-  if (!problem.isEmpty()) printLine(stderr, QStringLiteral("roomterm: ") + problem);
-  printLine(stderr, QStringLiteral("usage: roomterm [--gateway HOST:PORT] [--listen PORT] [--timeout MS] REQUEST\n"
+  if (!problem.isEmpty()) common::printLine(stderr, QStringLiteral("roomterm: ") + problem);
+  common::printLine(stderr, QStringLiteral("usage: roomterm [--gateway HOST:PORT] [--listen PORT] [--timeout MS] REQUEST\n"
                              "       roomterm [--gateway HOST:PORT] [--listen PORT] --interactive"));
   return 2;
 }
@@ -77,24 +77,24 @@ int main(int argc, char** argv) {
   QUdpSocket socket;
   const QHostAddress local = gateway.isLoopback() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::AnyIPv4);
   if (!socket.bind(local, listenPort)) {
-    printLine(stderr, QStringLiteral("roomterm: cannot listen on port %1: %2").arg(listenPort).arg(socket.errorString()));
+    common::printLine(stderr, QStringLiteral("roomterm: cannot listen on port %1: %2").arg(listenPort).arg(socket.errorString()));
     return 2;
   }
   auto send = [&](const QString& text) {
     if (socket.writeDatagram(gbk::encode(text), gateway, gatewayPort) < 0)
-      printLine(stderr, QStringLiteral("roomterm: sending failed: ") + socket.errorString());
+      common::printLine(stderr, QStringLiteral("roomterm: sending failed: ") + socket.errorString());
   };
 
   if (!interactive) {
     int rc = 1;
     QObject::connect(&socket, &QUdpSocket::readyRead, &app, [&] {
       const QNetworkDatagram d = socket.receiveDatagram();
-      printLine(stdout, gbk::decode(d.data()));
+      common::printLine(stdout, gbk::decode(d.data()));
       rc = 0;
       app.quit();
     });
     QTimer::singleShot(timeoutMs, &app, [&] {
-      printLine(stdout, QStringLiteral("no reply"));
+      common::printLine(stdout, QStringLiteral("no reply"));
       app.quit();
     });
     send(request);
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     return rc;
   }
 
-  printLine(stdout, QStringLiteral("listening on %1:%2, gateway %3:%4; type a request per line")
+  common::printLine(stdout, QStringLiteral("listening on %1:%2, gateway %3:%4; type a request per line")
                   .arg(local.toString())
                   .arg(socket.localPort())
                   .arg(gateway.toString())
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   QObject::connect(&socket, &QUdpSocket::readyRead, &app, [&] {
     while (socket.hasPendingDatagrams()) {
       const QNetworkDatagram d = socket.receiveDatagram();
-      printLine(stdout, QStringLiteral("<< %1 %2").arg(d.senderAddress().toString(), gbk::decode(d.data())));
+      common::printLine(stdout, QStringLiteral("<< %1 %2").arg(d.senderAddress().toString(), gbk::decode(d.data())));
     }
   });
   QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

@@ -13,7 +13,7 @@ class RoomServiceTest : public ::testing::Test {
   GatewaySettings settings;
   MemoryConsole console;
   ScriptedOperator op;
-  Context ctx{*p.db, p.clock, settings, console, &op, {}};
+  Context ctx{*p.db, p.clock, settings, console, &op};
 
   QString run(const QString& request) {
     return dispatch(ctx, Request::parse(gbk::encode(request)), commandTable());

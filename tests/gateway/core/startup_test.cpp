@@ -217,13 +217,13 @@ TEST(Startup, FailsWithTheReasonWhenTheDatabaseIsMissingOrBroken) {
 
 TEST(TickTimer, AnErrorEndsOnlyThatTick) {
   ensureTestApplication();
-  TickTimer timer(5);
+  common::TickTimer timer(5, lcRoomlink);
   int runs = 0;
   timer.setBody([&] {
     ++runs;
     throw std::runtime_error("tick failed");
   });
-  QSignalSpy ticks(&timer, &TickTimer::ticked);
+  QSignalSpy ticks(&timer, &common::TickTimer::ticked);
   timer.start();
   while (ticks.size() < 3 && ticks.wait(1000)) {
   }

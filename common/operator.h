@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace common {
+
 // Questions and message boxes of both programs. The main windows answer with modal boxes, the
 // headless runners with each question's safe default (and log it), tests with prepared answers.
 class Operator {
@@ -11,3 +13,5 @@ class Operator {
   virtual bool confirm(const QString& caption, const QString& text, Icon icon = Icon::Question) = 0;
   virtual void inform(const QString& caption, const QString& text, Icon icon = Icon::Information) = 0;
 };
+
+}  // namespace common

@@ -1,4 +1,4 @@
-#include "store/quit_on_signals.h"
+#include "common/quit_on_signals.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <csignal>
+
+namespace common {
 
 namespace {
 
@@ -26,3 +28,5 @@ void quitOnSignals(QCoreApplication& app) {
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
 }
+
+}  // namespace common

@@ -1,0 +1,36 @@
+#include "common/tick_timer.h"
+
+#include "common/log.h"
+
+namespace common {
+
+TickTimer::TickTimer(int intervalMs, const QLoggingCategory& (*log)(), QObject* parent)
+    : QObject(parent), log_(log) {
+  timer_.setInterval(intervalMs);
+  timer_.setSingleShot(true);
+  connect(&timer_, &QTimer::timeout, this, &TickTimer::tick);
+}
+
+void TickTimer::start() {
+  enabled_ = true;
+  if (!timer_.isActive()) timer_.start();
+}
+
+void TickTimer::stop() {
+  enabled_ = false;
+  timer_.stop();
+}
+
+void TickTimer::tick() {
+  // The single-shot timer is off while the body runs; the interval counts from the tick's end.
+  timer_.stop();
+  try {
+    if (body_) body_();
+  } catch (...) {
+    qCWarning(log_) << "tick failed:" << currentReason();
+  }
+  emit ticked();
+  if (enabled_) timer_.start();
+}
+
+}  // namespace common

@@ -1,0 +1,36 @@
+#pragma once
+#include <QLoggingCategory>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+namespace common {
+
+// A timer that is off while its tick runs, so ticks never overlap, and is always re-armed after
+// it (while started), even when the tick throws: the error ends that tick only and its reason
+// goes to the log category.
+class TickTimer : public QObject {
+  Q_OBJECT
+ public:
+  using Body = std::function<void()>;
+  TickTimer(int intervalMs, const QLoggingCategory& (*log)(), QObject* parent = nullptr);
+  void setBody(Body body) { body_ = std::move(body); }
+  void setInterval(int ms) { timer_.setInterval(ms); }
+  void start();
+  void stop();
+  bool isActive() const { return enabled_; }
+  int intervalMs() const { return timer_.interval(); }
+  // Runs one tick now, as the timer would.
+  void tick();
+
+ signals:
+  void ticked();
+
+ private:
+  QTimer timer_;
+  Body body_;
+  const QLoggingCategory& (*log_)();
+  bool enabled_ = false;
+};
+
+}  // namespace common

@@ -1,0 +1,23 @@
+#include "gateway/commands/line_item.h"
+
+#include <gtest/gtest.h>
+
+#include "store/vocabulary/line_items.h"
+#include "tests/support/temp_parlour.h"
+
+// Readers outside the gateway compare columns with '' (a null matches neither = '' nor <> ''),
+// so a text field the command leaves unset is stored as the empty text; a date-time stays null.
+TEST(LineItem, UnsetTextFieldsAreStoredAsEmptyTextAndTheLineAsNormalCharge) {
+  TempParlour p;
+  LineItem line;
+  line.bill = QStringLiteral("100001");
+  line.itemId = QStringLiteral("G01");
+  insertLineItem(*p.db, line);
+
+  EXPECT_EQ(p.db->value(QStringLiteral("select count(*) from zy_xfclient where fygid = '' and fygname = '' "
+                                       "and fld = '' and fsdstate = '' and fxdid = '' and ftxygid = '' "
+                                       "and fdatetime is null and fnote = '' and fxfnote = '' and fsex = ''")),
+            QStringLiteral("1"));
+  EXPECT_EQ(p.db->value(QStringLiteral("select fstate from zy_xfclient where fxfdid = ?"), {line.bill}),
+            line_state::kNormalCharge);
+}
