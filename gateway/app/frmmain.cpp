@@ -139,7 +139,6 @@ void Tfmmain::resetRanking() {
   } catch (const std::exception& e) {
     qCWarning(lcRoomlink) << "manual ranking reset failed:" << e.what();
     op_.inform(QStringLiteral("系统提示"), QString::fromUtf8(e.what()), common::Operator::Icon::Stop);
-    }
   }
 }
 

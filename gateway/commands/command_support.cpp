@@ -1,5 +1,8 @@
 #include "gateway/commands/command_support.h"
 
+#include "store/gbk.h"
+
+#include <cmath>
 #include <stdexcept>
 #include "store/vocabulary/bills.h"
 
@@ -69,4 +72,33 @@ QString wholeAmount(const QString& price, const QString& count) {
   if (__builtin_mul_overflow(wholeNumber(price), wholeNumber(count), &amount))
     throw std::overflow_error("amount out of range");
   return QString::number(amount);
+}
+
+QString billTotalText(Db& db, const QString& bill) {
+  // Added up here: the totals are texts, and a sum over text columns is not valid T-SQL.
+  const QList<Row> totals = db.rows(QStringLiteral("select ftotal from zy_xfclient where fxfdid = ?"), {bill});
+  if (totals.isEmpty()) return {};
+  double sum = 0;
+  for (const Row& r : totals)
+    if (!r.value(0).isEmpty()) sum += decimalNumber(r.value(0));
+  return decimalText(sum);
+}
+
+double decimalNumber(const QString& text) {
+  bool ok = false;
+  const double d = text.trimmed().toDouble(&ok);
+  if (!ok || !std::isfinite(d)) throw std::invalid_argument("not a decimal number: " + text.toStdString());
+  return d;
+}
+
+QString decimalText(double value) {
+  if (value == 0) return QStringLiteral("0");  // never "-0"
+  return QString::number(value, 'g', 15);
+}
+
+QString nowValue(Db& db) { return db.dialect().dateTimeValue(db.clock().now()); }
+
+QString paddedLine(const QString& text, int bytes) {
+  const qsizetype have = gbk::byteLength(text);
+  return have >= bytes ? text : text + QString(bytes - have, QLatin1Char(' '));
 }

@@ -35,3 +35,18 @@ inline const char* const kLikeEscape = " escape '\\'";
 qint64 wholeNumber(const QString& text);
 // price × count as a whole-number text; throws on a non-number or an overflow.
 QString wholeAmount(const QString& price, const QString& count);
+
+// Sum of ftotal over the bill's line items in general decimal form; "" when the bill has none.
+// Throws when a total is not a number.
+QString billTotalText(Db& db, const QString& bill);
+
+// A decimal number (such as "0.5" or "198"); throws when the text is anything else.
+double decimalNumber(const QString& text);
+// General decimal form with at most 15 significant digits and no trailing zeros (396, 0.5).
+QString decimalText(double value);
+
+// Local time as the date-time value bound into a statement (language-independent on SQL Server).
+QString nowValue(Db& db);
+
+// The text with half-width spaces appended until it is at least `bytes` GBK bytes long; never cut.
+QString paddedLine(const QString& text, int bytes);

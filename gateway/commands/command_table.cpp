@@ -1,7 +1,12 @@
 #include "gateway/commands/command_table.h"
 
 #include "gateway/core/reply.h"
+#include "gateway/commands/add_clock.h"
+#include "gateway/commands/change_commands.h"
+#include "gateway/commands/checkout.h"
 #include "gateway/commands/clock_in.h"
+#include "gateway/commands/clock_out.h"
+#include "gateway/commands/information_queries.h"
 #include "gateway/commands/open_room.h"
 #include "gateway/commands/room_cleaning.h"
 #include "gateway/commands/order_goods.h"
@@ -20,6 +25,12 @@ const CommandTable& commandTable() {
          FieldReader f(r);
          const QString card = f.next();
          return clockIn(ctx, card, r.roomCode);
+       }},
+      {QStringLiteral("01"), QStringLiteral("０１号错误"),
+       [](Context& ctx, const Request& r) {
+         FieldReader f(r);
+         const QString card = f.next();
+         return clockOut(ctx, card, r.roomCode);
        }},
       {QStringLiteral("02"), QStringLiteral("０２号错误"),
        [](Context& ctx, const Request& r) {
@@ -71,6 +82,44 @@ const CommandTable& commandTable() {
          const QString count = f.next();
          const QString item = f.nextFirst(3);
          return orderGoods(ctx, card, orderer, count, item, r.roomCode);
+       }},
+      {QStringLiteral("07"), QStringLiteral("０７号错误"),
+       [](Context& ctx, const Request& r) {
+         FieldReader f(r);
+         f.skip();  // field 1 is not used by any query
+         const QString value = f.next();
+         return informationQuery(ctx, value, r.mode, r.roomCode);
+       }},
+      {QStringLiteral("09"), QStringLiteral("０９号错误"),
+       [](Context& ctx, const Request& r) {
+         FieldReader f(r);
+         const QString card = f.next();
+         const QString f2 = f.next();
+         const QString phone = f.next();
+         const QString secret = f.next();
+         const QString choice = f.next();
+         return checkout(ctx, card, f2, phone, secret, choice, r.mode, r.roomCode);
+       }},
+      {QStringLiteral("10"), QStringLiteral("１０号错误"),
+       [](Context& ctx, const Request& r) {
+         FieldReader f(r);
+         const QString card = f.next();
+         const QString value = f.next();
+         return changeCommand(ctx, card, value, r.mode, r.roomCode);
+       }},
+      {QStringLiteral("11"), QStringLiteral("１１号错误"),
+       [](Context& ctx, const Request& r) {
+         FieldReader f(r);
+         const QString card = f.next();
+         const QString count = f.next();
+         QString item = f.next();
+         QString confirmation = f.next();
+         // A terminal confirms the question by sending "q" in the item's place.
+         if (item == QLatin1String("q")) {
+           item.clear();
+           confirmation = QStringLiteral("q");
+         }
+         return addClock(ctx, card, count, item, confirmation, r.roomCode);
        }},
       {QStringLiteral("13"), QStringLiteral("１３号错误"),
        [](Context& ctx, const Request& r) {

@@ -52,7 +52,7 @@ void GatewayService::loadState(const IniFile& ini) {
   settings_ = loadSettings(ini, *db_);
   if (settings_.fzd == flag::kYes) settings_.headOfficeConnectString = headOfficeConnectString(*db_);
 
-  ctx_ = std::make_unique<Context>(Context{*db_, clock_, settings_, console_});
+  ctx_ = std::make_unique<Context>(Context{*db_, clock_, settings_, console_, &op_});
   udp_.setTerminalPort(settings_.terminalPort);
   download_.setTerminalPort(settings_.terminalPort);
   handler_ = std::make_unique<DatagramHandler>(*ctx_, table_, udp_);

@@ -32,7 +32,7 @@ QByteArray awaitDatagram(QUdpSocket& socket, int timeoutMs) {
 GatewayHarness::GatewayHarness(TempParlour& p, GatewaySettings s) : GatewayHarness(p, std::move(s), commandTable()) {}
 
 GatewayHarness::GatewayHarness(TempParlour& p, GatewaySettings s, const CommandTable& table)
-    : settings(std::move(s)), ctx{*p.db, p.clock, settings, console} {
+    : settings(std::move(s)), ctx{*p.db, p.clock, settings, console, &op} {
   ensureTestApplication();
   terminal = std::make_unique<QUdpSocket>();
   if (!terminal->bind(QHostAddress::LocalHost, 0))

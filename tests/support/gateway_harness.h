@@ -52,6 +52,7 @@ struct GatewayHarness {
   quint16 gatewayPort() const { return server->localPort(); }
 
   MemoryConsole console;
+  ScriptedOperator op;
   GatewaySettings settings;
   Context ctx;
   std::unique_ptr<QUdpSocket> terminal;

@@ -12,7 +12,8 @@ class RoomServiceTest : public ::testing::Test {
   TempParlour p{true};
   GatewaySettings settings;
   MemoryConsole console;
-  Context ctx{*p.db, p.clock, settings, console};
+  ScriptedOperator op;
+  Context ctx{*p.db, p.clock, settings, console, &op};
 
   QString run(const QString& request) {
     return dispatch(ctx, Request::parse(gbk::encode(request)), commandTable());

@@ -1,0 +1,99 @@
+#include "gateway/commands/add_clock.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "gateway/commands/command_support.h"
+#include "gateway/commands/line_item.h"
+#include "store/vocabulary/announcements.h"
+#include "store/vocabulary/bills.h"
+#include "store/vocabulary/flags.h"
+#include "store/vocabulary/technicians.h"
+#include "gateway/core/reply.h"
+
+namespace {
+
+// fjztimelong × count minutes as whole seconds; a fraction of a second is not a length the lines can hold.
+qint64 addedSeconds(const QString& minutesPerUnit, const QString& count) {
+  const QString seconds = decimalText(decimalNumber(minutesPerUnit) * decimalNumber(count) * 60);
+  bool ok = false;
+  const qint64 s = seconds.toLongLong(&ok);
+  if (!ok) throw std::invalid_argument("added clock is not a whole number of seconds: " + seconds.toStdString());
+  return s;
+}
+
+}  // namespace
+
+QString addClock(Context& ctx, const QString& employeeCard, const QString& count, const QString& itemCode,
+                 const QString& confirmation, const QString& roomCode) {
+  Db& db = ctx.db;
+  // Only "0" forbids: the flag is off by default and any value set on purpose means on.
+  if (ctx.settings.fjz == QLatin1String("0")) return refused(QStringLiteral("不能在房间内加钟，加点失败"));
+
+  const QList<Row> techRows =
+      db.rows(QStringLiteral("select fygid, fygname, fxb from zy_yg where fgkh = ?"), {employeeCard});
+  const QString tech = techRows.isEmpty() ? QString() : techRows.first().value(0);
+  if (tech.isEmpty()) return refused(QStringLiteral("技师不存在，加点失败"));
+  const QString techName = techRows.first().value(1), sex = techRows.first().value(2);
+  const QString room = roomNameOf(db, roomCode);
+  if (room.isEmpty()) return refused(QStringLiteral("房间不存在，加点失败"));
+  const QString bill = openBillOf(db, room);
+  if (bill.isEmpty()) return refused(QStringLiteral("未开房，加钟失败"));
+  if (billSettled(db, bill)) return refused(QStringLiteral("房间已结账，加钟失败"));
+
+  const QList<Row> head = db.rows(
+      QStringLiteral("select fid, fspid, fsdstate, fedatetime from zy_xfclient where fxfdid = ? and froomname = ? and "
+                     "fygid = ? order by case when fdatetime is null then 1 else 0 end, fdatetime desc"),
+      {bill, room, tech});
+  if (head.isEmpty()) return refused(QStringLiteral("无头钟，加点失败"));
+  const Row& headLine = head.first();
+  if (headLine.value(2) == service_state::kWaiting) return refused(QStringLiteral("请先上钟后再加钟"));
+
+  const QString code = itemCode.isEmpty() ? headLine.value(1) : itemCode;
+  const QList<Row> item = db.rows(
+      QStringLiteral("select fspname, fjzjg, fjztimelong from zy_sp where fspid = ? and ffjfw = ?"), {code, flag::kNo});
+  if (item.isEmpty()) return refused(QStringLiteral("该项目不支持加钟，加钟失败"));
+  const QString itemName = item.first().value(0), price = item.first().value(1), minutes = item.first().value(2);
+  if (price.isEmpty()) return refused(QStringLiteral("未设置加钟价格，加钟失败"));
+
+  if (confirmation.isEmpty()) {
+    const QString awaited = db.value(
+        QStringLiteral("select froomname from zy_xfclient where fygid = ? and fsdstate = ? and froomname <> ? "
+                       "order by fddtime desc"),
+        {tech, service_state::kWaiting, room});
+    if (!awaited.isEmpty())
+      return replyBody(ReplyCode::Q0, fullWidth(awaited) + QStringLiteral("房有等待上点，请确认加钟"));
+  }
+  if (minutes.isEmpty()) return refused(QStringLiteral("未设置项目加钟时长，加钟失败"));
+
+  const QDateTime start = parseDateTimeText(headLine.value(3));
+  if (!start.isValid()) throw std::invalid_argument("head line has no planned end");
+  const QDateTime end = start.addSecs(addedSeconds(minutes, count));
+  const QString amount = decimalText(decimalNumber(price) * decimalNumber(count));
+
+  // The added clock is in service from the head line's planned end.
+  LineItem line;
+  line.bill = bill;
+  line.room = room;
+  line.employeeId = tech;
+  line.employeeName = techName;
+  line.itemId = code;
+  line.itemName = itemName;
+  line.price = price;
+  line.count = count;
+  line.amount = line.total = amount;
+  line.orderKind = order_kind::kAddedClock;
+  line.serviceState = service_state::kInService;
+  line.sex = sex;
+  line.orderedAt = nowValue(db);
+  line.startAt = db.dialect().dateTimeValue(start);
+  line.endAt = db.dialect().dateTimeValue(end);
+  line.bookedBy = line.orderedBy = tech;
+  line.note = line_note::kAddedClock;
+  insertLineItem(db, line);
+  db.exec(QStringLiteral("update zy_xfclient set fsdstate = ? where fid = ?"), {service_state::kFinished, headLine.value(0)});
+  db.exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ? and fstate = ?"), {employee_state::kBusy, tech, employee_state::kIdle});
+  db.exec(QStringLiteral("insert into zy_lzqqyy (ftext, fdatetime, fpfstate) values (?, ?, ?)"),
+          {room + QStringLiteral("房") + tech + QStringLiteral("号加钟"), nowValue(db), play_state::kNotPlayed});
+  return accepted(QStringLiteral("加钟成功"));
+}

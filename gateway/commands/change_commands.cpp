@@ -1,0 +1,170 @@
+#include "gateway/commands/change_commands.h"
+
+#include "gateway/commands/command_support.h"
+#include "store/vocabulary/announcements.h"
+#include "store/vocabulary/flags.h"
+#include "store/vocabulary/line_items.h"
+#include "store/vocabulary/rooms.h"
+#include "store/vocabulary/technicians.h"
+#include "gateway/core/reply.h"
+#include "gateway/rotation/board.h"
+#include "gateway/rotation/technician_call.h"
+#include "gateway/rotation/technician_line.h"
+
+namespace {
+
+bool loginExists(Db& db, const QString& card) { return !loginOfCard(db, card).isEmpty(); }
+
+QString changeTechnician(Context& ctx, const QString& card, const QString& mode, const QString& roomCode) {
+  Db& db = ctx.db;
+  const QString old = employeeOfCard(db, card, department::kTechnician);
+  if (old.isEmpty()) return refused(QStringLiteral("技师卡不存在，更换失败"));
+  const QString room = roomNameOf(db, roomCode);
+  const QString bill = openBillOf(db, room);
+  if (bill.isEmpty()) return refused(QStringLiteral("未开房，更换失败"));
+  if (billSettled(db, bill)) return refused(QStringLiteral("该房间已经结账，更换失败"));
+  QString sex;
+  if (mode == QLatin1String("0")) sex = sex::kFemale;
+  else if (mode == QLatin1String("1")) sex = sex::kMale;
+  else return {};
+
+  const QString itemCode = db.value(
+      QStringLiteral("select fspid from zy_xfclient where fygid = ? and fxfdid = ? and fld = ? and fsdstate <> ?"),
+      {old, bill, order_kind::kRotation, service_state::kFinished});
+  if (itemCode.isEmpty()) return refused(QStringLiteral("没有未下钟的轮钟，换技师失败"));
+  const QList<Row> item =
+      db.rows(QStringLiteral("select fspname, fjg from zy_sp where fspid = ? and ffjfw = ?"), {itemCode, flag::kNo});
+  if (item.isEmpty()) return refused(QStringLiteral("该项目不支持轮单，换技师失败"));
+  const QString itemName = item.first().value(0), price = item.first().value(1);
+
+  const QList<BoardPick> picked = pickFromBoard(db, boardOf(ctx.settings.flzgz), room, itemName, sex, 1);
+  if (picked.isEmpty()) return refused(QStringLiteral("没有空闲技师，请手动更换技师，换技师失败"));
+  const BoardPick& next = picked.first();
+  const QDateTime now = ctx.clock.now();
+
+  db.exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ?"), {employee_state::kBusy, next.id});
+  writeTechnicianCall(db, {room, next.id, next.name, itemName,
+                           next.id + QStringLiteral("号 ,") + itemName + QStringLiteral("，") + room + QStringLiteral("房轮单"),
+                           now});
+  writeTechnicianLine(db, {bill, next.id, next.name, room, itemCode, itemName, price, order_kind::kRotation, sex, now,
+                           QStringLiteral("")});
+  db.exec(QStringLiteral("update zy_yg set fsdtime = getdate() where fygid = ?"), {next.id});
+
+  // The replaced technician: his unfinished lines go, his finished ones stay, his board place comes back.
+  db.exec(QStringLiteral("delete from zy_jsyy where fygid = ? and froomname = ?"), {old, room});
+  db.exec(QStringLiteral("delete from zy_xfclient where froomname = ? and fxfdid = ? and fygid = ? and "
+                         "coalesce(fsdstate, '') <> ?"),
+          {room, bill, old, service_state::kFinished});
+  db.exec(QStringLiteral("update zy_yg set fsdtime = flztime where fygid = ?"), {old});
+  const QString awaited = db.value(
+      QStringLiteral("select froomname from zy_xfclient where fygid = ? and fsdstate = ? and froomname <> ? "
+                     "order by fddtime desc"),
+      {old, service_state::kWaiting, room});
+  if (!awaited.isEmpty())
+    return accepted(QStringLiteral("换技师成功，") + fullWidth(awaited) + QStringLiteral("房有等待上钟"));
+  db.exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ? and fstate = ?"), {employee_state::kIdle, old, employee_state::kBusy});
+  return accepted(QStringLiteral("换技师成功"));
+}
+
+// The unit price of a line's order kind. A kind the price rules do not know (a service-call line)
+// keeps the rotation price, so the change still has a price to work with.
+QString priceForOrder(const QString& order, const Row& item) {
+  if (order == order_kind::kRequested || order == order_kind::kCalled) return item.value(1);
+  if (order == order_kind::kAddedClock) return item.value(2);
+  return item.value(0);
+}
+
+QString changeItem(Context& ctx, const QString& card, const QString& itemCode, const QString& roomCode) {
+  Db& db = ctx.db;
+  const QString tech = employeeOfCard(db, card, department::kTechnician);
+  if (tech.isEmpty()) return refused(QStringLiteral("技师不存在，换项目失败"));
+  const QString room = roomNameOf(db, roomCode);
+  if (room.isEmpty()) return refused(QStringLiteral("房间不存在，换项目失败"));
+  const QString bill = openBillOf(db, room);
+  if (bill.isEmpty()) return refused(QStringLiteral("未开房，换项目失败"));
+  if (billSettled(db, bill)) return refused(QStringLiteral("房间已结账，输入失败"));
+
+  const QList<Row> item = db.rows(
+      QStringLiteral("select fjg, fdzjg, fjzjg, fspname, ftimelong from zy_sp where fspid = ? and ffjfw = ?"),
+      {itemCode, flag::kNo});
+  if (item.isEmpty()) return refused(QStringLiteral("该项目不支持换项目，换项目失败"));
+  const QString newName = item.first().value(3), minutes = item.first().value(4);
+
+  const QList<Row> line = db.rows(
+      QStringLiteral("select fid, fspname, fygname, fld, fjg, fddtime, fcount, fdatetime from zy_xfclient "
+                     "where fxfdid = ? and froomname = ? and fygid = ? and coalesce(fsdstate, '') <> ?"),
+      {bill, room, tech, service_state::kFinished});
+  if (line.isEmpty()) return refused(QStringLiteral("项目已下点，不能换项目"));
+  const Row& l = line.first();
+
+  const QString newPrice = priceForOrder(l.value(3), item.first());
+  const double oldPrice = decimalNumber(l.value(4));
+  const double price = decimalNumber(newPrice);
+  if (ctx.settings.fhxm == flag::kYes && oldPrice > price) return refused(QStringLiteral("高价项目不能换低价项目"));
+  const QString amount = decimalText(decimalNumber(l.value(6)) * price);
+
+  const QDateTime started = parseDateTimeText(l.value(7));
+  if (started.isValid()) {
+    const QDateTime end = started.addSecs(wholeNumber(minutes) * 60);
+    db.exec(QStringLiteral("update zy_xfclient set fspid = ?, fspname = ?, fjg = ?, fxfje = ?, ftotal = ?, fedatetime = ? "
+                           "where fid = ?"),
+            {itemCode, newName, newPrice, amount, amount, db.dialect().dateTimeValue(end), l.value(0)});
+  } else if (!l.value(7).isEmpty()) {
+    throw std::invalid_argument("line start is not a date-time: " + l.value(7).toStdString());
+  } else {
+    db.exec(QStringLiteral("update zy_xfclient set fspid = ?, fspname = ?, fjg = ?, fxfje = ?, ftotal = ? where fid = ?"),
+            {itemCode, newName, newPrice, amount, amount, l.value(0)});
+  }
+  db.exec(QStringLiteral("insert into zy_yccz (fxfdid, froomname, fspname, fygid, fygname, fyy, fuser, fddtime, "
+                         "fdatetime, fsqr, fnote) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+          {bill, room, l.value(1) + item_change::kChangedTo + newName, tech, l.value(2), QStringLiteral(""), tech,
+           l.value(5).isEmpty() ? QVariant() : QVariant(db.dialect().dateTimeValue(parseDateTimeText(l.value(5)))),
+           nowValue(db), tech, item_change::kNote});
+  return accepted(QStringLiteral("换项目成功"));
+}
+
+QString changeRoom(Context& ctx, const QString& card, const QString& newCode, const QString& roomCode) {
+  Db& db = ctx.db;
+  if (!loginExists(db, card)) return refused(QStringLiteral("权限卡不存在，换房失败。"));
+  const QString from = roomNameOf(db, roomCode);
+  if (from.isEmpty()) return refused(QStringLiteral("请配置好正确的房间号，换房失败"));
+  const QString to = roomNameOf(db, newCode);
+  if (to.isEmpty()) return refused(QStringLiteral("请输入正确的房间号，换房失败"));
+  const QString bill = openBillOf(db, from);
+  if (bill.isEmpty()) return refused(QStringLiteral("房间未开房，换房失败"));
+  if (db.value(QStringLiteral("select fstate from zy_room where froomname = ?"), {to}) != room_state::kFree)
+    return refused(QStringLiteral("新房间不处于空闲状态，换房失败"));
+
+  for (const char* table : {"zy_xfdroombed", "zy_xfmain", "zy_xfclient"})
+    db.exec(QStringLiteral("update %1 set froomname = ? where fxfdid = ?").arg(QLatin1String(table)), {to, bill});
+  db.exec(QStringLiteral("update zy_room set fstate = ? where froomname = ?"), {room_state::kFree, from});
+  db.exec(QStringLiteral("update zy_room set fstate = ? where froomname = ?"), {room_state::kOccupied, to});
+  writeTechnicianCall(db, {from, QStringLiteral(""), QStringLiteral(""), QString(),
+                           from + QStringLiteral("房技师换到") + to + QStringLiteral("房"), ctx.clock.now()});
+  const QString moved = from + QStringLiteral("换到") + to;
+  db.exec(QStringLiteral("insert into zy_jshuiyy (froomname, fshuiname, fcount, ftext, fdatetime, fstate) "
+                         "values (?, ?, ?, ?, ?, ?)"),
+          {to, moved, QStringLiteral("1"), moved, nowValue(db), announcement_state::kOpen});
+  return accepted(QStringLiteral("换房成功"));
+}
+
+QString changePersons(Context& ctx, const QString& card, const QString& persons, const QString& roomCode) {
+  Db& db = ctx.db;
+  if (!loginExists(db, card)) return refused(QStringLiteral("权限卡不存在，换人数失败"));
+  const QString room = roomNameOf(db, roomCode);
+  if (room.isEmpty()) return refused(QStringLiteral("房间不存在，换人数失败"));
+  const QString bill = openBillOf(db, room);
+  if (bill.isEmpty()) return refused(QStringLiteral("未开房，换人数失败"));
+  db.exec(QStringLiteral("update zy_xfmain set frs = ? where fxfdid = ?"), {persons, bill});
+  return accepted(QStringLiteral("换人数成功"));
+}
+
+}  // namespace
+
+QString changeCommand(Context& ctx, const QString& card, const QString& value, const QString& mode,
+                      const QString& roomCode) {
+  if (mode == QLatin1String("2")) return changeItem(ctx, card, value, roomCode);
+  if (mode == QLatin1String("3")) return changeRoom(ctx, card, value, roomCode);
+  if (mode == QLatin1String("4")) return changePersons(ctx, card, value, roomCode);
+  return changeTechnician(ctx, card, mode, roomCode);
+}

@@ -1,0 +1,174 @@
+#include "gateway/commands/checkout.h"
+
+#include <QRandomGenerator>
+
+#include "gateway/commands/command_support.h"
+#include "common/log.h"
+#include "store/vocabulary/bills.h"
+#include "store/vocabulary/flags.h"
+#include "store/vocabulary/sms.h"
+#include "store/vocabulary/technicians.h"
+#include "gateway/core/reply.h"
+
+namespace {
+
+const QString kCaption = QStringLiteral("系统提示");
+
+// A 6-digit code from the system's cryptographically secure source, leading zeros kept.
+QString verificationCode() {
+  return QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
+}
+
+QString userIdOf(Db& db, const QString& card) {
+  const QString tech = employeeOfCard(db, card, department::kTechnician);
+  if (!tech.isEmpty()) return tech;
+  return loginOfCard(db, card);
+}
+
+QString totalOf(Db& db, const QString& bill) {
+  const QString total = billTotalText(db, bill);
+  return total.isEmpty() ? QStringLiteral("0") : total;
+}
+
+QString balanceOf(Db& db, const QString& cardId) {
+  const QString balance = db.value(QStringLiteral("select fye from zy_hyxx where fhyid = ?"), {cardId});
+  return balance.isEmpty() ? QStringLiteral("0") : balance;
+}
+
+// Empty when the balance covers the total; otherwise the refusal.
+QString balanceRefusal(const QString& cardId, const QString& balance, const QString& total) {
+  if (wholeNumber(balance) >= wholeNumber(total)) return {};
+  return refused(QStringLiteral("会员卡：") + fullWidth(cardId) + QStringLiteral("余额为") + fullWidth(balance) +
+                 QStringLiteral("，消费金额为") + fullWidth(total) + QStringLiteral("，余额不足以结账，结账失败"));
+}
+
+struct Checkout {
+  Context& ctx;
+  Db& db;
+  QString user, room, bill;
+
+  void writeRequest(const QString& cardId, const QString& code, const QString& state, const QString& kind) {
+    db.exec(QStringLiteral("insert into zy_zzjz (fxfdid, froomname, fhyid, fyzm, fjzstate, fuser, fjztype, fdatetime) "
+                           "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {bill, room, cardId, code, state, user, kind, nowValue(db)});
+  }
+
+  QString sendCode(const QString& askedPhone) {
+    const QString phone = memberPhone(ctx, askedPhone);
+    if (phone.isEmpty()) return refused(QStringLiteral("会员不存在请退出"));
+    const QString total = totalOf(db, bill);
+    const QString code = verificationCode();
+    db.exec(QStringLiteral("delete from zy_zzjz where fxfdid = ? and fjzstate = ?"), {bill, checkout_state::kAwaitingVerification});
+    db.exec(QStringLiteral("delete from zy_hyjzyz where fxfdid = ?"), {bill});
+    db.exec(QStringLiteral("insert into sms_mess (fphone, fmess, fdatetime, fstate, ftype) values (?, ?, ?, ?, ?)"),
+            {phone,
+             QStringLiteral("尊敬的会员您好：您本次消费共") + total + QStringLiteral(",结账验证码为：{") + code +
+                 QStringLiteral("}请注意查收！"),
+             nowValue(db), sms_state::kWaiting, sms_type::kMemberVerification});
+    db.exec(QStringLiteral("insert into zy_hyjzyz (fxfdid, fhyid, fyzm) values (?, ?, ?)"), {bill, QStringLiteral(""), code});
+    writeRequest(QStringLiteral(""), code, checkout_state::kAwaitingVerification, checkout_type::kVerified);
+    ctx.pendingVerification.insert(bill, phone);
+    return accepted(QStringLiteral("验证码已发送"));
+  }
+
+  QString passwordCheckout(const QString& cardNumber, const QString& password) {
+    if (!db.exists(QStringLiteral("select fhyid from zy_hyxx where fcardid = ?"), {cardNumber}))
+      return refused(QStringLiteral("会员卡不存在，操作失败"));
+    const QString cardId =
+        db.value(QStringLiteral("select fhyid from zy_hyxx where fcardid = ? and fpwd = ?"), {cardNumber, password});
+    if (cardId.isEmpty()) return refused(QStringLiteral("会员卡密码不正确，操作失败"));
+    const QString total = totalOf(db, bill);
+    const QString refusal = balanceRefusal(cardId, balanceOf(db, cardId), total);
+    if (!refusal.isEmpty()) return refusal;
+    // The password was checked here against the card; the front desk gets the request as
+    // "密码结账" with the password's length in asterisks, never the password itself.
+    writeRequest(cardId, QString(password.size(), QLatin1Char('*')), checkout_state::kAwaitingCheckout, checkout_type::kPassword);
+    return accepted(QStringLiteral("结账请求已发送"));
+  }
+
+  // The code must belong to a self-checkout request of this bill and the phone be the one the
+  // latest code went to. Password requests never match, whatever their fyzm holds.
+  bool codeMatches(const QString& phone, const QString& code, bool waitingOnly) {
+    const QString pending = ctx.pendingVerification.value(bill);
+    if (pending.isEmpty() || pending != phone) return false;
+    QString sql = QStringLiteral("select fid from zy_zzjz where fxfdid = ? and fyzm = ? and fjztype = ?");
+    QVariantList params{bill, code, checkout_type::kVerified};
+    if (waitingOnly) {
+      sql += QStringLiteral(" and fjzstate = ?");
+      params << checkout_state::kAwaitingVerification;
+    }
+    return db.exists(sql, params);
+  }
+
+  QList<Row> cardsOf(const QString& phone) {
+    const Dialect& d = db.dialect();
+    return db.rows(QStringLiteral("select ") + d.top(3) +
+                       QStringLiteral("fhyid, fye from zy_hyxx where fphone = ? order by fhyid") + d.limit(3),
+                   {phone});
+  }
+
+  QString listCards(const QString& phone, const QString& code) {
+    if (!codeMatches(phone, code, true)) return refused(QStringLiteral("验证码错误"));
+    QString text = paddedLine(QStringLiteral("消费额：") + fullWidth(totalOf(db, bill)), 20);
+    int n = 0;
+    for (const Row& card : cardsOf(phone))
+      text += paddedLine(fullWidth(QStringLiteral("编号：") + QString::number(++n) + QStringLiteral("会员卡号：") +
+                                   card.value(0) + QStringLiteral("余额：") + card.value(1)),
+                         60);
+    return replyBody(ReplyCode::Q1, text);
+  }
+
+  QString chooseCard(const QString& phone, const QString& code, const QString& choice) {
+    if (!codeMatches(phone, code, false)) return refused(QStringLiteral("验证码错误"));
+    if (choice != QLatin1String("1") && choice != QLatin1String("2") && choice != QLatin1String("3"))
+      return refused(QStringLiteral("请从１，２，３中选择卡号"));
+    const QList<Row> cards = cardsOf(phone);
+    const int index = choice.toInt() - 1;
+    if (index >= cards.size()) return refused(QStringLiteral("请选择正确的卡编号"));
+    const QString cardId = cards.at(index).value(0);
+    const QString balance = cards.at(index).value(1).isEmpty() ? QStringLiteral("0") : cards.at(index).value(1);
+    const QString refusal = balanceRefusal(cardId, balance, totalOf(db, bill));
+    if (!refusal.isEmpty()) return refusal;
+    db.exec(QStringLiteral("update zy_zzjz set fhyid = ?, fjzstate = ? where fxfdid = ? and fyzm = ? and fjztype = ?"),
+            {cardId, checkout_state::kAwaitingCheckout, bill, code, checkout_type::kVerified});
+    return accepted(QStringLiteral("自助结账成功"));
+  }
+};
+
+}  // namespace
+
+QString memberPhone(Context& ctx, const QString& phone) {
+  Db& db = ctx.db;
+  const QString select = QStringLiteral("select fphone from zy_hyxx where fphone = ?");
+  if (db.value(QStringLiteral("select fzd from zy_dm")) != flag::kYes) return db.value(select, {phone});
+  try {
+    const QList<Row> here = db.rows(select + QStringLiteral(" and fmd = ?"), {phone, ctx.settings.fdm});
+    if (!here.isEmpty()) return here.first().value(0);
+    // A connection of its own for this one lookup, closed when it goes out of scope.
+    const std::unique_ptr<Db> headOffice = Db::open(ctx.settings.headOfficeConnectString, ctx.clock);
+    return headOffice->value(select, {phone});
+  } catch (const std::exception& e) {
+    // The reason goes to the log; the connection string (it holds a password) never does.
+    qCWarning(lcRoomlink) << "member lookup in the head-office database failed:" << e.what();
+    if (ctx.op) ctx.op->inform(kCaption, QStringLiteral("获取会员数据失败！"), common::Operator::Icon::Information);
+    return {};
+  }
+}
+
+QString checkout(Context& ctx, const QString& employeeCard, const QString& field2, const QString& phone,
+                 const QString& secret, const QString& choice, const QString& mode, const QString& roomCode) {
+  Db& db = ctx.db;
+  Checkout c{ctx, db, userIdOf(db, employeeCard), {}, {}};
+  if (c.user.isEmpty()) return refused(QStringLiteral("用户权限不存在，操作失败"));
+  c.room = roomNameOf(db, roomCode);
+  if (c.room.isEmpty()) return refused(QStringLiteral("房间不存在，操作失败"));
+  c.bill = db.value(QStringLiteral("select fxfdid from zy_xfmain where froomname = ? and fstate = ?"),
+                    {c.room, bill_state::kOpen});
+  if (c.bill.isEmpty()) return refused(QStringLiteral("房间无账单，操作失败"));
+
+  if (mode == QLatin1String("0")) return c.sendCode(field2);
+  if (mode != QLatin1String("1")) return {};
+  if (phone.isEmpty()) return c.passwordCheckout(field2, secret);
+  if (choice.isEmpty()) return c.listCards(phone, secret);
+  return c.chooseCard(phone, secret, choice);
+}
