@@ -37,7 +37,8 @@ TEST(Schema, EveryTableHasItsRowIdentityAndCountsMayBeEmpty) {
   db.exec("insert into sms_mess (fphone, fstate) values (?, ?)", {"13800000001", "等待发送"});
   EXPECT_EQ(db.rows("select fid, fcount from sms_mess order by fid"), (QList<Row>{{"1", ""}, {"2", "0"}}));
   const QString script = schema::sqlServerScript();
-  EXPECT_TRUE(script.contains("if col_length(N'zy_sp', N'fid') is null\nalter table zy_sp add fid int identity(1,1);"));
+  EXPECT_TRUE(script.contains("if col_length(N'zy_sp', N'fid') is null and "));
+  EXPECT_TRUE(script.contains("alter table zy_sp add fid int identity(1,1) not null;"));
   EXPECT_TRUE(script.contains("fcount int null default 0"));
 }
 

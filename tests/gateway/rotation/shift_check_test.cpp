@@ -2,6 +2,7 @@
 #include "gateway/rotation/shift_check.h"
 #include "store/config.h"
 #include "tests/gateway/rotation/rotation_fixture.h"
+#include "tests/support/read_only_path.h"
 
 class ShiftCheckTest : public RotationTest {
  protected:
@@ -70,14 +71,16 @@ TEST_F(ShiftCheckTest, PeriodicSwapMovesTheDateOnAndKeepsAdjustments) {
 }
 
 TEST_F(ShiftCheckTest, AFailedDateWriteDoesNotSwapAgainTheSameDay) {
-  // A name that leaves no room for the temporary file of a safe write: reading works, writing fails.
-  const QString longName = p.path(QString(250, QLatin1Char('c')) + QStringLiteral(".ini"));
+  const QString name = p.path(QStringLiteral("unwritable.ini"));
   {
-    QFile f(longName);
+    QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[connect]\r\nautohb=1\r\nfdate=2026-12-15\r\n");
   }
-  IniFile unwritable(longName);
+  IniFile unwritable(name);
+  // Reading works, writing fails: through a temporary file and in place alike.
+  ReadOnlyPath readOnly(name);
+  if (!readOnly.ok()) GTEST_SKIP() << readOnly.why().toStdString();
   ShiftCheck c = check(unwritable);
   at(QStringLiteral("2026-12-16 02:00:05"));
   EXPECT_THROW(c.tick(), std::runtime_error);
