@@ -1,5 +1,7 @@
 #include "gateway/commands/change_commands.h"
 
+#include "gateway/commands/line_item.h"
+
 #include "gateway/commands/command_support.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/flags.h"
@@ -9,7 +11,6 @@
 #include "gateway/core/reply.h"
 #include "gateway/rotation/board.h"
 #include "gateway/rotation/technician_call.h"
-#include "gateway/rotation/technician_line.h"
 
 namespace {
 
@@ -46,8 +47,19 @@ QString changeTechnician(Context& ctx, const QString& card, const QString& mode,
   writeTechnicianCall(db, {room, next.id, next.name, itemName,
                            next.id + QStringLiteral("号 ,") + itemName + QStringLiteral("，") + room + QStringLiteral("房轮单"),
                            now});
-  writeTechnicianLine(db, {bill, next.id, next.name, room, itemCode, itemName, price, order_kind::kRotation, sex, now,
-                           QStringLiteral("")});
+  LineItem line;
+  line.bill = bill;
+  line.employeeId = next.id;
+  line.employeeName = next.name;
+  line.room = room;
+  line.itemId = itemCode;
+  line.itemName = itemName;
+  line.price = line.amount = line.total = price;
+  line.orderKind = order_kind::kRotation;
+  line.serviceState = service_state::kWaiting;
+  line.sex = sex;
+  line.orderedAt = db.dialect().dateTimeValue(now);
+  insertLineItem(db, line);
   db.exec(QStringLiteral("update zy_yg set fsdtime = getdate() where fygid = ?"), {next.id});
 
   // The replaced technician: his unfinished lines go, his finished ones stay, his board place comes back.
