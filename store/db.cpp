@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QAtomicInt>
+#include <cstdlib>
 #include <QDir>
 #include <QSqlRecord>
 #include <QFileInfo>
@@ -130,34 +131,42 @@ Db::~Db() {
 
 namespace {
 
-QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& params, bool forwardOnly) {
-  QSqlQuery q(db);
-  q.setForwardOnly(forwardOnly);
-  if (!q.prepare(sql)) throw DbError(errorText(q.lastError()) + QStringLiteral(" [") + sql + QLatin1Char(']'));
-  for (const QVariant& p : params) q.addBindValue(p);
-  if (!q.exec()) throw DbError(errorText(q.lastError()) + QStringLiteral(" [") + sql + QLatin1Char(']'));
-  return q;
+// Fault injection for crash tests: with PARLOUR_ABORT_AFTER_STATEMENT=N the process aborts right
+// after the N-th statement of a transaction has run, as a kill at that write would leave it.
+int abortAfterStatement() {
+  static const int n = qEnvironmentVariableIntValue("PARLOUR_ABORT_AFTER_STATEMENT");
+  return n;
 }
 
 }  // namespace
 
+QSqlQuery Db::run(const QString& sql, const QVariantList& params) {
+  QSqlQuery q(db_);
+  q.setForwardOnly(true);
+  if (!q.prepare(sql)) throw DbError(errorText(q.lastError()) + QStringLiteral(" [") + sql + QLatin1Char(']'));
+  for (const QVariant& p : params) q.addBindValue(p);
+  if (!q.exec()) throw DbError(errorText(q.lastError()) + QStringLiteral(" [") + sql + QLatin1Char(']'));
+  if (transactionOpen_ && ++statementsInTransaction_ == abortAfterStatement() && abortAfterStatement() > 0) std::abort();
+  return q;
+}
+
 QString Db::value(const QString& sql, const QVariantList& params) {
-  QSqlQuery q = run(db_, sql, params, true);
+  QSqlQuery q = run(sql, params);
   return q.next() ? textOf(q.value(0)) : QString();
 }
 
 int Db::exec(const QString& sql, const QVariantList& params) {
-  QSqlQuery q = run(db_, sql, params, true);
+  QSqlQuery q = run(sql, params);
   return q.numRowsAffected();
 }
 
 bool Db::exists(const QString& sql, const QVariantList& params) {
-  QSqlQuery q = run(db_, sql, params, true);
+  QSqlQuery q = run(sql, params);
   return q.next();
 }
 
 QList<Row> Db::rows(const QString& sql, const QVariantList& params) {
-  QSqlQuery q = run(db_, sql, params, true);
+  QSqlQuery q = run(sql, params);
   QList<Row> out;
   while (q.next()) {
     Row r;
@@ -170,7 +179,7 @@ QList<Row> Db::rows(const QString& sql, const QVariantList& params) {
 }
 
 int Db::rowCount(const QString& sql, const QVariantList& params) {
-  QSqlQuery q = run(db_, sql, params, true);
+  QSqlQuery q = run(sql, params);
   int n = 0;
   while (q.next()) ++n;
   return n;
@@ -191,18 +200,85 @@ std::unique_ptr<Db> openConfigured(const IniFile& ini, const Clock& clock) {
                   ini.read(QStringLiteral("odbcdriver"), QStringLiteral("FreeTDS")));
 }
 
+namespace {
+
+sqlite3* sqliteHandle(QSqlDatabase& db) {
+  const QVariant h = db.driver()->handle();
+  return h.isValid() ? *static_cast<sqlite3* const*>(h.data()) : nullptr;
+}
+
+}  // namespace
+
+void Db::setLockWait(int ms) {
+  if (backend() == Backend::Sqlite) {
+    sqlite3* handle = sqliteHandle(db_);
+    if (!handle || sqlite3_busy_timeout(handle, ms) != SQLITE_OK) throw DbError(QStringLiteral("cannot set the busy time-out"));
+    return;
+  }
+  exec(QStringLiteral("set lock_timeout %1").arg(ms));  // a number of our own, not an outside value
+}
+
+bool Db::inTransaction() {
+  if (backend() == Backend::Sqlite) {
+    sqlite3* handle = sqliteHandle(db_);
+    if (handle) return sqlite3_get_autocommit(handle) == 0;  // also sees a "begin" run as a plain statement
+  }
+  return transactionOpen_;
+}
+
+bool Db::endLeftoverTransaction() {
+  if (!inTransaction()) return false;
+  qWarning("a transaction was left open; rolled back");
+  endTransaction(false);
+  return true;
+}
+
+void Db::beginTransaction() {
+  if (backend() == Backend::Sqlite) {
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("begin immediate")))
+      throw DbError(QStringLiteral("cannot begin a transaction: ") + errorText(q.lastError()));
+  } else if (!db_.transaction()) {
+    throw DbError(QStringLiteral("cannot begin a transaction: ") + errorText(db_.lastError()));
+  }
+  transactionOpen_ = true;
+  statementsInTransaction_ = 0;
+}
+
+void Db::endTransaction(bool commit) {
+  QString failure;
+  if (backend() == Backend::Sqlite) {
+    QSqlQuery q(db_);
+    if (!q.exec(commit ? QStringLiteral("commit") : QStringLiteral("rollback"))) failure = errorText(q.lastError());
+    // A failed commit can leave SQLite's transaction open; it is rolled back so that nothing of it stays.
+    if (!failure.isEmpty() && commit) {
+      QSqlQuery r(db_);
+      r.exec(QStringLiteral("rollback"));
+    }
+  } else if (!(commit ? db_.commit() : db_.rollback())) {
+    failure = errorText(db_.lastError());
+  }
+  transactionOpen_ = false;
+  if (!failure.isEmpty())
+    throw DbError((commit ? QStringLiteral("cannot commit: ") : QStringLiteral("cannot roll back: ")) + failure);
+}
+
 Db::Transaction::Transaction(Db& db) : db_(db) {
-  if (!db_.db_.transaction()) throw DbError(QStringLiteral("cannot begin a transaction: ") + db_.db_.lastError().text());
+  db_.beginTransaction();
   open_ = true;
 }
 
 Db::Transaction::~Transaction() {
-  if (open_ && !db_.db_.rollback())
-    qWarning("transaction rollback failed: %s", qPrintable(db_.db_.lastError().text()));
+  if (!open_) return;
+  try {
+    db_.endTransaction(false);
+  } catch (const DbError& e) {
+    qWarning("transaction rollback failed: %s", qPrintable(e.text()));
+  }
 }
 
 void Db::Transaction::commit() {
   if (!open_) throw DbError(QStringLiteral("transaction already ended"));
-  if (!db_.db_.commit()) throw DbError(QStringLiteral("cannot commit: ") + db_.db_.lastError().text());
   open_ = false;
+  db_.endTransaction(true);
 }

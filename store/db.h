@@ -1,5 +1,6 @@
 #pragma once
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -50,9 +51,20 @@ class Db {
 
   QSqlDatabase& connection() { return db_; }
 
+  // How long a statement waits for a lock another connection or program holds before it fails:
+  // SQLite's busy time-out, SET LOCK_TIMEOUT on SQL Server.
+  void setLockWait(int ms);
+  // True while a transaction of this connection is open.
+  bool inTransaction();
+  // Rolls back a transaction someone left open (logged as a fault); true when there was one.
+  // Timer ticks and datagrams call it so that every step starts on a clean slate.
+  bool endLeftoverTransaction();
+
   // All or nothing: begins in the constructor, commit() makes the work stand, and the destructor
   // rolls back whatever was not committed (an exception left the scope). Throws DbError when the
-  // connection cannot begin or commit.
+  // connection cannot begin or commit. On SQLite it takes the write lock at once ("begin
+  // immediate"): a transaction that reads first and writes later could otherwise fail at its first
+  // write without waiting, and the lock wait is spent up front, before any work is done.
   class Transaction {
    public:
     explicit Transaction(Db& db);
@@ -69,9 +81,15 @@ class Db {
  private:
   Db(QSqlDatabase db, Backend backend, const Clock& clock);
 
+  QSqlQuery run(const QString& sql, const QVariantList& params);
+  void beginTransaction();
+  void endTransaction(bool commit);
+
   QSqlDatabase db_;
   Dialect dialect_;
   const Clock& clock_;
+  bool transactionOpen_ = false;
+  int statementsInTransaction_ = 0;
 };
 
 class IniFile;

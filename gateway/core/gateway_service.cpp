@@ -10,6 +10,11 @@ GatewayService::GatewayService(const Clock& clock, Console& console, common::Ope
                                QObject* parent)
     : QObject(parent), clock_(clock), console_(console), op_(op), table_(table), udp_(180) {
   launch_ = [](const QString& program) { return QProcess::startDetached(program, {}); };
+  // Each scheduled step starts on a clean slate, whatever the step before it left behind.
+  for (common::TickTimer* t : {&scheduler_, &shiftCheck_, &reminder_})
+    t->setAfterTick([this] {
+      if (db_) db_->endLeftoverTransaction();
+    });
 }
 
 GatewayService::~GatewayService() {
@@ -20,6 +25,7 @@ bool GatewayService::startUp(const IniFile& ini, const QString& programDir) {
   for (const QString& p : ini.problems()) console_.line(p);
   db_.reset();
   db_ = openConfigured(ini, clock_);
+  db_->setLockWait(kDatabaseLockWaitMs);
 
   if (checkForUpdate(*db_, programDir, op_, launch_) == UpdateCheck::UpdaterStarted) return false;
 
