@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
   IniFile ini(configPathFromArgs(args));
   for (const QString& p : ini.problems()) common::printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": ") + p);
   SmsSettings settings = readSmsSettings(ini);
+  settings.journalPath = SendJournal::besideLock(guard.path());
   if (!settings.problem.isEmpty()) common::printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": ") + settings.problem);
 
   SystemClock clock;
