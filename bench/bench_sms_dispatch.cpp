@@ -9,6 +9,7 @@
 #include "sms/app/message_table_model.h"
 #include "sms/service/dispatch.h"
 #include "sms/service/gateway_client.h"
+#include "sms/service/send_journal.h"
 #include "sms/service/settings.h"
 #include "sms/service/status_refresh.h"
 #include "store/clock.h"
@@ -61,9 +62,11 @@ void fill(Db& db, int total, int waiting, const QString& waitingProduct) {
 void ticks(const char* what, Db& db, const Clock& clock, SmsSettings& s, int n) {
   InstantGateway gw;
   QString current;
+  QTemporaryDir dir;
+  SendJournal journal(dir.filePath(QStringLiteral("textpost.journal")));  // written at every send, as in the program
   int sent = 0;
   const double ms = timeMs([&] {
-    for (int i = 0; i < n; ++i) sent += dispatchTick(db, clock, gw, s, current).kind == DispatchResult::Sent;
+    for (int i = 0; i < n; ++i) sent += dispatchTick(db, clock, gw, s, current, journal).kind == DispatchResult::Sent;
   });
   std::printf("%-62s %8.3f ms/tick (%d ticks, %d sent)\n", what, ms / n, n, sent);
 }

@@ -29,6 +29,11 @@ void TickTimer::tick() {
   } catch (...) {
     qCWarning(log_) << "tick failed:" << currentReason();
   }
+  try {
+    if (afterTick_) afterTick_();
+  } catch (...) {
+    qCWarning(log_) << "after a tick:" << currentReason();
+  }
   emit ticked();
   if (enabled_) timer_.start();
 }

@@ -8,13 +8,15 @@ namespace common {
 
 // A timer that is off while its tick runs, so ticks never overlap, and is always re-armed after
 // it (while started), even when the tick throws: the error ends that tick only and its reason
-// goes to the log category.
+// goes to the log category. The after-tick step runs after every tick, also a failed one; the
+// programs use it to roll back a transaction a tick left open, so each tick starts clean.
 class TickTimer : public QObject {
   Q_OBJECT
  public:
   using Body = std::function<void()>;
   TickTimer(int intervalMs, const QLoggingCategory& (*log)(), QObject* parent = nullptr);
   void setBody(Body body) { body_ = std::move(body); }
+  void setAfterTick(Body step) { afterTick_ = std::move(step); }
   void setInterval(int ms) { timer_.setInterval(ms); }
   void start();
   void stop();
@@ -29,6 +31,7 @@ class TickTimer : public QObject {
  private:
   QTimer timer_;
   Body body_;
+  Body afterTick_;
   const QLoggingCategory& (*log_)();
   bool enabled_ = false;
 };

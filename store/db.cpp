@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <QAtomicInt>
+#include <cstdlib>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -228,6 +229,10 @@ Db::~Db() {
   QSqlDatabase::removeDatabase(name);
 }
 
+namespace {
+int abortAfterStatement();
+}
+
 QSqlQuery Db::run(const QString& sql, const QVariantList& params, const Site& site) {
   const QString native = Dialect::nativeForm(sql);
   if (sqliteOnly_ == 0)
@@ -238,6 +243,9 @@ QSqlQuery Db::run(const QString& sql, const QVariantList& params, const Site& si
   const bool server = backend() == Backend::SqlServer;
   for (const QVariant& p : params) q.addBindValue(server ? serverParameter(p) : p);
   if (!q.exec()) throw DbError(errorText(q.lastError()) + QStringLiteral(" [") + native + QLatin1Char(']'));
+  if (transactionDepth_ > 0 && sqliteOnly_ == 0 && abortAfterStatement() > 0 &&
+      ++statementsInTransaction_ == abortAfterStatement())
+    std::abort();
   return q;
 }
 
@@ -249,6 +257,13 @@ QSqlQuery& toRows(QSqlQuery& q) {
   while (!q.isSelect() && q.nextResult()) {
   }
   return q;
+}
+
+// Fault injection for crash tests: with PARLOUR_ABORT_AFTER_STATEMENT=N the process aborts right
+// after the N-th statement of a transaction has run, as a kill at that write would leave it.
+int abortAfterStatement() {
+  static const int n = qEnvironmentVariableIntValue("PARLOUR_ABORT_AFTER_STATEMENT");
+  return n;
 }
 
 }  // namespace
@@ -311,11 +326,54 @@ std::unique_ptr<Db> openConfigured(const IniFile& ini, const Clock& clock) {
                   ini.read(QStringLiteral("odbcdriver"), QStringLiteral("FreeTDS")));
 }
 
+namespace {
+
+sqlite3* sqliteHandle(QSqlDatabase& db) {
+  const QVariant h = db.driver()->handle();
+  return h.isValid() ? *static_cast<sqlite3* const*>(h.data()) : nullptr;
+}
+
+}  // namespace
+
+void Db::setLockWait(int ms) {
+  if (backend() == Backend::Sqlite) {
+    sqlite3* handle = sqliteHandle(db_);
+    if (!handle || sqlite3_busy_timeout(handle, ms) != SQLITE_OK) throw DbError(QStringLiteral("cannot set the busy time-out"));
+    return;
+  }
+  exec(QStringLiteral("set lock_timeout %1").arg(ms));  // a number of our own, not an outside value
+}
+
+bool Db::inTransaction() {
+  if (backend() == Backend::Sqlite) {
+    sqlite3* handle = sqliteHandle(db_);
+    if (handle) return sqlite3_get_autocommit(handle) == 0;  // also sees a "begin" run as a plain statement
+  }
+  return transactionDepth_ > 0;
+}
+
+bool Db::endLeftoverTransaction() {
+  if (!inTransaction()) return false;
+  qWarning("a transaction was left open; rolled back");
+  rollBackRaw();
+  return true;
+}
+
+void Db::rollBackRaw() {
+  if (backend() == Backend::Sqlite) {
+    SqliteOnly own(*this);
+    exec(QStringLiteral("rollback"));
+  } else if (!db_.rollback()) {
+    throw DbError(QStringLiteral("cannot roll back: ") + errorText(db_.lastError()));
+  }
+}
+
 // The outermost level takes SQLite's write lock at once ("begin immediate"), so a unit that reads
 // before it writes waits for another writer instead of failing half-way.
 Db::Transaction::Transaction(Db& db) : db_(db), level_(db.transactionDepth_) {
   const bool server = db_.backend() == Backend::SqlServer;
   if (level_ == 0) {
+    db_.statementsInTransaction_ = 0;
     if (server) {
       if (!db_.db_.transaction())
         throw DbError(QStringLiteral("cannot begin a transaction: ") + errorText(db_.db_.lastError()));

@@ -73,6 +73,15 @@ class Db {
 
   QSqlDatabase& connection() { return db_; }
 
+  // How long a statement waits for a lock another connection or program holds before it fails:
+  // SQLite's busy time-out, SET LOCK_TIMEOUT on SQL Server.
+  void setLockWait(int ms);
+  // True while a transaction of this connection is open.
+  bool inTransaction();
+  // Rolls back a transaction someone left open (logged as a fault); true when there was one.
+  // Timer ticks and datagrams call it so that every step starts on a clean slate.
+  bool endLeftoverTransaction();
+
   // One unit of work: begun by the constructor, kept by commit(), rolled back when it ends
   // without one (an exception left the scope). Opened inside another, it is a savepoint of the
   // outer one, so a step that is all-or-nothing on its own stays so inside a larger unit.
@@ -96,11 +105,14 @@ class Db {
   Db(QSqlDatabase db, Backend backend, const Clock& clock);
   QSqlQuery run(const QString& sql, const QVariantList& params, const Site& site);
 
+  void rollBackRaw();
+
   QSqlDatabase db_;
   Dialect dialect_;
   const Clock& clock_;
   int sqliteOnly_ = 0;
   int transactionDepth_ = 0;
+  int statementsInTransaction_ = 0;
 };
 
 // Makes an empty SQLite file at path, readable and writable by its owner and read by its group

@@ -1,6 +1,7 @@
 #include "gateway/core/datagram_handler.h"
 
 #include <QCryptographicHash>
+#include <optional>
 
 #include "common/log.h"
 #include "gateway/core/reply.h"
@@ -44,8 +45,8 @@ QByteArray shownForm(const QByteArray& request) {
   return request.left(b) + QByteArray(e - b, '*') + request.mid(e);
 }
 
-QByteArray answerRequest(Context& ctx, const QByteArray& request, const CommandTable& table) {
-  return frameReply(request, dispatch(ctx, Request::parse(request), table));
+QByteArray answerRequest(Context& ctx, const QByteArray& request, const CommandTable& table, bool* commandFailed) {
+  return frameReply(request, dispatch(ctx, Request::parse(request), table, commandFailed));
 }
 
 QString replayLookupSql(const Dialect& d) {
@@ -80,32 +81,54 @@ void DatagramHandler::handle(const QByteArray& datagram, const QString& senderAd
 
   QString stored;
   QString reply;  // made so far, for the failure line and record
+  bool gotDatabase = false;
+  std::optional<Db::Transaction> work;
   try {
     stored = gbk::decodeFaithful(storedForm(datagram));
+    ctx_.db.endLeftoverTransaction();
+    work.emplace(ctx_.db);
+    gotDatabase = true;
     QString previous;
     if (findReplay(stored, senderAddress, &previous)) {
+      work->commit();
       const QByteArray again = gbk::encodeFaithful(previous);
       if (!again.isEmpty()) sender_.sendToTerminal(senderAddress, again);
       ctx_.console.line(QStringLiteral("接收重复数据") + shown(datagram) + QStringLiteral("发送重复命令") +
                         gbk::decode(again) + QStringLiteral(":") + ctx_.nowText());
       return;
     }
-    const QByteArray framed = answerRequest(ctx_, datagram, table_);
-    if (framed.isEmpty()) return;
+    bool commandFailed = false;
+    const QByteArray framed = answerRequest(ctx_, datagram, table_, &commandFailed);
+    if (commandFailed) {
+      // Nothing of a failed command stays; its error reply is recorded on a clean slate.
+      work.reset();
+      work.emplace(ctx_.db);
+    }
+    if (framed.isEmpty()) {
+      work->commit();
+      return;
+    }
     reply = gbk::decodeFaithful(framed);
-    sender_.sendToTerminal(senderAddress, framed);
     record(stored, reply, senderAddress, exchange_state::kSent);
+    work->commit();
+    sender_.sendToTerminal(senderAddress, framed);
     ctx_.console.line(QStringLiteral("接收：") + shown(datagram) + QStringLiteral("-----发送：") + gbk::decode(framed) +
                       QStringLiteral("-----发送成功-----") + ctx_.nowText());
     if (ctx_.console.lineCount() >= kConsoleLimit) ctx_.console.clear();
   } catch (...) {
+    work.reset();  // whatever was not committed is rolled back
     qCWarning(lcRoomlink) << "datagram from" << senderAddress << "failed:" << common::currentReason();
     try {
       if (stored.isEmpty()) stored = gbk::decodeFaithful(storedForm(datagram));
       ctx_.console.line(QStringLiteral("接收：") + shown(datagram) + QStringLiteral("-----发送：") +
                         gbk::decode(gbk::encodeFaithful(reply)) +
                         QStringLiteral("-----发送失败-----") + ctx_.nowText());
-      record(stored, reply, senderAddress, exchange_state::kFailed);
+      // Without the database in the lock wait, a failure record would only wait out the lock again.
+      if (gotDatabase) {
+        Db::Transaction failure(ctx_.db);
+        record(stored, reply, senderAddress, exchange_state::kFailed);
+        failure.commit();
+      }
     } catch (...) {
       // The database is gone: nothing more for this datagram; the next one is handled afresh.
       qCWarning(lcRoomlink) << "exchange record not written:" << common::currentReason();

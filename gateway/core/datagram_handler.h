@@ -13,7 +13,8 @@ QByteArray storedForm(const QByteArray& request);
 QByteArray shownForm(const QByteArray& request);
 
 // Request in, framed reply out (echo prefix + body + "#"); empty when the command gets no reply.
-QByteArray answerRequest(Context& ctx, const QByteArray& request, const CommandTable& table);
+QByteArray answerRequest(Context& ctx, const QByteArray& request, const CommandTable& table,
+                         bool* commandFailed = nullptr);
 
 // The replay lookup: parameters fip, stored form, state. It stays on the (fip, fdatetime) index.
 QString replayLookupSql(const Dialect& d);
@@ -22,6 +23,13 @@ QString replayLookupSql(const Dialect& d);
 // reply of the same request from the same address within the last minute, records every exchange
 // in zy_cmdata and writes the console lines. The request and the reply are kept in zy_cmdata as
 // gbk::decodeFaithful() text, so only the same bytes match and a replay sends the bytes first sent.
+//
+// All or nothing: the replay check, the command and its exchange record run in one transaction,
+// and the reply goes out only after the commit, so a crash or a failed commit leaves neither half
+// a command nor a reply without its record (the terminal retries onto a clean slate). A command
+// that fails is rolled back whole; its error reply and record then go in a fresh transaction. A
+// datagram that cannot get the database within the lock wait is answered as a failure on the
+// console and written nowhere, so the datagrams behind it are not held up twice.
 class DatagramHandler {
  public:
   DatagramHandler(Context& ctx, const CommandTable& table, TerminalSender& sender)

@@ -4,7 +4,7 @@
 
 #include "common/log.h"
 
-QString dispatch(Context& ctx, const Request& request, const CommandTable& table) {
+QString dispatch(Context& ctx, const Request& request, const CommandTable& table, bool* commandFailed) {
   if (request.code == QLatin1String("12")) return info(QStringLiteral("场内预约技师请直接下单"));
   // The terminals' acknowledgements of reminders and technician calls are never answered.
   if (request.code == QLatin1String("30") || request.code == QLatin1String("31")) return {};
@@ -14,6 +14,7 @@ QString dispatch(Context& ctx, const Request& request, const CommandTable& table
       return c.run(ctx, request);
     } catch (...) {
       qCWarning(lcRoomlink) << "command" << c.code << "failed:" << common::currentReason();
+      if (commandFailed) *commandFailed = true;
       return info(c.errorText);
     }
   }

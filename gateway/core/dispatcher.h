@@ -15,5 +15,6 @@ struct Command {
 using CommandTable = QList<Command>;
 
 // Request in, reply body out; empty when the command gets no reply. "12" is answered here;
-// "30", "31" and unknown codes are silent; a handler's exception becomes f0 with its error text.
-QString dispatch(Context& ctx, const Request& request, const CommandTable& table);
+// "30", "31" and unknown codes are silent; a handler's exception becomes f0 with its error text
+// and sets *commandFailed, so that the caller can roll back what the handler wrote.
+QString dispatch(Context& ctx, const Request& request, const CommandTable& table, bool* commandFailed = nullptr);

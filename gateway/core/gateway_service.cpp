@@ -12,6 +12,11 @@ GatewayService::GatewayService(const Clock& clock, Console& console, common::Ope
                                QObject* parent)
     : QObject(parent), clock_(clock), console_(console), op_(op), table_(table), udp_(180) {
   launch_ = [](const QString& program) { return QProcess::startDetached(program, {}); };
+  // Each scheduled step starts on a clean slate, whatever the step before it left behind.
+  for (common::TickTimer* t : {&scheduler_, &shiftCheck_, &reminder_})
+    t->setAfterTick([this] {
+      if (db_) db_->endLeftoverTransaction();
+    });
 }
 
 GatewayService::~GatewayService() {
@@ -46,6 +51,7 @@ void GatewayService::openDatabase(const IniFile& ini) {
   for (const QString& p : ini.problems()) console_.line(p);
   db_.reset();
   db_ = openConfigured(ini, clock_);
+  db_->setLockWait(kDatabaseLockWaitMs);
 }
 
 void GatewayService::loadState(const IniFile& ini) {

@@ -1,6 +1,10 @@
 #pragma once
 #include <QString>
 
+// How long the gateway waits for a lock another program holds on the database before the
+// datagram fails; short, so that the terminals queued behind it keep moving.
+constexpr int kDatabaseLockWaitMs = 1500;
+
 // Settings read once at start-up (connect.ini and zy_dm), held as text for the whole run.
 struct GatewaySettings {
   // connect.ini

@@ -48,6 +48,12 @@ void HeadlessRunner::onDispatched(const DispatchResult& r) {
     case DispatchResult::Retry: line(QStringLiteral("message %1: refused, will retry (%2)").arg(r.fid, detail)); break;
     case DispatchResult::Failed: line(QStringLiteral("message %1: %2 (%3)").arg(r.fid, sms_state::kFailed, detail)); break;
     case DispatchResult::BadPhone: line(QStringLiteral("message %1: %2 (%3)").arg(r.fid, sms_state::kFailed, sms_type::kBadNumber)); break;
+    case DispatchResult::GatewayError:
+      line(QStringLiteral("message %1: gateway error, counted as an attempt and moved behind (%2)").arg(r.fid, detail));
+      break;
+    case DispatchResult::Unanswered:
+      line(QStringLiteral("message %1: %2, no answer in time; not sent again by itself (%3)").arg(r.fid, sms_state::kFailed, detail));
+      break;
     case DispatchResult::Error: line(QStringLiteral("dispatch tick skipped: ") + detail); break;
     default: break;
   }

@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     common::printLine(stderr, ini.path() + QStringLiteral(": smspwd left as it was: ") + QString::fromUtf8(e.what()));
   }
+  settings.journalPath = SendJournal::placeFor(ini.path(), guard.path());
 
   std::unique_ptr<Db> db;
   try {

@@ -116,7 +116,7 @@ QString HttpSmsGateway::balance(const QString& user, const QString& password) {
 }
 
 QString HttpSmsGateway::exchange(const QByteArray& target) {
-  if (at_.host.isEmpty()) throw GatewayFailure(QStringLiteral("SMS gateway host (smshost) is not set"));
+  if (at_.host.isEmpty()) throw GatewayFailure(QStringLiteral("SMS gateway host (smshost) is not set"), GatewayFailure::NotReached);
   const QString where = at_.host + QLatin1Char(':') + QString::number(at_.port);
   QDeadlineTimer total(timeouts_.totalMs);
   auto left = [&total] { return int(std::max<qint64>(0, total.remainingTime())); };
@@ -124,7 +124,8 @@ QString HttpSmsGateway::exchange(const QByteArray& target) {
   QTcpSocket sock;
   sock.connectToHost(at_.host, at_.port);
   if (!sock.waitForConnected(std::min(timeouts_.connectMs, left())))
-    throw GatewayFailure(QStringLiteral("cannot connect to %1: %2").arg(where, sock.errorString()));
+    throw GatewayFailure(QStringLiteral("cannot connect to %1: %2").arg(where, sock.errorString()),
+                         GatewayFailure::NotReached);
 
   sock.write(smsgw::requestBytes(at_, target));
   while (sock.bytesToWrite() > 0)
@@ -146,6 +147,7 @@ QString HttpSmsGateway::exchange(const QByteArray& target) {
   }
   sock.abort();
   if (reply.status < 200 || reply.status > 299)
-    throw GatewayFailure(QStringLiteral("%1 answered with status %2").arg(where).arg(reply.status));
+    throw GatewayFailure(QStringLiteral("%1 answered with status %2").arg(where).arg(reply.status),
+                         GatewayFailure::BadStatus);
   return gbk::decode(reply.body);
 }

@@ -8,8 +8,18 @@
 // The call could not be made, broke, timed out or got a status outside 2xx. Carries no reply text.
 class GatewayFailure : public std::runtime_error {
  public:
-  explicit GatewayFailure(const QString& what) : std::runtime_error(what.toStdString()) {}
+  // NotReached: nothing went out (no host, no connection), so the gateway cannot have taken the
+  // message. BadStatus: the gateway answered with a status outside 2xx, so it did not take it.
+  // Unanswered: the request went out and no usable answer came back (broken off, timed out, a
+  // malformed answer): the gateway may have taken it.
+  enum Kind { NotReached, BadStatus, Unanswered };
+  explicit GatewayFailure(const QString& what, Kind kind = Unanswered)
+      : std::runtime_error(what.toStdString()), kind_(kind) {}
   QString text() const { return QString::fromStdString(what()); }
+  Kind kind() const { return kind_; }
+
+ private:
+  Kind kind_;
 };
 
 // The two calls of the SMS gateway. Both return the whole reply body (GBK decoded) or throw GatewayFailure.

@@ -18,12 +18,16 @@ TextpostService::TextpostService(Db& db, const Clock& clock, IniFile& ini, SmsSe
       settings_(std::move(settings)),
       gateway_(gateway),
       op_(op),
-      currentProductId_(settings_.productId) {
+      currentProductId_(settings_.productId),
+      journal_(settings_.journalPath) {
+  if (!journal_.problem().isEmpty()) qCWarning(lcTextpost) << "send journal:" << journal_.problem();
   const QDate today = clock_.now().date();
   filter_ = {today, today, sms_state::kAll};
   dispatchTimer_.setBody([this] { dispatchTick(); });
   statusTimer_.setBody([this] { refreshStatus(); });
   balanceTimer_.setBody([this] { balanceTick(); });
+  for (common::TickTimer* t : {&dispatchTimer_, &statusTimer_, &balanceTimer_})
+    t->setAfterTick([this] { db_.endLeftoverTransaction(); });
 }
 
 void TextpostService::startUp() {
@@ -64,7 +68,7 @@ void TextpostService::stopService() {
 }
 
 DispatchResult TextpostService::dispatchTick() {
-  const DispatchResult r = ::dispatchTick(db_, clock_, gateway_, settings_, currentProductId_);
+  const DispatchResult r = ::dispatchTick(db_, clock_, gateway_, settings_, currentProductId_, journal_);
   if (r.kind == DispatchResult::Error) qCWarning(lcTextpost) << "dispatch tick:" << r.detail;
   emit dispatched(r);
   return r;

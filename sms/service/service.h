@@ -7,6 +7,7 @@
 
 #include "sms/service/balance_watch.h"
 #include "sms/service/dispatch.h"
+#include "sms/service/send_journal.h"
 #include "sms/service/settings.h"
 #include "sms/service/status_refresh.h"
 
@@ -45,6 +46,7 @@ class TextpostService : public QObject {
   const SmsSettings& settings() const { return settings_; }
   Db& db() { return db_; }
   SmsGateway& gateway() { return gateway_; }
+  const SendJournal& journal() const { return journal_; }
 
   common::TickTimer& dispatchTimer() { return dispatchTimer_; }
   common::TickTimer& statusTimer() { return statusTimer_; }
@@ -71,6 +73,7 @@ class TextpostService : public QObject {
   SmsGateway& gateway_;
   common::Operator& op_;
   QString currentProductId_;
+  SendJournal journal_;
   StatusFilter filter_;
   bool running_ = false;
   common::TickTimer dispatchTimer_{kDispatchMs, lcTextpost};

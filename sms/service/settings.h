@@ -20,6 +20,7 @@ struct SmsSettings {
   bool onlyMarketing = false;  // smsonlyyx == "1"
   GatewayAddress gateway;      // smshost, smsport
   QString problem;             // why a key could not be read (empty when all went well)
+  QString journalPath;         // the send journal (see SendJournal); empty keeps it in memory only
 };
 
 // Reads the keys above. A sealed password that does not open with this machine's key reads as

@@ -1,11 +1,12 @@
 // Stand-in of the SMS gateway on loopback for tests and the demo.
 //
 // smsgate-sim [--port N] [--mode accept|refuse|error|slow] [--delay-ms N] [--balance TEXT]
-//             [--refuse-reply TEXT] [--log FILE]
+//             [--refuse-reply TEXT] [--error-phone MOBILE] [--log FILE]
 //
 // Answers "/sendXSms.do" and "/balance.do" (HTTP/1.0, one request per connection). Prints
 // "listening on 127.0.0.1:PORT" first, then one line per accepted message, "PHONE TEXT"
-// (content decoded from UTF-8), to standard output or to the --log file.
+// (content decoded from UTF-8), to standard output or to the --log file. A message to the
+// --error-phone number is answered with status 500 whatever the mode.
 #include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
@@ -23,6 +24,7 @@ struct Options {
   QByteArray balance = "1000";
   QByteArray refuseReply = "-1";
   QString logFile;
+  QString errorPhone;
 };
 
 QByteArray formDecode(QByteArray v) {
@@ -104,8 +106,9 @@ class Sim : public QObject {
     const auto q = queryOf(target);
     if (path == "/balance.do") return response(200, o_.balance);
     if (path != "/sendXSms.do") return response(404, "");
-    if (o_.mode == QLatin1String("refuse")) return response(200, o_.refuseReply);
     const QString phone = QString::fromUtf8(formDecode(q.value("mobile")));
+    if (!o_.errorPhone.isEmpty() && phone == o_.errorPhone) return response(500, "error");
+    if (o_.mode == QLatin1String("refuse")) return response(200, o_.refuseReply);
     const QString text = QString::fromUtf8(formDecode(q.value("content")));
     const QByteArray line = (phone + QLatin1Char(' ') + text + QLatin1Char('\n')).toUtf8();
     std::FILE* f = log_ ? log_ : stdout;
@@ -123,7 +126,7 @@ class Sim : public QObject {
 
 int usage() {
   std::fputs("usage: smsgate-sim [--port N] [--mode accept|refuse|error|slow] [--delay-ms N] [--balance TEXT]\n"
-             "                   [--refuse-reply TEXT] [--log FILE]\n",
+             "                   [--refuse-reply TEXT] [--error-phone MOBILE] [--log FILE]\n",
              stderr);
   return 2;
 }
@@ -145,6 +148,7 @@ int main(int argc, char** argv) {
     else if (a == QLatin1String("--balance")) o.balance = v.toUtf8();
     else if (a == QLatin1String("--refuse-reply")) o.refuseReply = v.toUtf8();
     else if (a == QLatin1String("--log")) o.logFile = v;
+    else if (a == QLatin1String("--error-phone")) o.errorPhone = v;
     else return usage();
     if (!ok) return usage();
   }

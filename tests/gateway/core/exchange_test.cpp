@@ -191,28 +191,37 @@ TEST(Exchange, ConsoleIsEmptiedAfterASuccessfulExchangeAtFiveThousandLines) {
   EXPECT_EQ(h.console.lineCount(), 5002);
 }
 
-TEST(Exchange, FailedRecordKeepsTheSentReplyAndNeverReplays) {
+// The reply goes out only after its exchange record is committed: a record that cannot be written
+// sends nothing (the terminal retries), and the failure record never takes part in a replay.
+TEST(Exchange, RecordThatCannotBeWrittenSendsNothingAndNeverReplays) {
   TempParlour p(true);
   GatewayHarness h(p);
   p.db->exec(QStringLiteral("create trigger refuse_success before insert on zy_cmdata when new.fstate = '发送成功' "
                             "begin select raise(abort, 'disk full'); end"));
-  const QByteArray reply = h.send(QStringLiteral("101#0#12#0#"));
-  EXPECT_EQ(reply, kAnswer12) << "a reply sent before the error stays sent";
-  EXPECT_EQ(h.console.lines().last(), QStringLiteral("接收：101#0#12#0#-----发送：") + gbk::decode(kAnswer12) +
-                                          QStringLiteral("-----发送失败-----") + kAt);
-  EXPECT_EQ(cmdata(p).value(0).value(4), QStringLiteral("发送失败"));
+  for (int i = 1; i <= 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(h.send(QStringLiteral("101#0#12#0#"), 500), QByteArray());
+    EXPECT_EQ(h.console.lines().last(), QStringLiteral("接收：101#0#12#0#-----发送：") + gbk::decode(kAnswer12) +
+                                            QStringLiteral("-----发送失败-----") + kAt);
+    EXPECT_EQ(cmdataRows(p), i) << "a failure record takes no part in a replay";
+    EXPECT_EQ(cmdata(p).value(i - 1).value(4), QStringLiteral("发送失败"));
+  }
+  p.db->exec(QStringLiteral("drop trigger refuse_success"));
   EXPECT_EQ(h.send(QStringLiteral("101#0#12#0#")), kAnswer12);
-  EXPECT_EQ(cmdataRows(p), 2) << "a failure record takes no part in a replay";
 }
 
+// The exchange was committed before the send failed: it stays (a retry replays it rather than
+// running the command again) and the failure is recorded beside it.
 TEST(Exchange, FailureToSendIsRecordedWithTheReplyMadeSoFar) {
   TempParlour p(true);
   GatewayHarness h(p, {}, secretTable());
   EXPECT_EQ(h.send(QStringLiteral("101#0#50#0#"), 500), QByteArray());
   const QList<Row> rows = cmdata(p);
-  ASSERT_EQ(rows.size(), 1);
-  EXPECT_EQ(rows[0][4], QStringLiteral("发送失败"));
-  EXPECT_TRUE(rows[0][1].startsWith(QStringLiteral("101#0#50#0#f1#10101010101010101010#xxx")));
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0][4], QStringLiteral("发送成功"));
+  EXPECT_EQ(rows[1][4], QStringLiteral("发送失败"));
+  EXPECT_EQ(rows[1][1], rows[0][1]);
+  EXPECT_TRUE(rows[1][1].startsWith(QStringLiteral("101#0#50#0#f1#10101010101010101010#xxx")));
   EXPECT_TRUE(h.console.lines().last().contains(QStringLiteral("-----发送失败-----")));
 }
 

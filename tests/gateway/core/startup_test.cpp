@@ -268,3 +268,24 @@ TEST(FileInfo, TimesAndVersionStamps) {
   }
   EXPECT_EQ(versionText(dir.filePath(QStringLiteral("missing"))), QStringLiteral("-1"));
 }
+
+// A scheduled step that fails with its transaction still open does not carry it into the next
+// step: the timer idiom rolls it back after the tick.
+TEST(Startup, ScheduledStepLeftOpenIsRolledBackAfterItsTick) {
+  ensureTestApplication();
+  Installation i;
+  MemoryConsole console;
+  ScriptedOperator op;
+  GatewayService service(i.p.clock, console, op, commandTable());
+  ASSERT_TRUE(service.startUp(i.ini, i.p.dir.path()));
+  service.schedulerTimer().stop();
+  Db& db = service.db();
+  service.schedulerTimer().setBody([&] {
+    db.exec(QStringLiteral("begin"));
+    db.exec(QStringLiteral("insert into zy_hjs (froomname, fygid) values ('足疗101', '9')"));
+    throw std::runtime_error("a step failed halfway");
+  });
+  service.schedulerTimer().tick();
+  EXPECT_FALSE(db.inTransaction());
+  EXPECT_EQ(i.p.db->value(QStringLiteral("select count(*) from zy_hjs")), QStringLiteral("0"));
+}

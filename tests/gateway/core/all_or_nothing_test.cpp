@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include "gateway/core/reply.h"
+#include "store/gbk.h"
+#include "tests/support/gateway_harness.h"
+
+namespace {
+
+const QByteArray kOpen = "101#0#02#0#P0001#R0001#2#";
+
+// What an opening of room 101 writes, read back whole.
+QList<QList<Row>> openingRows(TempParlour& p) {
+  QList<QList<Row>> out;
+  for (const char* sql : {"select fmaxxfdid from zy_maxxfd", "select * from zy_xfmain", "select * from zy_xfdroombed",
+                          "select fh, fstate from zy_room order by fh", "select * from zy_hjs",
+                          "select froomname, fshuiname, ftext from zy_jshuiyy"})
+    out << p.db->rows(QString::fromUtf8(sql));
+  return out;
+}
+
+GatewaySettings announcing() {
+  GatewaySettings s;
+  s.fkfsb = QStringLiteral("是");  // the opening also writes its announcement, the last write
+  return s;
+}
+
+}  // namespace
+
+// A statement failing midway through a command: none of its rows stay, the terminal gets the
+// command's error reply, and once the fault is gone the same request opens the room.
+TEST(AllOrNothing, FailingStatementMidwayLeavesNoRowOfTheCommand) {
+  const struct {
+    const char* name;
+    const char* trigger;
+  } cases[] = {
+      {"the room's state", "before update on zy_room"},
+      {"the bill's room link", "before insert on zy_xfdroombed"},
+      {"the announcement, the last write", "before insert on zy_jshuiyy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempParlour p(true);
+    GatewayHarness h(p, announcing());
+    p.db->exec(QStringLiteral("insert into zy_hjs (froomname, fygid) values ('足疗101', '3')"));
+    p.db->exec(QStringLiteral("create trigger fault ") + QString::fromUtf8(c.trigger) +
+               QStringLiteral(" begin select raise(abort, 'injected fault'); end"));
+    const QList<QList<Row>> before = openingRows(p);
+
+    EXPECT_EQ(h.send(kOpen), frameReply(kOpen, info(QStringLiteral("０２号错误"))));
+    EXPECT_EQ(openingRows(p), before);
+    EXPECT_EQ(p.db->rows(QStringLiteral("select fjscode, fstate from zy_cmdata")),
+              (QList<Row>{{QString::fromLatin1(kOpen), QStringLiteral("发送成功")}}))
+        << "the error reply is recorded as before";
+
+    p.db->exec(QStringLiteral("drop trigger fault"));
+    p.clock.advanceSeconds(180);  // past the replay window of the error reply
+    EXPECT_EQ(h.send(kOpen), frameReply(kOpen, accepted(QStringLiteral("开房成功"))));
+    EXPECT_EQ(p.db->value(QStringLiteral("select fmaxxfdid from zy_maxxfd")), QStringLiteral("100001"));
+    EXPECT_EQ(p.db->value(QStringLiteral("select count(*) from zy_jshuiyy")), QStringLiteral("1"));
+  }
+}
+
+// Another program holds the write lock: each datagram waits its bounded time once, is answered
+// as a failure on the console and written nowhere; the queue behind it keeps moving, and once
+// the lock is gone the gateway answers as before.
+TEST(AllOrNothing, LockHeldByAnotherProgramFailsEachDatagramOnceAndWritesNothing) {
+  TempParlour p(true);
+  GatewayHarness h(p);
+  p.db->setLockWait(200);
+  QProcess holder;
+  holder.start(QStringLiteral("sqlite3"), {p.path(QStringLiteral("parlour.db"))});
+  ASSERT_TRUE(holder.waitForStarted());
+  holder.write("pragma busy_timeout = 5000;\nbegin immediate;\nselect 'locked';\n");
+  QByteArray said;
+  while (!said.contains("locked") && holder.waitForReadyRead(5000)) said += holder.readAllStandardOutput();
+  ASSERT_TRUE(said.contains("locked")) << holder.readAllStandardError().toStdString();
+
+  const int datagrams = 5;
+  for (int i = 0; i < datagrams; ++i) {
+    SCOPED_TRACE(i);
+    h.console.clear();
+    const QByteArray request = "101#0#12#0#" + QByteArray::number(i) + "#";
+    EXPECT_EQ(h.send(request, 3000), QByteArray());
+    EXPECT_EQ(h.console.lines().value(1), QStringLiteral("接收：") + QString::fromLatin1(request) +
+                                              QStringLiteral("-----发送：-----发送失败-----") + h.ctx.nowText());
+    EXPECT_EQ(h.console.lineCount(), 2);
+  }
+  holder.write("rollback;\n.quit\n");
+  holder.closeWriteChannel();
+  ASSERT_TRUE(holder.waitForFinished(5000));
+  EXPECT_EQ(p.db->value(QStringLiteral("select count(*) from zy_cmdata")), QStringLiteral("0"));
+
+  const QByteArray request = "101#0#12#0#after#";
+  EXPECT_EQ(h.send(request), frameReply(request, info(QStringLiteral("场内预约技师请直接下单"))));
+  EXPECT_EQ(p.db->value(QStringLiteral("select count(*) from zy_cmdata")), QStringLiteral("1"));
+}
+
+// The timer idiom and the datagram handler start every step on a clean slate: a transaction a
+// step left open is rolled back, not carried into the next one.
+TEST(AllOrNothing, TransactionLeftOpenIsRolledBackBeforeTheNextDatagram) {
+  TempParlour p(true);
+  GatewayHarness h(p);
+  p.db->exec(QStringLiteral("begin"));
+  p.db->exec(QStringLiteral("insert into zy_hjs (froomname, fygid) values ('足疗101', '9')"));
+  ASSERT_TRUE(p.db->inTransaction());
+  const QByteArray request = "101#0#12#0#";
+  EXPECT_EQ(h.send(request), frameReply(request, info(QStringLiteral("场内预约技师请直接下单"))));
+  EXPECT_FALSE(p.db->inTransaction());
+  EXPECT_EQ(p.db->value(QStringLiteral("select count(*) from zy_hjs")), QStringLiteral("0"));
+  EXPECT_EQ(p.db->value(QStringLiteral("select count(*) from zy_cmdata")), QStringLiteral("1"));
+}

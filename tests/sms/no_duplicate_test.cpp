@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+
+#include "sms/service/dispatch.h"
+#include "sms/service/gateway_client.h"
+#include "sms/service/send_journal.h"
+#include "sms/service/settings.h"
+#include "tests/sms/sms_support.h"
+#include "tests/support/temp_parlour.h"
+
+namespace {
+
+SmsSettings account() {
+  SmsSettings s;
+  s.user = QStringLiteral("shuolan");
+  s.password = QStringLiteral("secret");
+  s.productId = QStringLiteral("676766");
+  s.signature = QStringLiteral("【店】");
+  return s;
+}
+
+QString queue(TempParlour& p, const char* phone, const char* text, const char* at) {
+  p.db->exec(QStringLiteral("insert into sms_mess (fname, fphone, fmess, fstate, fcount, fdatetime, ftype, fadg) "
+                            "values ('客人', ?, ?, '等待发送', 0, ?, '会员验证', '411623')"),
+             {QString::fromUtf8(phone), QString::fromUtf8(text), QString::fromUtf8(at)});
+  return p.db->value(QStringLiteral("select max(fid) from sms_mess"));
+}
+
+// fstate, fcount, ftype
+Row outcome(TempParlour& p, const QString& fid) {
+  return p.db->rows(QStringLiteral("select fstate, fcount, ftype from sms_mess where fid = ?"), {fid}).value(0);
+}
+
+// Another program holding the write lock on the parlour file until released.
+class LockHolder {
+ public:
+  explicit LockHolder(const QString& file) {
+    process_.start(QStringLiteral("sqlite3"), {file});
+    process_.waitForStarted();
+    process_.write("pragma busy_timeout = 5000;\nbegin immediate;\nselect 'locked';\n");
+    QByteArray said;
+    while (!said.contains("locked") && process_.waitForReadyRead(5000)) said += process_.readAllStandardOutput();
+    if (!said.contains("locked")) throw std::runtime_error("sqlite3 did not take the lock");
+  }
+  ~LockHolder() { release(); }
+  void release() {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.write("rollback;\n.quit\n");
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(5000)) process_.kill();
+  }
+
+ private:
+  QProcess process_;
+};
+
+// The real gateway client; right after the gateway's answer another program locks the database.
+class LockAfterAnswer final : public SmsGateway {
+ public:
+  LockAfterAnswer(HttpSmsGateway& real, QString file) : real_(real), file_(std::move(file)) {}
+  QString send(const QString& u, const QString& pw, const QString& id, const QString& m, const QString& t) override {
+    const QString reply = real_.send(u, pw, id, m, t);
+    if (!holder) holder = std::make_unique<LockHolder>(file_);
+    return reply;
+  }
+  QString balance(const QString& u, const QString& pw) override { return real_.balance(u, pw); }
+  std::unique_ptr<LockHolder> holder;
+
+ private:
+  HttpSmsGateway& real_;
+  QString file_;
+};
+
+}  // namespace
+
+// A gateway slower than the client's limit takes each message, but the answer never arrives in
+// time: each message is submitted once, counted as an attempt and failed, never sent blindly again.
+TEST(NoDuplicate, SlowGatewayGetsEachMessageOnce) {
+  TempParlour p;
+  SimProcess sim({"--mode", "slow", "--delay-ms", "1500"});
+  HttpSmsGateway gw(sim.address(), {3000, 300});
+  SendJournal journal;
+  const QString a = queue(p, "13800000001", "one", "2026-12-15 13:00:00");
+  const QString b = queue(p, "13800000002", "two", "2026-12-15 13:01:00");
+  QString current;
+  for (int tick = 0; tick < 6; ++tick) {
+    p.clock.advanceSeconds(1);
+    const DispatchResult r = dispatchTick(*p.db, p.clock, gw, account(), current, journal);
+    EXPECT_EQ(r.kind, tick < 2 ? DispatchResult::Unanswered : DispatchResult::Idle) << tick;
+  }
+  EXPECT_EQ(sim.accepted(), (QStringList{QStringLiteral("13800000001 one【店】"), QStringLiteral("13800000002 two【店】")}));
+  EXPECT_EQ(outcome(p, a), (Row{"发送失败", "1", "会员验证"}));
+  EXPECT_EQ(outcome(p, b), (Row{"发送失败", "1", "会员验证"}));
+  EXPECT_TRUE(journal.entries().isEmpty());
+}
+
+// The database is locked right after the gateway took a message: the acceptance is kept (in
+// memory and in the journal file), nothing new goes out while it cannot be written, and it is
+// written first once the lock is gone.
+TEST(NoDuplicate, AcceptanceKeptWhileTheDatabaseIsLockedAndWrittenFirst) {
+  TempParlour p;
+  p.db->setLockWait(100);
+  SimProcess sim;
+  HttpSmsGateway real(sim.address());
+  LockAfterAnswer gw(real, p.path(QStringLiteral("parlour.db")));
+  SendJournal journal(p.path(QStringLiteral("textpost.journal")));
+  const QString a = queue(p, "13800000001", "one", "2026-12-15 13:00:00");
+  const QString b = queue(p, "13800000002", "two", "2026-12-15 13:01:00");
+  QString current;
+
+  for (int tick = 0; tick < 3; ++tick) {
+    SCOPED_TRACE(tick);
+    EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current, journal).kind, DispatchResult::Error);
+    EXPECT_EQ(journal.entries(), (QList<SendJournal::Entry>{{a.toLongLong(), true, QStringLiteral("1,1")}}));
+    EXPECT_EQ(SendJournal(journal.path()).entries(), journal.entries()) << "a crash now would not lose it";
+  }
+  gw.holder->release();
+  EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current, journal).kind, DispatchResult::Sent);
+  EXPECT_EQ(outcome(p, a), (Row{"已发送", "0", "1,1"}));
+  EXPECT_EQ(outcome(p, b), (Row{"已发送", "0", "1,2"}));
+  EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current, journal).kind, DispatchResult::Idle);
+  EXPECT_EQ(sim.accepted(), (QStringList{QStringLiteral("13800000001 one【店】"), QStringLiteral("13800000002 two【店】")}));
+  EXPECT_TRUE(SendJournal(journal.path()).entries().isEmpty());
+}
+
+// A run that died between a submission and its row update leaves the journal behind; the next
+// run writes what it says into the row instead of submitting the message again.
+TEST(NoDuplicate, RestartWritesTheJournalInsteadOfResending) {
+  const struct {
+    const char* name;
+    QByteArray line;  // after the fid
+    Row row;
+  } cases[] = {
+      {"accepted before the crash", "\taccepted\t1,7\n", {"已发送", "0", "1,7"}},
+      {"outcome never came", "\tsending\n", {"发送失败", "1", "会员验证"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempParlour p;
+    SimProcess sim;
+    HttpSmsGateway gw(sim.address());
+    const QString a = queue(p, "13800000001", "one", "2026-12-15 13:00:00");
+    const QString b = queue(p, "13800000002", "two", "2026-12-15 13:01:00");
+    QFile f(p.path(QStringLiteral("textpost.journal")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(a.toLatin1() + c.line);
+    f.close();
+
+    SendJournal journal(f.fileName());
+    QString current;
+    EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current, journal).kind, DispatchResult::Sent);
+    EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current, journal).kind, DispatchResult::Idle);
+    EXPECT_EQ(outcome(p, a), c.row);
+    EXPECT_EQ(sim.accepted(), QStringList{QStringLiteral("13800000002 two【店】")});
+    EXPECT_TRUE(SendJournal(f.fileName()).entries().isEmpty());
+  }
+}
+
+// A message the gateway answers with status 500 goes behind the others after each exchange; the
+// fourth such answer fails it. A gateway that cannot be reached leaves the row as it was.
+TEST(NoDuplicate, ErrorAnsweringMessageLetsTheOthersThrough) {
+  TempParlour p;
+  SimProcess sim({"--error-phone", "13800000001"});
+  HttpSmsGateway gw(sim.address());
+  SendJournal journal;
+  const QString bad = queue(p, "13800000001", "bad", "2026-12-15 13:00:00");
+  const QString b = queue(p, "13800000002", "two", "2026-12-15 13:01:00");
+  const QString c = queue(p, "13800000003", "three", "2026-12-15 13:02:00");
+  QString current;
+  QList<DispatchResult::Kind> kinds;
+  QStringList fids;
+  for (int tick = 0; tick < 7; ++tick) {
+    p.clock.advanceSeconds(1);
+    const DispatchResult r = dispatchTick(*p.db, p.clock, gw, account(), current, journal);
+    kinds << r.kind;
+    fids << r.fid;
+  }
+  using K = DispatchResult::Kind;
+  EXPECT_EQ(kinds, (QList<K>{K::GatewayError, K::Sent, K::Sent, K::GatewayError, K::GatewayError, K::GatewayError,
+                             K::Idle}));
+  EXPECT_EQ(fids.mid(0, 3), (QStringList{bad, b, c}));
+  EXPECT_EQ(sim.accepted(), (QStringList{QStringLiteral("13800000002 two【店】"), QStringLiteral("13800000003 three【店】")}));
+  EXPECT_EQ(outcome(p, bad), (Row{"发送失败", "3", "会员验证"}));
+
+  const QString waiting = queue(p, "13800000004", "four", "2026-12-15 13:03:00");
+  HttpSmsGateway unreachable({QStringLiteral("127.0.0.1"), closedPort()});
+  EXPECT_EQ(dispatchTick(*p.db, p.clock, unreachable, account(), current, journal).kind, DispatchResult::GatewayDown);
+  EXPECT_EQ(outcome(p, waiting), (Row{"等待发送", "0", "会员验证"}));
+  EXPECT_TRUE(journal.entries().isEmpty());
+}
