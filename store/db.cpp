@@ -99,7 +99,7 @@ class StatementRecorder {
     seen_.insert(server);
     const QJsonObject line{{QStringLiteral("server"), server},
                            {QStringLiteral("sqlite"), sqlite},
-                           {QStringLiteral("site"), file + QLatin1Char(':') + QString::number(site.line())}};
+                           {QStringLiteral("site"), file + QLatin1Char(':') + QString::number(site.line)}};
     const QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
     if (fd_ < 0 || ::write(fd_, bytes.constData(), size_t(bytes.size())) != bytes.size())
       qWarning("statement recorder: cannot append to %s", qPrintable(path_));

@@ -5,7 +5,6 @@
 #include <QStringList>
 #include <QVariantList>
 #include <memory>
-#include <source_location>
 #include <stdexcept>
 
 #include "store/clock.h"
@@ -30,7 +29,15 @@ inline const QString kEmptyText = QStringLiteral("");
 class Db {
  public:
   // Where a statement is run from; the test recorder names it and leaves out the tests' own statements.
-  using Site = std::source_location;
+  // (Our own, not std::source_location: clang 14 with this libstdc++ cannot build that one.)
+  struct Site {
+    const char* file;
+    unsigned line;
+    static constexpr Site current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+      return Site{file, line};
+    }
+    const char* file_name() const { return file; }
+  };
 
   // Opens the connection named by connectString. The clock must outlive the Db
   // (SQLite's getdate() reads it). A SQLite file must exist: a mistyped Data Source fails instead
