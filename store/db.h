@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -62,8 +63,11 @@ class Db {
   QList<Row> rows(const QString& sql, const QVariantList& params = {}, Site site = Site::current());
   // Number of rows the query returns.
   int rowCount(const QString& sql, const QVariantList& params = {}, Site site = Site::current());
-  // "exec NAME" on SQL Server; on SQLite the statements that stand in for the procedure.
+  // "exec NAME" on SQL Server; on SQLite the statements that stand in for the procedure, from
+  // the stand-ins set on the connection (the schema sets them). Throws DbError when none is known.
   void execProcedure(const QString& name, Site site = Site::current());
+  using ProcedureStandIns = std::function<QStringList(const QString& name)>;
+  void setProcedureStandIns(ProcedureStandIns standIns) { standIns_ = std::move(standIns); }
 
   // Statements run while one exists are SQLite's own (schema set-up, pragmas): never sent to
   // SQL Server, so never recorded as if they were.
@@ -108,16 +112,13 @@ class Db {
   const Clock& clock_;
   int sqliteOnly_ = 0;
   int transactionDepth_ = 0;
+  ProcedureStandIns standIns_;
 };
 
 // Makes an empty SQLite file at path, readable and writable by its owner and read by its group
 // only (0640: it holds member card passwords); an existing file is left as it is. Throws DbError.
 void createSqliteFile(const QString& path);
 
-class IniFile;
-// Opens the connection named by connect.ini: `connectstring`, with `odbcdriver` (default FreeTDS)
-// for SQL Server strings. Throws DbError with the reason.
-std::unique_ptr<Db> openConfigured(const IniFile& ini, const Clock& clock);
 
 // Text form of a value read from the database.
 QString textOf(const QVariant& v);
