@@ -19,7 +19,10 @@ class Dialect {
   QString now() const { return QStringLiteral("getdate()"); }
   // Whole minute boundaries crossed from a to b (SQL Server's DATEDIFF(mi, a, b)).
   QString minutesBetween(const QString& a, const QString& b) const;
-  // "select " + top(n) + "cols from ... order by ..." + limit(n)
+  // The first n rows: selectFirst(1, "cols from ... order by ...") is "select top 1 cols ..." on
+  // SQL Server and "select cols ... limit 1" on SQLite.
+  QString selectFirst(int n, const QString& rest) const { return QStringLiteral("select ") + top(n) + rest + limit(n); }
+  // The two halves selectFirst() puts around the statement.
   QString top(int n) const;
   QString limit(int n) const;
   QString truncateTable(const QString& table) const;

@@ -12,6 +12,7 @@ TEST(Dialect, Renderings) {
       {server.now(), lite.now()},
       {server.minutesBetween("getdate()", "fedatetime"), lite.minutesBetween("getdate()", "fedatetime")},
       {"select " + server.top(3) + "fid from t" + server.limit(3), "select " + lite.top(3) + "fid from t" + lite.limit(3)},
+      {server.selectFirst(3, "fid from t"), lite.selectFirst(3, "fid from t")},
       {server.truncateTable("zy_yymessage"), lite.truncateTable("zy_yymessage")},
       {server.concat("fygid", "'号'"), lite.concat("fygid", "'号'")},
       {server.hourOf("fdatetime"), lite.hourOf("fdatetime")},
@@ -21,6 +22,7 @@ TEST(Dialect, Renderings) {
   const QString expected[][2] = {
       {"getdate()", "getdate()"},
       {"DATEDIFF(mi, getdate(), fedatetime)", "datediff_mi(getdate(), fedatetime)"},
+      {"select top 3 fid from t", "select fid from t limit 3"},
       {"select top 3 fid from t", "select fid from t limit 3"},
       {"truncate table zy_yymessage", "delete from zy_yymessage"},
       {"fygid + '号'", "fygid || '号'"},
