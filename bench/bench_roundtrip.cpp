@@ -24,7 +24,7 @@
 #include "gateway/core/datagram_handler.h"
 #include "gateway/core/udp_server.h"
 #include "store/db.h"
-#include "store/demo_parlour.h"
+#include "tools/parlour-db/demo_parlour.h"
 #include "store/schema.h"
 
 namespace {

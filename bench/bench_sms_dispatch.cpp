@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   const int rounds = 10;
   QList<Row> rows;
   StatusCounts counts;
-  MessageTableModel model({"对象姓名", "电话号码", "发送内容", "发送时间", "发送状态"},
+  textpost::MessageTableModel model({"对象姓名", "电话号码", "发送内容", "发送时间", "发送状态"},
                           {LiveName, LivePhone, LiveMess, LiveDateTime, LiveState});
   double listMs = 0, countMs = 0, modelMs = 0;
   for (int i = 0; i < rounds; ++i) {

@@ -13,7 +13,7 @@
 #include "gateway/core/reply.h"
 #include "gateway/core/request.h"
 #include "store/db.h"
-#include "store/demo_parlour.h"
+#include "tools/parlour-db/demo_parlour.h"
 #include "store/gbk.h"
 #include "store/schema.h"
 

@@ -5,6 +5,7 @@ cd "$(dirname "$0")/.."
 dir=build; extra=()
 if [ "${1:-}" = "--sanitize" ]; then dir=build-sanitize; extra=(-DPARLOUR_SANITIZE=ON); fi
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
-cmake --build "$dir" -j"$(nproc)" 2>&1 | grep -E 'error|warning|Error' || true
-cmake --build "$dir" -j"$(nproc)" >/dev/null
+# One build: the full output goes to $dir/build.log, errors and warnings to the screen, and a
+# failed build fails the script (pipefail).
+cmake --build "$dir" -j"$(nproc)" 2>&1 | tee "$dir/build.log" | { grep -E 'error|warning|Error' || true; }
 echo "$dir"

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include <QFile>
@@ -25,8 +26,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include "store/config.h"
-#include "store/schema.h"
 
 namespace {
 
@@ -100,7 +99,7 @@ class StatementRecorder {
     seen_.insert(server);
     const QJsonObject line{{QStringLiteral("server"), server},
                            {QStringLiteral("sqlite"), sqlite},
-                           {QStringLiteral("site"), file + QLatin1Char(':') + QString::number(site.line())}};
+                           {QStringLiteral("site"), file + QLatin1Char(':') + QString::number(site.line)}};
     const QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
     if (fd_ < 0 || ::write(fd_, bytes.constData(), size_t(bytes.size())) != bytes.size())
       qWarning("statement recorder: cannot append to %s", qPrintable(path_));
@@ -155,7 +154,8 @@ QString textOf(const QVariant& v) {
       return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::Double: {
       const double d = v.toDouble();
-      if (d == double(qint64(d))) return QString::number(qint64(d));
+      // Only a finite whole value in qint64's range may be cast (anything else is undefined).
+      if (std::isfinite(d) && std::abs(d) < 9.2e18 && d == std::trunc(d)) return QString::number(qint64(d));
       return QString::number(d, 'g', 15);
     }
     default:
@@ -315,15 +315,10 @@ void Db::execProcedure(const QString& name, Site site) {
   }
   if (StatementRecorder* recorder = StatementRecorder::instance(); recorder && sqliteOnly_ == 0)
     recorder->record(call, QString(), site);
-  const QStringList statements = schema::sqliteProcedure(name);
+  const QStringList statements = standIns_ ? standIns_(name) : QStringList();
   if (statements.isEmpty()) throw DbError(QStringLiteral("no procedure %1").arg(name));
   SqliteOnly standIn(*this);
   for (const QString& s : statements) exec(s);
-}
-
-std::unique_ptr<Db> openConfigured(const IniFile& ini, const Clock& clock) {
-  return Db::open(ini.read(QStringLiteral("connectstring")), clock,
-                  ini.read(QStringLiteral("odbcdriver"), QStringLiteral("FreeTDS")));
 }
 
 namespace {

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <memory>
-#include <source_location>
 #include <stdexcept>
 
 #include "store/clock.h"
@@ -30,7 +30,15 @@ inline const QString kEmptyText = QStringLiteral("");
 class Db {
  public:
   // Where a statement is run from; the test recorder names it and leaves out the tests' own statements.
-  using Site = std::source_location;
+  // (Our own, not std::source_location: clang 14 with this libstdc++ cannot build that one.)
+  struct Site {
+    const char* file;
+    unsigned line;
+    static constexpr Site current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+      return Site{file, line};
+    }
+    const char* file_name() const { return file; }
+  };
 
   // Opens the connection named by connectString. The clock must outlive the Db
   // (SQLite's getdate() reads it). A SQLite file must exist: a mistyped Data Source fails instead
@@ -55,8 +63,11 @@ class Db {
   QList<Row> rows(const QString& sql, const QVariantList& params = {}, Site site = Site::current());
   // Number of rows the query returns.
   int rowCount(const QString& sql, const QVariantList& params = {}, Site site = Site::current());
-  // "exec NAME" on SQL Server; on SQLite the statements that stand in for the procedure.
+  // "exec NAME" on SQL Server; on SQLite the statements that stand in for the procedure, from
+  // the stand-ins set on the connection (the schema sets them). Throws DbError when none is known.
   void execProcedure(const QString& name, Site site = Site::current());
+  using ProcedureStandIns = std::function<QStringList(const QString& name)>;
+  void setProcedureStandIns(ProcedureStandIns standIns) { standIns_ = std::move(standIns); }
 
   // Statements run while one exists are SQLite's own (schema set-up, pragmas): never sent to
   // SQL Server, so never recorded as if they were.
@@ -113,16 +124,13 @@ class Db {
   int sqliteOnly_ = 0;
   int transactionDepth_ = 0;
   int statementsInTransaction_ = 0;
+  ProcedureStandIns standIns_;
 };
 
 // Makes an empty SQLite file at path, readable and writable by its owner and read by its group
 // only (0640: it holds member card passwords); an existing file is left as it is. Throws DbError.
 void createSqliteFile(const QString& path);
 
-class IniFile;
-// Opens the connection named by connect.ini: `connectstring`, with `odbcdriver` (default FreeTDS)
-// for SQL Server strings. Throws DbError with the reason.
-std::unique_ptr<Db> openConfigured(const IniFile& ini, const Clock& clock);
 
 // Text form of a value read from the database.
 QString textOf(const QVariant& v);

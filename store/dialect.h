@@ -19,9 +19,9 @@ class Dialect {
   QString now() const { return QStringLiteral("getdate()"); }
   // Whole minute boundaries crossed from a to b (SQL Server's DATEDIFF(mi, a, b)).
   QString minutesBetween(const QString& a, const QString& b) const;
-  // "select " + top(n) + "cols from ... order by ..." + limit(n)
-  QString top(int n) const;
-  QString limit(int n) const;
+  // The first n rows: selectFirst(1, "cols from ... order by ...") is "select top 1 cols ..." on
+  // SQL Server and "select cols ... limit 1" on SQLite.
+  QString selectFirst(int n, const QString& rest) const { return QStringLiteral("select ") + top(n) + rest + limit(n); }
   QString truncateTable(const QString& table) const;
   QString concat(const QString& a, const QString& b) const;
   QString hourOf(const QString& dateTime) const;
@@ -44,6 +44,9 @@ class Dialect {
 
  private:
   QString piece(const QString& server, const QString& sqlite) const;
+  // The two halves selectFirst() puts around the statement.
+  QString top(int n) const;
+  QString limit(int n) const;
 
   Backend backend_;
   bool carry_;

@@ -18,10 +18,12 @@ bool isTrail(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
 struct Tables {
   std::array<char16_t, 0x10000> decode{};  // index lead<<8|trail; 0 = unmapped
   QHash<char16_t, quint16> encode;
+  bool loaded = false;
 
   Tables() {
     iconv_t cd = iconv_open("UTF-16LE", "GBK");
     if (cd == reinterpret_cast<iconv_t>(-1)) return;
+    loaded = true;
     for (int lead = 0x81; lead <= 0xFE; ++lead) {
       for (int trail = 0x40; trail <= 0xFE; ++trail) {
         if (trail == 0x7F) continue;
@@ -47,6 +49,8 @@ const Tables& tables() {
 }
 
 }  // namespace
+
+bool available() { return tables().loaded; }
 
 int charWidthAt(QByteArrayView bytes, qsizetype pos) {
   if (pos + 1 < bytes.size() && isLead(uchar(bytes[pos])) && isTrail(uchar(bytes[pos + 1]))) return 2;

@@ -5,6 +5,9 @@
 // GBK (code page 936) at the edges: datagrams, connect.ini, files, byte lengths.
 namespace gbk {
 
+// False when the C library has no GBK converter: every Chinese character would become '?', so
+// the programs refuse to start.
+bool available();
 // Characters GBK cannot hold become '?'.
 QByteArray encode(QStringView text);
 // Invalid or truncated byte sequences become U+FFFD; decoding never fails.

@@ -181,63 +181,97 @@ void rebuild(Db& db, const Table& t, const QList<Row>& existing) {
 
 const QList<Table>& tables() {
   static const QList<Table> list = {
+      // the parlour's settings row: rotation rule, shift swap, shop code, head-office link, business day
       {"zy_dm", {{"fid", Kind::Identity}, {"flzgz"}, {"fautolz"}, {"fczpb"}, {"fdm"}, {"fzd"}, {"fkfsb"}, {"fhxm"}, {"fhjxd"},
                  {"fbtime", D}, {"fetime", D}}},
+      // where the head office's database is (server, database, user, password)
       {"zy_dtsset", {{"fid", Kind::Identity}, {"fip"}, {"fdatabase"}, {"fuser"}, {"fpwd"}}},
+      // the last bill number given out, as digit text
       {"zy_maxxfd", {{"fid", Kind::Identity}, {"fmaxxfdid"}}},
+      // registered program builds: file name, creation and last-write time of the current build
       {"zy_patchwell", {{"fid", Kind::Identity}, {"fappname"}, {"fcreatetime", D}, {"fchangetime", D}}},
+      // rooms: code at the head of the terminal's datagrams, terminal address, state, service flag
       {"zy_room", {{"fid", Kind::Identity}, {"fh"}, {"froomname"}, {"fstate"}, {"ffzstate"}, {"fip"}, {"flc"}}},
+      // items charged automatically when the room is opened
       {"zy_roomxf", {{"fid", Kind::Identity}, {"froomname"}, {"fspname"}}},
+      // the valid room cards
       {"zy_cardset", {{"fid", Kind::Identity}, {"fcardid"}}},
+      // exchange record of the terminal protocol: request, reply, address, time, sent or failed
       {"zy_cmdata", {{"fid", Kind::Identity}, {"fjscode"}, {"ffscode"}, {"fip"}, {"fdatetime", D}, {"fstate"}}},
+      // queued server-to-terminal commands: room, command text, queue time, sent flag
       {"zy_yycmd", {{"fid", Kind::Identity}, {"fh"}, {"fcmd"}, {"fdatetime", D}, {"flage"}}},
+      // open bills
       {"zy_xfmain", billColumns()},
+      // settled bills (history), same columns
       {"zy_xfmainhis", billColumns()},
+      // bill-to-room link of every open room, one row per open bill
       {"zy_xfdroombed", {{"fid", Kind::Identity}, {"fxfdid"}, {"froomname"}}},
+      // line items of open bills: item, technician, times, reminder flags
       {"zy_xfclient", lineItemColumns()},
+      // line items of settled bills (history), same columns
       {"zy_xfclienthis", lineItemColumns()},
+      // exception log: one row per changed service item
       {"zy_yccz", {{"fid", Kind::Identity}, {"fxfdid"}, {"froomname"}, {"fspname"}, {"fygid"}, {"fygname"}, {"fyy"},
                    {"fuser"}, {"fddtime", D}, {"fdatetime", D}, {"fsqr"}, {"fnote"}}},
+      // employees: number, name, card, department, state, rotation counters
       {"zy_yg", {{"fid", Kind::Identity}, {"fygid"}, {"fygname"}, {"fgkh"}, {"fdept"}, {"fxb"}, {"fstate"},
                  {"fsdtime", D}, {"flztime", D}, {"flzcount"}, {"fjl"}, {"fxh"}, {"fbc"}, {"fdb"}, {"fzw"}, {"fyy"}}},
+      // login users: permission card number and user id
       {"zy_login", {{"fid", Kind::Identity}, {"fgkh"}, {"fuser"}}},
+      // technician skills: the service item names a technician can serve
       {"zy_jssdtype", {{"fid", Kind::Identity}, {"fygid"}, {"fksdtype"}}},
+      // technicians rotation never picks for a room; cleared when the room is opened or cleaned
       {"zy_hjs", {{"fid", Kind::Identity}, {"froomname"}, {"fygid"}}},
+      // technician reservations
       {"zy_yyxx", {{"fid", Kind::Identity}, {"fygid"}}},
+      // scratch list of the shift swap
       {"zy_jspb", {{"fid", Kind::Identity}, {"fygid"}, {"fygname"}, {"fpb"}}},
+      // service items: code (three characters on terminals), name, durations, prices
       {"zy_sp", {{"fid", Kind::Identity}, {"fspid"}, {"fspname"}, {"fsptype"}, {"ftimelong"}, {"fjztimelong"}, {"fjg"}, {"fdzjg"}, {"fjzjg"},
                  {"ffjfw"}, {"fzsdw"}}},
+      // goods: id, name, price, category, offered on the terminals' menu
       {"zy_spxf", {{"fid", Kind::Identity}, {"fspid"}, {"fspname"}, {"fjg"}, {"fsptype"}, {"fxz"}}},
+      // technician calls to announce, confirmed by a clock-in or an order
       {"zy_jsyy", {{"fid", Kind::Identity}, {"froomname"}, {"fygid"}, {"fygname"}, {"fspname"}, {"ftext"},
                    {"fdatetime", D}, {"fstate"}, {"fpfstate"}}},
+      // service-desk announcements and requests from the rooms
       {"zy_jshuiyy", {{"fid", Kind::Identity}, {"froomname"}, {"fsender"}, {"fshuiname"}, {"fcount"}, {"fxdid"},
                       {"ftext"}, {"fdatetime", D}, {"fedatetime", D}, {"fprint"}, {"fuser"}, {"fstate"}}},
+      // queued rotation requests: female and male counts asked and already sent
       {"zy_lzqq", {{"fid", Kind::Identity}, {"froomname"}, {"fxfdid"}, {"fspid"}, {"fspname"}, {"fnvjs"},
                    {"fnanjs"}, {"fpnvjs"}, {"fpnanjs"}, {"fstate"}, {"fdatetime", D}, {"fuser"}}},
+      // rotation texts to announce
       {"zy_lzqqyy", {{"fid", Kind::Identity}, {"ftext"}, {"fdatetime", D}, {"fpfstate"}}},
+      // cleaning requests: requester, cleaner, times, confirmed and announced flags
       {"zy_cleanyy", {{"fid", Kind::Identity}, {"froomname"}, {"fsygid"}, {"fsygname"}, {"frygid"}, {"frygname"},
                       {"fbdatetime", D}, {"fedatetime", D}, {"ftext"}, {"fstate"}, {"fpfstate"}}},
+      // members: card id, card number, password, balance
       {"zy_hyxx", {{"fid", Kind::Identity}, {"fhyid"}, {"fcardid"}, {"fpwd"}, {"fhyname"}, {"fhytype"}, {"fphone"}, {"fye"}, {"fmd"},
                    {"fhybid"}}},
+      // checkout requests for the front desk (verification or password checkout)
       {"zy_zzjz", {{"fid", Kind::Identity}, {"fxfdid"}, {"froomname"}, {"fhyid"}, {"fyzm"}, {"fjzstate"}, {"fuser"},
                    {"fjztype"}, {"fdatetime", D}}},
+      // checkout verification records: bill, member, code
       {"zy_hyjzyz", {{"fid", Kind::Identity}, {"fxfdid"}, {"fhyid"}, {"fyzm"}}},
+      // outgoing text messages: the send queue and its results
       {"sms_mess", {{"fid", Kind::Identity}, {"fname"}, {"fphone"}, {"fmess"}, {"fstate"}, {"fcount", Kind::Count},
                     {"fdatetime", D}, {"ftype"}, {"fadg"}}},
+      // received text messages (listed only)
       {"sms_getmess", {{"fid", Kind::Identity}, {"fphone"}, {"fmess"}, {"fdatetime", D}}},
+      // message types offered at the desk
       {"sms_ptype", {{"fid", Kind::Identity}, {"ftype"}}},
+      // amount per payment kind for the business day
       {"zy_yehz", {{"fid", Kind::Identity}, {"ftype"}, {"fje"}}},
+      // quantity and amount per item sold in the business day
       {"zy_yehzfwhz", {{"fid", Kind::Identity}, {"fspname"}, {"fcount"}, {"fssje"}}},
+      // report scratch table: quantity and amount per item
       {"zy_yymessage", {{"fid", Kind::Identity}, {"fspname"}, {"fcount"}, {"fssje"}}},
   };
   return list;
 }
 
 void create(Db& db) {
-  Db::SqliteOnly own(db);
-  // The views are made again below; a table rebuilt meanwhile must not drag them along.
-  db.exec(QStringLiteral("drop view if exists Vzy_jsld"));
-  db.exec(QStringLiteral("drop view if exists Vzy_jsldcount"));
+  db.setProcedureStandIns(&sqliteProcedure);
   for (const Table& t : tables()) {
     const QString name = QString::fromLatin1(t.name);
     const QList<Row> existing =

@@ -22,7 +22,8 @@ struct Table {
 
 const QList<Table>& tables();
 
-// Creates what is missing (tables, columns, views, indexes); rows already stored stay.
+// Creates what is missing (tables, columns, views, indexes); rows already stored stay. Sets the
+// procedure stand-ins on the connection.
 void create(Db& db);
 struct ScriptOptions {
   // Alter the views and the procedure that already exist; by default they belong to the front desk.

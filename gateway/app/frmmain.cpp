@@ -19,6 +19,8 @@
 #include "gateway/settings/frmsysset.h"
 #include "store/config.h"
 
+namespace roomlink {
+
 void WidgetConsole::line(const QString& text) {
   memo_->appendPlainText(text);
   ++lines_;
@@ -215,3 +217,5 @@ void Tfmmain::closeEvent(QCloseEvent* e) {
   e->accept();
   quitProgram();
 }
+
+}  // namespace roomlink

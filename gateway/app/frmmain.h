@@ -10,6 +10,8 @@ class QFrame;
 class QLineEdit;
 class QPushButton;
 
+namespace roomlink {
+
 // The console in the window: a plain text area that only the datagram handler empties.
 class WidgetConsole : public Console {
  public:
@@ -77,3 +79,5 @@ class Tfmmain : public QMainWindow {
   std::unique_ptr<IniFile> ini_;  // connect.ini as read at start-up; the settings dialog writes it
   bool ending_ = false;
 };
+
+}  // namespace roomlink

@@ -2,7 +2,8 @@
 #include <cstdio>
 
 #include "gateway/core/console.h"
-#include "common/operator.h"
+
+namespace roomlink {
 
 // Console lines on a stream (standard output): UTF-8, one per line, flushed at once.
 class StreamConsole : public Console {
@@ -17,16 +18,4 @@ class StreamConsole : public Console {
   int lines_ = 0;
 };
 
-// No one to ask: every question takes its safe default (Cancel: nothing is started or ended)
-// and is written to the console with the answer taken. A one-shot action the operator asked for on
-// the command line answers its question with OK instead.
-class HeadlessOperator : public common::Operator {
- public:
-  explicit HeadlessOperator(Console& console, bool answer = false) : console_(console), answer_(answer) {}
-  bool confirm(const QString& caption, const QString& text, Icon icon = Icon::Question) override;
-  void inform(const QString& caption, const QString& text, Icon icon = Icon::Information) override;
-
- private:
-  Console& console_;
-  bool answer_;
-};
+}  // namespace roomlink

@@ -3,7 +3,6 @@
 // roomlink --network-setup OLD_IP NEW_IP GATEWAY SERVER [--config FILE]
 
 #include <QApplication>
-#include <QMessageBox>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -11,7 +10,10 @@
 #include "gateway/app/frmmain.h"
 #include "common/print_line.h"
 #include "gateway/app/headless.h"
-#include "gateway/app/message_box_operator.h"
+#include "common/headless_operator.h"
+#include "common/log.h"
+#include "common/message_box_operator.h"
+#include "common/start_up.h"
 #include "gateway/commands/command_table.h"
 #include "gateway/core/file_info.h"
 #include "store/clock.h"
@@ -24,8 +26,6 @@
 
 namespace {
 
-const QString kConnectFailed = QStringLiteral("连接数据库失败，请检查连接配置！");
-
 int usage() {
   common::printLine(stderr, QStringLiteral("usage: roomlink [--headless] [--config FILE] [--clock \"yyyy-MM-dd HH:mm:ss\"]\n"
                                            "       roomlink --menu-download [--config FILE]\n"
@@ -33,18 +33,23 @@ int usage() {
   return 2;
 }
 
+// A headless operator writing its boxes as console lines; answer is what every question gets.
+common::HeadlessOperator headlessOperator(roomlink::StreamConsole& console, bool answer) {
+  return common::HeadlessOperator(lcRoomlink(), [&console](const QString& line) { console.line(line); }, answer,
+                                  answer ? QStringLiteral("确定 (headless)") : QStringLiteral("取消 (headless)"));
+}
+
 // One operator action without a desktop: the same domain code once, its question answered OK,
 // console lines on standard output; non-zero with the reason on standard error when it fails.
 int runOneShot(const IniFile& ini, const std::function<void(GatewayService&)>& action) {
-  StreamConsole console(stdout);
-  HeadlessOperator op(console, true);
+  roomlink::StreamConsole console(stdout);
+  common::HeadlessOperator op = headlessOperator(console, true);
   SystemClock clock;
   GatewayService service(clock, console, op, commandTable());
   try {
     service.openOnly(ini);
-  } catch (const std::exception& e) {
-    common::printLine(stderr, kConnectFailed);
-    common::printLine(stderr, QString::fromUtf8(e.what()));
+  } catch (const std::exception&) {
+    common::reportStartUpFailure(op, lcRoomlink(), common::currentReason());
     return 1;
   }
   try {
@@ -57,9 +62,10 @@ int runOneShot(const IniFile& ini, const std::function<void(GatewayService&)>& a
 }
 
 int runHeadless(QCoreApplication& app, const IniFile& ini, const QString& programFile, const ClockChoice& clock) {
-  StreamConsole console(stdout);
+  roomlink::StreamConsole console(stdout);
   if (!clock.notice.isEmpty()) console.line(clock.notice);
-  HeadlessOperator op(console);
+  // No update is started without a person to ask.
+  common::HeadlessOperator op = headlessOperator(console, false);
   GatewayService service(*clock.clock, console, op, commandTable());
   common::quitOnSignals(app);
   try {
@@ -67,9 +73,8 @@ int runHeadless(QCoreApplication& app, const IniFile& ini, const QString& progra
   } catch (const PortError& e) {
     common::printLine(stderr, e.text());
     return 1;
-  } catch (const std::exception& e) {
-    common::printLine(stderr, kConnectFailed);
-    common::printLine(stderr, QString::fromUtf8(e.what()));
+  } catch (const std::exception&) {
+    common::reportStartUpFailure(op, lcRoomlink(), common::currentReason());
     return 1;
   }
   common::printLine(stdout, QStringLiteral("Roomlink %1 running headless; SIGINT or SIGTERM ends it").arg(QLatin1String(ROOMLINK_FILE_VERSION)));
@@ -79,8 +84,8 @@ int runHeadless(QCoreApplication& app, const IniFile& ini, const QString& progra
 }
 
 int runWindow(const IniFile& ini, const QString& programFile, QApplication& app, const ClockChoice& clock) {
-  MessageBoxOperator op;
-  Tfmmain window(*clock.clock, op, commandTable());
+  common::MessageBoxOperator op;
+  roomlink::Tfmmain window(*clock.clock, op, commandTable());
   if (!clock.notice.isEmpty()) {
     common::printLine(stdout, clock.notice);
     window.console().line(clock.notice);
@@ -89,12 +94,10 @@ int runWindow(const IniFile& ini, const QString& programFile, QApplication& app,
     if (!window.startUp(ini, programFile)) return 0;
   } catch (const PortError& e) {
     common::printLine(stderr, e.text());
-    QMessageBox::critical(nullptr, QStringLiteral("系统提示"), e.text(), QMessageBox::Ok);
+    op.inform(QStringLiteral("系统提示"), e.text(), common::Operator::Icon::Stop);
     return 1;
-  } catch (const std::exception& e) {
-    common::printLine(stderr, kConnectFailed);
-    common::printLine(stderr, QString::fromUtf8(e.what()));
-    QMessageBox::critical(nullptr, QStringLiteral("系统提示"), kConnectFailed, QMessageBox::Ok | QMessageBox::Cancel);
+  } catch (const std::exception&) {
+    common::reportStartUpFailure(op, lcRoomlink(), common::currentReason());
     return 1;
   }
   window.showMaximized();

@@ -102,8 +102,7 @@ struct Checkout {
 
   QList<Row> cardsOf(const QString& phone) {
     const Dialect& d = db.dialect();
-    return db.rows(QStringLiteral("select ") + d.top(3) +
-                       QStringLiteral("fhyid, fye from zy_hyxx where fphone = ? order by fhyid") + d.limit(3),
+    return db.rows(d.selectFirst(3, QStringLiteral("fhyid, fye from zy_hyxx where fphone = ? order by fhyid")),
                    {phone});
   }
 

@@ -18,9 +18,8 @@ struct NextAssignment {
 NextAssignment nextAssignment(Db& db, const QString& tech, const QString& room) {
   const Dialect& d = db.dialect();
   const QList<Row> rows = db.rows(
-      QStringLiteral("select ") + d.top(1) +
-          QStringLiteral("froomname, fld, fspname from zy_xfclient where fygid = ? and fsdstate = ? and froomname <> ? "
-                         "order by fddtime") + d.limit(1),
+      d.selectFirst(1, QStringLiteral("froomname, fld, fspname from zy_xfclient where fygid = ? and fsdstate = ? "
+                                      "and froomname <> ? order by fddtime")),
       {tech, service_state::kWaiting, room});
   if (rows.isEmpty()) return {};
   return {rows.first().value(0), rows.first().value(1), rows.first().value(2)};

@@ -17,22 +17,23 @@
 #include "gateway/rotation/dispatch.h"
 #include "gateway/rotation/rotation_request.h"
 
-// Each row cuts the fields its handler takes, left to right, as the terminals send them.
+// Each row cuts the fields its handler takes, left to right, as the terminals send them. The
+// gateway's own rows ("12", "30", "31", the "09" secret) are in gatewayRows().
 const CommandTable& commandTable() {
   static const CommandTable table = {
-      {QStringLiteral("00"), QStringLiteral("００号错误"),
+      {QStringLiteral("00"),
        [](Context& ctx, const Request& r) {
          FieldReader f(r);
          const QString card = f.next();
          return clockIn(ctx, card, r.roomCode);
        }},
-      {QStringLiteral("01"), QStringLiteral("０１号错误"),
+      {QStringLiteral("01"),
        [](Context& ctx, const Request& r) {
          FieldReader f(r);
          const QString card = f.next();
          return clockOut(ctx, card, r.roomCode);
        }},
-      {QStringLiteral("02"), QStringLiteral("０２号错误"),
+      {QStringLiteral("02"),
        [](Context& ctx, const Request& r) {
          FieldReader f(r);
          const QString permissionCard = f.next();
@@ -40,13 +41,13 @@ const CommandTable& commandTable() {
          const QString persons = f.nextFirst(1);
          return openRoom(ctx, permissionCard, roomCard, persons, r.roomCode);
        }},
-      {QStringLiteral("08"), QStringLiteral("０８号错误"),
+      {QStringLiteral("08"),
        [](Context& ctx, const Request& r) {
          FieldReader f(r);
          const QString card = f.next();
          return roomCleaning(ctx, card, r.mode, r.roomCode);
        }},
-      {QStringLiteral("03"), QStringLiteral("０３号错误"),
+      {QStringLiteral("03"),
        [](Context& ctx, const Request& r) {
          FieldReader f(r);
          const QString card = f.next();
@@ -56,7 +57,7 @@ const CommandTable& commandTable() {
          const QString confirmation = f.nextFirst(1);
          return dispatchTechnician(ctx, card, technician, item, confirmation, r.mode, r.roomCode);
        }},
-      {QStringLiteral("04"), QStringLiteral("０４号错误"),
+      {QStringLiteral("04"),
        [](Context& ctx, const Request& r) {
          FieldReader f(r);
          const QString card = f.next();
@@ -65,7 +66,7 @@ const CommandTable& commandTable() {
          const QString item = f.nextFirst(3);
          return rotationRequest(ctx, card, female, male, item, r.roomCode);
        }},
-      {QStringLiteral("05"), QStringLiteral("０５号错误"),
+      {QStringLiteral("05"),
        [](Context& ctx, const Request& r) {
          FieldReader f(r);
          const QString card = f.next();
@@ -74,7 +75,7 @@ const CommandTable& commandTable() {
          const QString f4 = f.next();
          return serviceRequest(ctx, card, f2, f3, f4, r.mode, r.roomCode);
        }},
-      {QStringLiteral("06"), QStringLiteral("０６号错误"),
+      {QStringLiteral("06"),
        [](Context& ctx, const Request& r) {
          FieldReader f(r);
          const QString card = f.next();
@@ -83,14 +84,14 @@ const CommandTable& commandTable() {
          const QString item = f.nextFirst(3);
          return orderGoods(ctx, card, orderer, count, item, r.roomCode);
        }},
-      {QStringLiteral("07"), QStringLiteral("０７号错误"),
+      {QStringLiteral("07"),
        [](Context& ctx, const Request& r) {
          FieldReader f(r);
          f.skip();  // field 1 is not used by any query
          const QString value = f.next();
          return informationQuery(ctx, value, r.mode, r.roomCode);
        }},
-      {QStringLiteral("09"), QStringLiteral("０９号错误"),
+      {QStringLiteral("09"),
        [](Context& ctx, const Request& r) {
          FieldReader f(r);
          const QString card = f.next();
@@ -100,14 +101,14 @@ const CommandTable& commandTable() {
          const QString choice = f.next();
          return checkout(ctx, card, f2, phone, secret, choice, r.mode, r.roomCode);
        }},
-      {QStringLiteral("10"), QStringLiteral("１０号错误"),
+      {QStringLiteral("10"),
        [](Context& ctx, const Request& r) {
          FieldReader f(r);
          const QString card = f.next();
          const QString value = f.next();
          return changeCommand(ctx, card, value, r.mode, r.roomCode);
        }},
-      {QStringLiteral("11"), QStringLiteral("１１号错误"),
+      {QStringLiteral("11"),
        [](Context& ctx, const Request& r) {
          FieldReader f(r);
          const QString card = f.next();
@@ -121,19 +122,19 @@ const CommandTable& commandTable() {
          }
          return addClock(ctx, card, count, item, confirmation, r.roomCode);
        }},
-      {QStringLiteral("13"), QStringLiteral("１３号错误"),
+      {QStringLiteral("13"),
        [](Context& ctx, const Request& r) {
          FieldReader f(r);
          const QString card = f.next();
          const QString amount = f.next();
          return tip(ctx, card, amount, r.roomCode);
        }},
-      {QStringLiteral("20"), QStringLiteral("２０号错误"),
+      {QStringLiteral("20"),
        [](Context& ctx, const Request& r) {
          FieldReader f(r);
          return seatCall(ctx, f.next(), r.roomCode);
        }},
-      {QStringLiteral("21"), QStringLiteral("２１号错误"),
+      {QStringLiteral("21"),
        [](Context& ctx, const Request& r) {
          FieldReader f(r);
          const QString card = f.next();

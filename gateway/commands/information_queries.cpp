@@ -68,11 +68,10 @@ QString lackingTechnicians(Db& db) {
 QString endingSoonest(Db& db) {
   const Dialect& d = db.dialect();
   // "not exists" rather than "not in": one line with a null technician must not empty the answer.
-  const QString sql = QStringLiteral("select ") + d.top(10) + QStringLiteral("c.fygid, c.fedatetime, ") +
-                      d.minutesBetween(d.now(), QStringLiteral("c.fedatetime")) +
-                      QStringLiteral(" as fsj, c.fsex from zy_xfclient c where c.fsdstate = ? and not exists "
-                                     "(select 1 from zy_xfclient w where w.fsdstate = ? and w.fygid = c.fygid) order by fsj") +
-                      d.limit(10);
+  const QString sql =
+      d.selectFirst(10, QStringLiteral("c.fygid, c.fedatetime, ") + d.minutesBetween(d.now(), QStringLiteral("c.fedatetime")) +
+                            QStringLiteral(" as fsj, c.fsex from zy_xfclient c where c.fsdstate = ? and not exists "
+                                           "(select 1 from zy_xfclient w where w.fsdstate = ? and w.fygid = c.fygid) order by fsj"));
   QString text;
   for (const Row& r : db.rows(sql, {service_state::kInService, service_state::kWaiting})) {
     const QString shift =
@@ -95,8 +94,7 @@ QString headOfBoard(Context& ctx) {
   QList<Row> rows;
   const QString idle = QStringLiteral(" from zy_yg where fdept = ? and fstate = ?");
   if (board == Board::Big) {
-    rows = db.rows(QStringLiteral("select ") + db.dialect().top(10) + QStringLiteral("fygid, fxb, fzw") + idle +
-                       QStringLiteral(" order by fsdtime") + db.dialect().limit(10),
+    rows = db.rows(db.dialect().selectFirst(10, QStringLiteral("fygid, fxb, fzw") + idle + QStringLiteral(" order by fsdtime")),
                    {department::kTechnician, employee_state::kIdle});
   } else if (board == Board::FixedPosition) {
     db.execProcedure(QStringLiteral("jslzcount"));

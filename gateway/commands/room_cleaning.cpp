@@ -28,9 +28,7 @@ QString refusal(Db& db, const QString& user, const QString& room) {
 // cleaner belongs on the one just checked out.
 QString latestBillOf(Db& db, const QString& room) {
   const Dialect& d = db.dialect();
-  return db.value(QStringLiteral("select ") + d.top(1) +
-                      QStringLiteral("fxfdid from zy_xfmain where froomname = ? order by fdatetime desc, fid desc") +
-                      d.limit(1),
+  return db.value(d.selectFirst(1, QStringLiteral("fxfdid from zy_xfmain where froomname = ? order by fdatetime desc, fid desc")),
                   {room});
 }
 

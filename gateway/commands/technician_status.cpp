@@ -21,8 +21,8 @@ QString technicianStatus(Context& ctx, const QString& permissionCard, const QStr
   QString text;
   // Minutes left on the (first) service in progress, negative when overdue.
   const QList<Row> inService =
-      db.rows(QStringLiteral("select %1%2 from zy_xfclient where fygid = ? and fsdstate = ?%3")
-                  .arg(sql.top(1), sql.minutesBetween(sql.now(), QStringLiteral("fedatetime")), sql.limit(1)),
+      db.rows(sql.selectFirst(1, sql.minutesBetween(sql.now(), QStringLiteral("fedatetime")) +
+                                     QStringLiteral(" from zy_xfclient where fygid = ? and fsdstate = ?")),
               {techNo, service_state::kInService});
   if (!inService.isEmpty()) text = fullWidth(inService.first().value(0)) + QStringLiteral("分下点");
   const QString waiting = db.value(QStringLiteral("select count(*) from zy_xfclient where fygid = ? and fsdstate = ?"),

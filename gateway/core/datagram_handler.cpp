@@ -10,14 +10,15 @@
 
 namespace {
 
-bool isSecretBearing(const QByteArray& request) { return request.size() >= 8 && request.mid(6, 2) == "09"; }
-
-// [begin, end) of argument field 4. A last field without its '#' runs to the end of the request,
-// so a secret the terminal failed to close is still never written in clear.
-bool secretField(const QByteArray& request, qsizetype* begin, qsizetype* end) {
-  if (!isSecretBearing(request) || request.size() <= 11) return false;
+// [begin, end) of the argument field the request's row marks secret. A last field without its '#'
+// runs to the end of the request, so a secret the terminal failed to close is still never written
+// in clear.
+bool secretField(const QByteArray& request, const CommandTable& table, qsizetype* begin, qsizetype* end) {
+  if (request.size() <= 11) return false;
+  const int field = secretFieldOf(table, QString::fromLatin1(request.mid(6, 2)));
+  if (field <= 0) return false;
   qsizetype pos = 11;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 1; i < field; ++i) {
     const qsizetype hash = request.indexOf('#', pos);
     if (hash < 0) return false;
     pos = hash + 1;
@@ -28,20 +29,20 @@ bool secretField(const QByteArray& request, qsizetype* begin, qsizetype* end) {
   return true;
 }
 
-QString shown(const QByteArray& request) { return gbk::decode(shownForm(request)); }
+QString shown(const QByteArray& request, const CommandTable& table) { return gbk::decode(shownForm(request, table)); }
 
 }  // namespace
 
-QByteArray storedForm(const QByteArray& request) {
+QByteArray storedForm(const QByteArray& request, const CommandTable& table) {
   qsizetype b = 0, e = 0;
-  if (!secretField(request, &b, &e)) return request;
+  if (!secretField(request, table, &b, &e)) return request;
   const QByteArray digest = QCryptographicHash::hash(request.mid(b, e - b), QCryptographicHash::Sha256).toHex();
   return request.left(b) + digest + request.mid(e);
 }
 
-QByteArray shownForm(const QByteArray& request) {
+QByteArray shownForm(const QByteArray& request, const CommandTable& table) {
   qsizetype b = 0, e = 0;
-  if (!secretField(request, &b, &e)) return request;
+  if (!secretField(request, table, &b, &e)) return request;
   return request.left(b) + QByteArray(e - b, '*') + request.mid(e);
 }
 
@@ -57,8 +58,8 @@ QString replayLookupSql(const Dialect& d) {
   // ISO 8601 with the 'T': SQL Server reads it the same under every language.
   const QString anchor = QStringLiteral("'2000-01-01T00:00:00'");
   const QString previousMinute = d.addMinutes(anchor, d.minutesBetween(anchor, d.now()) + QStringLiteral(" - 1"));
-  return QStringLiteral("select ") + d.top(1) + QStringLiteral("ffscode from zy_cmdata where fip = ? and fdatetime >= ") +
-         previousMinute + QStringLiteral(" and fjscode = ? and fstate = ?") + d.limit(1);
+  return d.selectFirst(1, QStringLiteral("ffscode from zy_cmdata where fip = ? and fdatetime >= ") + previousMinute +
+                             QStringLiteral(" and fjscode = ? and fstate = ?"));
 }
 
 bool DatagramHandler::findReplay(const QString& stored, const QString& address, QString* reply) {
@@ -84,7 +85,7 @@ void DatagramHandler::handle(const QByteArray& datagram, const QString& senderAd
   bool gotDatabase = false;
   std::optional<Db::Transaction> work;
   try {
-    stored = gbk::decodeFaithful(storedForm(datagram));
+    stored = gbk::decodeFaithful(storedForm(datagram, table_));
     ctx_.db.endLeftoverTransaction();
     work.emplace(ctx_.db);
     gotDatabase = true;
@@ -93,7 +94,7 @@ void DatagramHandler::handle(const QByteArray& datagram, const QString& senderAd
       work->commit();
       const QByteArray again = gbk::encodeFaithful(previous);
       if (!again.isEmpty()) sender_.sendToTerminal(senderAddress, again);
-      ctx_.console.line(QStringLiteral("接收重复数据") + shown(datagram) + QStringLiteral("发送重复命令") +
+      ctx_.console.line(QStringLiteral("接收重复数据") + shown(datagram, table_) + QStringLiteral("发送重复命令") +
                         gbk::decode(again) + QStringLiteral(":") + ctx_.nowText());
       return;
     }
@@ -112,15 +113,15 @@ void DatagramHandler::handle(const QByteArray& datagram, const QString& senderAd
     record(stored, reply, senderAddress, exchange_state::kSent);
     work->commit();
     sender_.sendToTerminal(senderAddress, framed);
-    ctx_.console.line(QStringLiteral("接收：") + shown(datagram) + QStringLiteral("-----发送：") + gbk::decode(framed) +
+    ctx_.console.line(QStringLiteral("接收：") + shown(datagram, table_) + QStringLiteral("-----发送：") + gbk::decode(framed) +
                       QStringLiteral("-----发送成功-----") + ctx_.nowText());
     if (ctx_.console.lineCount() >= kConsoleLimit) ctx_.console.clear();
   } catch (...) {
     work.reset();  // whatever was not committed is rolled back
     qCWarning(lcRoomlink) << "datagram from" << senderAddress << "failed:" << common::currentReason();
     try {
-      if (stored.isEmpty()) stored = gbk::decodeFaithful(storedForm(datagram));
-      ctx_.console.line(QStringLiteral("接收：") + shown(datagram) + QStringLiteral("-----发送：") +
+      if (stored.isEmpty()) stored = gbk::decodeFaithful(storedForm(datagram, table_));
+      ctx_.console.line(QStringLiteral("接收：") + shown(datagram, table_) + QStringLiteral("-----发送：") +
                         gbk::decode(gbk::encodeFaithful(reply)) +
                         QStringLiteral("-----发送失败-----") + ctx_.nowText());
       // Without the database in the lock wait, a failure record would only wait out the lock again.

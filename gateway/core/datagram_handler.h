@@ -6,11 +6,11 @@
 #include "gateway/core/dispatcher.h"
 #include "gateway/core/terminal_sender.h"
 
-// A "09" request carries a secret in its field 4. The stored form replaces that field by the
-// SHA-256 hex digest of its bytes (equal secrets still match), the shown form by one '*' per byte.
-// Every other request comes back unchanged.
-QByteArray storedForm(const QByteArray& request);
-QByteArray shownForm(const QByteArray& request);
+// A request whose row marks a secret field (the gateway's rows: "09" field 4). The stored form
+// replaces that field by the SHA-256 hex digest of its bytes (equal secrets still match), the
+// shown form by one '*' per byte. Every other request comes back unchanged.
+QByteArray storedForm(const QByteArray& request, const CommandTable& table = {});
+QByteArray shownForm(const QByteArray& request, const CommandTable& table = {});
 
 // Request in, framed reply out (echo prefix + body + "#"); empty when the command gets no reply.
 QByteArray answerRequest(Context& ctx, const QByteArray& request, const CommandTable& table,

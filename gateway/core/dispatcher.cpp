@@ -4,19 +4,44 @@
 
 #include "common/log.h"
 
+QString errorText(const QString& code) { return fullWidth(code) + QStringLiteral("号错误"); }
+
+const CommandTable& gatewayRows() {
+  static const CommandTable rows = {
+      {.code = QStringLiteral("12"),
+       .run = [](Context&, const Request&) { return info(QStringLiteral("场内预约技师请直接下单")); },
+       .answer = Command::Answer::ByGateway},
+      {.code = QStringLiteral("30"), .answer = Command::Answer::Silent},
+      {.code = QStringLiteral("31"), .answer = Command::Answer::Silent},
+      // The password of "09" is never written in clear, whichever handler takes the command.
+      {.code = QStringLiteral("09"), .secretField = 4},
+  };
+  return rows;
+}
+
+const Command* findCommand(const CommandTable& table, const QString& code) {
+  for (const Command& c : gatewayRows())
+    if (c.code == code && c.answer != Command::Answer::ByHandler) return &c;
+  for (const Command& c : table)
+    if (c.code == code) return &c;
+  return nullptr;
+}
+
+int secretFieldOf(const CommandTable& table, const QString& code) {
+  for (const CommandTable* rows : {&gatewayRows(), &table})
+    for (const Command& c : *rows)
+      if (c.code == code && c.secretField > 0) return c.secretField;
+  return 0;
+}
+
 QString dispatch(Context& ctx, const Request& request, const CommandTable& table, bool* commandFailed) {
-  if (request.code == QLatin1String("12")) return info(QStringLiteral("场内预约技师请直接下单"));
-  // The terminals' acknowledgements of reminders and technician calls are never answered.
-  if (request.code == QLatin1String("30") || request.code == QLatin1String("31")) return {};
-  for (const Command& c : table) {
-    if (c.code != request.code) continue;
-    try {
-      return c.run(ctx, request);
-    } catch (...) {
-      qCWarning(lcRoomlink) << "command" << c.code << "failed:" << common::currentReason();
-      if (commandFailed) *commandFailed = true;
-      return info(c.errorText);
-    }
+  const Command* c = findCommand(table, request.code);
+  if (!c || c->answer == Command::Answer::Silent || !c->run) return {};
+  try {
+    return c->run(ctx, request);
+  } catch (...) {
+    qCWarning(lcRoomlink) << "command" << c->code << "failed:" << common::currentReason();
+    if (commandFailed) *commandFailed = true;
+    return info(errorText(c->code));
   }
-  return {};
 }

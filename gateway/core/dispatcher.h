@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -6,15 +7,37 @@
 #include "gateway/core/context.h"
 #include "gateway/core/request.h"
 
-// One row of the command table: code, error text, and the cut of fields into its handler.
+// One row of the command table: the code, the cut of fields into its handler, and what the
+// gateway must know of the code besides. A row written {code, handler} is an ordinary command.
 struct Command {
+  enum class Answer {
+    ByHandler,  // the handler's reply; a handler's exception becomes f0 with errorText(code)
+    ByGateway,  // answered by the gateway itself with a fixed reply, whatever the table holds
+    Silent,     // never answered (the terminals' acknowledgements), whatever the table holds
+  };
   QString code;
-  QString errorText;  // the code in full-width digits + "号错误"
-  std::function<QString(Context&, const Request&)> run;
+  std::function<QString(Context&, const Request&)> run = {};
+  Answer answer = Answer::ByHandler;
+  // The argument field (from 1) a terminal sends a secret in: the exchange record keeps its
+  // digest and the console shows stars. 0: the request carries none.
+  int secretField = 0;
 };
 using CommandTable = QList<Command>;
 
-// Request in, reply body out; empty when the command gets no reply. "12" is answered here;
-// "30", "31" and unknown codes are silent; a handler's exception becomes f0 with its error text
-// and sets *commandFailed, so that the caller can roll back what the handler wrote.
+// The error reply text of a code: its full-width digits + "号错误" ("02" -> "０２号错误").
+QString errorText(const QString& code);
+
+// The rows the gateway answers itself or keeps silent, and the secret a code carries; they come
+// before any table's rows.
+const CommandTable& gatewayRows();
+
+// The row answering code: the gateway's own first, then the table's; null when none.
+const Command* findCommand(const CommandTable& table, const QString& code);
+
+// The argument field of code that carries a secret (gateway rows, then the table); 0 when none.
+int secretFieldOf(const CommandTable& table, const QString& code);
+
+// Request in, reply body out; empty when the command gets no reply or the code is unknown. A
+// handler's exception becomes f0 with errorText(code) and sets *commandFailed, so that the caller
+// can roll back what the handler wrote.
 QString dispatch(Context& ctx, const Request& request, const CommandTable& table, bool* commandFailed = nullptr);

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 
+#include "common/start_up.h"
 #include "store/config.h"
 #include "store/db.h"
 #include "store/gbk.h"
@@ -50,7 +51,7 @@ void GatewayService::openOnly(const IniFile& ini) {
 void GatewayService::openDatabase(const IniFile& ini) {
   for (const QString& p : ini.problems()) console_.line(p);
   db_.reset();
-  db_ = openConfigured(ini, clock_);
+  db_ = common::openDatabase(ini, clock_);
   db_->setLockWait(kDatabaseLockWaitMs);
 }
 

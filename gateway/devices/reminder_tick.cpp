@@ -50,9 +50,8 @@ bool ReminderTick::remindRooms() {
     if (!rooms.isEmpty()) busy = true;
     // One line item per room and kind in a tick; a second technician of the room comes next tick.
     for (const Row& room : rooms) {
-      const QList<Row> first = db.rows(QStringLiteral("select %1fid, fygid, froomname from zy_xfclient where froomname=? and %2 "
-                                                      "order by fid%3")
-                                           .arg(d.top(1), where, d.limit(1)),
+      const QList<Row> first = db.rows(
+          d.selectFirst(1, QStringLiteral("fid, fygid, froomname from zy_xfclient where froomname=? and %1 order by fid").arg(where)),
                                        QVariantList{room[0]} + due);
       if (first.isEmpty()) continue;
       const QString& lineId = first[0][0];
@@ -78,7 +77,7 @@ bool ReminderTick::sendQueuedCommand() {
   const Dialect& d = db.dialect();
   // Oldest first, so queued commands go out in the order they were queued.
   const QList<Row> queued =
-      db.rows(QStringLiteral("select %1fid, fh, fcmd from zy_yycmd where flage=? order by fid%2").arg(d.top(1), d.limit(1)),
+      db.rows(d.selectFirst(1, QStringLiteral("fid, fh, fcmd from zy_yycmd where flage=? order by fid")),
               {flag::kNo});
   if (queued.isEmpty()) return false;
   const Row& q = queued[0];

@@ -24,11 +24,11 @@ QList<BoardPick> pickFromBoard(Db& db, Board board, const QString& room, const Q
   if (n <= 0) return {};
   const Dialect& d = db.dialect();
   // "not exists" rather than "not in": a null fygid in zy_hjs must not empty the whole board.
-  const QString sql = QStringLiteral("select %1fygid, fygname, fstate from %2 v where fksdtype = ? and fxb = ? and fstate = ? "
-                                     "and not exists (select 1 from zy_hjs h where h.froomname = ? and h.fygid = v.fygid) "
-                                     "order by %3%4")
-                          .arg(d.top(n), boardView(board),
-                               board == Board::Big ? QStringLiteral("fsdtime") : QStringLiteral("flzs, fxh"), d.limit(n));
+  const QString sql =
+      d.selectFirst(n, QStringLiteral("fygid, fygname, fstate from %1 v where fksdtype = ? and fxb = ? and fstate = ? "
+                                      "and not exists (select 1 from zy_hjs h where h.froomname = ? and h.fygid = v.fygid) "
+                                      "order by %2")
+                           .arg(boardView(board), board == Board::Big ? QStringLiteral("fsdtime") : QStringLiteral("flzs, fxh")));
   QList<BoardPick> picks;
   for (const Row& r : db.rows(sql, {item, sex, employee_state::kIdle, room})) picks.append({r.value(0), r.value(1), r.value(2)});
   return picks;

@@ -27,13 +27,13 @@ QString minutesToFree(Db& db, const QString& item, const QString& sex, qint64 po
   const Dialect& d = db.dialect();
   const int n = int(qMin<qint64>(position, 100000));
   const QList<Row> rows = db.rows(
-      QStringLiteral("select %1%2 from zy_xfclient x where x.fsdstate = ? and x.fsex = ? "
-                     "and x.fygid in (select fygid from zy_jssdtype where fksdtype = ?) "
-                     "and not exists (select 1 from zy_xfclient w where w.fygid = x.fygid and w.fsdstate = ?) "
-                     "and exists (select 1 from zy_yg y where y.fygid = x.fygid and y.fdept = ? "
-                     "and coalesce(y.fstate, '') not in (?, ?)) "
-                     "order by x.fedatetime%3")
-          .arg(d.top(n), d.minutesBetween(d.now(), QStringLiteral("x.fedatetime")), d.limit(n)),
+      d.selectFirst(n, QStringLiteral("%1 from zy_xfclient x where x.fsdstate = ? and x.fsex = ? "
+                                      "and x.fygid in (select fygid from zy_jssdtype where fksdtype = ?) "
+                                      "and not exists (select 1 from zy_xfclient w where w.fygid = x.fygid and w.fsdstate = ?) "
+                                      "and exists (select 1 from zy_yg y where y.fygid = x.fygid and y.fdept = ? "
+                                      "and coalesce(y.fstate, '') not in (?, ?)) "
+                                      "order by x.fedatetime")
+                           .arg(d.minutesBetween(d.now(), QStringLiteral("x.fedatetime")))),
       {service_state::kInService, sex, item, service_state::kWaiting, department::kTechnician, employee_state::kCircled, employee_state::kReserved});
   if (rows.isEmpty()) return {};
   return rows.last().value(0);

@@ -17,6 +17,7 @@
 #include "store/db.h"
 #include "store/gbk.h"
 #include "common/print_line.h"
+#include "common/start_up.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ int runDeskCommand(const QStringList& args) {
   const IniFile ini(configPathFromArgs(configArgs));
   SystemClock clock;
   try {
-    std::unique_ptr<Db> db = openConfigured(ini, clock);
+    std::unique_ptr<Db> db = common::openDatabase(ini, clock);
     if (o.mode == QLatin1String("--import")) return importFile(*db, clock, o);
     if (o.mode == QLatin1String("--group-send")) return groupSend(*db, clock, o);
     if (o.mode == QLatin1String("--business-report")) return businessReport(*db, clock, ini, o);

@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -36,6 +35,8 @@
 #include "store/secret.h"
 #include "store/vocabulary/sms.h"
 
+namespace textpost {
+
 namespace {
 const int kLivePage = 0;
 const int kReceivedPage = 1;
@@ -49,7 +50,7 @@ bool canOpenFiles() {
 }  // namespace
 
 Tfmmain::Tfmmain(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway, QWidget* parent)
-    : QMainWindow(parent), db_(db), clock_(clock), ini_(ini), service_(db, clock, ini, std::move(settings), gateway, *this) {
+    : QMainWindow(parent), db_(db), clock_(clock), ini_(ini), service_(db, clock, ini, std::move(settings), gateway, operator_) {
   setObjectName(QStringLiteral("Tfmmain"));
   setWindowTitle(QStringLiteral("信息发送平台"));
 
@@ -216,12 +217,6 @@ void Tfmmain::showCounts(const StatusCounts& c) {
   panels_[3]->setText(failedText(c.failed));
 }
 
-bool Tfmmain::confirm(const QString& caption, const QString& text, Icon) {
-  return QMessageBox::question(this, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel) ==
-         QMessageBox::Ok;
-}
-
-void Tfmmain::inform(const QString& caption, const QString& text, Icon) { QMessageBox::information(this, caption, text); }
 
 bool Tfmmain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == buttonBar_ && event->type() == QEvent::MouseButtonDblClick) testButton_->setVisible(true);
@@ -241,25 +236,25 @@ void Tfmmain::wireDesk() {
   on("测试信息", &Tfmmain::testSend);
   connect(button(QStringLiteral("导出")), &QPushButton::clicked, this, [this] { exportList(); });
   connect(button(QStringLiteral("导入")), &QPushButton::clicked, this, [this] {
-    Tfmimport dialog(db_, clock_, *this, this);
+    Tfmimport dialog(db_, clock_, operator_, this);
     dialog.exec();
   });
   connect(button(QStringLiteral("会员群发")), &QPushButton::clicked, this, [this] {
-    Tfmhysend dialog(db_, clock_, *this, this);
+    Tfmhysend dialog(db_, clock_, operator_, this);
     dialog.exec();
   });
   connect(button(QStringLiteral("发送设置")), &QPushButton::clicked, this, [this] {
-    Tfmsendset dialog(ini_, service_.gateway(), *this, secret::defaultKeyFile(), this);
+    Tfmsendset dialog(ini_, service_.gateway(), operator_, secret::defaultKeyFile(), this);
     dialog.exec();
   });
   connect(button(QStringLiteral("营业短信设置")), &QPushButton::clicked, this, [this] {
-    Tfmyymessage dialog(db_, clock_, ini_, *this, this);
+    Tfmyymessage dialog(db_, clock_, ini_, operator_, this);
     dialog.exec();
   });
 
   connect(liveView_, &QTableView::clicked, this, &Tfmmain::rowClicked);
   typeBox_->installEventFilter(this);
-  deskui::acceptDigitsOnly(phoneEdit_, *this, 11, QStringLiteral("手机号码输入错误"));
+  deskui::acceptDigitsOnly(phoneEdit_, operator_, 11, QStringLiteral("手机号码输入错误"));
 
   liveMenu_ = new QMenu(liveView_);
   liveMenu_->setObjectName(QStringLiteral("PopupMenu1"));
@@ -294,7 +289,7 @@ void Tfmmain::command(const char* name, const std::function<void()>& body) {
   try {
     body();
   } catch (const std::exception& e) {
-    deskui::showError(*this, QString::fromUtf8(name), e);
+    deskui::showError(operator_, QString::fromUtf8(name), e);
   }
 }
 
@@ -331,13 +326,13 @@ void Tfmmain::addMessage() {
   } required[] = {{phoneEdit_, phoneEdit_->text(), "电话："}, {messEdit_, messEdit_->toPlainText(), "发送内容："}};
   for (const auto& r : required)
     if (r.text.isEmpty()) {
-      inform(deskword::kCaption, requiredFieldText(QString::fromUtf8(r.label)));
+      operator_.inform(deskword::kCaption, requiredFieldText(QString::fromUtf8(r.label)));
       r.field->setFocus();
       return;
     }
   command("add", [this] {
     ::addMessage(db_, clock_, fields());
-    inform(deskword::kCaption, QStringLiteral("信息保存成功"));
+    operator_.inform(deskword::kCaption, QStringLiteral("信息保存成功"));
     nameEdit_->clear();
     phoneEdit_->clear();
   });
@@ -348,8 +343,8 @@ void Tfmmain::modifyMessage() {
   if (fid.isEmpty()) return;
   command("modify", [&] {
     const EditOutcome o = ::modifyMessage(db_, fid, fields());
-    if (o == EditOutcome::AlreadySent) inform(deskword::kCaption, QStringLiteral("此信息已发送 不能修改。"));
-    else if (o == EditOutcome::Done) inform(deskword::kCaption, QStringLiteral("信息修改成功"));
+    if (o == EditOutcome::AlreadySent) operator_.inform(deskword::kCaption, QStringLiteral("此信息已发送 不能修改。"));
+    else if (o == EditOutcome::Done) operator_.inform(deskword::kCaption, QStringLiteral("信息修改成功"));
   });
 }
 
@@ -359,15 +354,15 @@ void Tfmmain::deleteMessage() {
   if (fid.isEmpty()) return;
   command("delete", [&] {
     if (::deleteMessage(db_, fid) == EditOutcome::AlreadySent)
-      inform(deskword::kCaption, QStringLiteral("此信息已发送 不能删除。"));
+      operator_.inform(deskword::kCaption, QStringLiteral("此信息已发送 不能删除。"));
   });
 }
 
 void Tfmmain::deleteWaiting() {
-  if (!confirm(deskword::kCaption, QStringLiteral("您确定要删除所有等待发送的短信么？"))) return;
+  if (!operator_.confirm(deskword::kCaption, QStringLiteral("您确定要删除所有等待发送的短信么？"))) return;
   command("delete waiting", [this] {
     deleteAllWaiting(db_);
-    inform(deskword::kCaption, QStringLiteral("删除成功"));
+    operator_.inform(deskword::kCaption, QStringLiteral("删除成功"));
   });
 }
 
@@ -385,10 +380,10 @@ void Tfmmain::testSend() {
                                     service_.currentProductId(), phoneEdit_->text(), messEdit_->toPlainText());
   } catch (const GatewayFailure& e) {
     qCWarning(lcTextpost).noquote() << "test send:" << e.text();
-    inform(deskword::kCaption, QStringLiteral("信息发送失败"));
+    operator_.inform(deskword::kCaption, QStringLiteral("信息发送失败"));
     return;
   }
-  inform(deskui::plainCaption(), reply);
+  operator_.inform(deskui::plainCaption(), reply);
 }
 
 QString Tfmmain::exportList() {
@@ -411,12 +406,13 @@ QString Tfmmain::exportList() {
     writeXlsx(path, sheet, progress.callback());
   } catch (const std::exception& e) {
     QApplication::restoreOverrideCursor();
-    deskui::showError(*this, QStringLiteral("export"), e);
+    deskui::showError(operator_, QStringLiteral("export"), e);
     return {};
   }
   if (model->rowCount() > 0) view->setCurrentIndex(model->index(model->rowCount() - 1, 0));
   QApplication::restoreOverrideCursor();
   if (canOpenFiles() && !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-    inform(deskword::kCaption, QStringLiteral("无法打开 ") + path);
+    operator_.inform(deskword::kCaption, QStringLiteral("无法打开 ") + path);
   return path;
 }
+}  // namespace textpost

@@ -2,11 +2,10 @@
 #include <QMainWindow>
 #include <functional>
 
-#include "common/operator.h"
+#include "common/message_box_operator.h"
 #include "sms/service/service.h"
 
 struct MessageFields;
-class MessageTableModel;
 class QAbstractItemModel;
 class QMenu;
 class QComboBox;
@@ -18,9 +17,13 @@ class QPushButton;
 class QTabWidget;
 class QTableView;
 
+namespace textpost {
+
+class MessageTableModel;
+
 // Main window of Textpost: control window of the send service and the staff's message desk.
 // Its buttons wire the desk commands (sms/desk) to the message panel and the lists.
-class Tfmmain : public QMainWindow, public common::Operator {
+class Tfmmain : public QMainWindow {
   Q_OBJECT
  public:
   Tfmmain(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway,
@@ -39,9 +42,6 @@ class Tfmmain : public QMainWindow, public common::Operator {
   // The export of the page that shows; returns the file written (empty when nothing was written).
   QString exportList();
   MessageTableModel* liveModel() const { return liveModel_; }
-
-  bool confirm(const QString& caption, const QString& text, Icon icon = Icon::Question) override;
-  void inform(const QString& caption, const QString& text, Icon icon = Icon::Information) override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -75,6 +75,7 @@ class Tfmmain : public QMainWindow, public common::Operator {
   IniFile& ini_;
   QMenu* liveMenu_ = nullptr;
 
+  common::MessageBoxOperator operator_;  // before service_, which asks it at start-up
   TextpostService service_;
   QWidget* buttonBar_ = nullptr;
   QList<QPushButton*> buttons_;
@@ -96,3 +97,5 @@ class Tfmmain : public QMainWindow, public common::Operator {
   MessageTableModel* queryModel_ = nullptr;
   QLabel* panels_[4] = {};
 };
+
+}  // namespace textpost

@@ -2,9 +2,11 @@
 #include "common/print_line.h"
 #include "store/vocabulary/sms.h"
 
+namespace textpost {
+
 HeadlessRunner::HeadlessRunner(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway,
-                               std::FILE* out, QObject* parent)
-    : QObject(parent), out_(out), service_(db, clock, ini, std::move(settings), gateway, *this) {
+                               common::Operator& op, std::FILE* out, QObject* parent)
+    : QObject(parent), out_(out), service_(db, clock, ini, std::move(settings), gateway, op) {
   connect(&service_, &TextpostService::serviceStateChanged, this,
           [this](const QString& t) { line(QStringLiteral("发送服务: ") + t); });
   connect(&service_, &TextpostService::dispatched, this, &HeadlessRunner::onDispatched);
@@ -15,15 +17,6 @@ HeadlessRunner::HeadlessRunner(Db& db, const Clock& clock, IniFile& ini, SmsSett
 void HeadlessRunner::startUp() {
   service_.startUp();
   line(QStringLiteral("Textpost headless: running"));
-}
-
-bool HeadlessRunner::confirm(const QString& caption, const QString& text, Icon) {
-  line(QStringLiteral("[%1] %2 -> Cancel (headless keeps them)").arg(caption, text));
-  return false;
-}
-
-void HeadlessRunner::inform(const QString& caption, const QString& text, Icon) {
-  line(QStringLiteral("[%1] %2").arg(caption, text));
 }
 
 void HeadlessRunner::line(const QString& text) {
@@ -72,3 +65,5 @@ void HeadlessRunner::onCounts(const StatusCounts& c) {
   lastCounts_ = c;
   line(waitingText(c.waiting) + QLatin1Char(' ') + sentText(c.sent) + QLatin1Char(' ') + failedText(c.failed));
 }
+
+}  // namespace textpost

@@ -5,20 +5,18 @@
 #include "common/operator.h"
 #include "sms/service/service.h"
 
-// Textpost without windows: the same service; questions take their safe default and every box,
-// question and outcome is written to standard output as a line.
-class HeadlessRunner : public QObject, public common::Operator {
+namespace textpost {
+
+// Textpost without windows: the same service; the headless operator answers its questions and
+// every outcome is written to standard output as a line.
+class HeadlessRunner : public QObject {
   Q_OBJECT
  public:
   HeadlessRunner(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway,
-                 std::FILE* out = stdout, QObject* parent = nullptr);
+                 common::Operator& op, std::FILE* out = stdout, QObject* parent = nullptr);
 
   void startUp();
   TextpostService& service() { return service_; }
-
-  // Keeps the waiting messages: deleting is never done without a person to ask.
-  bool confirm(const QString& caption, const QString& text, Icon icon = Icon::Question) override;
-  void inform(const QString& caption, const QString& text, Icon icon = Icon::Information) override;
 
  private:
   void line(const QString& text);
@@ -32,3 +30,5 @@ class HeadlessRunner : public QObject, public common::Operator {
   bool countsShown_ = false;
   StatusCounts lastCounts_;
 };
+
+}  // namespace textpost

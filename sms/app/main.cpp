@@ -2,13 +2,16 @@
 // textpost [--config FILE] --import | --group-send | --business-report | --export ...  (desk work, see desk_cli.h)
 
 #include <QApplication>
-#include <QMessageBox>
 #include <cstdio>
 #include <memory>
 
 #include "sms/app/desk_cli.h"
 #include "sms/app/frmmain.h"
+#include "common/headless_operator.h"
+#include "common/log.h"
+#include "common/message_box_operator.h"
 #include "common/print_line.h"
+#include "common/start_up.h"
 #include "sms/app/headless.h"
 #include "sms/service/gateway_client.h"
 #include "sms/service/instance_guard.h"
@@ -66,10 +69,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  auto tell = [headless](const QString& caption, const QString& text) {
-    if (headless) common::printLine(stdout, QStringLiteral("[%1] %2").arg(caption, text));
-    else QMessageBox::information(nullptr, caption, text);
-  };
+  // Headless, the waiting messages are kept: nothing is deleted without a person to ask.
+  common::HeadlessOperator headlessOp(lcTextpost(), [](const QString& line) { common::printLine(stdout, line); }, false,
+                                      QStringLiteral("Cancel (headless keeps them)"));
+  common::MessageBoxOperator boxOp;
+  common::Operator& op = headless ? static_cast<common::Operator&>(headlessOp) : boxOp;
 
   IniFile ini(configPathFromArgs(args));
   const ClockChoice clockChoice = chooseClock(clockAt, ini.read(QStringLiteral("connectstring")),
@@ -85,7 +89,7 @@ int main(int argc, char** argv) {
   InstanceGuard guard;
   if (!guard.acquired()) {
     common::printLine(stderr, guard.why());
-    tell(QStringLiteral("信息"), alreadyRunningText());
+    op.inform(QStringLiteral("信息"), alreadyRunningText());
     return 1;
   }
 
@@ -103,30 +107,28 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<Db> db;
   try {
-    db = openConfigured(ini, clock);
-  } catch (const DbError& e) {
-    common::printLine(stderr, e.text());
-    tell(QStringLiteral("系统提示"), QStringLiteral("连接数据库失败，请检查连接配置！"));
+    db = common::openDatabase(ini, clock);
+  } catch (const std::exception&) {
+    common::reportStartUpFailure(op, lcTextpost(), common::currentReason());
     return 1;
   }
   HttpSmsGateway gateway(settings.gateway);
 
   try {
     if (headless) {
-      HeadlessRunner runner(*db, clock, ini, std::move(settings), gateway);
+      textpost::HeadlessRunner runner(*db, clock, ini, std::move(settings), gateway, op);
       runner.service().setBalanceIntervalMs(balanceSeconds * 1000);
       common::quitOnSignals(*app);
       runner.startUp();
       return app->exec();
     }
-    Tfmmain window(*db, clock, ini, std::move(settings), gateway);
+    textpost::Tfmmain window(*db, clock, ini, std::move(settings), gateway);
     window.service().setBalanceIntervalMs(balanceSeconds * 1000);
     window.startUp();
     window.showMaximized();
     return app->exec();
-  } catch (const DbError& e) {
-    common::printLine(stderr, e.text());
-    tell(QStringLiteral("系统提示"), QStringLiteral("连接数据库失败，请检查连接配置！"));
+  } catch (const DbError&) {
+    common::reportStartUpFailure(op, lcTextpost(), common::currentReason());
     return 1;
   }
 }

@@ -1,5 +1,7 @@
 #include "sms/app/message_table_model.h"
 
+namespace textpost {
+
 MessageTableModel::MessageTableModel(QStringList headers, QList<int> columns, QObject* parent)
     : QAbstractTableModel(parent), headers_(std::move(headers)), columns_(std::move(columns)) {}
 
@@ -31,3 +33,5 @@ QVariant MessageTableModel::headerData(int section, Qt::Orientation orientation,
   if (orientation == Qt::Horizontal) return headers_.value(section);
   return section + 1;
 }
+
+}  // namespace textpost

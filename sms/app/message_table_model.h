@@ -4,6 +4,8 @@
 
 #include "store/db.h"
 
+namespace textpost {
+
 // Read-only table over rows of sms_mess (or sms_getmess): shows the chosen row columns under the given headers.
 class MessageTableModel : public QAbstractTableModel {
   Q_OBJECT
@@ -25,3 +27,5 @@ class MessageTableModel : public QAbstractTableModel {
   QList<int> columns_;
   QList<Row> rows_;
 };
+
+}  // namespace textpost

@@ -59,8 +59,7 @@ QString timePart(const QString& dateTime) {
 
 // The first row whose keyColumn equals key, or an empty row when there is none.
 Row firstMatch(Db& db, const QString& columns, const QString& table, const QString& keyColumn, const QString& key) {
-  const QList<Row> rows = db.rows(QStringLiteral("select %1%2 from %3 where %4 = ?%5")
-                                      .arg(db.dialect().top(1), columns, table, keyColumn, db.dialect().limit(1)),
+  const QList<Row> rows = db.rows(db.dialect().selectFirst(1, QStringLiteral("%1 from %2 where %3 = ?").arg(columns, table, keyColumn)),
                                   {key});
   return rows.isEmpty() ? Row() : rows[0];
 }

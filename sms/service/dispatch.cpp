@@ -14,10 +14,9 @@ namespace {
 
 QString pickStatement(const Db& db, bool onlyMarketing) {
   const Dialect& d = db.dialect();
-  return QStringLiteral("select ") + d.top(1) +
-         QStringLiteral("fid, fphone, fmess, fcount, fadg from sms_mess where fstate = ? and fcount <= 3") +
-         (onlyMarketing ? QStringLiteral(" and fadg is not null and fadg <> ?") : QString()) +
-         QStringLiteral(" order by fdatetime") + d.limit(1);
+  return d.selectFirst(1, QStringLiteral("fid, fphone, fmess, fcount, fadg from sms_mess where fstate = ? and fcount <= 3") +
+                             (onlyMarketing ? QStringLiteral(" and fadg is not null and fadg <> ?") : QString()) +
+                             QStringLiteral(" order by fdatetime"));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ TEST(DeskExport, ThePageThatShowsBecomesASheetNamedAfterItsList) {
   qputenv("PARLOUR_EXPORT_DIR", p.path("exports").toUtf8());
   IniFile ini(p.path("connect.ini"));
   HttpSmsGateway gw({QStringLiteral("127.0.0.1"), closedPort()});
-  Tfmmain w(*p.db, p.clock, ini, SmsSettings{}, gw);
+  textpost::Tfmmain w(*p.db, p.clock, ini, SmsSettings{}, gw);
   w.show();
   p.db->exec("insert into sms_mess (fname, fphone, fmess, fstate, fdatetime) values "
              "('王', '13800000001', '您好，\n欢迎', '已发送', '2026-12-15 09:00:00'), "

@@ -121,7 +121,7 @@ TEST(DeskImport, MainWindowOpensTheDialog) {
   TempParlour p;
   IniFile ini(p.path("connect.ini"));
   HttpSmsGateway gw({QStringLiteral("127.0.0.1"), closedPort()});
-  Tfmmain w(*p.db, p.clock, ini, SmsSettings{}, gw);
+  textpost::Tfmmain w(*p.db, p.clock, ini, SmsSettings{}, gw);
   w.show();
   QString title;
   whenDialogShows("Tfmimport", [&](QWidget* d) {

@@ -28,7 +28,7 @@ struct Desk {
     s.password = "secret";
     s.productId = "676766";
     s.signature = "【店】";
-    w = std::make_unique<Tfmmain>(*p.db, p.clock, ini, s, gw);
+    w = std::make_unique<textpost::Tfmmain>(*p.db, p.clock, ini, s, gw);
     w->show();
     w->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
@@ -59,7 +59,7 @@ struct Desk {
   TempParlour p;
   IniFile ini{p.path("connect.ini")};
   HttpSmsGateway gw;
-  std::unique_ptr<Tfmmain> w;
+  std::unique_ptr<textpost::Tfmmain> w;
 };
 
 }  // namespace

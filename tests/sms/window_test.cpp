@@ -23,12 +23,12 @@ struct Window {
     s.password = "secret";
     s.productId = "676766";
     s.signature = "【店】";
-    w = std::make_unique<Tfmmain>(*p.db, p.clock, ini, s, gw);
+    w = std::make_unique<textpost::Tfmmain>(*p.db, p.clock, ini, s, gw);
   }
   TempParlour p;
   IniFile ini{p.path("connect.ini")};
   HttpSmsGateway gw;
-  std::unique_ptr<Tfmmain> w;
+  std::unique_ptr<textpost::Tfmmain> w;
 };
 
 }  // namespace

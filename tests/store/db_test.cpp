@@ -181,3 +181,18 @@ TEST(Transaction, CommitKeepsLeavingWithoutRollsBackAndNestedUnitsAreSavepoints)
   again.commit();
   EXPECT_EQ(rooms(), "2");
 }
+
+// Reals read as text: whole values in qint64's range without a fraction, the rest as written;
+// huge and infinite values must not go through an integer cast.
+TEST(Db, RealsReadAsText) {
+  TempParlour p;
+  const struct {
+    const char* sql;
+    const char* text;
+  } cases[] = {
+      {"select 12.0", "12"},       {"select -3.0", "-3"},         {"select 2.5", "2.5"},
+      {"select 1e19", "1e+19"},    {"select -1e19", "-1e+19"},    {"select 9e999", "inf"},
+      {"select -9e999", "-inf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(p.db->value(QString::fromLatin1(c.sql)), QLatin1String(c.text)) << c.sql;
+}

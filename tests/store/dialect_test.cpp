@@ -11,7 +11,7 @@ TEST(Dialect, Renderings) {
   } cases[] = {
       {server.now(), lite.now()},
       {server.minutesBetween("getdate()", "fedatetime"), lite.minutesBetween("getdate()", "fedatetime")},
-      {"select " + server.top(3) + "fid from t" + server.limit(3), "select " + lite.top(3) + "fid from t" + lite.limit(3)},
+      {server.selectFirst(3, "fid from t"), lite.selectFirst(3, "fid from t")},
       {server.truncateTable("zy_yymessage"), lite.truncateTable("zy_yymessage")},
       {server.concat("fygid", "'号'"), lite.concat("fygid", "'号'")},
       {server.hourOf("fdatetime"), lite.hourOf("fdatetime")},
@@ -42,8 +42,8 @@ TEST(Dialect, CarriedStatementsHoldBothRenderings) {
     const QString anchor = "fdatetime";
     const QString previous = d.addMinutes(anchor, d.minutesBetween(anchor, d.now()) + " - 1");
     return QStringList{
-        "select " + d.top(1) + "ffscode from zy_cmdata where fip = ? and fdatetime >= " + previous + d.limit(1),
-        QString("select %1%2 from zy_xfclient where fygid = ?%3").arg(d.top(1), d.minutesBetween(d.now(), "fedatetime"), d.limit(1)),
+        d.selectFirst(1, "ffscode from zy_cmdata where fip = ? and fdatetime >= " + previous),
+        d.selectFirst(1, QString("%1 from zy_xfclient where fygid = ?").arg(d.minutesBetween(d.now(), "fedatetime"))),
         "select " + d.concat(d.concat("fygid", "'号'"), "fygname") + " from zy_yg where " + d.hourOf("fsdtime") + " > ?",
         d.bumpDigitCounter("zy_maxxfd", "fmaxxfdid"),
         d.truncateTable("zy_yymessage"),

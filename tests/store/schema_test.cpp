@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "store/demo_parlour.h"
+#include "tools/parlour-db/demo_parlour.h"
 #include "store/schema.h"
 #include "tests/support/temp_parlour.h"
 

@@ -1,6 +1,6 @@
 #include "tests/support/temp_parlour.h"
 
-#include "store/demo_parlour.h"
+#include "tools/parlour-db/demo_parlour.h"
 #include "store/schema.h"
 
 TempParlour::TempParlour(bool withDemo) {

@@ -7,7 +7,7 @@
 
 #include "store/db.h"
 #include "common/print_line.h"
-#include "store/demo_parlour.h"
+#include "tools/parlour-db/demo_parlour.h"
 #include "store/schema.h"
 #include "store/vocabulary/technicians.h"
 

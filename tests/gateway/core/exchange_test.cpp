@@ -36,7 +36,7 @@ QList<Row> cmdata(TempParlour& p) {
 // A "09" row that counts its runs in zy_cardset and answers with the secret it was given.
 const CommandTable& secretTable() {
   static const CommandTable table = {
-      {QStringLiteral("09"), QStringLiteral("０９号错误"), [](Context& ctx, const Request& r) {
+      {QStringLiteral("09"), [](Context& ctx, const Request& r) {
          FieldReader f(r);
          f.skip(), f.skip(), f.skip();
          const QString secret = f.next();
@@ -44,7 +44,7 @@ const CommandTable& secretTable() {
          return accepted(QStringLiteral("secret ") + secret);
        }},
       // A body no datagram can carry: sending fails after the reply is made.
-      {QStringLiteral("50"), QStringLiteral("５０号错误"),
+      {QStringLiteral("50"),
        [](Context&, const Request&) { return accepted(QString(70000, QLatin1Char('x'))); }},
   };
   return table;

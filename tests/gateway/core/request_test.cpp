@@ -136,14 +136,14 @@ TEST(Dispatch, TwelveSilentCodesAndHandlerErrors) {
   GatewaySettings settings;
   Context ctx{*p.db, p.clock, settings, console};
   const CommandTable table = {
-      {"13", QStringLiteral("１３号错误"),
+      {"13",
        [](Context& c, const Request&) -> QString {
          c.db.exec(QStringLiteral("insert into zy_cardset (fcardid) values ('written')"));
          throw DbError(QStringLiteral("no such column"));
        }},
-      {"20", QStringLiteral("２０号错误"), [](Context&, const Request&) -> QString { throw std::logic_error("x"); }},
-      {"21", QStringLiteral("２１号错误"), [](Context&, const Request& r) { return accepted(FieldReader(r).next()); }},
-      {"30", QStringLiteral("３０号错误"), [](Context&, const Request&) { return info("never"); }},
+      {"20", [](Context&, const Request&) -> QString { throw std::logic_error("x"); }},
+      {"21", [](Context&, const Request& r) { return accepted(FieldReader(r).next()); }},
+      {"30", [](Context&, const Request&) { return info("never"); }},
   };
   const struct {
     QByteArray request;

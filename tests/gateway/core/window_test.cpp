@@ -21,7 +21,7 @@ struct Window {
   TempParlour p{true};
   IniFile ini{p.path(QStringLiteral("connect.ini"))};
   ScriptedOperator op;
-  std::unique_ptr<Tfmmain> w;
+  std::unique_ptr<roomlink::Tfmmain> w;
   QUdpSocket terminal;  // the terminal port of the demo rooms' address
 
   Window() {
@@ -29,7 +29,7 @@ struct Window {
     ini.write(QStringLiteral("connectstring"), p.connectString());
     ini.write(QStringLiteral("gatewayport"), QStringLiteral("0"));
     ini.write(QStringLiteral("terminalport"), QString::number(terminal.localPort()));
-    w = std::make_unique<Tfmmain>(p.clock, op, commandTable());
+    w = std::make_unique<roomlink::Tfmmain>(p.clock, op, commandTable());
     w->service().setListenAddress(QHostAddress::LocalHost);
     EXPECT_TRUE(w->startUp(ini, p.path(QStringLiteral("roomlink"))));
     w->show();
@@ -153,7 +153,7 @@ TEST(MainWindow, SettingsButtonOpensTheDialogThatSavesACircleWindow) {
 
 TEST(MainWindow, HideShowAndTheTwoWaysToEnd) {
   Window t;
-  QSignalSpy ending(t.w.get(), &Tfmmain::programEnding);
+  QSignalSpy ending(t.w.get(), &roomlink::Tfmmain::programEnding);
   QTest::mouseClick(t.child<QPushButton>("Button6"), Qt::LeftButton);
   EXPECT_FALSE(t.w->isVisible());
   t.menuAction("N1")->trigger();
@@ -171,7 +171,7 @@ TEST(MainWindow, HideShowAndTheTwoWaysToEnd) {
   t.menuAction("N3")->trigger();
   EXPECT_EQ(ending.size(), 1);
   Window u;
-  QSignalSpy closing(u.w.get(), &Tfmmain::programEnding);
+  QSignalSpy closing(u.w.get(), &roomlink::Tfmmain::programEnding);
   u.op.answers = {true};
   u.w->close();
   EXPECT_FALSE(u.w->isVisible());
@@ -193,7 +193,7 @@ TEST(MainWindow, StartCollectionOnATakenPortNamesThePort) {
   ini.write(QStringLiteral("connectstring"), p.connectString());
   ini.write(QStringLiteral("gatewayport"), QString::number(holder.localPort()));
   ScriptedOperator op;
-  Tfmmain w(p.clock, op, commandTable());
+  roomlink::Tfmmain w(p.clock, op, commandTable());
   w.service().setListenAddress(QHostAddress::LocalHost);
   ASSERT_TRUE(w.startUp(ini, p.path(QStringLiteral("roomlink"))));
   QPushButton* start = w.findChild<QPushButton*>(QStringLiteral("Button1"));

@@ -1,16 +1,18 @@
-#include "gateway/app/message_box_operator.h"
+#include "common/message_box_operator.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
+namespace common {
+
 namespace {
 
-QMessageBox::Icon boxIcon(common::Operator::Icon icon) {
+QMessageBox::Icon boxIcon(Operator::Icon icon) {
   switch (icon) {
-    case common::Operator::Icon::Question: return QMessageBox::Question;
-    case common::Operator::Icon::Warning: return QMessageBox::Warning;
-    case common::Operator::Icon::Stop: return QMessageBox::Critical;
-    case common::Operator::Icon::Information: break;
+    case Operator::Icon::Question: return QMessageBox::Question;
+    case Operator::Icon::Warning: return QMessageBox::Warning;
+    case Operator::Icon::Stop: return QMessageBox::Critical;
+    case Operator::Icon::Information: break;
   }
   return QMessageBox::Information;
 }
@@ -19,6 +21,7 @@ QMessageBox::Icon boxIcon(common::Operator::Icon icon) {
 
 bool MessageBoxOperator::confirm(const QString& caption, const QString& text, Icon icon) {
   QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
+  box.setDefaultButton(QMessageBox::Cancel);
   return box.exec() == QMessageBox::Ok;
 }
 
@@ -26,3 +29,5 @@ void MessageBoxOperator::inform(const QString& caption, const QString& text, Ico
   QMessageBox box(boxIcon(icon), caption, text, QMessageBox::Ok, QApplication::activeWindow());
   box.exec();
 }
+
+}  // namespace common

@@ -1,4 +1,4 @@
-#include "store/demo_parlour.h"
+#include "tools/parlour-db/demo_parlour.h"
 
 #include "store/db.h"
 #include "store/vocabulary/flags.h"

@@ -1,0 +1,25 @@
+#pragma once
+#include <QLoggingCategory>
+#include <QString>
+#include <memory>
+
+#include "common/operator.h"
+
+class Clock;
+class Db;
+class IniFile;
+
+namespace common {
+
+inline const QString kConnectFailed = QStringLiteral("连接数据库失败，请检查连接配置！");
+
+// The database both programs open at start-up: connect.ini's `connectstring`, with `odbcdriver`
+// (default FreeTDS) for SQL Server strings. Throws DbError with the reason; std::runtime_error
+// when the GBK converter is missing (every Chinese text would turn into '?').
+std::unique_ptr<Db> openDatabase(const IniFile& ini, const Clock& clock);
+
+// The one way both programs end a failed start-up: the message and the reason on standard error,
+// the reason in the program's log, and the operator told.
+void reportStartUpFailure(Operator& op, const QLoggingCategory& log, const QString& reason);
+
+}  // namespace common
