@@ -157,7 +157,7 @@ TEST(DispatchTick, RowWithAnEmptyCountIsStoredAndNeverPicked) {
                             "values ('客人', '13800000001', 'x', '等待发送', ?, '2026-12-15 13:00:00', '411623')"),
              {QVariant()});
   QString current = QStringLiteral("676766");
-  EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current).kind, DispatchResult::Idle);
+  EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current, journal).kind, DispatchResult::Idle);
   EXPECT_TRUE(sim.accepted().isEmpty());
   EXPECT_EQ(p.db->value(QStringLiteral("select fstate from sms_mess")), QStringLiteral("等待发送"));
 }
