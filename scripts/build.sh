@@ -7,5 +7,5 @@ if [ "${1:-}" = "--sanitize" ]; then dir=build-sanitize; extra=(-DPARLOUR_SANITI
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
 # One build: the full output goes to $dir/build.log, errors and warnings to the screen, and a
 # failed build fails the script (pipefail).
-cmake --build "$dir" -j"$(nproc)" 2>&1 | tee "$dir/build.log" | { grep -E 'error|warning|Error' || true; }
+cmake --build "$dir" -j"$(nproc)" 2>&1 | tee "$dir/build.log" | { grep -E 'error|warning|Error' >&2 || true; }
 echo "$dir"

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include "common/headless_operator.h"
+#include "common/log.h"
 #include "sms/app/headless.h"
 #include "sms/service/gateway_client.h"
 #include "store/config.h"
@@ -130,7 +132,8 @@ TEST(TextpostHeadless, HugeGatewayAnswerIsClippedOnTheConsole) {
   settings.user = "shuolan";
   settings.password = "secret";
   {
-    HeadlessRunner runner(*p.db, p.clock, ini, settings, gw, out);
+    common::HeadlessOperator op(lcTextpost(), [](const QString&) {}, false, QStringLiteral("Cancel"));
+    textpost::HeadlessRunner runner(*p.db, p.clock, ini, settings, gw, op, out);
     EXPECT_EQ(runner.service().balanceTick().kind, BalanceResult::Error);
   }
   std::rewind(out);
