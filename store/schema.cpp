@@ -272,6 +272,10 @@ const QList<Table>& tables() {
 
 void create(Db& db) {
   db.setProcedureStandIns(&sqliteProcedure);
+  Db::SqliteOnly own(db);
+  // The views are made again below; a table rebuilt meanwhile must not drag them along.
+  db.exec(QStringLiteral("drop view if exists Vzy_jsld"));
+  db.exec(QStringLiteral("drop view if exists Vzy_jsldcount"));
   for (const Table& t : tables()) {
     const QString name = QString::fromLatin1(t.name);
     const QList<Row> existing =

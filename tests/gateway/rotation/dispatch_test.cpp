@@ -128,7 +128,13 @@ TEST_F(DispatchTest, QuestionsForEveryStateOfANamedCall) {
 }
 
 TEST_F(DispatchTest, SkipTheBoardAndCallCall) {
-  exec(QStringLiteral("insert into zy_yyxx (fygid) values ('7')"));
+  // Each case starts from the same rows (each datagram commits, so no savepoint can undo it).
+  const auto reset = [this] {
+    for (const char* table : {"zy_xfclient", "zy_jsyy", "zy_yycmd", "zy_cmdata", "zy_yyxx"})
+      exec(QStringLiteral("delete from ") + QLatin1String(table));
+    exec(QStringLiteral("insert into zy_yyxx (fygid) values ('7')"));
+    exec(QStringLiteral("update zy_yg set fsdtime = '2026-12-15 08:00:00' where fygid = '7'"));
+  };
   const struct {
     QString mode, state;
     QByteArray head;
@@ -143,7 +149,7 @@ TEST_F(DispatchTest, SkipTheBoardAndCallCall) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE((c.mode + c.state).toStdString());
-    exec(QStringLiteral("savepoint one_case"));
+    reset();
     at(QStringLiteral("2026-12-15 15:30:00"));
     setState(c.state);
     EXPECT_EQ(send(c.mode, QStringLiteral("7")), reply(c.mode, c.head, c.text));
@@ -157,9 +163,8 @@ TEST_F(DispatchTest, SkipTheBoardAndCallCall) {
                 (QList<Row>{{"占用", c.restamped ? "2026-12-15 15:30:00" : "2026-12-15 08:00:00", ""}}));
       EXPECT_EQ(count(QStringLiteral("zy_yyxx")), 0);
     }
-    exec(QStringLiteral("rollback to one_case"));
-    exec(QStringLiteral("release one_case"));
   }
+  reset();
   setState(QStringLiteral("空闲"));
   EXPECT_EQ(send(QStringLiteral("9"), QStringLiteral("7")), QByteArray());
 }
