@@ -3,6 +3,7 @@
 #include "gateway/commands/command_support.h"
 #include "gateway/commands/line_item.h"
 #include "gateway/core/reply.h"
+#include "gateway/rotation/assignment_target.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/flags.h"
 #include "store/vocabulary/line_items.h"
@@ -122,14 +123,10 @@ QString dispatchTechnician(Context& ctx, const QString& employeeCard, const QStr
                            const QString& itemCode, const QString& confirmation, const QString& mode,
                            const QString& roomCode) {
   Db& db = ctx.db;
-  const QString user = loginOfCard(db, employeeCard);
-  if (user.isEmpty()) return refused(QStringLiteral("权限卡不存在，派工失败"));
-  const QString roomName = roomNameOf(db, roomCode);
-  const QString bill = roomName.isEmpty() ? QString() : openBillOf(db, roomName);
-  if (bill.isEmpty()) return refused(QStringLiteral("未开房，派工失败"));
-  if (billSettled(db, bill)) return refused(QStringLiteral("房间已结账，派工失败"));
-  if (!db.exists(QStringLiteral("select fspid from zy_sp where fspid = ? and ffjfw = ?"), {itemCode, flag::kNo}))
-    return refused(QStringLiteral("该项目不支持派工，派工失败"));
+  AssignmentTarget target;
+  const QString refusal = checkAssignmentTarget(db, employeeCard, roomCode, itemCode, QStringLiteral("派工"), &target);
+  if (!refusal.isEmpty()) return refusal;
+  const QString &user = target.user, &roomName = target.roomName, &bill = target.bill;
   const QString name = employeeName(db, technician);
   if (name.isEmpty()) return refused(QStringLiteral("技师不存在，派工失败"));
   if (db.exists(QStringLiteral("select fid from zy_xfclient where fxfdid = ? and froomname = ? and fygid = ?"),

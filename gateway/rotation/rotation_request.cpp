@@ -5,6 +5,7 @@
 #include "gateway/commands/command_support.h"
 #include "gateway/commands/line_item.h"
 #include "gateway/core/reply.h"
+#include "gateway/rotation/assignment_target.h"
 #include "gateway/rotation/board.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/flags.h"
@@ -118,14 +119,10 @@ QString queuedRotation(Context& ctx, const RequestedItem& item, const QString& b
 QString rotationRequest(Context& ctx, const QString& employeeCard, const QString& femaleCount,
                         const QString& maleCount, const QString& itemCode, const QString& roomCode) {
   Db& db = ctx.db;
-  const QString user = loginOfCard(db, employeeCard);
-  if (user.isEmpty()) return refused(QStringLiteral("权限卡不存在，轮单失败"));
-  const QString roomName = roomNameOf(db, roomCode);
-  const QString bill = roomName.isEmpty() ? QString() : openBillOf(db, roomName);
-  if (bill.isEmpty()) return refused(QStringLiteral("未开房，轮单失败"));
-  if (billSettled(db, bill)) return refused(QStringLiteral("房间已结账，轮单失败"));
-  if (!db.exists(QStringLiteral("select fspid from zy_sp where fspid = ? and ffjfw = ?"), {itemCode, flag::kNo}))
-    return refused(QStringLiteral("该项目不支持轮单，轮单失败"));
+  AssignmentTarget target;
+  const QString refusal = checkAssignmentTarget(db, employeeCard, roomCode, itemCode, QStringLiteral("轮单"), &target);
+  if (!refusal.isEmpty()) return refusal;
+  const QString &user = target.user, &roomName = target.roomName, &bill = target.bill;
 
   RequestedItem item;
   item.code = itemCode;

@@ -1,21 +1,15 @@
 #include "sms/desk/message_desk.h"
 
 #include "sms/desk/desk_words.h"
+#include "sms/service/status_refresh.h"
 #include "store/vocabulary/sms.h"
 #include "store/clock.h"
-
-namespace {
-
-QString dayStart(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"); }
-QString dayEnd(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59"); }
-
-}  // namespace
 
 QList<Row> searchMessages(Db& db, const MessageFields& f) {
   QString sql = QStringLiteral(
       "select fid, fname, fphone, fmess, fdatetime, fstate, ftype, fadg, fcount from sms_mess "
       "where fdatetime >= ? and fdatetime <= ?");
-  QVariantList params{dayStart(f.from), dayEnd(f.to)};
+  QVariantList params = dayRange(f.from, f.to);
   const struct {
     const char* column;
     const QString& value;

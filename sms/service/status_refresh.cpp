@@ -1,18 +1,16 @@
 #include "sms/service/status_refresh.h"
 #include "store/vocabulary/sms.h"
 
-namespace {
-
-QString dayStart(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"); }
-QString dayEnd(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59"); }
-
-}  // namespace
+QVariantList dayRange(const QDate& from, const QDate& to) {
+  return {from.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"),
+          to.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59")};
+}
 
 QList<Row> loadLiveList(Db& db, const StatusFilter& filter) {
   QString sql = QStringLiteral(
       "select fid, fname, fphone, fmess, fdatetime, fstate from sms_mess "
       "where fdatetime >= ? and fdatetime <= ?");
-  QVariantList params{dayStart(filter.from), dayEnd(filter.to)};
+  QVariantList params = dayRange(filter.from, filter.to);
   if (!filter.state.isEmpty() && filter.state != sms_state::kAll) {
     sql += QStringLiteral(" and fstate = ?");
     params << filter.state;
@@ -26,7 +24,7 @@ StatusCounts countStates(Db& db, const QDate& from, const QDate& to) {
   const QList<Row> rows = db.rows(
       QStringLiteral("select fstate, count(*) from sms_mess where fdatetime >= ? and fdatetime <= ? "
                      "and fstate in (?, ?, ?) group by fstate"),
-      {dayStart(from), dayEnd(to), sms_state::kWaiting, sms_state::kSent, sms_state::kFailed});
+      dayRange(from, to) + QVariantList{sms_state::kWaiting, sms_state::kSent, sms_state::kFailed});
   StatusCounts c;
   for (const Row& r : rows) {
     const int n = r.value(1).toInt();

@@ -23,6 +23,9 @@ struct StatusCounts {
 // may read a whole day's rows every ten seconds, and fewer columns keep it short.
 enum LiveColumn { LiveFid, LiveName, LivePhone, LiveMess, LiveDateTime, LiveState, LiveType, LiveProduct, LiveCount };
 
+// The date-time bounds of a day range, to bind: from's 00:00:00 and to's 23:59:59.
+QVariantList dayRange(const QDate& from, const QDate& to);
+
 // Rows of sms_mess in the date range (and the state, when one is chosen), oldest first; columns LiveFid to LiveState.
 QList<Row> loadLiveList(Db& db, const StatusFilter& filter);
 // The three counters of the date range; the state field plays no part. Throws DbError.
