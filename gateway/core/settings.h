@@ -26,9 +26,8 @@ struct GatewaySettings {
   // connect.ini: swap date and numbers
   QDate swapDate;                 // fdate: date of the last daily swap or of the next periodic one
   std::optional<int> swapDays;    // fdatelong: days between periodic swaps; none when empty
-  // ftqxd: minutes a technician may clock out before the planned end. None when the file holds no
-  // whole number: clock-out then answers with its error, as it always has, until the file is fixed.
-  std::optional<int> earlyClockOutMinutes = 0;
+  // None when the file holds no whole number: clock-out then fails, as it always has, until fixed.
+  std::optional<int> earlyClockOutMinutes = 0;  // ftqxd: minutes a technician may clock out early
   // connect.ini: shift times; the start times are only shown and saved by the settings dialog
   QTime earlyStart{12, 0};         // zbsbtime: early shift (早班) start
   QTime earlyEnd{22, 0};           // zbxbtime: early shift end, for automatic off duty
