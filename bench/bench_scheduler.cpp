@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
   schema::create(*db);
   fillParlour(*db);
   GatewaySettings settings;
-  settings.flzgz = QStringLiteral("大轮牌");
-  settings.autolp = QStringLiteral("1");
+  settings.board = Board::Big;
+  settings.assignWhenShort = true;
   MemoryConsole console;
   Scheduler scheduler(*db, clock, settings, console);
 

@@ -27,8 +27,7 @@ qint64 addedSeconds(const QString& minutesPerUnit, const QString& count) {
 QString addClock(Context& ctx, const QString& employeeCard, const QString& count, const QString& itemCode,
                  const QString& confirmation, const QString& roomCode) {
   Db& db = ctx.db;
-  // Only "0" forbids: the flag is off by default and any value set on purpose means on.
-  if (ctx.settings.fjz == QLatin1String("0")) return refused(QStringLiteral("不能在房间内加钟，加点失败"));
+  if (!ctx.settings.addClockInRoom) return refused(QStringLiteral("不能在房间内加钟，加点失败"));
 
   const QList<Row> techRows =
       db.rows(QStringLiteral("select fygid, fygname, fxb from zy_yg where fgkh = ?"), {employeeCard});

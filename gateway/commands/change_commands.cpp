@@ -38,7 +38,7 @@ QString changeTechnician(Context& ctx, const QString& card, const QString& mode,
   if (item.isEmpty()) return refused(QStringLiteral("该项目不支持轮单，换技师失败"));
   const QString itemName = item.first().value(0), price = item.first().value(1);
 
-  const QList<BoardPick> picked = pickFromBoard(db, boardOf(ctx.settings.flzgz), room, itemName, sex, 1);
+  const QList<BoardPick> picked = pickFromBoard(db, ctx.settings.board, room, itemName, sex, 1);
   if (picked.isEmpty()) return refused(QStringLiteral("没有空闲技师，请手动更换技师，换技师失败"));
   const BoardPick& next = picked.first();
   const QDateTime now = ctx.clock.now();
@@ -112,7 +112,7 @@ QString changeItem(Context& ctx, const QString& card, const QString& itemCode, c
   const QString newPrice = priceForOrder(l.value(3), item.first());
   const double oldPrice = decimalNumber(l.value(4));
   const double price = decimalNumber(newPrice);
-  if (ctx.settings.fhxm == flag::kYes && oldPrice > price) return refused(QStringLiteral("高价项目不能换低价项目"));
+  if (ctx.settings.noCheaperItem && oldPrice > price) return refused(QStringLiteral("高价项目不能换低价项目"));
   const QString amount = decimalText(decimalNumber(l.value(6)) * price);
 
   const QDateTime started = parseDateTimeText(l.value(7));

@@ -141,7 +141,7 @@ QString memberPhone(Context& ctx, const QString& phone) {
   const QString select = QStringLiteral("select fphone from zy_hyxx where fphone = ?");
   if (db.value(QStringLiteral("select fzd from zy_dm")) != flag::kYes) return db.value(select, {phone});
   try {
-    const QList<Row> here = db.rows(select + QStringLiteral(" and fmd = ?"), {phone, ctx.settings.fdm});
+    const QList<Row> here = db.rows(select + QStringLiteral(" and fmd = ?"), {phone, ctx.settings.storeCode});
     if (!here.isEmpty()) return here.first().value(0);
     // A connection of its own for this one lookup, closed when it goes out of scope.
     const std::unique_ptr<Db> headOffice = Db::open(ctx.settings.headOfficeConnectString, ctx.clock);

@@ -57,7 +57,9 @@ QString clockOut(Context& ctx, const QString& employeeCard, const QString& roomC
 
   const QString plannedEnd =
       db.value(QStringLiteral("select fedatetime") + mine + QStringLiteral(" and fsdstate = ?"), {bill, tech, room, service_state::kInService});
-  const qint64 margin = wholeNumber(ctx.settings.ftqxd);
+  if (!ctx.settings.earlyClockOutMinutes)
+    throw std::invalid_argument("ftqxd in connect.ini is not a whole number of minutes");
+  const qint64 margin = *ctx.settings.earlyClockOutMinutes;
   QDateTime end = parseDateTimeText(plannedEnd);
   if (margin != 0) end = dateTimeOf(plannedEnd, "planned end").addSecs(-margin * 60);
   if (state != service_state::kInService) return replyBody(ReplyCode::F3, QStringLiteral("重复下钟，下钟成功"), tech);

@@ -90,7 +90,7 @@ double rankNumber(const QString& text) {
 
 QString headOfBoard(Context& ctx) {
   Db& db = ctx.db;
-  const Board board = boardOf(ctx.settings.flzgz);
+  const Board board = ctx.settings.board;
   QList<Row> rows;
   const QString idle = QStringLiteral(" from zy_yg where fdept = ? and fstate = ?");
   if (board == Board::Big) {

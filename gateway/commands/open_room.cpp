@@ -5,7 +5,6 @@
 #include "gateway/core/reply.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/bills.h"
-#include "store/vocabulary/flags.h"
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/rooms.h"
 
@@ -83,7 +82,7 @@ QString openRoom(Context& ctx, const QString& permissionCard, const QString& roo
   db.exec(QStringLiteral("delete from zy_hjs where froomname = ?"), {room});
   db.exec(QStringLiteral("update zy_room set fstate = ? where froomname = ?"), {room_state::kOccupied, room});
   db.exec(QStringLiteral("insert into zy_xfdroombed (fxfdid, froomname) values (?, ?)"), {bill, room});
-  if (ctx.settings.fkfsb == flag::kYes)
+  if (ctx.settings.announceOpenings)
     db.exec(QStringLiteral("insert into zy_jshuiyy (froomname, fshuiname, fcount, ftext, fdatetime, fstate) "
                            "values (?, ?, ?, ?, ?, ?)"),
             {room, desk_request::kRoomOpening, QStringLiteral("1"), room + QStringLiteral("房开房,人数") + persons + QStringLiteral("人"),

@@ -7,7 +7,6 @@
 #include "store/db.h"
 #include "store/gbk.h"
 #include "gateway/devices/menu_download.h"
-#include "store/vocabulary/flags.h"
 
 GatewayService::GatewayService(const Clock& clock, Console& console, common::Operator& op, const CommandTable& table,
                                QObject* parent)
@@ -32,12 +31,12 @@ bool GatewayService::startUp(const IniFile& ini, const QString& programFile) {
   ini_ = std::make_unique<IniFile>(ini);
   schedulerPass_ = std::make_unique<Scheduler>(*db_, clock_, settings_, console_);
   shiftCheckPass_ =
-      std::make_unique<ShiftCheck>(*db_, clock_, *ini_, boardOf(settings_.flzgz), console_, settings_.fczpb);
+      std::make_unique<ShiftCheck>(*db_, clock_, *ini_, settings_.board, console_, settings_.rankByShift);
   // An error ends that tick only; the timer logs its reason and runs again.
   scheduler_.setBody([this] { schedulerPass_->tick(); });
   shiftCheck_.setBody([this] { shiftCheckPass_->tick(); });
 
-  if (settings_.autocj == QStringLiteral("1")) startCollection();
+  if (settings_.startCollection) startCollection();
   startScheduler();
   shiftCheck_.start();
   return true;
@@ -57,7 +56,7 @@ void GatewayService::openDatabase(const IniFile& ini) {
 
 void GatewayService::loadState(const IniFile& ini) {
   settings_ = loadSettings(ini, *db_);
-  if (settings_.fzd == flag::kYes) settings_.headOfficeConnectString = headOfficeConnectString(*db_);
+  if (settings_.headOfficeMembers) settings_.headOfficeConnectString = headOfficeConnectString(*db_);
 
   ctx_ = std::make_unique<Context>(Context{*db_, clock_, settings_, console_, &op_});
   udp_.setTerminalPort(settings_.terminalPort);
@@ -115,5 +114,5 @@ void GatewayService::setUpTerminalNetwork(const NetworkSetup& setup) {
 void GatewayService::startScheduler() {
   scheduler_.start();
   console_.line(QStringLiteral("开启技师自动下班以及自动圈牌"));
-  if (settings_.autolp == QStringLiteral("1")) console_.line(QStringLiteral("开启缺技师时系统自动安排技师"));
+  if (settings_.assignWhenShort) console_.line(QStringLiteral("开启缺技师时系统自动安排技师"));
 }

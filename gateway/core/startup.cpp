@@ -4,12 +4,18 @@
 #include <QFileInfo>
 #include <stdexcept>
 
+#include "common/log.h"
 #include "gateway/core/file_info.h"
 #include "store/config.h"
 #include "store/db.h"
 #include "store/vocabulary/flags.h"
 
 namespace {
+
+const QString kTimeFormat = QStringLiteral("HH:mm:ss");
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+const QString kOn = QStringLiteral("1");
+const QString kOff = QStringLiteral("0");
 
 quint16 portOf(const IniFile& ini, const QString& key, quint16 def) {
   const QString text = ini.read(key).trimmed();
@@ -21,47 +27,112 @@ quint16 portOf(const IniFile& ini, const QString& key, quint16 def) {
   return quint16(port);
 }
 
+// Turns connect.ini text into values once; a value that does not read keeps the default, and the
+// reason goes to the log so a mistyped key does not pass unnoticed.
+class KeyReader {
+ public:
+  explicit KeyReader(const IniFile& ini) : ini_(ini) {}
+
+  // On only for "1": an empty or any other value is off.
+  void flag(const char* key, bool* value) const {
+    const QString text = ini_.read(QLatin1String(key), *value ? kOn : kOff);
+    *value = text == kOn;
+    if (!text.isEmpty() && text != kOn && text != kOff) warn(key, text, "is neither \"1\" nor \"0\"; taken as off");
+  }
+  // Off only for "0": an empty or any other value is on (fjz).
+  void unlessOff(const char* key, bool* value) const {
+    const QString text = ini_.read(QLatin1String(key), *value ? kOn : kOff);
+    *value = text != kOff;
+    if (!text.isEmpty() && text != kOn && text != kOff) warn(key, text, "is neither \"1\" nor \"0\"; taken as on");
+  }
+  // Exactly "HH:mm:ss", so that the value is the time the text names.
+  void time(const char* key, QTime* value) const {
+    const QString text = ini_.read(QLatin1String(key), value->toString(kTimeFormat));
+    const QTime t = QTime::fromString(text, kTimeFormat);
+    if (t.isValid() && t.toString(kTimeFormat) == text) *value = t;
+    else warn(key, text, "is not a time of day (HH:mm:ss); the default " + value->toString(kTimeFormat) + " is used");
+  }
+  // Exactly "yyyy-MM-dd"; empty is no date.
+  void date(const char* key, QDate* value) const {
+    const QString text = ini_.read(QLatin1String(key));
+    if (text.isEmpty()) return;
+    const QDate d = QDate::fromString(text, kDateFormat);
+    if (d.isValid() && d.toString(kDateFormat) == text) *value = d;
+    else warn(key, text, "is not a date (yyyy-MM-dd); taken as none");
+  }
+  // A whole number; empty is none.
+  void number(const char* key, std::optional<int>* value) const {
+    const QString text = ini_.read(QLatin1String(key));
+    if (text.isEmpty()) return;
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (ok) *value = n;
+    else warn(key, text, "is not a whole number; taken as none");
+  }
+  // A whole number, kept as none when the file holds something else: its reader then fails.
+  void requiredNumber(const char* key, std::optional<int>* value, const char* consequence) const {
+    const QString text = ini_.read(QLatin1String(key), value->has_value() ? QString::number(**value) : QString());
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (ok) *value = n;
+    else {
+      value->reset();
+      warn(key, text, consequence);
+    }
+  }
+
+ private:
+  static void warn(const char* key, const QString& text, const QString& what) {
+    qCWarning(lcRoomlink).noquote() << QStringLiteral("connect.ini %1=\"%2\" %3").arg(QLatin1String(key), text, what);
+  }
+
+  const IniFile& ini_;
+};
+
+// A zy_dm column holding "是" or "否"; anything else counts as "否".
+bool yes(Db& db, const QString& select) { return db.value(select) == flag::kYes; }
+
 }  // namespace
 
 GatewaySettings loadSettings(const IniFile& ini, Db& db) {
   GatewaySettings s;
-  auto key = [&ini](const char* name, QString* value) { *value = ini.read(QLatin1String(name), *value); };
-  key("fdate", &s.fdate);
-  key("autocj", &s.autocj);
-  key("autolp", &s.autolp);
-  key("autohb", &s.autohb);
-  key("fautoxb", &s.fautoxb);
-  key("zbsbtime", &s.zbsbtime);
-  key("zbxbtime", &s.zbxbtime);
-  key("zbqpflag", &s.zbqpflag);
-  key("zbbqptime", &s.zbbqptime);
-  key("zbeqptime", &s.zbeqptime);
-  key("zhbsbtime", &s.zhbsbtime);
-  key("zhbxbtime", &s.zhbxbtime);
-  key("zhbqpflag", &s.zhbqpflag);
-  key("zhbbqptime", &s.zhbbqptime);
-  key("zhbeqptime", &s.zhbeqptime);
-  key("wbsbtime", &s.wbsbtime);
-  key("wbxbtime", &s.wbxbtime);
-  key("wbqpflag", &s.wbqpflag);
-  key("wbbqptime", &s.wbbqptime);
-  key("wbeqptime", &s.wbeqptime);
-  key("gdbsbtime", &s.gdbsbtime);
-  key("gdbxbtime", &s.gdbxbtime);
-  key("fdshb", &s.fdshb);
-  key("fdatelong", &s.fdatelong);
-  key("ftqxd", &s.ftqxd);
-  s.fczpb = db.value(QStringLiteral("select fczpb from zy_dm ")) == flag::kYes ? QStringLiteral("1")
-                                                                                         : QStringLiteral("0");
-  s.fdm = db.value(QStringLiteral("select fdm from zy_dm "));
-  key("fcz1", &s.fcz1);
-  key("fcz2", &s.fcz2);
-  key("fmp", &s.fmp);
-  key("fjz", &s.fjz);
-  s.flzgz = db.value(QStringLiteral("select flzgz from zy_dm"));
-  s.fkfsb = db.value(QStringLiteral("select fkfsb from zy_dm"));
-  s.fhxm = db.value(QStringLiteral("select fhxm from zy_dm"));
-  s.fzd = db.value(QStringLiteral("select fzd from zy_dm"));
+  const KeyReader key(ini);
+  key.date("fdate", &s.swapDate);
+  key.flag("autocj", &s.startCollection);
+  key.flag("autolp", &s.assignWhenShort);
+  key.flag("autohb", &s.dailySwap);
+  key.flag("fautoxb", &s.autoOffDuty);
+  key.time("zbsbtime", &s.earlyStart);
+  key.time("zbxbtime", &s.earlyEnd);
+  key.flag("zbqpflag", &s.earlyCircle);
+  key.time("zbbqptime", &s.earlyCircleFrom);
+  key.time("zbeqptime", &s.earlyCircleTo);
+  key.time("zhbsbtime", &s.middleStart);
+  key.time("zhbxbtime", &s.middleEnd);
+  key.flag("zhbqpflag", &s.middleCircle);
+  key.time("zhbbqptime", &s.middleCircleFrom);
+  key.time("zhbeqptime", &s.middleCircleTo);
+  key.time("wbsbtime", &s.lateStart);
+  key.time("wbxbtime", &s.lateEnd);
+  key.flag("wbqpflag", &s.lateCircle);
+  key.time("wbbqptime", &s.lateCircleFrom);
+  key.time("wbeqptime", &s.lateCircleTo);
+  key.time("gdbsbtime", &s.fixedStart);
+  key.time("gdbxbtime", &s.fixedEnd);
+  key.flag("fdshb", &s.periodicSwap);
+  key.number("fdatelong", &s.swapDays);
+  key.requiredNumber("ftqxd", &s.earlyClockOutMinutes,
+                     "is not a whole number of minutes; every clock-out fails until it is corrected");
+  s.rankByShift = yes(db, QStringLiteral("select fczpb from zy_dm "));
+  s.storeCode = db.value(QStringLiteral("select fdm from zy_dm "));
+  key.flag("fcz1", &s.remindBeforeEnd);
+  key.flag("fcz2", &s.remindAtEnd);
+  key.flag("fmp", &s.roomLights);
+  key.unlessOff("fjz", &s.addClockInRoom);
+  s.board = boardOf(db.value(QStringLiteral("select flzgz from zy_dm")));
+  s.announceOpenings = yes(db, QStringLiteral("select fkfsb from zy_dm"));
+  s.noCheaperItem = yes(db, QStringLiteral("select fhxm from zy_dm"));
+  s.headOfficeMembers = yes(db, QStringLiteral("select fzd from zy_dm"));
   s.gatewayPort = portOf(ini, QStringLiteral("gatewayport"), s.gatewayPort);
   s.terminalPort = portOf(ini, QStringLiteral("terminalport"), s.terminalPort);
   s.blockPhone = ini.read(QStringLiteral("blockphone")).trimmed();

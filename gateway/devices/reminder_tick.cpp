@@ -18,8 +18,8 @@ struct ReminderKind {
 };
 
 const ReminderKind kKinds[] = {
-    {[](const GatewaySettings& s) { return s.fcz1 == QLatin1String("1"); }, true, "<=5", "fcz", "#30#0#", "5分钟催钟"},
-    {[](const GatewaySettings& s) { return s.fcz2 == QLatin1String("1"); }, true, "<=0", "fcz1", "#30#1#", "0分钟催钟"},
+    {[](const GatewaySettings& s) { return s.remindBeforeEnd; }, true, "<=5", "fcz", "#30#0#", "5分钟催钟"},
+    {[](const GatewaySettings& s) { return s.remindAtEnd; }, true, "<=0", "fcz1", "#30#1#", "0分钟催钟"},
     {[](const GatewaySettings&) { return true; }, false, ">=2", "fcz2", "#30#1#", "0分钟催钟"},
 };
 
@@ -35,7 +35,7 @@ QString condition(const Dialect& d, const ReminderKind& k) {
 void ReminderTick::tick() {
   bool busy = remindRooms();
   busy = sendQueuedCommand() || busy;
-  if (ctx_.settings.fmp == QLatin1String("1") && !busy) refreshLights();
+  if (ctx_.settings.roomLights && !busy) refreshLights();
 }
 
 bool ReminderTick::remindRooms() {

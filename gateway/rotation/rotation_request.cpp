@@ -65,7 +65,7 @@ QString immediateRotation(Context& ctx, const RequestedItem& item, const LineIte
   const qint64 female = technicianCount(femaleCount);
   const qint64 male = technicianCount(maleCount);
   if (female + male > kMostTechnicians) return refused(QStringLiteral("男女技师一起最多只能轮十位，轮钟失败"));
-  const Board board = boardOf(ctx.settings.flzgz);
+  const Board board = ctx.settings.board;
   if (board == Board::None) throw std::runtime_error("no rotation board: zy_dm.flzgz is neither 大轮牌 nor 定位牌");
 
   LineItem priced = base;
@@ -103,7 +103,7 @@ QString queuedRotation(Context& ctx, const RequestedItem& item, const QString& b
   Db& db = ctx.db;
   const QString maleOwed = owedTo(db, maleCount, QStringLiteral("fnanjs"), QStringLiteral("fpnanjs"), item.type);
   const QString femaleOwed = owedTo(db, femaleCount, QStringLiteral("fnvjs"), QStringLiteral("fpnvjs"), item.type);
-  const QString note = shortageNote(db, boardOf(ctx.settings.flzgz), maleOwed, femaleOwed, item.code);
+  const QString note = shortageNote(db, ctx.settings.board, maleOwed, femaleOwed, item.code);
   auto stored = [](const QString& count) { return count.isEmpty() ? QStringLiteral("0") : count; };
   const QString now = db.dialect().dateTimeValue(ctx.clock.now());
   db.exec(QStringLiteral("insert into zy_lzqq (froomname, fxfdid, fspid, fspname, fnvjs, fnanjs, fstate, fdatetime, fuser) "

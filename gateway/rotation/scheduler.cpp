@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 #include <stdexcept>
+#include <utility>
 
 #include "gateway/core/console.h"
 #include "gateway/core/context.h"
@@ -17,42 +18,39 @@
 
 namespace {
 
-const QString kSetOn = QStringLiteral("1");
+// Hours 00 to 08 belong to the night of the previous day.
+bool afterMidnight(const QTime& t) { return t.hour() >= 0 && t.hour() <= 8; }
 
-// Hours "00" to "08" belong to the night of the previous day.
-bool afterMidnight(const QString& hour) {
-  return hour.size() == 2 && hour >= QLatin1String("00") && hour <= QLatin1String("08");
-}
+// The clock time to the second, as the settings are given.
+QTime toTheSecond(const QTime& t) { return QTime(t.hour(), t.minute(), t.second()); }
 
-// The moment a shift ending at `end` ("HH:mm:ss") counts as over, as "yyyy-MM-dd HH:mm:ss":
-// an end after midnight falls on the morning after the working day; the hours after midnight
-// still belong to the day before.
-QString shiftOverAt(const QDateTime& now, const QString& end) {
+// Whether a shift ending at `end` counts as over at `now`: an end after midnight falls on the
+// morning after the working day; the hours after midnight still belong to the day before.
+bool shiftOver(const QDateTime& now, const QTime& end) {
   const QDate today = now.date();
-  const bool nightNow = afterMidnight(now.toString(QStringLiteral("HH")));
+  const bool nightNow = afterMidnight(now.time());
   QDate day;
-  if (afterMidnight(end.left(2))) day = nightNow ? today : today.addDays(1);
+  if (afterMidnight(end)) day = nightNow ? today : today.addDays(1);
   else day = nightNow ? today.addDays(-1) : today;
-  return day.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + end;
+  return std::pair(today, toTheSecond(now.time())) >= std::pair(day, end);
 }
 
-QString minusQuarterHour(const QString& end) {
-  const QTime t = QTime::fromString(end, QStringLiteral("HH:mm:ss"));
-  if (!t.isValid()) throw std::invalid_argument("not a time of day (HH:mm:ss): " + end.toStdString());
-  return t.addSecs(-15 * 60).toString(QStringLiteral("HH:mm:ss"));
+QTime minusQuarterHour(const QTime& end) {
+  if (!end.isValid()) throw std::invalid_argument("a circle window end is not a time of day");
+  return end.addSecs(-15 * 60);
 }
 
 }  // namespace
 
 Scheduler::Scheduler(Db& db, const Clock& clock, const GatewaySettings& settings, Console& console)
-    : db_(db), clock_(clock), settings_(settings), console_(console), board_(boardOf(settings.flzgz)) {}
+    : db_(db), clock_(clock), settings_(settings), console_(console), board_(settings.board) {}
 
 void Scheduler::tick() {
   const QDateTime now = clock_.now();
   resetDutyFlags(now);
   sendOffDuty(now);
   circle(now);
-  if (settings_.autolp == kSetOn) assignWaiting();
+  if (settings_.assignWhenShort) assignWaiting();
 }
 
 void Scheduler::resetDutyFlags(const QDateTime& now) {
@@ -62,34 +60,33 @@ void Scheduler::resetDutyFlags(const QDateTime& now) {
 }
 
 void Scheduler::sendOffDuty(const QDateTime& now) {
-  if (settings_.fautoxb != kSetOn) return;
-  const QString nowText = dateTimeText(now);
-  const std::pair<const QString&, const QString&> shifts[] = {{shift::kFixed, settings_.gdbxbtime},
-                                                              {shift::kEarly, settings_.zbxbtime},
-                                                              {shift::kLate, settings_.wbxbtime},
-                                                              {shift::kMiddle, settings_.zhbxbtime}};
+  if (!settings_.autoOffDuty) return;
+  const std::pair<const QString&, const QTime&> shifts[] = {{shift::kFixed, settings_.fixedEnd},
+                                                            {shift::kEarly, settings_.earlyEnd},
+                                                            {shift::kLate, settings_.lateEnd},
+                                                            {shift::kMiddle, settings_.middleEnd}};
   for (const auto& [shiftName, end] : shifts) {
-    if (nowText < shiftOverAt(now, end)) continue;
+    if (!shiftOver(now, end)) continue;
     db_.exec(QStringLiteral("update zy_yg set fstate = ? where fstate = ? and fbc = ? and fdb = ?"),
              {employee_state::kOffDuty, employee_state::kIdle, shiftName, duty::kOnDuty});
   }
 }
 
 void Scheduler::circle(const QDateTime& now) {
-  const QString time = now.toString(QStringLiteral("HH:mm:ss"));
+  const QTime time = toTheSecond(now.time());
   struct Window {
     const QString& shiftName;
-    const QString& flag;
-    const QString& begin;
-    const QString& end;
+    bool on;
+    const QTime& begin;
+    const QTime& end;
   };
   const Window windows[] = {
-      {shift::kEarly, settings_.zbqpflag, settings_.zbbqptime, settings_.zbeqptime},
-      {shift::kMiddle, settings_.zhbqpflag, settings_.zhbbqptime, settings_.zhbeqptime},
-      {shift::kLate, settings_.wbqpflag, settings_.wbbqptime, settings_.wbeqptime},
+      {shift::kEarly, settings_.earlyCircle, settings_.earlyCircleFrom, settings_.earlyCircleTo},
+      {shift::kMiddle, settings_.middleCircle, settings_.middleCircleFrom, settings_.middleCircleTo},
+      {shift::kLate, settings_.lateCircle, settings_.lateCircleFrom, settings_.lateCircleTo},
   };
   for (const Window& w : windows) {
-    if (w.flag != kSetOn) continue;
+    if (!w.on) continue;
     // The window closes a quarter of an hour before the configured end.
     if (time >= w.begin && time < minusQuarterHour(w.end))
       db_.exec(QStringLiteral("update zy_yg set fstate = ? where fstate = ? and fbc = ? and fdb = ?"),

@@ -55,8 +55,7 @@ int numberPositions(Db& db, const QString& shiftName, int next) {
 
 }  // namespace
 
-void resetRanking(Db& db, const Clock& clock, Board board, const QString& byShift, FixedShiftNumbering fixedShift) {
-  const bool shifts = byShift == QLatin1String("1");
+void resetRanking(Db& db, const Clock& clock, Board board, bool shifts, FixedShiftNumbering fixedShift) {
   if (board == Board::Big && shifts) {
     const QString latestEarly = db.value(QStringLiteral("select max(fsdtime) from zy_yg where fdept = ? and fbc = ?"),
                                          {department::kTechnician, shift::kEarly});

@@ -13,9 +13,9 @@ void swapShifts(Db& db);
 // Which shifts the fixed-position board renumbers after early, middle and late.
 enum class FixedShiftNumbering { Renumbered, Kept };
 
-// The ranking after a swap. With byShift ("1"): on the big board the middle and then the late shift
-// queue behind the last early technician, one second apart, each in its old order; on the
+// The ranking after a swap. With byShift (fczpb "1"): on the big board the middle and then the
+// late shift queue behind the last early technician, one second apart, each in its old order; on the
 // fixed-position board the positions fxh are handed out 1, 2, … shift by shift, by rotation count.
 // Without it: the fixed-position board is numbered over all technicians by rotation count; the big
 // board stays as it is.
-void resetRanking(Db& db, const Clock& clock, Board board, const QString& byShift, FixedShiftNumbering fixedShift);
+void resetRanking(Db& db, const Clock& clock, Board board, bool byShift, FixedShiftNumbering fixedShift);

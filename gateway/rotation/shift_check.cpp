@@ -24,8 +24,8 @@ qint64 days(const QString& text) {
 
 }  // namespace
 
-ShiftCheck::ShiftCheck(Db& db, const Clock& clock, IniFile& ini, Board board, Console& console, QString fczpb)
-    : db_(db), clock_(clock), ini_(ini), board_(board), console_(console), fczpb_(std::move(fczpb)) {}
+ShiftCheck::ShiftCheck(Db& db, const Clock& clock, IniFile& ini, Board board, Console& console, bool rankByShift)
+    : db_(db), clock_(clock), ini_(ini), board_(board), console_(console), rankByShift_(rankByShift) {}
 
 ShiftCheck::SwapSettings ShiftCheck::readSettings() {
   SwapSettings s;
@@ -33,14 +33,14 @@ ShiftCheck::SwapSettings ShiftCheck::readSettings() {
   s.autohb = ini_.read(QStringLiteral("autohb"));
   s.fdshb = ini_.read(QStringLiteral("fdshb"), QStringLiteral("0"));
   s.fdatelong = ini_.read(QStringLiteral("fdatelong"));
-  fczpb_ = ini_.read(QStringLiteral("fczpb"), QStringLiteral("0"));
+  rankByShift_ = ini_.read(QStringLiteral("fczpb"), QStringLiteral("0")) == kSetOn;
   return s;
 }
 
 void ShiftCheck::swapAndRank(bool swap, bool resetAdjustments, bool renumberFixedShift) {
   Db::Transaction unit(db_);
   if (swap) swapShifts(db_);
-  resetRanking(db_, clock_, board_, fczpb_,
+  resetRanking(db_, clock_, board_, rankByShift_,
                renumberFixedShift ? FixedShiftNumbering::Renumbered : FixedShiftNumbering::Kept);
   if (resetAdjustments) db_.exec(QStringLiteral("update zy_yg set fjl = 0"));
   unit.commit();

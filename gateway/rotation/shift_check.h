@@ -17,8 +17,8 @@ class Operator;
 // on every check; the swap and its ranking reset are one transaction.
 class ShiftCheck {
  public:
-  // fczpb: the value start-up took from zy_dm ("1" or "0"), until the file's value replaces it.
-  ShiftCheck(Db& db, const Clock& clock, IniFile& ini, Board board, Console& console, QString fczpb);
+  // rankByShift: the value start-up took from zy_dm.fczpb, until the file's fczpb replaces it.
+  ShiftCheck(Db& db, const Clock& clock, IniFile& ini, Board board, Console& console, bool rankByShift);
 
   // One check. Nothing in the hours 00, 01, 03 and 04. Throws on an error (a failed statement, a
   // swap interval that is not a whole number, connect.ini not writable).
@@ -27,7 +27,7 @@ class ShiftCheck {
   // middle and late shifts in any case and sets every fjl to 0. Throws on an error.
   void manualReset(common::Operator& op);
 
-  const QString& rankByShift() const { return fczpb_; }
+  bool rankByShift() const { return rankByShift_; }
 
  private:
   struct SwapSettings {
@@ -41,7 +41,7 @@ class ShiftCheck {
   IniFile& ini_;
   Board board_;
   Console& console_;
-  QString fczpb_;
+  bool rankByShift_;
   // The day a swap was last made in this run: a failed write of fdate must not swap again that day.
   QDate dailySwapDone_, periodicSwapDone_;
 };

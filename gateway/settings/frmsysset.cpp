@@ -21,40 +21,35 @@ namespace {
 const QString kTimeFormat = QStringLiteral("HH:mm:ss");
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
-// Tick boxes saved as "1"/"0", in the order they are written.
-const char* const kFlagKeys[] = {"autocj", "autolp", "autohb", "fdshb", "fcz1", "fcz2", "fmp", "fjz",
-                                 "fautoxb", "fczpb", "zbqpflag", "zhbqpflag", "wbqpflag"};
+// Tick boxes saved as "1"/"0", in the order they are written, with the setting each one shows.
+struct FlagKey {
+  const char* key;
+  bool GatewaySettings::*value;
+};
+const FlagKey kFlagKeys[] = {
+    {"autocj", &GatewaySettings::startCollection}, {"autolp", &GatewaySettings::assignWhenShort},
+    {"autohb", &GatewaySettings::dailySwap},       {"fdshb", &GatewaySettings::periodicSwap},
+    {"fcz1", &GatewaySettings::remindBeforeEnd},   {"fcz2", &GatewaySettings::remindAtEnd},
+    {"fmp", &GatewaySettings::roomLights},         {"fjz", &GatewaySettings::addClockInRoom},
+    {"fautoxb", &GatewaySettings::autoOffDuty},    {"fczpb", &GatewaySettings::rankByShift},
+    {"zbqpflag", &GatewaySettings::earlyCircle},   {"zhbqpflag", &GatewaySettings::middleCircle},
+    {"wbqpflag", &GatewaySettings::lateCircle},
+};
 
-// The fourteen time keys with their labels, shift by shift.
+// The fourteen time keys, shift by shift.
 struct TimeKey {
   const char* key;
-  QString GatewaySettings::*value;
+  QTime GatewaySettings::*value;
 };
 const TimeKey kTimeKeys[] = {
-    {"zbsbtime", &GatewaySettings::zbsbtime},     {"zbxbtime", &GatewaySettings::zbxbtime},
-    {"zbbqptime", &GatewaySettings::zbbqptime},   {"zbeqptime", &GatewaySettings::zbeqptime},
-    {"zhbsbtime", &GatewaySettings::zhbsbtime},   {"zhbxbtime", &GatewaySettings::zhbxbtime},
-    {"zhbbqptime", &GatewaySettings::zhbbqptime}, {"zhbeqptime", &GatewaySettings::zhbeqptime},
-    {"wbsbtime", &GatewaySettings::wbsbtime},     {"wbxbtime", &GatewaySettings::wbxbtime},
-    {"wbbqptime", &GatewaySettings::wbbqptime},   {"wbeqptime", &GatewaySettings::wbeqptime},
-    {"gdbsbtime", &GatewaySettings::gdbsbtime},   {"gdbxbtime", &GatewaySettings::gdbxbtime},
+    {"zbsbtime", &GatewaySettings::earlyStart},         {"zbxbtime", &GatewaySettings::earlyEnd},
+    {"zbbqptime", &GatewaySettings::earlyCircleFrom},   {"zbeqptime", &GatewaySettings::earlyCircleTo},
+    {"zhbsbtime", &GatewaySettings::middleStart},       {"zhbxbtime", &GatewaySettings::middleEnd},
+    {"zhbbqptime", &GatewaySettings::middleCircleFrom}, {"zhbeqptime", &GatewaySettings::middleCircleTo},
+    {"wbsbtime", &GatewaySettings::lateStart},          {"wbxbtime", &GatewaySettings::lateEnd},
+    {"wbbqptime", &GatewaySettings::lateCircleFrom},    {"wbeqptime", &GatewaySettings::lateCircleTo},
+    {"gdbsbtime", &GatewaySettings::fixedStart},        {"gdbxbtime", &GatewaySettings::fixedEnd},
 };
-
-QString flagOf(const GatewaySettings& s, const QString& key) {
-  if (key == QLatin1String("autocj")) return s.autocj;
-  if (key == QLatin1String("autolp")) return s.autolp;
-  if (key == QLatin1String("autohb")) return s.autohb;
-  if (key == QLatin1String("fdshb")) return s.fdshb;
-  if (key == QLatin1String("fcz1")) return s.fcz1;
-  if (key == QLatin1String("fcz2")) return s.fcz2;
-  if (key == QLatin1String("fmp")) return s.fmp;
-  if (key == QLatin1String("fjz")) return s.fjz;
-  if (key == QLatin1String("fautoxb")) return s.fautoxb;
-  if (key == QLatin1String("fczpb")) return s.fczpb;
-  if (key == QLatin1String("zbqpflag")) return s.zbqpflag;
-  if (key == QLatin1String("zhbqpflag")) return s.zhbqpflag;
-  return s.wbqpflag;
-}
 
 QCheckBox* tickBox(const char* key, const QString& text) {
   auto* box = new QCheckBox(text);
@@ -185,16 +180,15 @@ Tfmsysset::Tfmsysset(const GatewaySettings& shown, IniFile& ini, const Clock& cl
 }
 
 void Tfmsysset::showValues(const GatewaySettings& s) {
-  for (const char* key : kFlagKeys)
-    findChild<QCheckBox*>(QLatin1String(key))->setChecked(flagOf(s, QLatin1String(key)) == QLatin1String("1"));
+  for (const FlagKey& f : kFlagKeys) findChild<QCheckBox*>(QLatin1String(f.key))->setChecked(s.*f.value);
   for (const TimeKey& t : kTimeKeys) {
-    const QString& value = s.*t.value;
-    if (!value.isEmpty()) findChild<QTimeEdit*>(QLatin1String(t.key))->setTime(QTime::fromString(value, kTimeFormat));
+    const QTime& value = s.*t.value;
+    if (value.isValid()) findChild<QTimeEdit*>(QLatin1String(t.key))->setTime(value);
   }
-  if (!s.ftqxd.isEmpty()) findChild<QLineEdit*>(QStringLiteral("ftqxd"))->setText(s.ftqxd);
-  swapDays_->setText(s.fdatelong.isEmpty() ? QStringLiteral("7") : s.fdatelong);
-  const QDate next = QDate::fromString(s.fdate, kDateFormat);
-  nextSwap_->setDate(next.isValid() ? next : clock_.now().date());
+  if (s.earlyClockOutMinutes)
+    findChild<QLineEdit*>(QStringLiteral("ftqxd"))->setText(QString::number(*s.earlyClockOutMinutes));
+  swapDays_->setText(s.swapDays ? QString::number(*s.swapDays) : QStringLiteral("7"));
+  nextSwap_->setDate(s.swapDate.isValid() ? s.swapDate : clock_.now().date());
 
   swapDays_->setEnabled(false);
   nextSwap_->setEnabled(false);
@@ -218,9 +212,10 @@ void Tfmsysset::choosePeriodicSwap() {
 
 void Tfmsysset::save() {
   try {
-    for (const char* key : kFlagKeys)
-      ini_.write(QLatin1String(key), findChild<QCheckBox*>(QLatin1String(key))->isChecked() ? QStringLiteral("1")
-                                                                                            : QStringLiteral("0"));
+    for (const FlagKey& f : kFlagKeys)
+      ini_.write(QLatin1String(f.key), findChild<QCheckBox*>(QLatin1String(f.key))->isChecked()
+                                           ? QStringLiteral("1")
+                                           : QStringLiteral("0"));
     if (dailySwap_->isChecked()) ini_.write(QStringLiteral("fdate"), clock_.now().date().toString(kDateFormat));
     if (periodicSwap_->isChecked()) {
       ini_.write(QStringLiteral("fdatelong"), swapDays_->text());

@@ -7,7 +7,7 @@ const QString kRoom = QStringLiteral("足疗101");
 
 class AddClock : public RoomFlowTest {
  protected:
-  AddClock() { settings.fjz = QStringLiteral("1"); }
+  AddClock() { settings.addClockInRoom = true; }
 
   // Technician 1 (J0001, a man) serving 足疗 (001: added clock 50 a unit, 30 minutes) since 14:00 until 15:00.
   void serving(const QString& state = QStringLiteral("上点")) {
@@ -115,7 +115,7 @@ TEST_F(AddClock, ChecksInOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     isolated([&] {
-      settings.fjz = QString::fromUtf8(c.fjz);
+      settings.addClockInRoom = loadedWith("fjz", QString::fromUtf8(c.fjz)).addClockInRoom;
       c.setup();
       const QList<Row> before = snapshot();
       EXPECT_EQ(run(QString::fromUtf8(c.request)), c.reply);
@@ -130,7 +130,7 @@ TEST_F(AddClock, FlagValues) {
   for (const char* flag : {"1", "2", "是", ""}) {
     SCOPED_TRACE(flag);
     isolated([&] {
-      settings.fjz = QString::fromUtf8(flag);
+      settings.addClockInRoom = loadedWith("fjz", QString::fromUtf8(flag)).addClockInRoom;
       serving();
       EXPECT_EQ(run(QStringLiteral("101#0#11#0#J0001#1###")), accepted(QStringLiteral("加钟成功")));
     });

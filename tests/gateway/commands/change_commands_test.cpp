@@ -7,7 +7,7 @@ const QString kRoom = QStringLiteral("足疗101");
 
 class ChangeCommands : public RoomFlowTest {
  protected:
-  ChangeCommands() { settings.flzgz = QStringLiteral("大轮牌"); }
+  ChangeCommands() { settings.board = Board::Big; }
 
   // Technician 2 (J0002, a woman) on a rotation order of 足疗 in 足疗101, with an added clock
   // still running and an earlier service finished; busy, his board place before the pick kept.
@@ -88,14 +88,14 @@ TEST_F(ChangeCommands, TechnicianChangeRefusals) {
       {"no board in force",
        [&] {
          technicianTwoServing();
-         settings.flzgz = QStringLiteral("轮牌");
+         settings.board = Board::None;  // zy_dm.flzgz "轮牌"
        },
        "101#0#10#0#J0002#", info(QStringLiteral("１０号错误"))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     isolated([&] {
-      settings.flzgz = QStringLiteral("大轮牌");
+      settings.board = Board::Big;
       c.setup();
       const QList<Row> before = snapshot();
       EXPECT_EQ(run(QString::fromUtf8(c.request)), c.reply);
@@ -111,25 +111,25 @@ TEST_F(ChangeCommands, ItemChangePrices) {
     const char* order;
     const char* oldPrice;
     const char* count;
-    const char* fhxm;
+    bool noCheaperItem;  // zy_dm.fhxm "是"
     const char* newItem;
     QString reply;
     Row line;  // fspname, fjg, fxfje, ftotal
   } cases[] = {
-      {"轮单", "98", "1", "是", "004", accepted(QStringLiteral("换项目成功")), {"泰式按摩", "198", "198", "198"}},
-      {"点单", "118", "2", "是", "004", accepted(QStringLiteral("换项目成功")), {"泰式按摩", "228", "456", "456"}},
-      {"CALL钟", "118", "1", "是", "004", accepted(QStringLiteral("换项目成功")), {"泰式按摩", "228", "228", "228"}},
-      {"加点", "50", "0.5", "是", "004", accepted(QStringLiteral("换项目成功")), {"泰式按摩", "70", "35", "35"}},
-      {"", "0", "1", "是", "004", accepted(QStringLiteral("换项目成功")), {"泰式按摩", "198", "198", "198"}},
-      {"轮单", "198", "1", "是", "005", refused(QStringLiteral("高价项目不能换低价项目")), {"足疗", "198", "", ""}},
-      {"轮单", "198", "1", "否", "005", accepted(QStringLiteral("换项目成功")), {"精油开背", "168", "168", "168"}},
-      {"轮单", "198", "1", "是", "004", accepted(QStringLiteral("换项目成功")), {"泰式按摩", "198", "198", "198"}},
-      {"轮单", "九十八", "1", "否", "004", info(QStringLiteral("１０号错误")), {"足疗", "九十八", "", ""}},
+      {"轮单", "98", "1", true, "004", accepted(QStringLiteral("换项目成功")), {"泰式按摩", "198", "198", "198"}},
+      {"点单", "118", "2", true, "004", accepted(QStringLiteral("换项目成功")), {"泰式按摩", "228", "456", "456"}},
+      {"CALL钟", "118", "1", true, "004", accepted(QStringLiteral("换项目成功")), {"泰式按摩", "228", "228", "228"}},
+      {"加点", "50", "0.5", true, "004", accepted(QStringLiteral("换项目成功")), {"泰式按摩", "70", "35", "35"}},
+      {"", "0", "1", true, "004", accepted(QStringLiteral("换项目成功")), {"泰式按摩", "198", "198", "198"}},
+      {"轮单", "198", "1", true, "005", refused(QStringLiteral("高价项目不能换低价项目")), {"足疗", "198", "", ""}},
+      {"轮单", "198", "1", false, "005", accepted(QStringLiteral("换项目成功")), {"精油开背", "168", "168", "168"}},
+      {"轮单", "198", "1", true, "004", accepted(QStringLiteral("换项目成功")), {"泰式按摩", "198", "198", "198"}},
+      {"轮单", "九十八", "1", false, "004", info(QStringLiteral("１０号错误")), {"足疗", "九十八", "", ""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.order) + " " + c.oldPrice + " x" + c.count + " to " + c.newItem);
     isolated([&] {
-      settings.fhxm = QString::fromUtf8(c.fhxm);
+      settings.noCheaperItem = c.noCheaperItem;
       openBill(kRoom, kBill);
       exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fspid, fspname, fjg, fcount, fld, fsdstate) "
                           "values (?, ?, '1', '001', '足疗', ?, ?, ?, '等待上点')"),

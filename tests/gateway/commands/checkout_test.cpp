@@ -166,7 +166,7 @@ TEST_F(Checkout, HeadOfficeLookup) {
   TempParlour office;
   office.db->exec(QStringLiteral("insert into zy_hyxx (fhyid, fphone, fmd) values ('Z001', '13700000001', '02')"));
   exec(QStringLiteral("update zy_dm set fzd = '是'"));
-  settings.fdm = QStringLiteral("01");
+  settings.storeCode = QStringLiteral("01");
   settings.headOfficeConnectString = office.connectString();
   billOf(98);
 

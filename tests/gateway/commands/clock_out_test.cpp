@@ -46,7 +46,7 @@ TEST_F(ClockOut, TimingWithTheMargin) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.margin) + " at " + c.at.toString().toStdString());
     isolated([&] {
-      settings.ftqxd = QString::fromUtf8(c.margin);
+      settings.earlyClockOutMinutes = loadedWith("ftqxd", QString::fromUtf8(c.margin)).earlyClockOutMinutes;
       p.clock.set(QDateTime(QDate(2026, 12, 15), c.at));
       const QList<Row> before = snapshot();
       EXPECT_EQ(clockOut(), c.reply);
@@ -86,8 +86,8 @@ TEST_F(ClockOut, EndsEveryLineHereAndNamesTheNextRoom) {
 
 // No room waits for him: he goes idle and the scheduler pass at once may send him to one.
 TEST_F(ClockOut, IdleAndOneSchedulerPass) {
-  settings.autolp = QStringLiteral("1");
-  settings.flzgz = QStringLiteral("大轮牌");
+  settings.assignWhenShort = true;
+  settings.board = Board::Big;
   inService();
   // A male rotation demand nobody met yet; technician 1 has waited longest of the men.
   openBill(QStringLiteral("足疗102"), QStringLiteral("100102"));
@@ -103,8 +103,8 @@ TEST_F(ClockOut, IdleAndOneSchedulerPass) {
 }
 
 TEST_F(ClockOut, IdleWhenTheSchedulerFindsNothing) {
-  settings.autolp = QStringLiteral("1");
-  settings.flzgz = QStringLiteral("大轮牌");
+  settings.assignWhenShort = true;
+  settings.board = Board::Big;
   inService();
   at(15, 2, 0);
   EXPECT_EQ(clockOut(), f3(QStringLiteral("下钟成功")));
@@ -139,7 +139,7 @@ TEST_F(ClockOut, RefusalsWriteNothing) {
        "101#0#01#0#J0001#", f4(QStringLiteral("重复下钟"))},
       {"in service without a planned end, margin set",
        [&] {
-         settings.ftqxd = QStringLiteral("5");
+         settings.earlyClockOutMinutes = 5;
          inService(QString());
        },
        "101#0#01#0#J0001#", info(QStringLiteral("０１号错误"))},
@@ -160,7 +160,7 @@ TEST_F(ClockOut, RefusalsWriteNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     isolated([&] {
-      settings.ftqxd = QStringLiteral("0");
+      settings.earlyClockOutMinutes = 0;
       c.setup();
       const QList<Row> before = snapshot();
       EXPECT_EQ(run(QString::fromUtf8(c.request)), c.reply);

@@ -7,7 +7,7 @@ QString line(const QString& text, int spaces) { return text + QString(spaces, QL
 
 class InformationQueries : public RoomFlowTest {
  protected:
-  InformationQueries() { settings.flzgz = QStringLiteral("大轮牌"); }
+  InformationQueries() { settings.board = Board::Big; }
   // Only these technicians idle; the rest on leave.
   void onlyIdle(const QString& ids) {
     exec(QStringLiteral("update zy_yg set fstate = '休假' where fdept = '技师'"));
@@ -80,7 +80,7 @@ TEST_F(InformationQueries, ModesAndTheirLines) {
        info(line(QStringLiteral("１男一组"), 12) + line(QStringLiteral("２３女二组"), 10))},
       {"4: fixed-position board, counts brought up to date first",
        [&] {
-         settings.flzgz = QStringLiteral("定位牌");
+         settings.board = Board::FixedPosition;
          onlyIdle(QStringLiteral("'1', '23', '24'"));
          exec(QStringLiteral("update zy_yg set flzcount = '9'"));
          exec(QStringLiteral("update zy_yg set fjl = '-1' where fygid = '24'"));
@@ -89,7 +89,7 @@ TEST_F(InformationQueries, ModesAndTheirLines) {
        },
        "101#0#07#4##",
        info(line(QStringLiteral("２４女二组"), 10) + line(QStringLiteral("２３女二组"), 10) + line(QStringLiteral("１男一组"), 12))},
-      {"4: no board", [&] { settings.flzgz = QString(); }, "101#0#07#4##", info(QStringLiteral("无头牌技师"))},
+      {"4: no board", [&] { settings.board = Board::None; }, "101#0#07#4##", info(QStringLiteral("无头牌技师"))},
       {"5: last out of this room",
        [&] {
          lineItem(r101, QStringLiteral("3"), QStringLiteral("已下点"), {}, {}, QStringLiteral("2026-12-15 13:30:00"));
@@ -128,7 +128,7 @@ TEST_F(InformationQueries, ModesAndTheirLines) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     isolated([&] {
-      settings.flzgz = QStringLiteral("大轮牌");
+      settings.board = Board::Big;
       c.setup();
       EXPECT_EQ(run(QString::fromUtf8(c.request)), c.reply);
     });

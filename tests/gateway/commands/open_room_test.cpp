@@ -57,7 +57,7 @@ TEST_F(OpenRoom, OpensTheRoomOnTheNextBill) {
   EXPECT_EQ(count(QStringLiteral("zy_xfclient")), 0);
 
   // Without the announcement setting, and with no persons keyed in.
-  settings.fkfsb = QStringLiteral("否");
+  settings.announceOpenings = false;
   EXPECT_EQ(run(QStringLiteral("102#0#02#0#P0002#R0002#")), accepted(QStringLiteral("开房成功")));
   EXPECT_EQ(rows(QStringLiteral("select fxfdid, fkduser, frs from zy_xfmain where froomname = '足疗102'")),
             (QList<Row>{{"100002", "F02", ""}}));

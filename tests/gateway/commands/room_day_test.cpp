@@ -8,9 +8,9 @@
 TEST(RoomDay, RotationAddClockTotalSelfCheckoutAndClockOut) {
   TempParlour p(true);
   GatewaySettings s;
-  s.fjz = QStringLiteral("1");
-  s.flzgz = QStringLiteral("大轮牌");
-  s.autolp = QStringLiteral("1");
+  s.addClockInRoom = true;
+  s.board = Board::Big;
+  s.assignWhenShort = true;
   GatewayHarness h(p, s);
   Db& db = *p.db;
   auto at = [&](int hh, int mm) { p.clock.set(QDateTime(QDate(2026, 12, 15), QTime(hh, mm, 0))); };

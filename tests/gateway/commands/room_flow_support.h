@@ -4,7 +4,7 @@
 // Helpers for the room life-cycle commands (open, clock in, cleaning) over the demo parlour.
 class RoomFlowTest : public RoomServiceTest {
  protected:
-  RoomFlowTest() { settings.fkfsb = QStringLiteral("是"); }
+  RoomFlowTest() { settings.announceOpenings = true; }
 
   void exec(const QString& sql, const QVariantList& params = {}) { p.db->exec(sql, params); }
   QString value(const QString& sql, const QVariantList& params = {}) { return p.db->value(sql, params); }

@@ -5,7 +5,7 @@
 TEST(RoomLifeCycle, OpenClockInCleanOverUdp) {
   TempParlour p(true);
   GatewaySettings s;
-  s.fkfsb = QStringLiteral("是");
+  s.announceOpenings = true;
   GatewayHarness h(p, s);
   Db& db = *p.db;
 

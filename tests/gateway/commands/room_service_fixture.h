@@ -3,6 +3,8 @@
 
 #include "gateway/commands/command_table.h"
 #include "gateway/core/reply.h"
+#include "gateway/core/startup.h"
+#include "store/config.h"
 #include "store/gbk.h"
 #include "tests/support/gateway_harness.h"
 
@@ -22,6 +24,12 @@ class RoomServiceTest : public ::testing::Test {
   void openBill(const QString& room, const QString& bill, const QString& state = QStringLiteral("未结账")) {
     p.db->exec(QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fstate) values (?, ?, ?)"), {bill, room, state});
     p.db->exec(QStringLiteral("insert into zy_xfdroombed (fxfdid, froomname) values (?, ?)"), {bill, room});
+  }
+  // What start-up makes of connect.ini holding this value for the key.
+  GatewaySettings loadedWith(const char* key, const QString& text) {
+    IniFile ini(p.path(QStringLiteral("connect.ini")));
+    ini.write(QLatin1String(key), text);
+    return loadSettings(ini, *p.db);
   }
   QList<Row> rows(const QString& sql, const QVariantList& params = {}) { return p.db->rows(sql, params); }
   int count(const QString& table) { return p.db->value(QStringLiteral("select count(*) from ") + table).toInt(); }

@@ -22,7 +22,7 @@ QList<QList<Row>> openingRows(TempParlour& p) {
 
 GatewaySettings announcing() {
   GatewaySettings s;
-  s.fkfsb = QStringLiteral("是");  // the opening also writes its announcement, the last write
+  s.announceOpenings = true;  // the opening also writes its announcement, the last write
   return s;
 }
 

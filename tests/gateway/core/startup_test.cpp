@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <functional>
+#include <optional>
 
+#include "common/log.h"
 #include "gateway/commands/command_table.h"
 #include "gateway/core/file_info.h"
 #include "gateway/core/gateway_service.h"
@@ -31,47 +34,170 @@ void touch(const QString& path) {
 TEST(Settings, OnlyConnectStringGivesTheDefaultsAndTheParlourValues) {
   Installation i;
   const GatewaySettings s = loadSettings(i.ini, *i.p.db);
-  const QString empty;
-  const QList<std::pair<QString, QString>> expected = {
-      {s.autocj, empty},  {s.fautoxb, empty},         {s.zbqpflag, empty},      {s.fcz1, "1"},   {s.fcz2, "1"},
-      {s.fmp, "0"},       {s.fjz, "0"},               {s.zbxbtime, "22:00:00"}, {s.fczpb, "0"},  {s.fdm, "01"},
-      {s.flzgz, "大轮牌"}, {s.fzd, "否"},              {s.blockPhone, empty},    {s.fdshb, "0"},  {s.wbeqptime, "19:00:00"}};
-  for (qsizetype k = 0; k < expected.size(); ++k) EXPECT_EQ(expected[k].first, expected[k].second) << "row " << k;
+  EXPECT_FALSE(s.startCollection);
+  EXPECT_FALSE(s.autoOffDuty);
+  EXPECT_FALSE(s.earlyCircle);
+  EXPECT_TRUE(s.remindBeforeEnd);
+  EXPECT_TRUE(s.remindAtEnd);
+  EXPECT_FALSE(s.roomLights);
+  EXPECT_FALSE(s.addClockInRoom);
+  EXPECT_EQ(s.earlyEnd, QTime(22, 0));
+  EXPECT_FALSE(s.rankByShift);
+  EXPECT_EQ(s.storeCode, QStringLiteral("01"));
+  EXPECT_EQ(s.board, Board::Big);
+  EXPECT_FALSE(s.headOfficeMembers);  // zy_dm.fzd "否"
+  EXPECT_EQ(s.blockPhone, QString());
+  EXPECT_FALSE(s.periodicSwap);
+  EXPECT_EQ(s.lateCircleTo, QTime(19, 0));
+  EXPECT_EQ(s.earlyClockOutMinutes, 0);
+  EXPECT_FALSE(s.swapDays.has_value());
+  EXPECT_FALSE(s.swapDate.isValid());
   EXPECT_EQ(s.gatewayPort, 8080);
   EXPECT_EQ(s.terminalPort, 180);
 }
 
+namespace {
+
+// Every field read from connect.ini, as text, so that a case shows which one moved.
+QStringList described(const GatewaySettings& s) {
+  const QString kTime = QStringLiteral("HH:mm:ss");
+  auto number = [](const std::optional<int>& n) { return n ? QString::number(*n) : QStringLiteral("none"); };
+  QStringList out;
+  for (const bool b : {s.startCollection, s.assignWhenShort, s.dailySwap, s.periodicSwap, s.autoOffDuty,
+                       s.remindBeforeEnd, s.remindAtEnd, s.roomLights, s.addClockInRoom, s.earlyCircle,
+                       s.middleCircle, s.lateCircle})
+    out << QString::number(b);
+  for (const QTime& t : {s.earlyStart, s.earlyEnd, s.earlyCircleFrom, s.earlyCircleTo, s.middleStart, s.middleEnd,
+                         s.middleCircleFrom, s.middleCircleTo, s.lateStart, s.lateEnd, s.lateCircleFrom,
+                         s.lateCircleTo, s.fixedStart, s.fixedEnd})
+    out << t.toString(kTime);
+  out << s.swapDate.toString(Qt::ISODate) << number(s.swapDays) << number(s.earlyClockOutMinutes) << s.blockPhone;
+  return out;
+}
+
+// Collects what the settings reader logs while it lives.
+class RoomlinkLog {
+ public:
+  RoomlinkLog() {
+    lines_.clear();
+    previous_ = qInstallMessageHandler(&RoomlinkLog::take);
+  }
+  ~RoomlinkLog() { qInstallMessageHandler(previous_); }
+  const QStringList& lines() const { return lines_; }
+
+ private:
+  static void take(QtMsgType, const QMessageLogContext& context, const QString& text) {
+    if (QLatin1String(context.category) == QLatin1String(lcRoomlink().categoryName())) lines_ << text;
+  }
+  static inline QStringList lines_;
+  QtMessageHandler previous_;
+};
+
+}  // namespace
+
+// Each key alone in the file changes its own field and nothing else.
 TEST(Settings, EveryKeyLandsInItsOwnField) {
-  Installation i;
-  const QList<std::pair<const char*, QString GatewaySettings::*>> keys = {
-      {"fdate", &GatewaySettings::fdate},         {"autocj", &GatewaySettings::autocj},
-      {"autolp", &GatewaySettings::autolp},       {"autohb", &GatewaySettings::autohb},
-      {"fautoxb", &GatewaySettings::fautoxb},     {"zbsbtime", &GatewaySettings::zbsbtime},
-      {"zbxbtime", &GatewaySettings::zbxbtime},   {"zbqpflag", &GatewaySettings::zbqpflag},
-      {"zbbqptime", &GatewaySettings::zbbqptime}, {"zbeqptime", &GatewaySettings::zbeqptime},
-      {"zhbsbtime", &GatewaySettings::zhbsbtime}, {"zhbxbtime", &GatewaySettings::zhbxbtime},
-      {"zhbqpflag", &GatewaySettings::zhbqpflag}, {"zhbbqptime", &GatewaySettings::zhbbqptime},
-      {"zhbeqptime", &GatewaySettings::zhbeqptime}, {"wbsbtime", &GatewaySettings::wbsbtime},
-      {"wbxbtime", &GatewaySettings::wbxbtime},   {"wbqpflag", &GatewaySettings::wbqpflag},
-      {"wbbqptime", &GatewaySettings::wbbqptime}, {"wbeqptime", &GatewaySettings::wbeqptime},
-      {"gdbsbtime", &GatewaySettings::gdbsbtime}, {"gdbxbtime", &GatewaySettings::gdbxbtime},
-      {"fdshb", &GatewaySettings::fdshb},         {"fdatelong", &GatewaySettings::fdatelong},
-      {"ftqxd", &GatewaySettings::ftqxd},         {"fcz1", &GatewaySettings::fcz1},
-      {"fcz2", &GatewaySettings::fcz2},           {"fmp", &GatewaySettings::fmp},
-      {"fjz", &GatewaySettings::fjz},             {"blockphone", &GatewaySettings::blockPhone},
+  const struct {
+    const char *key, *text;
+    std::function<void(GatewaySettings&)> expect;
+  } cases[] = {
+      {"fdate", "2026-03-04", [](GatewaySettings& s) { s.swapDate = QDate(2026, 3, 4); }},
+      {"autocj", "1", [](GatewaySettings& s) { s.startCollection = true; }},
+      {"autolp", "1", [](GatewaySettings& s) { s.assignWhenShort = true; }},
+      {"autohb", "1", [](GatewaySettings& s) { s.dailySwap = true; }},
+      {"fautoxb", "1", [](GatewaySettings& s) { s.autoOffDuty = true; }},
+      {"zbsbtime", "01:01:01", [](GatewaySettings& s) { s.earlyStart = QTime(1, 1, 1); }},
+      {"zbxbtime", "02:02:02", [](GatewaySettings& s) { s.earlyEnd = QTime(2, 2, 2); }},
+      {"zbqpflag", "1", [](GatewaySettings& s) { s.earlyCircle = true; }},
+      {"zbbqptime", "03:03:03", [](GatewaySettings& s) { s.earlyCircleFrom = QTime(3, 3, 3); }},
+      {"zbeqptime", "04:04:04", [](GatewaySettings& s) { s.earlyCircleTo = QTime(4, 4, 4); }},
+      {"zhbsbtime", "05:05:05", [](GatewaySettings& s) { s.middleStart = QTime(5, 5, 5); }},
+      {"zhbxbtime", "06:06:06", [](GatewaySettings& s) { s.middleEnd = QTime(6, 6, 6); }},
+      {"zhbqpflag", "1", [](GatewaySettings& s) { s.middleCircle = true; }},
+      {"zhbbqptime", "07:07:07", [](GatewaySettings& s) { s.middleCircleFrom = QTime(7, 7, 7); }},
+      {"zhbeqptime", "08:08:08", [](GatewaySettings& s) { s.middleCircleTo = QTime(8, 8, 8); }},
+      {"wbsbtime", "09:09:09", [](GatewaySettings& s) { s.lateStart = QTime(9, 9, 9); }},
+      {"wbxbtime", "10:10:10", [](GatewaySettings& s) { s.lateEnd = QTime(10, 10, 10); }},
+      {"wbqpflag", "1", [](GatewaySettings& s) { s.lateCircle = true; }},
+      {"wbbqptime", "11:11:11", [](GatewaySettings& s) { s.lateCircleFrom = QTime(11, 11, 11); }},
+      {"wbeqptime", "13:13:13", [](GatewaySettings& s) { s.lateCircleTo = QTime(13, 13, 13); }},
+      {"gdbsbtime", "14:14:14", [](GatewaySettings& s) { s.fixedStart = QTime(14, 14, 14); }},
+      {"gdbxbtime", "15:15:15", [](GatewaySettings& s) { s.fixedEnd = QTime(15, 15, 15); }},
+      {"fdshb", "1", [](GatewaySettings& s) { s.periodicSwap = true; }},
+      {"fdatelong", "9", [](GatewaySettings& s) { s.swapDays = 9; }},
+      {"ftqxd", "4", [](GatewaySettings& s) { s.earlyClockOutMinutes = 4; }},
+      {"fcz1", "0", [](GatewaySettings& s) { s.remindBeforeEnd = false; }},
+      {"fcz2", "0", [](GatewaySettings& s) { s.remindAtEnd = false; }},
+      {"fmp", "1", [](GatewaySettings& s) { s.roomLights = true; }},
+      {"fjz", "1", [](GatewaySettings& s) { s.addClockInRoom = true; }},
+      {"blockphone", "13912345678", [](GatewaySettings& s) { s.blockPhone = QStringLiteral("13912345678"); }},
   };
-  for (const auto& [key, field] : keys) i.ini.write(QLatin1String(key), QLatin1String(key) + QStringLiteral("-value"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    Installation i;
+    GatewaySettings expected = loadSettings(i.ini, *i.p.db);
+    c.expect(expected);
+    i.ini.write(QLatin1String(c.key), QLatin1String(c.text));
+    RoomlinkLog log;
+    EXPECT_EQ(described(loadSettings(i.ini, *i.p.db)), described(expected));
+    EXPECT_EQ(log.lines(), QStringList());
+  }
+
+  Installation i;
   i.ini.write(QStringLiteral("gatewayport"), QStringLiteral("18080"));
   i.ini.write(QStringLiteral("terminalport"), QStringLiteral("1180"));
-  i.p.db->exec(QStringLiteral("update zy_dm set fczpb = ?"), {QStringLiteral("是")});
+  i.p.db->exec(QStringLiteral("update zy_dm set fczpb = ?, fdm = ?, flzgz = ?, fkfsb = ?, fhxm = ?, fzd = ?"),
+               {QStringLiteral("是"), QStringLiteral("07"), QStringLiteral("定位牌"), QStringLiteral("是"),
+                QStringLiteral("是"), QStringLiteral("是")});
   const GatewaySettings s = loadSettings(i.ini, *i.p.db);
-  for (const auto& [key, field] : keys) EXPECT_EQ(s.*field, QLatin1String(key) + QStringLiteral("-value")) << key;
   EXPECT_EQ(s.gatewayPort, 18080);
   EXPECT_EQ(s.terminalPort, 1180);
-  EXPECT_EQ(s.fczpb, QStringLiteral("1"));
+  EXPECT_TRUE(s.rankByShift);
+  EXPECT_EQ(s.storeCode, QStringLiteral("07"));
+  EXPECT_EQ(s.board, Board::FixedPosition);
+  EXPECT_TRUE(s.announceOpenings);
+  EXPECT_TRUE(s.noCheaperItem);
+  EXPECT_TRUE(s.headOfficeMembers);
 
   i.ini.write(QStringLiteral("terminalport"), QStringLiteral("18o"));
   EXPECT_THROW(loadSettings(i.ini, *i.p.db), std::runtime_error);
+}
+
+// A value that does not read keeps the default and says why in the log; switches read as they always
+// have: on only for "1" (fjz: off only for "0"), and a number that does not read is none.
+TEST(Settings, ValuesThatDoNotReadKeepTheirDefaultAndAreLogged) {
+  const struct {
+    const char *key, *text;
+    std::function<void(GatewaySettings&)> expect;
+  } cases[] = {
+      {"zbxbtime", "22:00", [](GatewaySettings&) {}},
+      {"wbeqptime", "", [](GatewaySettings&) {}},
+      {"gdbxbtime", "9:00:00", [](GatewaySettings&) {}},
+      {"zhbbqptime", "25:00:00", [](GatewaySettings&) {}},
+      {"fdate", "2026-02-30", [](GatewaySettings&) {}},
+      {"fdatelong", "7天", [](GatewaySettings&) {}},
+      {"autocj", "yes", [](GatewaySettings&) {}},
+      {"fcz1", "on", [](GatewaySettings& s) { s.remindBeforeEnd = false; }},
+      {"fjz", "是", [](GatewaySettings& s) { s.addClockInRoom = true; }},
+      // Clock-out refuses to guess a margin: it fails until the file is corrected.
+      {"ftqxd", "5分", [](GatewaySettings& s) { s.earlyClockOutMinutes.reset(); }},
+      {"ftqxd", "", [](GatewaySettings& s) { s.earlyClockOutMinutes.reset(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.text);
+    Installation i;
+    GatewaySettings expected = loadSettings(i.ini, *i.p.db);
+    c.expect(expected);
+    i.ini.write(QLatin1String(c.key), QString::fromUtf8(c.text));
+    RoomlinkLog log;
+    EXPECT_EQ(described(loadSettings(i.ini, *i.p.db)), described(expected));
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines()[0].contains(QLatin1String(c.key) + QLatin1Char('='))) << log.lines()[0].toStdString();
+  }
+  // Neither rule word in zy_dm: no board.
+  Installation i;
+  i.p.db->exec(QStringLiteral("update zy_dm set flzgz = ?"), {QStringLiteral("轮牌")});
+  EXPECT_EQ(loadSettings(i.ini, *i.p.db).board, Board::None);
 }
 
 TEST(UpdateCheck, OffersTheUpdaterOnlyForANewerRegisteredBuild) {

@@ -21,7 +21,7 @@ class RotationTest : public ::testing::Test {
            {QString::fromLatin1(code), QStringLiteral("足疗") + QString::fromLatin1(code)});
     }
     exec(QStringLiteral("insert into zy_login (fgkh, fuser) values ('P0001', 'F01')"));
-    settings.flzgz = QStringLiteral("大轮牌");
+    settings.board = Board::Big;
   }
 
   void exec(const QString& sql, const QVariantList& params = {}) { p.db->exec(sql, params); }

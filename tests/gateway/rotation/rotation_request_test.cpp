@@ -104,8 +104,8 @@ TEST_F(RotationRequestTest, ZeroAskedAndTheLimitOfTen) {
 }
 
 TEST_F(RotationRequestTest, FixedBoardCountsTurnsBeforeItPicks) {
-  settings.flzgz = QStringLiteral("定位牌");
-  gateway.settings.flzgz = settings.flzgz;
+  settings.board = Board::FixedPosition;
+  gateway.settings.board = settings.board;
   tech({.id = "1", .sex = male(), .position = "1"});
   tech({.id = "2", .sex = male(), .position = "2"});
   // Technician 1 had a rotation turn today already; the stored count does not know it yet.

@@ -38,30 +38,31 @@ TEST_F(SchedulerTest, DutyFlagsAreSetAroundNoonOnly) {
 }
 
 TEST_F(SchedulerTest, IdleOnDutyTechniciansGoOffDutyAfterTheirShift) {
-  settings.fautoxb = QStringLiteral("1");
+  settings.autoOffDuty = true;
   // Fixed and middle shifts end at 23:59:59 and 22:00:00 unless a case says otherwise.
-  settings.gdbxbtime = QStringLiteral("23:59:59");
-  settings.zhbxbtime = QStringLiteral("22:00:00");
+  settings.fixedEnd = QTime(23, 59, 59);
+  settings.middleEnd = QTime(22, 0);
   const struct {
     const char* name;
-    QString early, late, now, states;  // states of 1 early, 2 middle, 3 late, 4 fixed
+    QTime early, late;
+    QString now, states;  // states of 1 early, 2 middle, 3 late, 4 fixed
   } cases[] = {
-      {"early ends 22:00, one second before", "22:00:00", "23:59:59", "2026-12-15 21:59:59", "空闲 空闲 空闲 空闲"},
-      {"early ends 22:00, at the end", "22:00:00", "23:59:59", "2026-12-15 22:00:00", "下班 下班 空闲 空闲"},
-      {"early ended yesterday, 03:00", "22:00:00", "23:59:59", "2026-12-16 03:00:00", "下班 下班 下班 下班"},
-      {"a new working day at 09:00", "22:00:00", "23:59:59", "2026-12-16 09:00:00", "空闲 空闲 空闲 空闲"},
-      {"late 23:59:59 seen at 07:30 next morning", "22:00:00", "23:59:59", "2026-12-16 07:30:00", "下班 下班 下班 下班"},
-      {"late 23:59:59, just before", "22:00:00", "23:59:59", "2026-12-15 23:59:58", "下班 下班 空闲 空闲"},
-      {"late ends 02:00, evening before", "22:00:00", "02:00:00", "2026-12-15 23:00:00", "下班 下班 空闲 空闲"},
-      {"late ends 02:00, 01:59", "22:00:00", "02:00:00", "2026-12-16 01:59:00", "下班 下班 空闲 下班"},
-      {"late ends 02:00, at 02:00", "22:00:00", "02:00:00", "2026-12-16 02:00:00", "下班 下班 下班 下班"},
-      {"late ends 02:00, 08:59:59", "22:00:00", "02:00:00", "2026-12-16 08:59:59", "下班 下班 下班 下班"},
-      {"late ends 02:00, 09:00", "22:00:00", "02:00:00", "2026-12-16 09:00:00", "空闲 空闲 空闲 空闲"},
+      {"early ends 22:00, one second before", QTime(22, 0), QTime(23, 59, 59), "2026-12-15 21:59:59", "空闲 空闲 空闲 空闲"},
+      {"early ends 22:00, at the end", QTime(22, 0), QTime(23, 59, 59), "2026-12-15 22:00:00", "下班 下班 空闲 空闲"},
+      {"early ended yesterday, 03:00", QTime(22, 0), QTime(23, 59, 59), "2026-12-16 03:00:00", "下班 下班 下班 下班"},
+      {"a new working day at 09:00", QTime(22, 0), QTime(23, 59, 59), "2026-12-16 09:00:00", "空闲 空闲 空闲 空闲"},
+      {"late 23:59:59 seen at 07:30 next morning", QTime(22, 0), QTime(23, 59, 59), "2026-12-16 07:30:00", "下班 下班 下班 下班"},
+      {"late 23:59:59, just before", QTime(22, 0), QTime(23, 59, 59), "2026-12-15 23:59:58", "下班 下班 空闲 空闲"},
+      {"late ends 02:00, evening before", QTime(22, 0), QTime(2, 0), "2026-12-15 23:00:00", "下班 下班 空闲 空闲"},
+      {"late ends 02:00, 01:59", QTime(22, 0), QTime(2, 0), "2026-12-16 01:59:00", "下班 下班 空闲 下班"},
+      {"late ends 02:00, at 02:00", QTime(22, 0), QTime(2, 0), "2026-12-16 02:00:00", "下班 下班 下班 下班"},
+      {"late ends 02:00, 08:59:59", QTime(22, 0), QTime(2, 0), "2026-12-16 08:59:59", "下班 下班 下班 下班"},
+      {"late ends 02:00, 09:00", QTime(22, 0), QTime(2, 0), "2026-12-16 09:00:00", "空闲 空闲 空闲 空闲"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    settings.zbxbtime = c.early;
-    settings.wbxbtime = c.late;
+    settings.earlyEnd = c.early;
+    settings.lateEnd = c.late;
     tickAt(c.now);
     EXPECT_EQ(states(), c.states);
   }
@@ -73,14 +74,14 @@ TEST_F(SchedulerTest, IdleOnDutyTechniciansGoOffDutyAfterTheirShift) {
   Scheduler(*p.db, p.clock, settings, console).tick();
   EXPECT_EQ(states(), QStringLiteral("占用 空闲 空闲 空闲"));
   // Switched off: nobody.
-  settings.fautoxb = QString();
+  settings.autoOffDuty = false;
   tickAt(QStringLiteral("2026-12-16 03:00:00"));
   EXPECT_EQ(states(), QStringLiteral("空闲 空闲 空闲 空闲"));
 }
 
 TEST_F(SchedulerTest, CircleWindowsCloseAQuarterHourBeforeTheirEnd) {
-  settings.zbqpflag = QStringLiteral("1");  // early 16:00:00 to 17:30:00
-  settings.wbqpflag = QStringLiteral("1");  // late 16:00:00 to 19:00:00
+  settings.earlyCircle = true;  // early 16:00:00 to 17:30:00
+  settings.lateCircle = true;  // late 16:00:00 to 19:00:00
   const struct {
     const char* now;
     QString states;
@@ -95,9 +96,9 @@ TEST_F(SchedulerTest, CircleWindowsCloseAQuarterHourBeforeTheirEnd) {
     EXPECT_EQ(states(), c.states);
   }
   // A window end that is not a time ends the tick there: the assignment after it does not run.
-  settings.zhbqpflag = QStringLiteral("1");
-  settings.zhbeqptime = QString();
-  settings.autolp = QStringLiteral("1");
+  settings.middleCircle = true;
+  settings.middleCircleTo = QTime();
+  settings.assignWhenShort = true;
   waitingDemand(QStringLiteral("足疗101"), QStringLiteral("足疗"), male(), QStringLiteral("2026-12-15 13:00:00"));
   exec(QStringLiteral("update zy_yg set fstate = '空闲'"));
   at(QStringLiteral("2026-12-15 16:30:00"));
@@ -108,7 +109,7 @@ TEST_F(SchedulerTest, CircleWindowsCloseAQuarterHourBeforeTheirEnd) {
 class AssignmentTest : public SchedulerTest {
  protected:
   AssignmentTest() {
-    settings.autolp = QStringLiteral("1");
+    settings.assignWhenShort = true;
     exec(QStringLiteral("update zy_yg set fstate = '占用', fsdtime = '2026-12-15 08:00:00'"));
     at(QStringLiteral("2026-12-15 14:00:00"));
   }
@@ -147,18 +148,18 @@ TEST_F(AssignmentTest, ExclusionsSexAndTheSwitchAreHonoured) {
   exec(QStringLiteral("update zy_yg set fstate = '空闲' where fygid in ('1', '3')"));
   exec(QStringLiteral("insert into zy_hjs (froomname, fygid) values ('足疗101', '3')"));
   waitingDemand(QStringLiteral("足疗101"), QStringLiteral("足疗"), female(), QStringLiteral("2026-12-15 13:00:00"));
-  settings.autolp = QStringLiteral("0");
+  settings.assignWhenShort = false;
   Scheduler(*p.db, p.clock, settings, console).tick();
   waitingDemand(QStringLiteral("足疗102"), QStringLiteral("足疗"), QStringLiteral("不限"), QStringLiteral("2026-12-15 13:05:00"));
   EXPECT_EQ(count(QStringLiteral("zy_jsyy")), 0);
-  settings.autolp = QStringLiteral("1");
+  settings.assignWhenShort = true;
   // Room 101 excludes the only idle woman; any sex other than "女" asks for a man.
   EXPECT_EQ(tick(), 1);
   EXPECT_EQ(rows(QStringLiteral("select froomname, fygid from zy_xfclient order by fid")),
             (QList<Row>{{"足疗101", ""}, {"足疗102", "1"}}));
   // Without a known board nobody is assigned.
   exec(QStringLiteral("update zy_yg set fstate = '空闲' where fygid = '4'"));
-  settings.flzgz = QStringLiteral("别的");
+  settings.board = Board::None;  // zy_dm.flzgz "别的"
   EXPECT_EQ(tick(), 0);
 }
 

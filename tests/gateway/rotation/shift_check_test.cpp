@@ -13,7 +13,7 @@ class ShiftCheckTest : public RotationTest {
     tech({.id = "4", .sex = female(), .sdtime = "2026-12-15 07:00:00", .shift = "固定班"});
   }
   ShiftCheck check(IniFile& file, Board board = Board::Big) {
-    return ShiftCheck(*p.db, p.clock, file, board, console, QStringLiteral("0"));
+    return ShiftCheck(*p.db, p.clock, file, board, console, false);
   }
   QString column(const char* name) {
     QStringList s;
@@ -98,17 +98,17 @@ TEST_F(ShiftCheckTest, BigBoardRankedByShiftQueuesMiddleThenLateBehindTheEarlySh
   tech({.id = "5", .sex = male(), .sdtime = "2026-12-15 11:00:00", .shift = "中班"});
   tech({.id = "6", .sex = male(), .sdtime = "2026-12-15 06:00:00", .shift = "早班"});
   at(QStringLiteral("2026-12-15 15:00:00"));
-  resetRanking(*p.db, p.clock, Board::Big, QStringLiteral("1"), FixedShiftNumbering::Renumbered);
+  resetRanking(*p.db, p.clock, Board::Big, true, FixedShiftNumbering::Renumbered);
   // Latest early 10:00:00: middle 2 (09:00) then 5 (11:00), then late 3; early and fixed keep theirs.
   EXPECT_EQ(rows(QStringLiteral("select fygid, fsdtime from zy_yg order by fygid")),
             (QList<Row>{{"1", "2026-12-15 10:00:00"}, {"2", "2026-12-15 10:00:01"}, {"3", "2026-12-15 10:00:03"},
                         {"4", "2026-12-15 07:00:00"}, {"5", "2026-12-15 10:00:02"}, {"6", "2026-12-15 06:00:00"}}));
   // No early shift: the queue starts at the current time. Without ranking by shift nothing moves.
   exec(QStringLiteral("update zy_yg set fbc = '中班' where fbc = '早班'"));
-  resetRanking(*p.db, p.clock, Board::Big, QStringLiteral("1"), FixedShiftNumbering::Renumbered);
+  resetRanking(*p.db, p.clock, Board::Big, true, FixedShiftNumbering::Renumbered);
   EXPECT_EQ(value(QStringLiteral("select min(fsdtime) from zy_yg where fbc = '中班'")), QStringLiteral("2026-12-15 15:00:01"));
   const QList<Row> before = rows(QStringLiteral("select * from zy_yg"));
-  resetRanking(*p.db, p.clock, Board::Big, QStringLiteral("0"), FixedShiftNumbering::Renumbered);
+  resetRanking(*p.db, p.clock, Board::Big, false, FixedShiftNumbering::Renumbered);
   EXPECT_EQ(rows(QStringLiteral("select * from zy_yg")), before);
 }
 
@@ -120,14 +120,14 @@ TEST_F(ShiftCheckTest, FixedBoardIsNumberedShiftByShiftOrOverAll) {
   at(QStringLiteral("2026-12-15 15:00:00"));
   const struct {
     const char* name;
-    QString byShift;
+    bool byShift;
     FixedShiftNumbering fixedShift;
     QString positions;  // fxh of 1..5
   } cases[] = {
-      {"by shift, shift check", "1", FixedShiftNumbering::Renumbered, "2 3 4 5 1"},
-      {"by shift, button: the fixed shift keeps its number", "1", FixedShiftNumbering::Kept, "2 3 4 9 1"},
+      {"by shift, shift check", true, FixedShiftNumbering::Renumbered, "2 3 4 5 1"},
+      {"by shift, button: the fixed shift keeps its number", true, FixedShiftNumbering::Kept, "2 3 4 9 1"},
       // Not by shift: counts as stored (1 has none yet), then old position: 5 (fxh 1 of the numbers) first.
-      {"over all, by count then old position", "0", FixedShiftNumbering::Renumbered, "2 3 4 5 1"},
+      {"over all, by count then old position", false, FixedShiftNumbering::Renumbered, "2 3 4 5 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,7 +143,7 @@ TEST_F(ShiftCheckTest, FixedBoardIsNumberedShiftByShiftOrOverAll) {
   exec(QStringLiteral("update zy_yg set fxh = '10' where fygid = '2'"));
   exec(QStringLiteral("update zy_yg set fxh = '9' where fygid in ('1', '3', '4')"));
   exec(QStringLiteral("update zy_yg set fjl = '-1' where fygid = '4'"));
-  resetRanking(*p.db, p.clock, Board::FixedPosition, QStringLiteral("0"), FixedShiftNumbering::Renumbered);
+  resetRanking(*p.db, p.clock, Board::FixedPosition, false, FixedShiftNumbering::Renumbered);
   EXPECT_EQ(column("fxh"), QStringLiteral("2 5 3 1 4"));
 }
 
@@ -166,7 +166,7 @@ TEST_F(ShiftCheckTest, ManualResetAsksTwiceAndResetsInAnyCase) {
   EXPECT_EQ(column("fsdtime"), QStringLiteral("2026-12-15 10:00:00 2026-12-15 10:00:01 2026-12-15 10:00:02 2026-12-15 07:00:00"));
   EXPECT_EQ(column("fjl"), QStringLiteral("0 0 0 0"));
   EXPECT_EQ(console.lines(), QStringList{QStringLiteral("更换技师班次成功！")});
-  EXPECT_EQ(c.rankByShift(), QStringLiteral("1"));
+  EXPECT_TRUE(c.rankByShift());
 
   ScriptedOperator swap;
   swap.answers = {true, true};

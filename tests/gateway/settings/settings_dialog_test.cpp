@@ -46,13 +46,13 @@ struct Dialog {
 
 TEST(SettingsDialog, ShowsLoadedValuesAndSavesEveryKey) {
   GatewaySettings s;
-  s.autocj = QStringLiteral("1");
-  s.fcz2 = QStringLiteral("0");
-  s.fmp = QStringLiteral("1");   // hidden: saved as shown
-  s.fczpb = QStringLiteral("1");  // hidden: saved as shown
-  s.zhbqpflag = QStringLiteral("1");
-  s.ftqxd = QStringLiteral("3");
-  s.wbxbtime = QStringLiteral("23:30:00");
+  s.startCollection = true;
+  s.remindAtEnd = false;
+  s.roomLights = true;   // hidden: saved as shown
+  s.rankByShift = true;  // hidden: saved as shown
+  s.middleCircle = true;
+  s.earlyClockOutMinutes = 3;
+  s.lateEnd = QTime(23, 30);
   Dialog t(s);
   EXPECT_EQ(t.d->windowTitle(), QStringLiteral("数据采集-自动圈牌设置"));
   EXPECT_TRUE(t.child<QCheckBox>("autocj")->isChecked());
@@ -91,23 +91,23 @@ TEST(SettingsDialog, ShowsLoadedValuesAndSavesEveryKey) {
 TEST(SettingsDialog, SwapBoxesExcludeEachOtherAndAClickLeavesItsBoxTicked) {
   const struct {
     const char* name;
-    const char *autohb, *fdshb;  // as loaded
+    bool dailySwap, periodicSwap;  // autohb, fdshb as loaded
     const char* clicked;
     bool daily, periodic;  // afterwards; the days and date fields follow the periodic box
   } cases[] = {
-      {"periodic over daily", "1", "0", "fdshb", false, true},
-      {"daily over periodic", "0", "1", "autohb", true, false},
-      {"ticked daily clicked again", "1", "0", "autohb", true, false},
-      {"ticked periodic clicked again", "0", "1", "fdshb", false, true},
-      {"daily from neither", "0", "0", "autohb", true, false},
+      {"periodic over daily", true, false, "fdshb", false, true},
+      {"daily over periodic", false, true, "autohb", true, false},
+      {"ticked daily clicked again", true, false, "autohb", true, false},
+      {"ticked periodic clicked again", false, true, "fdshb", false, true},
+      {"daily from neither", false, false, "autohb", true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     GatewaySettings s;
-    s.autohb = QString::fromLatin1(c.autohb);
-    s.fdshb = QString::fromLatin1(c.fdshb);
+    s.dailySwap = c.dailySwap;
+    s.periodicSwap = c.periodicSwap;
     Dialog t(s);
-    EXPECT_EQ(t.child<QLineEdit>("fdatelong")->isEnabled(), *c.fdshb == '1');
+    EXPECT_EQ(t.child<QLineEdit>("fdatelong")->isEnabled(), c.periodicSwap);
     t.click(c.clicked);
     EXPECT_EQ(t.child<QCheckBox>("autohb")->isChecked(), c.daily);
     EXPECT_EQ(t.child<QCheckBox>("fdshb")->isChecked(), c.periodic);
@@ -119,8 +119,8 @@ TEST(SettingsDialog, SwapBoxesExcludeEachOtherAndAClickLeavesItsBoxTicked) {
 TEST(SettingsDialog, PeriodicSwapSavesDaysAndDateDailySwapSavesToday) {
   {
     GatewaySettings s;
-    s.autohb = QStringLiteral("1");
-    s.fdate = QStringLiteral("2026-12-20");
+    s.dailySwap = true;
+    s.swapDate = QDate(2026, 12, 20);
     Dialog t(s);
     t.click("fdshb");
     QLineEdit* days = t.child<QLineEdit>("fdatelong");
