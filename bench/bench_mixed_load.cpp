@@ -172,6 +172,7 @@ int main(int argc, char** argv) {
 
   QTemporaryDir dir;
   FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0)));
+  createSqliteFile(dir.filePath(QStringLiteral("bench.db")));
   auto db = Db::open(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("bench.db")), clock);
   schema::create(*db);
   addDemoParlour(*db);
