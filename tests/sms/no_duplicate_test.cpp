@@ -2,12 +2,14 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "sms/service/dispatch.h"
 #include "sms/service/gateway_client.h"
 #include "sms/service/send_journal.h"
 #include "sms/service/settings.h"
 #include "tests/sms/sms_support.h"
+#include "tests/support/read_only_path.h"
 #include "tests/support/temp_parlour.h"
 
 namespace {
@@ -189,4 +191,16 @@ TEST(NoDuplicate, ErrorAnsweringMessageLetsTheOthersThrough) {
   EXPECT_EQ(dispatchTick(*p.db, p.clock, unreachable, account(), current, journal).kind, DispatchResult::GatewayDown);
   EXPECT_EQ(outcome(p, waiting), (Row{"等待发送", "0", "会员验证"}));
   EXPECT_TRUE(journal.entries().isEmpty());
+}
+
+// The journal must outlive a power cut, so it goes beside connect.ini rather than beside the lock
+// (often in memory); only a folder that takes no new file sends it to the lock's folder.
+TEST(NoDuplicate, JournalLivesBesideConnectIniUnlessThatFolderTakesNoFile) {
+  QTemporaryDir dir;
+  const QString config = dir.filePath(QStringLiteral("connect.ini"));
+  const QString lock = QStringLiteral("/run/lock/textpost-x.lock");
+  EXPECT_EQ(SendJournal::placeFor(config, lock), dir.filePath(QStringLiteral("textpost.journal")));
+  ReadOnlyPath readOnly(dir.path());
+  if (!readOnly.ok()) GTEST_SKIP() << readOnly.why().toStdString();
+  EXPECT_EQ(SendJournal::placeFor(config, lock), QStringLiteral("/run/lock/textpost-x.journal"));
 }
