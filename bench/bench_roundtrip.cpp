@@ -134,9 +134,7 @@ int main(int argc, char** argv) {
 
   QTemporaryDir dir;
   FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0)));
-  createSqliteFile(dir.filePath(QStringLiteral("bench.db")));
-  auto db = Db::open(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("bench.db")), clock);
-  schema::create(*db);
+  auto db = schema::createSqlite(dir.filePath(QStringLiteral("bench.db")), clock);
   addDemoParlour(*db);
 
   GatewaySettings settings;

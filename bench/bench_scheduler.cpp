@@ -75,8 +75,7 @@ int main(int argc, char** argv) {
   const int ticks = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
   QTemporaryDir dir;
   FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0)));
-  auto db = Db::open(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("bench.db")), clock);
-  schema::create(*db);
+  auto db = schema::createSqlite(dir.filePath(QStringLiteral("bench.db")), clock);
   fillParlour(*db);
   GatewaySettings settings;
   settings.board = Board::Big;

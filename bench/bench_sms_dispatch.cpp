@@ -77,9 +77,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
   FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(23, 59, 59)));
-  createSqliteFile(dir.filePath("bench.db"));
-  auto db = Db::open(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath("bench.db"), clock);
-  schema::create(*db);
+  auto db = schema::createSqlite(dir.filePath("bench.db"), clock);
   const int total = 100000;
 
   SmsSettings s;

@@ -37,9 +37,7 @@ struct Fixture {
   QString schemaSignature;
 
   Fixture() {
-    createSqliteFile(dir.filePath(QStringLiteral("fuzz.db")));
-    db = Db::open(QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("fuzz.db")), clock);
-    schema::create(*db);
+    db = schema::createSqlite(dir.filePath(QStringLiteral("fuzz.db")), clock);
     addDemoParlour(*db);
     settings.blockPhone = QStringLiteral("13800000000");
     ctx = std::make_unique<Context>(Context{*db, clock, settings, console});

@@ -303,6 +303,13 @@ void create(Db& db) {
   db.exec(QStringLiteral("create view Vzy_jsldcount as ") + withWords(kViewJsldcountSqlite, false));
 }
 
+std::unique_ptr<Db> createSqlite(const QString& path, const Clock& clock) {
+  createSqliteFile(path);
+  std::unique_ptr<Db> db = Db::open(QStringLiteral("Provider=SQLite;Data Source=") + path, clock);
+  create(*db);
+  return db;
+}
+
 namespace {
 
 QString quoted(const QString& text) { return QStringLiteral("N'") + QString(text).replace(QLatin1String("'"), QLatin1String("''")) + QLatin1Char('\''); }

@@ -1,7 +1,9 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <memory>
 
+class Clock;
 class Db;
 
 // Tables, views, indexes and the rotation-count procedure of a stand-alone installation.
@@ -25,6 +27,8 @@ const QList<Table>& tables();
 // Creates what is missing (tables, columns, views, indexes); rows already stored stay. Sets the
 // procedure stand-ins on the connection.
 void create(Db& db);
+// Makes the SQLite file at path (see createSqliteFile), opens it and creates the schema. Throws DbError.
+std::unique_ptr<Db> createSqlite(const QString& path, const Clock& clock);
 struct ScriptOptions {
   // Alter the views and the procedure that already exist; by default they belong to the front desk.
   bool replaceViews = false;

@@ -4,9 +4,7 @@
 #include "store/schema.h"
 
 TempParlour::TempParlour(bool withDemo) {
-  createSqliteFile(path(QStringLiteral("parlour.db")));
-  db = Db::open(connectString(), clock);
-  schema::create(*db);
+  db = schema::createSqlite(path(QStringLiteral("parlour.db")), clock);
   if (withDemo) addDemoParlour(*db);
 }
 

@@ -46,9 +46,7 @@ int main(int argc, char** argv) {
   if (demo.board != rotation_rule::kBigBoard && demo.board != rotation_rule::kFixedBoard) return usage();
   try {
     SystemClock clock;
-    createSqliteFile(file);
-    auto db = Db::open(QStringLiteral("Provider=SQLite;Data Source=") + file, clock);
-    schema::create(*db);
+    auto db = schema::createSqlite(file, clock);
     common::printLine(stdout, QStringLiteral("schema ready in %1").arg(QFileInfo(file).absoluteFilePath()));
     if (args.contains(QStringLiteral("--demo")))
       for (const QString& line : addDemoParlour(*db, demo)) common::printLine(stdout, line);
