@@ -3,7 +3,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build; extra=()
-if [ "${1:-}" = "--sanitize" ]; then dir=build-sanitize; extra=(-DPARLOUR_SANITIZE=ON); fi
+# ccache, where installed, makes rebuilds in several checkouts of the tree cheap.
+if command -v ccache >/dev/null; then
+  extra+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+fi
+if [ "${1:-}" = "--sanitize" ]; then dir=build-sanitize; extra+=(-DPARLOUR_SANITIZE=ON); fi
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
 # One build: the full output goes to $dir/build.log, errors and warnings to the screen, and a
 # failed build fails the script (pipefail).
