@@ -52,7 +52,7 @@ void fill(Db& db, int total, int waiting, const QString& waitingProduct) {
             {QStringLiteral("客人%1").arg(i), QStringLiteral("138%1").arg(i, 8, 10, QLatin1Char('0')),
              QStringLiteral("尊敬的会员您好，您的验证码为%1。").arg(i % 10000, 4, 10, QLatin1Char('0')),
              wait ? sms_state::kWaiting : (i % 10 ? sms_state::kSent : sms_state::kFailed),
-             wait ? 0 : i % 4, dateTimeText(day.addSecs(qint64(i) * 86399 / total)),
+             wait ? 0 : i % 4, day.addSecs(qint64(i) * 86399 / total),
              wait ? sms_type::kBusiness : QStringLiteral("1,%1").arg(i),
              wait ? waitingProduct : sms_product::kMarketing});
   }

@@ -5,7 +5,8 @@
   check_tsql.py --sqlite-side FILE     the SQLite renderings of the recorded statements must be refused
   check_tsql.py --self-test            each known fault is found, each good form passes
 
-FILE holds the JSON lines the Db layer appends under PARLOUR_SQL_RECORD: {"server", "sqlite", "site"}.
+FILE holds the JSON lines the Db layer appends under PARLOUR_SQL_RECORD: {"server", "sqlite", "site",
+"params"}, params being the bound values as SQL Server receives them.
 A script is the output of `parlour-db sqlserver-script`: batches separated by "go" lines.
 
 The grammar is sqlfluff's T-SQL dialect. Around it, what a grammar cannot see: ODBC '?' markers
@@ -59,6 +60,8 @@ PLACEHOLDER = re.compile(r"\?")
 CREATE_MODULE = re.compile(r"\bcreate\s+(view|proc|procedure|function|trigger)\b", re.I)
 DATE_FUNC = re.compile(r"\b(dateadd|datediff|datepart|datename)\s*\(\s*([^,\s)]+)", re.I)
 LANGUAGE_DATE = re.compile(r"^\d{4}-\d{2}-\d{2}( \d{1,2}:\d{2}.*)?$")
+# A bound text in the row date-time form: a date-time that travels as text, read by the login's date format.
+DATE_TEXT_PARAM = re.compile(r"^\d{4}-\d{2}-\d{2} \d{1,2}:\d{2}")
 DYNAMIC = re.compile(r"\bexec(?:ute)?\s*(?:\(\s*|sp_executesql\s+)N'((?:[^']|'')*)'", re.I)
 
 _linter = None
@@ -177,13 +180,25 @@ def check_all(items, jobs):
 
 
 def read_records(path):
+    """One record per statement; "runs" holds the bound values of each line written for it."""
     records = {}
     with open(path, encoding="utf-8") as f:
         for line in f:
             if line.strip():
                 r = json.loads(line)
-                records.setdefault(r["server"], r)
+                first = records.setdefault(r["server"], dict(r, runs=[]))
+                first["runs"].append((r["site"], r.get("params", [])))
     return list(records.values())
+
+
+def param_faults(runs):
+    """Bound values SQL Server would read differently by the login's language."""
+    faults = []
+    for site, params in runs:
+        for v in params:
+            if isinstance(v, str) and DATE_TEXT_PARAM.match(v):
+                faults.append("date-time bound as text '%s' at %s (bind the date-time value)" % (v, site))
+    return sorted(set(faults))
 
 
 # ---- statement literals in the sources that no test reached ----
@@ -294,15 +309,28 @@ SELF_TEST = [
 ]
 
 
+PARAM_SELF_TEST = [
+    ([("a.cpp:1", ["2026-12-15 08:00:00", "x"])], "bound as text"),
+    ([("a.cpp:1", ["2026-12-15 8:00", 1])], "bound as text"),
+    ([("a.cpp:1", ["2026-12-15T08:00:00", "2026-12-05", "12/05/2026", None, 3])], None),
+]
+
+
 def self_test():
     failures = 0
+    for runs, expected in PARAM_SELF_TEST:
+        faults = param_faults(runs)
+        ok = (not faults) if expected is None else any(expected in f for f in faults)
+        if not ok:
+            failures += 1
+            print("SELF-TEST FAILED: values %s\n  expected %s, found %s" % (runs, expected or "no fault", faults or "none"))
     for sql, expected in SELF_TEST:
         faults = check_batch(sql)
         ok = (not faults) if expected is None else any(expected in f for f in faults)
         if not ok:
             failures += 1
             print("SELF-TEST FAILED: %s\n  expected %s, found %s" % (sql, expected or "no fault", faults or "none"))
-    print("self-test: %d cases, %d failed" % (len(SELF_TEST), failures))
+    print("self-test: %d cases, %d failed" % (len(SELF_TEST) + len(PARAM_SELF_TEST), failures))
     return 1 if failures else 0
 
 
@@ -341,6 +369,9 @@ def main():
         text = open(path, encoding="utf-8").read()
         items += [("%s batch %d" % (os.path.basename(path), i + 1), b) for i, b in enumerate(script_batches(text))]
     results = check_all(items, a.jobs)
+    for i, r in enumerate(records):  # the statements come first in items
+        label, batch, faults = results[i]
+        results[i] = (label, batch, faults + param_faults(r["runs"]))
     bad = [(label, batch, faults) for label, batch, faults in results if faults]
     for label, batch, faults in bad:
         print("NOT T-SQL: %s\n  %s" % (label, batch.strip().replace("\n", "\n  ")))

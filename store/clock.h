@@ -38,5 +38,10 @@ class OffsetClock final : public Clock {
 
 // "yyyy-MM-dd HH:mm:ss", the form every date-time row value takes.
 QString dateTimeText(const QDateTime& t);
+// "yyyy-MM-ddTHH:mm:ss": ISO 8601, which SQL Server reads the same under every language.
+QString isoDateTimeText(const QDateTime& t);
+// The fixed forms "yyyy-MM-dd", "yyyy-MM-dd HH:mm", "yyyy-MM-dd HH:mm:ss" (a 'T' for the space,
+// fractions of a second dropped) read without a format parser; false for anything else.
+bool parseRowDateTime(QStringView text, QDate* date, int* secondsOfDay);
 // Reads the forms the databases hand back ("yyyy-MM-dd HH:mm:ss", with 'T' or fractions); invalid if none fits.
 QDateTime parseDateTimeText(const QString& text);

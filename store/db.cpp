@@ -14,11 +14,12 @@
 #include <QAtomicInt>
 #include <cstdlib>
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QSet>
+#include <QHash>
 #include <QSqlRecord>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +27,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+
+QVariant serverParameter(const QVariant& v) { return Dialect(Backend::SqlServer).parameter(v); }
 
 namespace {
 
@@ -77,9 +80,11 @@ void registerSqliteFunctions(QSqlDatabase& db, const Clock& clock) {
 }
 
 // With PARLOUR_SQL_RECORD=FILE (tests only) every distinct statement the programs prepare is
-// appended to FILE as one JSON line: its SQL Server form, its SQLite form and where it was run.
-// Statements run by the tests themselves are left out. Whole lines go in one append, so the
-// processes of a parallel test run may share the file.
+// appended to FILE as one JSON line: its SQL Server form, its SQLite form, where it was run and the
+// values of its first run as SQL Server receives them. A statement is written again, once, the
+// first time it binds a text in the row date-time form: a date-time travelling as text, which
+// SQL Server would read by the login's date format. Statements run by the tests themselves are
+// left out. Whole lines go in one append, so the processes of a parallel test run may share the file.
 class StatementRecorder {
  public:
   static StatementRecorder* instance() {
@@ -90,16 +95,25 @@ class StatementRecorder {
     return recorder;
   }
 
-  void record(const QString& server, const QString& sqlite, const Db::Site& site) {
+  void record(const QString& server, const QString& sqlite, const Db::Site& site, const QVariantList& params) {
     static const QRegularExpression testSource(QStringLiteral("(^|/)tests/"));
     const QString file = QString::fromUtf8(site.file_name());
     if (file.contains(testSource)) return;
+    QJsonArray values;
+    bool dateText = false;
+    for (const QVariant& p : params) {
+      const QVariant v = serverParameter(p);
+      if (v.typeId() == QMetaType::QString && v.toString().contains(rowDateTimeText())) dateText = true;
+      values.append(QJsonValue::fromVariant(v));
+    }
     QMutexLocker lock(&mutex_);
-    if (seen_.contains(server)) return;
-    seen_.insert(server);
+    const auto seen = seen_.constFind(server);
+    if (seen != seen_.cend() && (*seen || !dateText)) return;
+    seen_.insert(server, dateText);
     const QJsonObject line{{QStringLiteral("server"), server},
                            {QStringLiteral("sqlite"), sqlite},
-                           {QStringLiteral("site"), file + QLatin1Char(':') + QString::number(site.line)}};
+                           {QStringLiteral("site"), file + QLatin1Char(':') + QString::number(site.line)},
+                           {QStringLiteral("params"), values}};
     const QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
     if (fd_ < 0 || ::write(fd_, bytes.constData(), size_t(bytes.size())) != bytes.size())
       qWarning("statement recorder: cannot append to %s", qPrintable(path_));
@@ -109,41 +123,18 @@ class StatementRecorder {
   explicit StatementRecorder(const QString& path)
       : path_(path), fd_(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644)) {}
 
+  static const QRegularExpression& rowDateTimeText() {
+    static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{1,2}:\\d{2}"));
+    return re;
+  }
+
   QString path_;
   int fd_;
   QMutex mutex_;
-  QSet<QString> seen_;
+  QHash<QString, bool> seen_;  // statement -> a run with a date-time text was written
 };
 
-const QRegularExpression& rowDateTime() {
-  static const QRegularExpression re(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}) (\\d{2}:\\d{2}:\\d{2}(\\.\\d{1,3})?)$"));
-  return re;
-}
-
-const QRegularExpression& rowDate() {
-  static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-  return re;
-}
-
 }  // namespace
-
-QVariant serverParameter(const QVariant& v) {
-  switch (v.typeId()) {
-    case QMetaType::QDateTime:
-      return v.isNull() ? v : QVariant(v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
-    case QMetaType::QDate:
-      return v.isNull() ? v : QVariant(v.toDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("T00:00:00"));
-    case QMetaType::QString: {
-      const QString t = v.toString();
-      const QRegularExpressionMatch m = rowDateTime().match(t);
-      if (m.hasMatch()) return m.captured(1) + QLatin1Char('T') + m.captured(2);
-      if (rowDate().match(t).hasMatch()) return t + QStringLiteral("T00:00:00");
-      return v;
-    }
-    default:
-      return v;
-  }
-}
 
 QString textOf(const QVariant& v) {
   if (v.isNull() || !v.isValid()) return {};
@@ -236,12 +227,12 @@ int abortAfterStatement();
 QSqlQuery Db::run(const QString& sql, const QVariantList& params, const Site& site) {
   const QString native = Dialect::nativeForm(sql);
   if (sqliteOnly_ == 0)
-    if (StatementRecorder* recorder = StatementRecorder::instance()) recorder->record(Dialect::serverForm(sql), native, site);
+    if (StatementRecorder* recorder = StatementRecorder::instance())
+      recorder->record(Dialect::serverForm(sql), native, site, params);
   QSqlQuery q(db_);
   q.setForwardOnly(true);
   if (!q.prepare(native)) throw DbError(errorText(q.lastError()) + QStringLiteral(" [") + native + QLatin1Char(']'));
-  const bool server = backend() == Backend::SqlServer;
-  for (const QVariant& p : params) q.addBindValue(server ? serverParameter(p) : p);
+  for (const QVariant& p : params) q.addBindValue(dialect_.parameter(p));
   if (!q.exec()) throw DbError(errorText(q.lastError()) + QStringLiteral(" [") + native + QLatin1Char(']'));
   if (transactionDepth_ > 0 && sqliteOnly_ == 0 && abortAfterStatement() > 0 &&
       ++statementsInTransaction_ == abortAfterStatement())
@@ -314,7 +305,7 @@ void Db::execProcedure(const QString& name, Site site) {
     return;
   }
   if (StatementRecorder* recorder = StatementRecorder::instance(); recorder && sqliteOnly_ == 0)
-    recorder->record(call, QString(), site);
+    recorder->record(call, QString(), site, {});
   const QStringList statements = standIns_ ? standIns_(name) : QStringList();
   if (statements.isEmpty()) throw DbError(QStringLiteral("no procedure %1").arg(name));
   SqliteOnly standIn(*this);

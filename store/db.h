@@ -26,7 +26,8 @@ inline const QString kEmptyText = QStringLiteral("");
 
 // The program's one database connection with the query helpers every part uses.
 // Values come back as text: null and "no row" are both the empty text; date-times as
-// "yyyy-MM-dd HH:mm:ss". Outside values are always bound as '?' parameters.
+// "yyyy-MM-dd HH:mm:ss". Outside values are always bound as '?' parameters; a date-time is bound
+// as a QDateTime (never as text), and the dialect gives it the form of the backend.
 class Db {
  public:
   // Where a statement is run from; the test recorder names it and leaves out the tests' own statements.
@@ -135,7 +136,6 @@ void createSqliteFile(const QString& path);
 // Text form of a value read from the database.
 QString textOf(const QVariant& v);
 
-// A parameter as it is bound for SQL Server. Date-times (QDateTime, QDate, or texts in the row form
-// "yyyy-MM-dd HH:mm:ss" / "yyyy-MM-dd") go as ISO 8601 "yyyy-MM-ddTHH:mm:ss", which the server
-// reads the same under every language and SET DATEFORMAT; everything else is left as it is.
+// A parameter as it is bound for SQL Server (Dialect::parameter): date-times (QDateTime, QDate) as
+// ISO 8601 "yyyy-MM-ddTHH:mm:ss"; texts, however much they look like dates, as they are.
 QVariant serverParameter(const QVariant& v);

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "store/clock.h"
+
 namespace {
 
 const QString kOpen = QStringLiteral("/*T-SQL[");
@@ -105,6 +107,26 @@ QString Dialect::bumpDigitCounter(const QString& table, const QString& column) c
                    .arg(table, column));
 }
 
-QString Dialect::dateTimeValue(const QDateTime& t) const {
-  return t.toString(backend_ == Backend::SqlServer ? QStringLiteral("yyyy-MM-ddTHH:mm:ss") : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+QDateTime Dialect::dateTimeValue(const QDateTime& t) const {
+  if (!t.isValid() || t.time().msec() == 0) return t;
+  return t.addMSecs(-t.time().msec());
+}
+
+QVariant Dialect::parameter(const QVariant& v) const {
+  const bool server = backend_ == Backend::SqlServer;
+  switch (v.typeId()) {
+    case QMetaType::QDateTime: {
+      const QDateTime t = v.toDateTime();
+      if (!t.isValid()) return QVariant(QString());  // a null text binds as NULL on both drivers
+      return server ? isoDateTimeText(t) : dateTimeText(t);
+    }
+    case QMetaType::QDate: {
+      const QDate d = v.toDate();
+      if (!d.isValid()) return QVariant(QString());
+      // A bare 'yyyy-MM-dd' is read by the login's date format on SQL Server; with the time it is not.
+      return server ? isoDateTimeText(d.startOfDay()) : d.toString(Qt::ISODate);
+    }
+    default:
+      return v;
+  }
 }

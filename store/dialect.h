@@ -1,6 +1,7 @@
 #pragma once
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 
 #include "store/connection_string.h"
 
@@ -27,9 +28,14 @@ class Dialect {
   QString hourOf(const QString& dateTime) const;
   // a + seconds, as a date-time
   QString addSeconds(const QString& dateTime, const QString& seconds) const;
-  // A date-time to bind as a parameter: SQL Server gets the ISO 8601 form that reads the same
-  // whatever the server's language; SQLite the "yyyy-MM-dd HH:mm:ss" text its rows hold.
-  QString dateTimeValue(const QDateTime& t) const;
+  // A date-time to bind as a parameter: the value itself, to the second (rows hold no fractions).
+  // It travels as a date-time; parameter() gives it the form of the backend.
+  QDateTime dateTimeValue(const QDateTime& t) const;
+  // A bound value as this backend receives it. Date-times (QDateTime, QDate) go to SQL Server as
+  // ISO 8601 "yyyy-MM-ddTHH:mm:ss", which reads the same under every language and SET DATEFORMAT,
+  // and to SQLite as the "yyyy-MM-dd HH:mm:ss" ("yyyy-MM-dd") text its rows hold; an invalid one
+  // as null. Everything else, texts that look like dates among them, stays as it is.
+  QVariant parameter(const QVariant& v) const;
   // a + minutes, as a date-time
   QString addMinutes(const QString& dateTime, const QString& minutes) const;
   // One statement that adds 1 to a counter held as digits in a one-row table and returns the new

@@ -54,12 +54,12 @@ QString clockIn(Context& ctx, const QString& employeeCard, const QString& roomCo
   qint64 seconds = 0;
   if (__builtin_mul_overflow(wholeNumber(duration), qint64(60), &seconds))
     throw std::overflow_error("service duration out of range");
-  const QString end = dateTimeText(ctx.clock.now().addSecs(seconds));
+  const QDateTime end = ctx.clock.now().addSecs(seconds);
   const QString itemName = db.value(QStringLiteral("select fspname from zy_sp where fspid = ?"), {item});
 
   db.exec(QStringLiteral("update zy_xfclient set fsdstate = ?, fdatetime = ?, fedatetime = ? "
                          "where fxfdid = ? and froomname = ? and fygid = ? and fsdstate = ?"),
-          {service_state::kInService, serverNow, end, bill, room, tech, service_state::kWaiting});
+          {service_state::kInService, parseDateTimeText(serverNow), end, bill, room, tech, service_state::kWaiting});
   db.exec(QStringLiteral("update zy_jsyy set fstate = ? where froomname = ? and fygid = ?"),
           {announcement_state::kConfirmed, room, tech});
   return replyBody(ReplyCode::F3, itemName + QStringLiteral("起钟成功"), tech);

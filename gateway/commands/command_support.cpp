@@ -96,7 +96,7 @@ QString decimalText(double value) {
   return QString::number(value, 'g', 15);
 }
 
-QString nowValue(Db& db) { return db.dialect().dateTimeValue(db.clock().now()); }
+QDateTime nowValue(Db& db) { return db.dialect().dateTimeValue(db.clock().now()); }
 
 QString paddedLine(const QString& text, int bytes) {
   const qsizetype have = gbk::byteLength(text);

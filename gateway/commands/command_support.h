@@ -46,7 +46,7 @@ double decimalNumber(const QString& text);
 QString decimalText(double value);
 
 // Local time as the date-time value bound into a statement (language-independent on SQL Server).
-QString nowValue(Db& db);
+QDateTime nowValue(Db& db);
 
 // The text with half-width spaces appended until it is at least `bytes` GBK bytes long; never cut.
 QString paddedLine(const QString& text, int bytes);

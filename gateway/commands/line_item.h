@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QString>
 
 #include "store/vocabulary/line_items.h"
@@ -21,9 +22,9 @@ struct LineItem {
   QString orderKind;     // fld (order_kind::)
   QString serviceState;  // fsdstate (service_state::)
   QString sex;           // fsex
-  QString orderedAt;     // fddtime
-  QString startAt;       // fdatetime
-  QString endAt;         // fedatetime
+  QDateTime orderedAt;   // fddtime
+  QDateTime startAt;     // fdatetime
+  QDateTime endAt;       // fedatetime
   QString bookedBy;      // fxdid: user id who booked the line
   QString orderedBy;     // ftxygid: employee who ordered it
   QString state = line_state::kNormalCharge;  // fstate

@@ -28,7 +28,7 @@ QString roomStateRefusal(const QString& state) {
   return {};
 }
 
-void chargeAutomaticItems(Db& db, const QString& bill, const QString& room, const QString& user, const QString& now) {
+void chargeAutomaticItems(Db& db, const QString& bill, const QString& room, const QString& user, const QDateTime& now) {
   const QList<Row> charges =
       db.rows(QStringLiteral("select fspname from zy_roomxf where froomname = ?"), {room});
   for (const Row& charge : charges) {
@@ -74,7 +74,7 @@ QString openRoom(Context& ctx, const QString& permissionCard, const QString& roo
   const QString refusal = roomStateRefusal(db.value(QStringLiteral("select fstate from zy_room where froomname = ?"), {room}));
   if (!refusal.isEmpty()) return refused(refusal);
 
-  const QString now = ctx.nowText();
+  const QDateTime now = ctx.clock.now();
   const QString bill = takeBillNumber(db);
   db.exec(QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fdatetime, fkduser, ffkh, frs, fstate) "
                          "values (?, ?, ?, ?, ?, ?, ?)"),

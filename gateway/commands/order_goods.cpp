@@ -15,7 +15,7 @@ struct Order {
 
 // Both kinds of order book a requested-order line at once; only the serving employee and state differ.
 LineItem orderedLine(const Order& o, const QString& name, const QString& price, const QString& amount,
-                     const QString& now, const QString& servedBy, const QString& servedByName,
+                     const QDateTime& now, const QString& servedBy, const QString& servedByName,
                      const QString& serviceState) {
   LineItem line;
   line.bill = o.bill;
@@ -53,7 +53,7 @@ QString addOnItem(Context& ctx, const Order& o) {
   const QString price = itemPrice(db, o.itemId);
   const QString amount = wholeAmount(price, o.count);
 
-  const QString now = ctx.nowText();
+  const QDateTime now = ctx.clock.now();
   insertLineItem(db, orderedLine(o, name, price, amount, now, o.employeeId, o.employeeName, service_state::kFinished));
   db.exec(confirmCalls + QStringLiteral(" and fstate = ?"), {announcement_state::kConfirmed, o.room, mentions, announcement_state::kOpen});
   db.exec(QStringLiteral("update zy_jshuiyy set fedatetime = ?, fuser = ?, fstate = ? "
@@ -70,7 +70,7 @@ QString goodsItem(Context& ctx, const Order& o) {
   const QString name = goods.first().value(1);
   const QString amount = wholeAmount(price, o.count);
 
-  const QString now = ctx.nowText();
+  const QDateTime now = ctx.clock.now();
   insertLineItem(db, orderedLine(o, name, price, amount, now, QString(), QString(), QString()));
   // Only the latest order of the room stays open at the service desk.
   db.exec(QStringLiteral("update zy_jshuiyy set fstate = ? where froomname = ?"), {announcement_state::kConfirmed, o.room});

@@ -53,7 +53,7 @@ QString roomCleaning(Context& ctx, const QString& permissionCard, const QString&
   if (mode == QLatin1String("0")) {
     db.exec(QStringLiteral("insert into zy_cleanyy (froomname, fsygid, fsygname, frygid, frygname, fbdatetime, ftext, "
                            "fstate, fpfstate) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {room, user, userName, kEmptyText, kEmptyText, ctx.nowText(),
+            {room, user, userName, kEmptyText, kEmptyText, ctx.clock.now(),
              QStringLiteral("请到") + room + QStringLiteral("房间清洁卫生"), announcement_state::kOpen, play_state::kNotPlayed});
     db.exec(QStringLiteral("update zy_room set fstate = ?, ffzstate = ? where froomname = ?"),
             {room_state::kCleaning, kEmptyText, room});
@@ -68,7 +68,7 @@ QString roomCleaning(Context& ctx, const QString& permissionCard, const QString&
   db.exec(QStringLiteral("update zy_room set fstate = ? where froomname = ?"), {room_state::kFree, room});
   db.exec(QStringLiteral("update zy_cleanyy set fstate = ?, frygid = ?, frygname = ?, fedatetime = ? "
                          "where froomname = ? and fstate = ?"),
-          {announcement_state::kConfirmed, user, userName, ctx.nowText(), room, announcement_state::kOpen});
+          {announcement_state::kConfirmed, user, userName, ctx.clock.now(), room, announcement_state::kOpen});
   db.exec(QStringLiteral("delete from zy_xfdroombed where froomname = ?"), {room});
   recordCleaner(db, bill, user);
   const QString next = db.value(

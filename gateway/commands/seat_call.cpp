@@ -20,7 +20,7 @@ QString seatCall(Context& ctx, const QString& seatNumber, const QString& roomCod
   db.exec(QStringLiteral("insert into zy_jshuiyy (froomname, fsender, fshuiname, fcount, ftext, fdatetime, fstate) "
                          "values (?, ?, ?, ?, ?, ?, ?)"),
           {room, kEmptyText, desk_request::kServiceCall, kEmptyText,
-           room + QStringLiteral("号房，第") + seatNumber + QStringLiteral("号座位需要服务"), ctx.nowText(),
+           room + QStringLiteral("号房，第") + seatNumber + QStringLiteral("号座位需要服务"), ctx.clock.now(),
            announcement_state::kOpen});
   db.exec(QStringLiteral("update zy_room set ffzstate = ? where froomname = ?"), {room_service_flag::kServiceCall, room});
   return done;

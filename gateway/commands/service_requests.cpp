@@ -16,7 +16,7 @@ void announce(Context& ctx, const QString& room, const QString& sender, const QS
               const QString& text) {
   ctx.db.exec(QStringLiteral("insert into zy_jshuiyy (froomname, fsender, fshuiname, fcount, ftext, fdatetime, fstate) "
                              "values (?, ?, ?, ?, ?, ?, ?)"),
-              {room, sender, what, count, text, ctx.nowText(), announcement_state::kOpen});
+              {room, sender, what, count, text, ctx.clock.now(), announcement_state::kOpen});
 }
 
 bool isZeroPrice(const QString& price) {
@@ -36,12 +36,12 @@ QString callService(Context& ctx, const QString& room, const QString& bill, cons
   if (db.exists(QStringLiteral("select fspid from zy_sp where fspid = ? and ffjfw = ?"), {itemId, flag::kYes}))
     db.exec(QStringLiteral("insert into zy_jsyy (froomname, fygid, fspname, ftext, fdatetime, fstate) "
                            "values (?, ?, ?, ?, ?, ?)"),
-            {room, kEmptyText, name, room + QStringLiteral("房需要") + name + room_service_flag::kServiceCall, ctx.nowText(), announcement_state::kOpen});
+            {room, kEmptyText, name, room + QStringLiteral("房需要") + name + room_service_flag::kServiceCall, ctx.clock.now(), announcement_state::kOpen});
 
   // Read on every call: the front desk may switch it at any time.
   const QString zeroLines = db.value(QStringLiteral("select fhjxd from zy_dm"));
   if (zeroLines == flag::kYes && isZeroPrice(price)) {
-    const QString now = ctx.nowText();
+    const QDateTime now = ctx.clock.now();
     LineItem line;
     line.bill = bill;
     line.room = room;
@@ -63,7 +63,7 @@ QString callService(Context& ctx, const QString& room, const QString& bill, cons
 QString serviceDone(Context& ctx, const QString& room, const QString& sender) {
   Db& db = ctx.db;
   db.exec(QStringLiteral("update zy_jshuiyy set fedatetime = ?, fuser = ?, fstate = ? where froomname = ? and fstate = ?"),
-          {ctx.nowText(), sender, announcement_state::kConfirmed, room, announcement_state::kOpen});
+          {ctx.clock.now(), sender, announcement_state::kConfirmed, room, announcement_state::kOpen});
   // The next pending request of any room, in the database's order.
   const QString next = db.value(QStringLiteral("select ftext from zy_jshuiyy where fstate = ?"), {announcement_state::kOpen});
   const QString reply = next.isEmpty() ? accepted(QStringLiteral("服务完成"))

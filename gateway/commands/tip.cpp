@@ -31,7 +31,7 @@ QString tip(Context& ctx, const QString& employeeCard, const QString& amount, co
   line.amount = amount;
   line.total = amount;
   line.orderKind = order_kind::kRequested;
-  line.orderedAt = ctx.nowText();
+  line.orderedAt = ctx.clock.now();
   insertLineItem(db, line);
   return info(QStringLiteral("输入成功"));
 }

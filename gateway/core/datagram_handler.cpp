@@ -72,7 +72,7 @@ bool DatagramHandler::findReplay(const QString& stored, const QString& address, 
 void DatagramHandler::record(const QString& stored, const QString& reply, const QString& address,
                              const QString& state) {
   ctx_.db.exec(QStringLiteral("insert into zy_cmdata (fjscode, ffscode, fip, fdatetime, fstate) values (?, ?, ?, ?, ?)"),
-               {stored, reply, address, ctx_.nowText(), state});
+               {stored, reply, address, ctx_.clock.now(), state});
 }
 
 void DatagramHandler::handle(const QByteArray& datagram, const QString& senderAddress) {

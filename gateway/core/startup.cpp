@@ -153,8 +153,8 @@ UpdateCheck checkForUpdate(Db& db, const QString& programFile, common::Operator&
                            const std::function<bool(const QString&)>& launch) {
   const QFileInfo program(programFile);
   const QDir dir = program.absoluteDir();
-  const QString created = dateTimeText(fileTime(program.absoluteFilePath(), FileTimeKind::Creation));
-  const QString written = dateTimeText(fileTime(program.absoluteFilePath(), FileTimeKind::LastWrite));
+  const QDateTime created = fileTime(program.absoluteFilePath(), FileTimeKind::Creation);
+  const QDateTime written = fileTime(program.absoluteFilePath(), FileTimeKind::LastWrite);
   if (!db.exists(QStringLiteral("select fid from zy_patchwell where fappname='Roomlink.exe'")))
     return UpdateCheck::NotRegistered;
   if (db.exists(QStringLiteral("select fid from zy_patchwell where fappname = ? and fcreatetime = ? and fchangetime = ?"),

@@ -105,7 +105,7 @@ QString queuedRotation(Context& ctx, const RequestedItem& item, const QString& b
   const QString femaleOwed = owedTo(db, femaleCount, QStringLiteral("fnvjs"), QStringLiteral("fpnvjs"), item.type);
   const QString note = shortageNote(db, ctx.settings.board, maleOwed, femaleOwed, item.code);
   auto stored = [](const QString& count) { return count.isEmpty() ? QStringLiteral("0") : count; };
-  const QString now = db.dialect().dateTimeValue(ctx.clock.now());
+  const QDateTime now = db.dialect().dateTimeValue(ctx.clock.now());
   db.exec(QStringLiteral("insert into zy_lzqq (froomname, fxfdid, fspid, fspname, fnvjs, fnanjs, fstate, fdatetime, fuser) "
                          "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
           {roomName, bill, item.code, item.name, stored(femaleCount), stored(maleCount), announcement_state::kOpen, now, user});

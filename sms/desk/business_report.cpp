@@ -105,7 +105,7 @@ QString customerCount(Db& db, const Window& w) {
       QStringLiteral("select sum(cast(a.fcount as float) * cast(b.fzsdw as float)) from zy_xfclienthis a "
                      "inner join zy_sp b on a.fspid = b.fspid "
                      "where b.ffjfw = ? and a.fddtime >= ? and a.fddtime <= ?"),
-      {QStringLiteral("否"), w.start, w.end});
+      {QStringLiteral("否"), parseDateTimeText(w.start), parseDateTimeText(w.end)});
   return n.isEmpty() ? QStringLiteral("0") : n;
 }
 
@@ -137,7 +137,7 @@ int queue(Db& db, const Clock& clock, const QStringList& recipients, const QStri
   for (const QString& phone : recipients)
     db.exec(QStringLiteral("insert into sms_mess (fname, fphone, fstate, fmess, fdatetime, ftype, fadg) "
                            "values (?, ?, ?, ?, ?, ?, ?)"),
-            {phone, phone, sms_state::kWaiting, content, dateTimeText(clock.now()), sms_type::kBusiness,
+            {phone, phone, sms_state::kWaiting, content, clock.now(), sms_type::kBusiness,
              sms_product::kNotification});
   tx.commit();
   return int(recipients.size());

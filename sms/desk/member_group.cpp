@@ -55,7 +55,7 @@ int queueGroup(Db& db, const Clock& clock, const QStringList& entries, const QSt
       const QString phone = colon < 0 ? QString() : e.mid(colon + 1);
       db.exec(QStringLiteral("insert into sms_mess (fname, fphone, fstate, fmess, fdatetime, fadg) "
                              "values (?, ?, ?, ?, ?, ?)"),
-              {name, phone, sms_state::kWaiting, text, dateTimeText(clock.now()), sms_product::kMarketing});
+              {name, phone, sms_state::kWaiting, text, clock.now(), sms_product::kMarketing});
     }
     tx.commit();
     if (progress) progress(i, total);

@@ -37,7 +37,7 @@ QString requiredFieldText(const QString& label) { return label + QStringLiteral(
 void addMessage(Db& db, const Clock& clock, const MessageFields& f) {
   db.exec(QStringLiteral("insert into sms_mess (fname, fphone, fstate, fmess, fdatetime, ftype, fadg) "
                          "values (?, ?, ?, ?, ?, ?, ?)"),
-          {f.name, f.phone, sms_state::kWaiting, f.mess, dateTimeText(clock.now()), f.type,
+          {f.name, f.phone, sms_state::kWaiting, f.mess, clock.now(), f.type,
            sms_product::kNotification});
 }
 

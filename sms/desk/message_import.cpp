@@ -38,7 +38,7 @@ ImportResult importNumbers(Db& db, const Clock& clock, const QString& numbers, c
       }
       db.exec(QStringLiteral("insert into sms_mess (fname, fphone, fstate, fmess, fdatetime, fadg) "
                              "values (?, ?, ?, ?, ?, ?)"),
-              {deskword::kImportName, line, sms_state::kWaiting, text, dateTimeText(clock.now()),
+              {deskword::kImportName, line, sms_state::kWaiting, text, clock.now(),
                sms_product::kMarketing});
       ++r.queued;
     }

@@ -54,7 +54,7 @@ BalanceResult balanceTick(Db& db, const Clock& clock, IniFile& ini, SmsGateway& 
             {phone, phone, sms_state::kWaiting,
              QStringLiteral("尊敬的朔岚软件客户您好：您的剩余短信数量为") + reply +
                  QStringLiteral("条，已低于告警值，请及时充值。"),
-             nowText, sms_type::kAlarm, sms_product::kNotification});
+             now, sms_type::kAlarm, sms_product::kNotification});
     const QString after = now.date().addDays(days).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 17:00:00");
     if (nextInRun) *nextInRun = after;
     r.kind = BalanceResult::Alarm;

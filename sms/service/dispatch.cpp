@@ -33,7 +33,7 @@ namespace {
 // An attempt without a reply text: one more counted (up to 3, as refusals count) and the message
 // behind the others; the fourth one, or any whose outcome is unknown, fails it. Only a row still
 // waiting is touched; ftype keeps what it held.
-void countAttempt(Db& db, const QString& now, qlonglong fid, bool outcomeUnknown) {
+void countAttempt(Db& db, const QDateTime& now, qlonglong fid, bool outcomeUnknown) {
   const QString failWhen = outcomeUnknown ? QStringLiteral("1 = 1") : QStringLiteral("fcount >= 3");
   db.exec(QStringLiteral("update sms_mess set fdatetime = ?, fstate = case when ") + failWhen +
               QStringLiteral(" then ? else fstate end, fcount = case when fcount >= 3 then fcount else fcount + 1 end "
@@ -41,7 +41,7 @@ void countAttempt(Db& db, const QString& now, qlonglong fid, bool outcomeUnknown
           {now, sms_state::kFailed, fid, sms_state::kWaiting});
 }
 
-void markSent(Db& db, const QString& now, qlonglong fid, const QString& reply) {
+void markSent(Db& db, const QDateTime& now, qlonglong fid, const QString& reply) {
   db.exec(QStringLiteral("update sms_mess set fdatetime = ?, fstate = ?, ftype = ? where fid = ?"),
           {now, sms_state::kSent, reply, fid});
 }
@@ -50,7 +50,7 @@ void markSent(Db& db, const QString& now, qlonglong fid, const QString& reply) {
 void settle(Db& db, const Clock& clock, SendJournal& journal) {
   const auto entries = journal.entries();
   for (const SendJournal::Entry& e : entries) {
-    const QString now = dateTimeText(clock.now());
+    const QDateTime now = clock.now();
     if (e.accepted)
       markSent(db, now, e.fid, e.reply);
     else
@@ -76,7 +76,7 @@ DispatchResult dispatchTick(Db& db, const Clock& clock, SmsGateway& gateway, con
     const QString phone = trimPhone(row.value(1));
     if (gbk::byteLength(phone) != 11) {
       db.exec(QStringLiteral("update sms_mess set fdatetime = ?, fstate = ?, ftype = ?, fcount = 4 where fid = ?"),
-              {dateTimeText(clock.now()), sms_state::kFailed, sms_type::kBadNumber, fid});
+              {clock.now(), sms_state::kFailed, sms_type::kBadNumber, fid});
       r.kind = DispatchResult::BadPhone;
       return r;
     }
@@ -100,12 +100,12 @@ DispatchResult dispatchTick(Db& db, const Clock& clock, SmsGateway& gateway, con
       }
       const bool unknown = e.kind() == GatewayFailure::Unanswered;
       r.kind = unknown ? DispatchResult::Unanswered : DispatchResult::GatewayError;
-      countAttempt(db, dateTimeText(clock.now()), fid, unknown);
+      countAttempt(db, clock.now(), fid, unknown);
       journal.forget(fid);
       return r;
     }
     r.detail = reply;
-    const QString now = dateTimeText(clock.now());
+    const QDateTime now = clock.now();
     if (smsgw::accepted(reply)) {
       r.kind = DispatchResult::Sent;
       try {

@@ -2,8 +2,7 @@
 #include "store/vocabulary/sms.h"
 
 QVariantList dayRange(const QDate& from, const QDate& to) {
-  return {from.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"),
-          to.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59")};
+  return {QDateTime(from, QTime(0, 0, 0)), QDateTime(to, QTime(23, 59, 59))};
 }
 
 QList<Row> loadLiveList(Db& db, const StatusFilter& filter) {

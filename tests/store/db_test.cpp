@@ -39,6 +39,11 @@ TEST(Db, GetdateAndMinuteDifferenceFollowTheProgramClock) {
       {"2026-12-15 10:01:00", "2026-12-15 10:00:59", "-1"},
       {"2026-12-15 23:59:30", "2026-12-16 00:00:10", "1"},
       {"2026-12-15 10:00:00", "2026-12-15 11:30:00", "90"},
+      {"2026-12-15T10:00:59.900", "2026-12-15 10:01", "1"},
+      {"2026/12/15 10:00:00", "2026-12-15 10:02:00", "2"},  // a form read by the general parser
+      {"2026-12-31 23:59:59", "2027-01-01 00:00:00", "1"},
+      {"2028-02-28 00:00:00", "2028-03-01 00:00:00", "2880"},
+      {"2026-02-30 00:00:00", "2026-12-15 10:00:00", ""},  // no such day
   };
   for (const auto& c : cases) EXPECT_EQ(db.value(diff, {c.a, c.b}), c.minutes) << c.a << " -> " << c.b;
   EXPECT_EQ(db.value("select " + db.dialect().minutesBetween("getdate()", "?"), {"2026-12-16 00:01:00"}), "2");
@@ -122,25 +127,45 @@ TEST(DbTransaction, CommitKeepsTheWorkAndLeavingTheScopeWithoutItUndoesIt) {
   EXPECT_THROW(again.commit(), DbError);
 }
 
-// Date-times reach SQL Server as ISO 8601 with the 'T', which datetime reads the same under every
-// language and SET DATEFORMAT ("2026-12-05 08:00:00" is 12 May under dmy); other values stay.
-TEST(Db, ServerParametersCarryLanguageIndependentDates) {
+// Date-times travel as date-time values: SQL Server gets ISO 8601 with the 'T', which datetime reads
+// the same under every language and SET DATEFORMAT ("2026-12-05 08:00:00" is 12 May under dmy),
+// SQLite the row form its rows hold. A text stays the text it is, however much it looks like a date.
+TEST(Db, DateTimesAreBoundAsDatesAndTextsAsText) {
+  const QDateTime at(QDate(2026, 12, 5), QTime(8, 0, 9, 250));
   struct Case {
     QVariant in;
-    QVariant out;
+    QVariant server;
+    QVariant sqlite;
   } cases[] = {
-      {"2026-12-05 08:00:00", "2026-12-05T08:00:00"},
-      {"2026-12-05 08:00:00.250", "2026-12-05T08:00:00.250"},
-      {"2026-12-05", "2026-12-05T00:00:00"},
-      {QDateTime(QDate(2026, 12, 5), QTime(8, 0, 9)), "2026-12-05T08:00:09"},
-      {QDate(2026, 12, 5), "2026-12-05T00:00:00"},
-      {"2026-12-05 8:00", "2026-12-05 8:00"},  // not the row form: a text like any other
-      {"足疗101", "足疗101"},
-      {"13800000000", "13800000000"},
-      {QVariant(), QVariant()},
-      {7, 7},
+      {at, "2026-12-05T08:00:09", "2026-12-05 08:00:09"},
+      {QDate(2026, 12, 5), "2026-12-05T00:00:00", "2026-12-05"},
+      {QDateTime(), QString(), QString()},  // an unset date-time binds as null
+      {7, 7, 7},
+      {QVariant(), QVariant(), QVariant()},
   };
-  for (const auto& c : cases) EXPECT_EQ(serverParameter(c.in), c.out) << qPrintable(c.in.toString());
+  const Dialect server(Backend::SqlServer), lite(Backend::Sqlite);
+  for (const auto& c : cases) {
+    EXPECT_EQ(server.parameter(c.in), c.server) << qPrintable(c.in.toString());
+    EXPECT_EQ(serverParameter(c.in), c.server) << qPrintable(c.in.toString());
+    EXPECT_EQ(lite.parameter(c.in), c.sqlite) << qPrintable(c.in.toString());
+  }
+  EXPECT_TRUE(server.parameter(QDateTime()).toString().isNull());
+
+  // Texts that look like dates, as a message, a card or a note may hold them.
+  const char* const texts[] = {"2026-12-05", "2026-12-05 08:00:00", "2026-12-05 08:00:00.250", "2026-12-05T08:00:00",
+                               "2026-12-05 8:00", "12/05/2026", "20261205", "足疗101", "13800000000", ""};
+  TempParlour p;
+  for (const char* t : texts) {
+    const QString text = QString::fromUtf8(t);
+    EXPECT_EQ(server.parameter(text), QVariant(text)) << t;
+    EXPECT_EQ(lite.parameter(text), QVariant(text)) << t;
+    p.db->exec("insert into sms_mess (fmess) values (?)", {text});
+    EXPECT_EQ(p.db->value("select fmess from sms_mess where fid = (select max(fid) from sms_mess)"), text) << t;
+  }
+  // A date-time value lands in the row form the front desk reads.
+  p.db->exec("insert into sms_mess (fmess, fdatetime) values (?, ?)", {"at", at});
+  EXPECT_EQ(p.db->value("select fdatetime from sms_mess where fmess = ?", {"at"}), "2026-12-05 08:00:09");
+  EXPECT_EQ(p.db->dialect().dateTimeValue(at), QDateTime(QDate(2026, 12, 5), QTime(8, 0, 9)));
 }
 
 TEST(Transaction, CommitKeepsLeavingWithoutRollsBackAndNestedUnitsAreSavepoints) {
@@ -195,4 +220,30 @@ TEST(Db, RealsReadAsText) {
       {"select -9e999", "-inf"},
   };
   for (const auto& c : cases) EXPECT_EQ(p.db->value(QString::fromLatin1(c.sql)), QLatin1String(c.text)) << c.sql;
+}
+
+// The row forms are read by hand; whatever they read, the general parser reads the same.
+TEST(DateTimeText, FixedFormsReadAsTheGeneralParserReadsThem) {
+  struct Case {
+    const char* text;
+    bool fixed;
+  } cases[] = {
+      {"2026-12-05 08:01:09", true},    {"2026-12-05T08:01:09", true}, {"2026-12-05 08:01:09.250", true},
+      {"2026-12-05 08:01", true},       {"2026-12-05", true},          {"2028-02-29 23:59:59", true},
+      {"2026-02-30 00:00:00", false},   {"2026-12-05 24:00:00", false}, {"2026-12-05 08:60:00", false},
+      {"2026/12/5 8:01:09", false},     {"2026-12-05 8:01:09", false}, {" 2026-12-05 08:01:09", false},
+      {"2026-12-05 08:01:09.", false},  {"2026-12-05 08:01:0", false}, {"足疗", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    const QString text = QString::fromUtf8(c.text);
+    QDate d;
+    int s = 0;
+    const bool fixed = parseRowDateTime(text, &d, &s);
+    EXPECT_EQ(fixed, c.fixed) << c.text;
+    if (fixed) EXPECT_EQ(QDateTime(d, QTime::fromMSecsSinceStartOfDay(s * 1000)), parseDateTimeText(text)) << c.text;
+  }
+  EXPECT_EQ(dateTimeText(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 678))), "2026-01-02 03:04:05");
+  EXPECT_EQ(isoDateTimeText(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))), "2026-01-02T03:04:05");
+  EXPECT_EQ(dateTimeText(QDateTime()), "");
 }

@@ -104,7 +104,7 @@ QStringList addDemoParlour(Db& db, const DemoOptions& options) {
     db.exec(QStringLiteral("insert into zy_yg (fygid, fygname, fgkh, fdept, fxb, fstate, fsdtime, flztime, flzcount, "
                            "fjl, fxh, fbc, fdb, fzw, fyy) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {id, name, QStringLiteral("J%1").arg(i + 1, 4, 10, QLatin1Char('0')), department::kTechnician, female ? sex::kFemale : sex::kMale,
-             employee_state::kIdle, dateTimeText(db.clock().now().addSecs(-3600 + i * 60)), QString(), QStringLiteral("0"),
+             employee_state::kIdle, db.clock().now().addSecs(-3600 + i * 60), QString(), QStringLiteral("0"),
              QStringLiteral("0"), id, *kShifts[i % 4], duty::kOnDuty, i < 20 ? u("一组") : u("二组"), QString()});
     // Everyone does foot massage; the rest of the skills rotate through the menu.
     QStringList skills = {u("足疗"), u("足疗加时")};
