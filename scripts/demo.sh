@@ -86,22 +86,23 @@ start_roomlink() {
 starts=0
 clock() { starts=$((starts + 1)); echo; echo "【时钟 ${1#"$day "}】Roomlink 以 --clock \"$1\" 重新启动"; start_roomlink "$1" "$starts"; }
 
-# Reply "101#0#02#0#f1#1010...#开房成功　　…#" -> "f1 受理：开房成功".
+# Reply "101#0#02#0#f1#1010...#开房成功　　…#" -> "f1 受理：开房成功" (in bash: a process start is
+# dear on a busy machine).
 decode() {
-  python3 - "$1" <<'PY'
-import re, sys
-r = sys.argv[1]
-m = re.match(r'^.{3}#.#..#[^#]*#(f\d|q\d)#(?:([^#]*)#)?(?:10101010101010101010#)?(.*?)#?$', r, re.S)
-if not m:
-    print(r); sys.exit()
-code, extra, text = m.groups()
-words = {'f0': '信息', 'f1': '受理', 'f2': '拒绝', 'f3': '成功', 'f4': '未成功', 'f6': '房间消费', 'q0': '请确认', 'q1': '请选卡'}
-text = text.strip(' \u3000')
-head = words.get(code, code)
-if code in ('f3', 'f4') and extra: head += '（技师 %s 号）' % extra
-if code == 'f6' and extra: head += ' %d 元' % int(extra)
-print('%s %s：%s' % (code, head, text))
-PY
+  local r=$1 re='^[^#]*#[^#]*#[^#]*#[^#]*#([fq][0-9])#(.*)$' block='10101010101010101010#' code rest extra= text head
+  if ! [[ $r =~ $re ]]; then echo "$r"; return; fi
+  code=${BASH_REMATCH[1]}
+  rest=${BASH_REMATCH[2]%#}
+  if [[ $rest == "$block"* ]]; then text=${rest#"$block"}
+  else extra=${rest%%#*}; text=${rest#*#}; text=${text#"$block"}; fi
+  text=$(printf '%s' "$text" | sed 's/\(　\| \)*$//')
+  case $code in
+    f0) head=信息;; f1) head=受理;; f2) head=拒绝;; f3) head=成功;; f4) head=未成功;;
+    f6) head=房间消费;; q0) head=请确认;; q1) head=请选卡;; *) head=$code;;
+  esac
+  [[ $code == f[34] && -n $extra ]] && head="$head（技师 $extra 号）"
+  [[ $code == f6 && -n $extra ]] && head="$head $((10#$extra)) 元"
+  echo "$code $head：$text"
 }
 exchanges=0
 # step CAPTION REQUEST: one request from the terminal stand-in, the reply decoded.
