@@ -7,6 +7,7 @@ PACKAGES=(
   sqlite3 libsqlite3-dev libsodium-dev unixodbc-dev tdsodbc libxlsxwriter-dev sqlfluff
   libgtest-dev libgmock-dev libbenchmark-dev
   python3-openpyxl
+  dpkg-dev fonts-noto-cjk
   clang libclang-rt-14-dev
 )
 missing=()
@@ -14,7 +15,7 @@ for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
+  echo "installing: ${missing[*]} (apt-get; a few minutes on a fresh machine)"
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -9,6 +9,7 @@
 
 #include "gateway/app/frmmain.h"
 #include "common/print_line.h"
+#include "common/program_options.h"
 #include "gateway/app/headless.h"
 #include "common/headless_operator.h"
 #include "common/log.h"
@@ -26,10 +27,14 @@
 
 namespace {
 
+const char kUsage[] =
+    "usage: roomlink [--headless] [--config FILE] [--clock \"yyyy-MM-dd HH:mm:ss\"]\n"
+    "       roomlink --menu-download [--config FILE]\n"
+    "       roomlink --network-setup OLD_IP NEW_IP GATEWAY SERVER [--config FILE]\n"
+    "       roomlink --help | --version";
+
 int usage() {
-  common::printLine(stderr, QStringLiteral("usage: roomlink [--headless] [--config FILE] [--clock \"yyyy-MM-dd HH:mm:ss\"]\n"
-                                           "       roomlink --menu-download [--config FILE]\n"
-                                           "       roomlink --network-setup OLD_IP NEW_IP GATEWAY SERVER [--config FILE]"));
+  common::printLine(stderr, QString::fromUtf8(kUsage));
   return 2;
 }
 
@@ -109,13 +114,10 @@ int runWindow(const IniFile& ini, const QString& programFile, QApplication& app,
 
 int main(int argc, char** argv) {
   (void)kVersionStamp;
-  bool gui = true;
-  for (int i = 1; i < argc; ++i) {
-    const QByteArray a(argv[i]);
-    if (a == "--headless" || a == "--menu-download" || a == "--network-setup") gui = false;
-  }
-  std::unique_ptr<QCoreApplication> app(gui ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
-  const QStringList args = QCoreApplication::arguments();
+  if (const int rc = common::answerHelpOrVersion(argc, argv, "roomlink", kUsage); rc >= 0) return rc;
+  // Read before the application object: a wrong command line is answered without a display.
+  QStringList args;
+  for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
   bool headless = false, menuDownload = false;
   QString clockAt;
   QStringList network;
@@ -136,6 +138,9 @@ int main(int argc, char** argv) {
     }
   }
   if (int(headless) + int(menuDownload) + int(!network.isEmpty()) > 1) return usage();
+  const bool gui = !headless && !menuDownload && network.isEmpty();
+  if (gui && !common::displayAvailable("roomlink")) return 1;
+  std::unique_ptr<QCoreApplication> app(gui ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
   const IniFile ini(configPathFromArgs(args));
   const ClockChoice clock = chooseClock(clockAt, ini.read(QStringLiteral("connectstring")),
                                         ini.read(QStringLiteral("odbcdriver"), QStringLiteral("FreeTDS")));

@@ -11,6 +11,7 @@
 #include "common/log.h"
 #include "common/message_box_operator.h"
 #include "common/print_line.h"
+#include "common/program_options.h"
 #include "common/start_up.h"
 #include "sms/app/headless.h"
 #include "sms/service/gateway_client.h"
@@ -24,15 +25,20 @@
 
 namespace {
 
-void usage() {
-  common::printLine(stderr, QStringLiteral("usage: textpost [--headless] [--config FILE] [--balance-interval SECONDS] "
-                                           "[--clock \"yyyy-MM-dd HH:mm:ss\"]\n"
-                                           "       textpost [--config FILE] --import|--group-send|--business-report|--export ..."));
-}
+const char kUsage[] =
+    "usage: textpost [--headless] [--config FILE] [--balance-interval SECONDS] [--clock \"yyyy-MM-dd HH:mm:ss\"]\n"
+    "       textpost [--config FILE] --import NUMBERS_FILE --text TEXT\n"
+    "       textpost [--config FILE] --group-send --member-type TYPE|全部对象 --text TEXT\n"
+    "       textpost [--config FILE] --business-report [--send]\n"
+    "       textpost [--config FILE] --export live|query FILE.xlsx [--from yyyy-MM-dd] [--to yyyy-MM-dd]\n"
+    "       textpost --help | --version";
+
+void usage() { common::printLine(stderr, QString::fromUtf8(kUsage)); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const int rc = common::answerHelpOrVersion(argc, argv, "textpost", kUsage); rc >= 0) return rc;
   bool headless = false;
   QStringList rawArgs;
   for (int i = 0; i < argc; ++i) {
@@ -44,8 +50,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     return runDeskCommand(QCoreApplication::arguments());
   }
-  std::unique_ptr<QCoreApplication> app(headless ? new QCoreApplication(argc, argv) : new QApplication(argc, argv));
-  const QStringList args = QCoreApplication::arguments();
+  // Read before the application object: a wrong command line is answered without a display.
+  const QStringList& args = rawArgs;
 
   int balanceSeconds = TextpostService::kBalanceMs / 1000;
   QString clockAt;
@@ -68,6 +74,8 @@ int main(int argc, char** argv) {
     usage();
     return 2;
   }
+  if (!headless && !common::displayAvailable("textpost")) return 1;
+  std::unique_ptr<QCoreApplication> app(headless ? new QCoreApplication(argc, argv) : new QApplication(argc, argv));
 
   // Headless, the waiting messages are kept: nothing is deleted without a person to ask.
   common::HeadlessOperator headlessOp(lcTextpost(), [](const QString& line) { common::printLine(stdout, line); }, false,

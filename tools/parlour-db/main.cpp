@@ -7,16 +7,20 @@
 
 #include "store/db.h"
 #include "common/print_line.h"
+#include "common/program_options.h"
 #include "tools/parlour-db/demo_parlour.h"
 #include "store/schema.h"
 #include "store/vocabulary/technicians.h"
 
 namespace {
 
+const char kUsage[] =
+    "usage: parlour-db init FILE [--demo] [--board 大轮牌|定位牌] [--terminal ADDRESS]\n"
+    "       parlour-db sqlserver-script [--replace-views]\n"
+    "       parlour-db --help | --version";
+
 int usage() {
-  std::fputs("usage: parlour-db init FILE [--demo] [--board 大轮牌|定位牌] [--terminal ADDRESS]\n"
-             "       parlour-db sqlserver-script [--replace-views]\n",
-             stderr);
+  std::fprintf(stderr, "%s\n", kUsage);
   return 2;
 }
 
@@ -28,6 +32,7 @@ QString option(const QStringList& args, const QString& name, const QString& def)
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const int rc = common::answerHelpOrVersion(argc, argv, "parlour-db", kUsage); rc >= 0) return rc;
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() >= 2 && args[1] == QLatin1String("sqlserver-script")) {

@@ -19,13 +19,18 @@
 
 #include "store/gbk.h"
 #include "common/print_line.h"
+#include "common/program_options.h"
 
 namespace {
 
+const char kUsage[] =
+    "usage: roomterm [--gateway HOST:PORT] [--listen PORT] [--timeout MS] REQUEST\n"
+    "       roomterm [--gateway HOST:PORT] [--listen PORT] --interactive\n"
+    "       roomterm --help | --version";
+
 int usage(const QString& problem = {}) {
   if (!problem.isEmpty()) common::printLine(stderr, QStringLiteral("roomterm: ") + problem);
-  common::printLine(stderr, QStringLiteral("usage: roomterm [--gateway HOST:PORT] [--listen PORT] [--timeout MS] REQUEST\n"
-                             "       roomterm [--gateway HOST:PORT] [--listen PORT] --interactive"));
+  common::printLine(stderr, QString::fromUtf8(kUsage));
   return 2;
 }
 
@@ -40,6 +45,7 @@ bool parsePort(const QString& text, quint16* port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const int rc = common::answerHelpOrVersion(argc, argv, "roomterm", kUsage); rc >= 0) return rc;
   QCoreApplication app(argc, argv);
   const QStringList args = QCoreApplication::arguments();
   QHostAddress gateway(QHostAddress::LocalHost);

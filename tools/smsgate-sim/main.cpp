@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "common/program_options.h"
+
 namespace {
 
 struct Options {
@@ -124,16 +126,20 @@ class Sim : public QObject {
   int accepted_ = 0;
 };
 
+const char kUsage[] =
+    "usage: smsgate-sim [--port N] [--mode accept|refuse|error|slow] [--delay-ms N] [--balance TEXT]\n"
+    "                   [--refuse-reply TEXT] [--error-phone MOBILE] [--log FILE]\n"
+    "       smsgate-sim --help | --version";
+
 int usage() {
-  std::fputs("usage: smsgate-sim [--port N] [--mode accept|refuse|error|slow] [--delay-ms N] [--balance TEXT]\n"
-             "                   [--refuse-reply TEXT] [--error-phone MOBILE] [--log FILE]\n",
-             stderr);
+  std::fprintf(stderr, "%s\n", kUsage);
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const int rc = common::answerHelpOrVersion(argc, argv, "smsgate-sim", kUsage); rc >= 0) return rc;
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   Options o;

@@ -1,0 +1,286 @@
+// screenshots DIR: the pictures of the operator's guide. Renders the main windows, dialogs and
+// questions of Roomlink and Textpost under the offscreen platform from a demo parlour with a
+// little of a day in it, into DIR/*.png. Windows are opened the way the operator opens them (the
+// buttons by their texts) and each modal window that comes up is saved, whatever its layout.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QPainter>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUdpSocket>
+#include <cstdio>
+#include <functional>
+
+#include "common/log.h"
+#include "common/message_box_operator.h"
+#include "common/program_options.h"
+#include "common/start_up.h"
+#include "gateway/app/frmmain.h"
+#include "gateway/commands/command_table.h"
+#include "sms/app/frmmain.h"
+#include "sms/service/gateway_client.h"
+#include "sms/service/settings.h"
+#include "store/clock.h"
+#include "store/config.h"
+#include "store/db.h"
+#include "store/gbk.h"
+#include "store/schema.h"
+#include "tools/parlour-db/demo_parlour.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: screenshots DIR\n"
+    "       renders the windows and dialogs of Roomlink and Textpost into DIR/*.png\n"
+    "       screenshots --help | --version";
+
+const QSize kWindowSize(1024, 768);
+
+class Shooter {
+ public:
+  explicit Shooter(QString dir) : dir_(std::move(dir)) {}
+
+  void save(QWidget* w, const QString& name) {
+    settle();
+    const QString file = QDir(dir_).filePath(name + QStringLiteral(".png"));
+    if (!framed(w).save(file)) {
+      std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(file));
+      ++failures_;
+      return;
+    }
+    std::printf("%s  (%s %dx%d)\n", qPrintable(file), w->metaObject()->className(), w->width(), w->height());
+  }
+
+  // The offscreen platform draws no window frame: a title bar with the window's caption on top,
+  // so the pictures show the captions the staff see.
+  static QImage framed(QWidget* w) {
+    const QPixmap body = w->grab();
+    const int bar = 26;
+    QImage out(body.width(), body.height() + bar, QImage::Format_RGB32);
+    out.fill(QColor(0x3d, 0x40, 0x5b));
+    QPainter p(&out);
+    p.setPen(Qt::white);
+    QFont f = w->font();
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(10, 0, body.width() - 20, bar), Qt::AlignVCenter | Qt::AlignLeft, w->windowTitle());
+    p.drawPixmap(0, bar, body);
+    return out;
+  }
+
+  // Runs trigger; the first modal window that comes up (trigger may be blocked in its exec) is
+  // saved as name and cancelled. A trigger that opens none is reported.
+  void modal(const QString& name, const std::function<void()>& trigger,
+             const std::function<void(QWidget*)>& prepare = {}) {
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(50);
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w) {
+        if (waited.elapsed() > 3000) poll.stop();
+        return;
+      }
+      poll.stop();
+      seen = true;
+      if (prepare) prepare(w);
+      save(w, name);
+      if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+      else w->close();
+    });
+    poll.start();
+    trigger();
+    while (poll.isActive()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!seen) {
+      std::fprintf(stderr, "screenshots: no window came up for %s\n", qPrintable(name));
+      ++failures_;
+    }
+  }
+
+  // The button of the window with this text, clicked as the operator does.
+  void click(QWidget* window, const QString& text) {
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+      if (b->text() == text) {
+        b->click();
+        return;
+      }
+    std::fprintf(stderr, "screenshots: no button %s\n", qPrintable(text));
+    ++failures_;
+  }
+
+  static void settle() {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 150) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+
+  int failures() const { return failures_; }
+
+ private:
+  QString dir_;
+  int failures_ = 0;
+};
+
+quint16 freeUdpPort() {
+  QUdpSocket s;
+  s.bind(QHostAddress::LocalHost, 0);
+  return s.localPort();
+}
+
+// A few terminal requests, so the console shows a morning's exchanges.
+void playTerminal(quint16 gatewayPort, QUdpSocket& terminal) {
+  const char* requests[] = {"101#0#02#0#P0001#R0001#2#", "101#0#04#0#P0001#0#1#001#", "101#0#00#0#J0001#",
+                            "101#0#06#0#S0001##2#G02#", "101#0#20#0#2#", "101#0#07#7##"};
+  for (const char* r : requests) {
+    terminal.writeDatagram(gbk::encode(QString::fromUtf8(r)), QHostAddress::LocalHost, gatewayPort);
+    QElapsedTimer t;
+    t.start();
+    while (!terminal.hasPendingDatagrams() && t.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (terminal.hasPendingDatagrams()) terminal.receiveDatagram();
+  }
+}
+
+void roomlinkPictures(Shooter& shot, const QString& iniPath, const Clock& clock) {
+  IniFile ini(iniPath);
+  common::MessageBoxOperator op;
+  roomlink::Tfmmain window(clock, op, commandTable());
+  if (!window.startUp(ini, QCoreApplication::applicationFilePath())) return;
+  window.resize(kWindowSize);
+  window.show();
+  QUdpSocket terminal;
+  terminal.bind(QHostAddress::LocalHost, quint16(ini.read(QStringLiteral("terminalport")).toUInt()));
+  playTerminal(quint16(ini.read(QStringLiteral("gatewayport")).toUInt()), terminal);
+  shot.save(&window, QStringLiteral("roomlink-main"));
+  window.toggleNetworkSetup();
+  shot.save(&window, QStringLiteral("roomlink-network-setup"));
+  window.toggleNetworkSetup();
+  shot.modal(QStringLiteral("roomlink-settings"), [&] { shot.click(&window, QStringLiteral("系统设置")); });
+  shot.modal(QStringLiteral("roomlink-menu-download-question"), [&] { shot.click(&window, QStringLiteral("项目下载")); });
+  shot.modal(QStringLiteral("roomlink-close-question"), [&] { window.close(); });
+  shot.modal(QStringLiteral("roomlink-end-question"), [&] { window.endProgram(); });
+  shot.modal(QStringLiteral("roomlink-connect-failed"), [&] {
+    common::reportStartUpFailure(op, lcRoomlink(), QStringLiteral("unable to open database file"));
+  });
+  window.service().stopCollection();
+}
+
+void textpostPictures(Shooter& shot, const QString& iniPath, Db& db, const Clock& clock) {
+  const QString now = dateTimeText(clock.now());
+  const struct {
+    const char* name;
+    const char* phone;
+    const char* text;
+    const char* state;
+    const char* type;
+  } rows[] = {
+      {"王先生", "13810007919", "尊敬的会员您好：您本次消费共148,结账验证码为：{402815}", "已发送", "会员验证"},
+      {"经理", "13800000009", "营业日期:2026-12-15,总客数:12,其中：现金:金额(1280)", "已发送", "营业短信"},
+      {"李先生", "13810015838", "本周足疗八折，欢迎光临。", "等待发送", "营业短信"},
+      {"张先生", "13810023757", "本周足疗八折，欢迎光临。", "发送失败", "营业短信"},
+  };
+  for (const auto& r : rows)
+    db.exec(QStringLiteral("insert into sms_mess (fname, fphone, fmess, fstate, fdatetime, ftype, fadg, fcount) "
+                           "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {QString::fromUtf8(r.name), QString::fromUtf8(r.phone), QString::fromUtf8(r.text), QString::fromUtf8(r.state),
+             now, QString::fromUtf8(r.type), QStringLiteral("411623"), QStringLiteral("1")});
+
+  IniFile ini(iniPath);
+  SmsSettings settings = readSmsSettings(ini);
+  HttpSmsGateway gateway(settings.gateway);
+  auto own = common::openDatabase(ini, clock);
+  textpost::Tfmmain window(*own, clock, ini, std::move(settings), gateway);
+  window.resize(kWindowSize);
+  window.show();
+  // A waiting message at start-up: the question comes first.
+  shot.modal(QStringLiteral("textpost-waiting-question"), [&] { window.startUp(); });
+  window.service().refreshStatus();
+  shot.save(&window, QStringLiteral("textpost-main"));
+  if (auto* pages = window.findChild<QTabWidget*>()) {
+    for (int i = 0; i < pages->count(); ++i)
+      if (pages->tabText(i) == QStringLiteral("信息发送查询")) pages->setCurrentIndex(i);
+    shot.click(&window, QStringLiteral("查找"));
+    shot.save(&window, QStringLiteral("textpost-query"));
+    pages->setCurrentIndex(0);
+  }
+  // The member list fills when a member type is chosen: every member.
+  shot.modal(QStringLiteral("textpost-member-send"), [&] { shot.click(&window, QStringLiteral("会员群发")); },
+             [](QWidget* dialog) {
+               if (auto* type = dialog->findChild<QComboBox*>()) {
+                 if (type->isEditable()) type->setEditText(QStringLiteral("全部对象"));
+                 else type->setCurrentText(QStringLiteral("全部对象"));
+               }
+             });
+  shot.modal(QStringLiteral("textpost-import"), [&] { shot.click(&window, QStringLiteral("导入")); });
+  shot.modal(QStringLiteral("textpost-send-settings"), [&] { shot.click(&window, QStringLiteral("发送设置")); });
+  shot.modal(QStringLiteral("textpost-business-report"), [&] { shot.click(&window, QStringLiteral("营业短信设置")); });
+  shot.modal(QStringLiteral("textpost-delete-waiting"), [&] { shot.click(&window, QStringLiteral("删除等待发送")); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const int rc = common::answerHelpOrVersion(argc, argv, "screenshots", kUsage); rc >= 0) return rc;
+  if (argc != 2 || argv[1][0] == '-') {
+    std::fprintf(stderr, "%s\n", kUsage);
+    return 2;
+  }
+  // Pictures are made without a desktop; the demo's secrets and exports stay in its own folder.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir tmp;
+  qputenv("PARLOUR_KEY_FILE", tmp.filePath(QStringLiteral("machine.key")).toLocal8Bit());
+  qputenv("PARLOUR_EXPORT_DIR", tmp.path().toLocal8Bit());
+  QApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);
+  const QString dir = QString::fromLocal8Bit(argv[1]);
+  if (!QDir().mkpath(dir)) {
+    std::fprintf(stderr, "screenshots: cannot make %s\n", argv[1]);
+    return 1;
+  }
+
+  FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(10, 30, 0)));
+  const QString dbPath = tmp.filePath(QStringLiteral("parlour.db"));
+  const QString iniPath = tmp.filePath(QStringLiteral("connect.ini"));
+  try {
+    auto db = schema::createSqlite(dbPath, clock);
+    addDemoParlour(*db);
+    IniFile ini(iniPath);
+    const QList<std::pair<QString, QString>> keys = {
+        {QStringLiteral("connectstring"), QStringLiteral("Provider=SQLite;Data Source=") + dbPath},
+        {QStringLiteral("autocj"), QStringLiteral("1")},
+        {QStringLiteral("autolp"), QStringLiteral("1")},
+        {QStringLiteral("fjz"), QStringLiteral("1")},
+        {QStringLiteral("gatewayport"), QString::number(freeUdpPort())},
+        {QStringLiteral("terminalport"), QString::number(freeUdpPort())},
+        {QStringLiteral("smshost"), QStringLiteral("127.0.0.1")},
+        {QStringLiteral("smsuser"), QStringLiteral("parlour")},
+        {QStringLiteral("smsid"), QStringLiteral("411623")},
+        {QStringLiteral("smsqm"), QStringLiteral("【朔岚足浴】")},
+        {QStringLiteral("smsalarmcount"), QStringLiteral("100")},
+        {QStringLiteral("smsalarmphone"), QStringLiteral("13800000009")},
+        {QStringLiteral("smsphone"), QStringLiteral("13800000009,")},
+    };
+    for (const auto& [k, v] : keys) ini.write(k, v);
+    QFile message(tmp.filePath(QStringLiteral("message.txt")));
+    if (message.open(QIODevice::WriteOnly))
+      message.write(gbk::encode(QStringLiteral("营业日期\r\n,\r\n总客数\r\n,\r\n其中\r\n现金\r\n,\r\n足疗\r\n")));
+    message.close();
+
+    Shooter shot(dir);
+    roomlinkPictures(shot, iniPath, clock);
+    textpostPictures(shot, iniPath, *db, clock);
+    return shot.failures() == 0 ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "screenshots: %s\n", e.what());
+    return 1;
+  }
+}
