@@ -1,6 +1,8 @@
 // Round trip over loopback of "12" and of a replayed request through the real UDP server, datagram
 // handler and command table, with zy_cmdata holding 10,000 and 1,000,000 earlier exchanges.
-// Prints p50, p99 and datagrams per second (one at a time, and with several in flight).
+// Prints p50, p99 and datagrams per second (one at a time, and with several in flight), and first
+// the same figures of a bare UDP echo on the main thread, the floor of what loopback and the event
+// loop cost; "12" p50 is also given as a multiple of the echo's.
 //
 // The gateway runs on the main thread as in the program; a terminal thread sends with a plain
 // socket and waits for each reply. The gateway's clock moves one second per new exchange, so one
@@ -13,8 +15,10 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QNetworkDatagram>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUdpSocket>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -132,6 +136,26 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int n = argc > 1 ? std::max(100, std::atoi(argv[1])) : 5000;
 
+  Figures echoed;
+  {
+    QUdpSocket echo;
+    echo.bind(QHostAddress::LocalHost, 0);
+    QObject::connect(&echo, &QUdpSocket::readyRead, [&] {
+      while (echo.hasPendingDatagrams()) {
+        const QNetworkDatagram d = echo.receiveDatagram();
+        echo.writeDatagram(d.data(), d.senderAddress(), quint16(d.senderPort()));
+      }
+    });
+    std::thread terminal([&] {
+      Terminal t(echo.localPort());
+      echoed = measure(t, n, [](int i) { return QByteArray("101#0#12#0#") + QByteArray::number(i) + '#'; });
+      QMetaObject::invokeMethod(&app, [&] { app.quit(); }, Qt::QueuedConnection);
+    });
+    app.exec();
+    terminal.join();
+    print("bare echo", 0, echoed);
+  }
+
   QTemporaryDir dir;
   FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0)));
   auto db = schema::createSqlite(dir.filePath(QStringLiteral("bench.db")), clock);
@@ -179,6 +203,7 @@ int main(int argc, char** argv) {
     terminal.join();
     print("\"12\"", rows, twelve);
     print("replayed", rows, replay);
+    if (echoed.p50 > 0) std::printf("\"12\" p50 / bare echo p50: %.1f\n", twelve.p50 / echoed.p50);
   }
   return 0;
 }

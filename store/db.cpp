@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include <QFile>
 
@@ -42,29 +43,40 @@ QString errorText(const QSqlError& e) {
 // getdate(): the program's clock as "yyyy-MM-dd HH:mm:ss".
 void sqliteGetdate(sqlite3_context* ctx, int, sqlite3_value**) {
   const auto* clock = static_cast<const Clock*>(sqlite3_user_data(ctx));
-  const QByteArray t = dateTimeText(clock->now()).toUtf8();
+  const QByteArray t = dateTimeText(clock->now()).toLatin1();
   sqlite3_result_text(ctx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
 }
 
-QDateTime argDateTime(sqlite3_value* v) {
-  if (sqlite3_value_type(v) == SQLITE_NULL) return {};
+// The minute of the wall clock a date-time text falls in (counted from the Julian day 0), or false
+// when it is null or no date-time. The row forms are read by hand: this runs once a row.
+bool wallMinute(sqlite3_value* v, qint64* minute) {
+  if (sqlite3_value_type(v) == SQLITE_NULL) return false;
   const auto* s = reinterpret_cast<const char*>(sqlite3_value_text(v));
-  return parseDateTimeText(QString::fromUtf8(s ? s : ""));
+  if (!s) return false;
+  const int n = sqlite3_value_bytes(v);
+  QDate date;
+  int seconds = 0;
+  char16_t wide[32];  // the row forms are ASCII and short: read without a QString
+  const int w = n < 32 ? n : 0;
+  for (int i = 0; i < w; ++i) wide[i] = char16_t(static_cast<unsigned char>(s[i]));
+  if (!parseRowDateTime(QStringView(wide, w), &date, &seconds)) {
+    const QDateTime t = parseDateTimeText(QString::fromUtf8(s, n));
+    if (!t.isValid()) return false;
+    date = t.date();
+    seconds = t.time().msecsSinceStartOfDay() / 1000;
+  }
+  *minute = date.toJulianDay() * 1440 + seconds / 60;
+  return true;
 }
 
 // datediff_mi(a, b): minute boundaries crossed from a to b, as SQL Server counts them.
 void sqliteDatediffMi(sqlite3_context* ctx, int, sqlite3_value** argv) {
-  const QDateTime a = argDateTime(argv[0]);
-  const QDateTime b = argDateTime(argv[1]);
-  if (!a.isValid() || !b.isValid()) {
+  qint64 a = 0, b = 0;
+  if (!wallMinute(argv[0], &a) || !wallMinute(argv[1], &b)) {
     sqlite3_result_null(ctx);
     return;
   }
-  auto minuteOf = [](const QDateTime& t) {
-    const qint64 s = t.toSecsSinceEpoch() + t.offsetFromUtc();
-    return s >= 0 ? s / 60 : (s - 59) / 60;
-  };
-  sqlite3_result_int64(ctx, minuteOf(b) - minuteOf(a));
+  sqlite3_result_int64(ctx, b - a);
 }
 
 void registerSqliteFunctions(QSqlDatabase& db, const Clock& clock) {
@@ -72,8 +84,10 @@ void registerSqliteFunctions(QSqlDatabase& db, const Clock& clock) {
   sqlite3* handle = h.isValid() ? *static_cast<sqlite3* const*>(h.data()) : nullptr;
   if (!handle) throw DbError(QStringLiteral("SQLite handle not available"));
   auto* user = const_cast<Clock*>(&clock);
-  if (sqlite3_create_function_v2(handle, "getdate", 0, SQLITE_UTF8, user, sqliteGetdate, nullptr, nullptr, nullptr) !=
-          SQLITE_OK ||
+  // getdate() is one value for the whole of a statement, as on SQL Server (SQLite then works it
+  // out once a run, not once a row); each run of the statement reads the clock again.
+  if (sqlite3_create_function_v2(handle, "getdate", 0, SQLITE_UTF8 | SQLITE_DETERMINISTIC, user, sqliteGetdate, nullptr,
+                                 nullptr, nullptr) != SQLITE_OK ||
       sqlite3_create_function_v2(handle, "datediff_mi", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                  sqliteDatediffMi, nullptr, nullptr, nullptr) != SQLITE_OK)
     throw DbError(QStringLiteral("cannot register SQLite functions: ") + QString::fromUtf8(sqlite3_errmsg(handle)));
@@ -211,9 +225,13 @@ void createSqliteFile(const QString& path) {
 }
 
 Db::Db(QSqlDatabase db, Backend backend, const Clock& clock)
-    : db_(db), dialect_(backend, backend == Backend::Sqlite && StatementRecorder::instance()), clock_(clock) {}
+    : db_(db),
+      dialect_(backend, backend == Backend::Sqlite && StatementRecorder::instance()),
+      clock_(clock),
+      prepared_(std::make_unique<PreparedStatements>()) {}
 
 Db::~Db() {
+  prepared_.reset();  // every query goes before its connection
   const QString name = db_.connectionName();
   db_.close();
   db_ = QSqlDatabase();
@@ -224,16 +242,85 @@ namespace {
 int abortAfterStatement();
 }
 
-QSqlQuery Db::run(const QString& sql, const QVariantList& params, const Site& site) {
-  const QString native = Dialect::nativeForm(sql);
+// One statement prepared on the connection. inUse marks it taken by a run that has not ended, so a
+// run of the same text inside it (nested) prepares a query of its own instead of resetting this one.
+struct Db::Prepared {
+  QSqlQuery query;
+  bool inUse = false;
+};
+
+struct Db::PreparedStatements {
+  // Statements are the program's own texts, so there are a few hundred at most; past this the
+  // unused ones are dropped rather than letting a stray generated text grow the table.
+  static constexpr int kLimit = 500;
+  QHash<QString, std::shared_ptr<Prepared>> byText;
+};
+
+// A statement taken for one run. When it ends the query is finished (the SQLite statement reset,
+// the ODBC cursor closed), so no read lock outlives the helper, and the statement is given back.
+class Db::Lease {
+ public:
+  Lease() = default;
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+  ~Lease() { release(); }
+
+  void release() {
+    if (!query_) return;
+    query_->finish();
+    query_ = nullptr;
+    if (cached_) cached_->inUse = false;
+    cached_.reset();
+    own_.reset();
+  }
+
+ private:
+  friend class Db;
+  QSqlQuery* query_ = nullptr;
+  std::shared_ptr<Prepared> cached_;
+  std::optional<QSqlQuery> own_;
+};
+
+QSqlQuery& Db::run(const QString& sql, const QVariantList& params, const Site& site, Lease& lease) {
   if (sqliteOnly_ == 0)
     if (StatementRecorder* recorder = StatementRecorder::instance())
-      recorder->record(Dialect::serverForm(sql), native, site, params);
-  QSqlQuery q(db_);
-  q.setForwardOnly(true);
-  if (!q.prepare(native)) throw DbError(errorText(q.lastError()) + QStringLiteral(" [") + native + QLatin1Char(']'));
-  for (const QVariant& p : params) q.addBindValue(dialect_.parameter(p));
-  if (!q.exec()) throw DbError(errorText(q.lastError()) + QStringLiteral(" [") + native + QLatin1Char(']'));
+      recorder->record(Dialect::serverForm(sql), Dialect::nativeForm(sql), site, params);
+  auto& byText = prepared_->byText;
+  std::shared_ptr<Prepared> cached = byText.value(sql);
+  if (!cached || cached->inUse) {
+    const QString native = Dialect::nativeForm(sql);
+    QSqlQuery fresh(db_);
+    fresh.setForwardOnly(true);
+    if (!fresh.prepare(native))
+      throw DbError(errorText(fresh.lastError()) + QStringLiteral(" [") + native + QLatin1Char(']'));
+    if (cached) {
+      // The same text is still running further up: this run gets a query of its own.
+      lease.own_.emplace(std::move(fresh));
+      cached.reset();
+    } else {
+      if (byText.size() >= PreparedStatements::kLimit)
+        for (auto it = byText.begin(); it != byText.end();) it = it.value()->inUse ? std::next(it) : byText.erase(it);
+      cached = std::make_shared<Prepared>(Prepared{std::move(fresh), false});
+      byText.insert(sql, cached);
+    }
+  }
+  if (cached) {
+    cached->inUse = true;
+    lease.cached_ = cached;
+    lease.query_ = &cached->query;
+  } else {
+    lease.query_ = &*lease.own_;
+  }
+  QSqlQuery& q = *lease.query_;
+  for (qsizetype i = 0; i < params.size(); ++i) q.bindValue(int(i), dialect_.parameter(params[i]));
+  if (!q.exec()) {
+    const QString why = errorText(q.lastError()) + QStringLiteral(" [") + Dialect::nativeForm(sql) + QLatin1Char(']');
+    lease.release();
+    // A failed statement may be left unusable by the driver (QSQLITE finalizes it on some
+    // failures): it is prepared afresh the next time.
+    if (cached && byText.value(sql) == cached) byText.remove(sql);
+    throw DbError(why);
+  }
   if (transactionDepth_ > 0 && sqliteOnly_ == 0 && abortAfterStatement() > 0 &&
       ++statementsInTransaction_ == abortAfterStatement())
     std::abort();
@@ -260,29 +347,33 @@ int abortAfterStatement() {
 }  // namespace
 
 QString Db::value(const QString& sql, const QVariantList& params, Site site) {
-  QSqlQuery q = run(sql, params, site);
+  Lease lease;
+  QSqlQuery& q = run(sql, params, site, lease);
   toRows(q);
   return q.next() ? textOf(q.value(0)) : QString();
 }
 
 int Db::exec(const QString& sql, const QVariantList& params, Site site) {
-  QSqlQuery q = run(sql, params, site);
-  return q.numRowsAffected();
+  Lease lease;
+  return run(sql, params, site, lease).numRowsAffected();
 }
 
 bool Db::exists(const QString& sql, const QVariantList& params, Site site) {
-  QSqlQuery q = run(sql, params, site);
+  Lease lease;
+  QSqlQuery& q = run(sql, params, site, lease);
   toRows(q);
   return q.next();
 }
 
 QList<Row> Db::rows(const QString& sql, const QVariantList& params, Site site) {
-  QSqlQuery q = run(sql, params, site);
+  Lease lease;
+  QSqlQuery& q = run(sql, params, site, lease);
   toRows(q);
   QList<Row> out;
+  int n = -1;
   while (q.next()) {
+    if (n < 0) n = q.record().count();
     Row r;
-    const int n = q.record().count();
     r.reserve(n);
     for (int i = 0; i < n; ++i) r.append(textOf(q.value(i)));
     out.append(std::move(r));
@@ -291,7 +382,8 @@ QList<Row> Db::rows(const QString& sql, const QVariantList& params, Site site) {
 }
 
 int Db::rowCount(const QString& sql, const QVariantList& params, Site site) {
-  QSqlQuery q = run(sql, params, site);
+  Lease lease;
+  QSqlQuery& q = run(sql, params, site, lease);
   toRows(q);
   int n = 0;
   while (q.next()) ++n;

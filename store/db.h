@@ -114,8 +114,12 @@ class Db {
 
  private:
   friend class Transaction;
+  struct Prepared;
+  struct PreparedStatements;
+  class Lease;
   Db(QSqlDatabase db, Backend backend, const Clock& clock);
-  QSqlQuery run(const QString& sql, const QVariantList& params, const Site& site);
+  // Runs the statement on a query prepared once per connection (the lease gives it back finished).
+  QSqlQuery& run(const QString& sql, const QVariantList& params, const Site& site, Lease& lease);
 
   void rollBackRaw();
 
@@ -126,6 +130,8 @@ class Db {
   int transactionDepth_ = 0;
   int statementsInTransaction_ = 0;
   ProcedureStandIns standIns_;
+  // Statements prepared on this connection, by their text; dropped when the connection closes.
+  std::unique_ptr<PreparedStatements> prepared_;
 };
 
 // Makes an empty SQLite file at path, readable and writable by its owner and read by its group

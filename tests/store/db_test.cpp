@@ -222,6 +222,92 @@ TEST(Db, RealsReadAsText) {
   for (const auto& c : cases) EXPECT_EQ(p.db->value(QString::fromLatin1(c.sql)), QLatin1String(c.text)) << c.sql;
 }
 
+// Statements are prepared once per connection and run again with new values; a run ends finished,
+// so a read that stopped at its first row holds no lock on the table.
+TEST(PreparedStatements, RunAgainWithNewValuesAndLeaveNothingOpen) {
+  TempParlour p;
+  Db& db = *p.db;
+  const QString insert = "insert into zy_cardset (fcardid) values (?)";
+  for (const char* card : {"R1", "R2", "R3"}) EXPECT_EQ(db.exec(insert, {card}), 1);
+  const QString byCard = "select fcardid from zy_cardset where fcardid = ?";
+  EXPECT_EQ(db.value(byCard, {"R2"}), "R2");
+  EXPECT_EQ(db.value(byCard, {"R9"}), "");
+  EXPECT_EQ(db.value(byCard, {"R3"}), "R3");
+  EXPECT_EQ(db.value("select fcardid from zy_cardset order by fcardid"), "R1");  // two rows left unread
+  EXPECT_TRUE(db.exists("select 1 from zy_cardset"));
+  db.exec("drop table zy_cardset");  // refused ("table is locked") while a statement on it is still active
+  EXPECT_THROW(db.value(byCard, {"R1"}), DbError);
+}
+
+// A statement that fails is prepared afresh the next time, and the connection goes on.
+TEST(PreparedStatements, AFailedRunDoesNotSpoilTheNextOne) {
+  TempParlour p;
+  Db& db = *p.db;
+  const QString insert = "insert into zy_room (fid, fh) values (?, ?)";
+  db.exec(insert, {1, "101"});
+  EXPECT_THROW(db.exec(insert, {1, "102"}), DbError);  // the identity is taken
+  EXPECT_EQ(db.exec(insert, {2, "102"}), 1);
+  EXPECT_EQ(db.value("select group_concat(fh) from zy_room"), "101,102");
+}
+
+namespace {
+
+// A clock that runs a statement of its own each time the database asks it the time.
+class QueryingClock final : public Clock {
+ public:
+  QDateTime now() const override {
+    if (db && !inside) {
+      inside = true;
+      inner = db->value(sql, {"inner"});
+      inside = false;
+    }
+    return at;
+  }
+  QDateTime at{QDate(2026, 12, 15), QTime(14, 0, 0)};
+  Db* db = nullptr;
+  QString sql;
+  mutable bool inside = false;
+  mutable QString inner;
+};
+
+// A clock that moves one second each time it is read.
+class TickingClock final : public Clock {
+ public:
+  QDateTime now() const override { return at.addSecs(reads++); }
+  QDateTime at{QDate(2026, 12, 15), QTime(14, 0, 0)};
+  mutable int reads = 0;
+};
+
+}  // namespace
+
+// The same statement run again while it is still running (here from inside getdate()) gets a query
+// of its own: the outer run keeps its values and its row.
+TEST(PreparedStatements, ASecondRunInsideTheFirstDoesNotDisturbIt) {
+  TempParlour p;
+  QueryingClock clock;
+  auto db = Db::open(p.connectString(), clock);
+  clock.sql = "select ? || ' ' || getdate()";
+  clock.db = db.get();
+  EXPECT_EQ(db->value(clock.sql, {"outer"}), "outer 2026-12-15 14:00:00");
+  EXPECT_EQ(clock.inner, "inner 2026-12-15 14:00:00");
+  clock.db = nullptr;
+  EXPECT_EQ(db->value(clock.sql, {"again"}), "again 2026-12-15 14:00:00");
+}
+
+// getdate() is one value for a whole statement, as on SQL Server, and read afresh at each run.
+TEST(PreparedStatements, GetdateIsOneValueForEachRunOfAStatement) {
+  TempParlour p;
+  TickingClock clock;
+  auto db = Db::open(p.connectString(), clock);
+  for (const char* card : {"R1", "R2", "R3", "R4"}) db->exec("insert into zy_cardset (fcardid) values (?)", {card});
+  const QString sql = "select count(distinct getdate()) || ' ' || max(getdate()) from zy_cardset where fcardid <> ?";
+  const QString first = db->value(sql, {""});
+  const QString second = db->value(sql, {""});
+  EXPECT_TRUE(first.startsWith("1 2026-12-15 14:00:")) << first.toStdString();
+  EXPECT_TRUE(second.startsWith("1 2026-12-15 14:00:")) << second.toStdString();
+  EXPECT_NE(first, second);
+}
+
 // The row forms are read by hand; whatever they read, the general parser reads the same.
 TEST(DateTimeText, FixedFormsReadAsTheGeneralParserReadsThem) {
   struct Case {
@@ -241,7 +327,9 @@ TEST(DateTimeText, FixedFormsReadAsTheGeneralParserReadsThem) {
     int s = 0;
     const bool fixed = parseRowDateTime(text, &d, &s);
     EXPECT_EQ(fixed, c.fixed) << c.text;
-    if (fixed) EXPECT_EQ(QDateTime(d, QTime::fromMSecsSinceStartOfDay(s * 1000)), parseDateTimeText(text)) << c.text;
+    if (fixed) {
+      EXPECT_EQ(QDateTime(d, QTime::fromMSecsSinceStartOfDay(s * 1000)), parseDateTimeText(text)) << c.text;
+    }
   }
   EXPECT_EQ(dateTimeText(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 678))), "2026-01-02 03:04:05");
   EXPECT_EQ(isoDateTimeText(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))), "2026-01-02T03:04:05");
