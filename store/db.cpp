@@ -36,6 +36,13 @@ QString errorText(const QSqlError& e) {
   return t.isEmpty() ? QStringLiteral("unknown database error") : t;
 }
 
+// A lock held elsewhere past the lock wait: SQLITE_BUSY / SQLITE_LOCKED, SQL Server's 1222.
+bool lockedOut(const QSqlError& e) {
+  const QString code = e.nativeErrorCode();
+  return code == QLatin1String("5") || code == QLatin1String("6") || code == QLatin1String("1222") ||
+         e.text().contains(QLatin1String("database is locked")) || e.text().contains(QLatin1String("Lock request time out"));
+}
+
 // getdate(): the program's clock as "yyyy-MM-dd HH:mm:ss".
 void sqliteGetdate(sqlite3_context* ctx, int, sqlite3_value**) {
   const auto* clock = static_cast<const Clock*>(sqlite3_user_data(ctx));
@@ -239,10 +246,12 @@ QSqlQuery Db::run(const QString& sql, const QVariantList& params, const Site& si
     if (StatementRecorder* recorder = StatementRecorder::instance()) recorder->record(Dialect::serverForm(sql), native, site);
   QSqlQuery q(db_);
   q.setForwardOnly(true);
-  if (!q.prepare(native)) throw DbError(errorText(q.lastError()) + QStringLiteral(" [") + native + QLatin1Char(']'));
+  if (!q.prepare(native))
+    throw DbError(errorText(q.lastError()) + QStringLiteral(" [") + native + QLatin1Char(']'), lockedOut(q.lastError()));
   const bool server = backend() == Backend::SqlServer;
   for (const QVariant& p : params) q.addBindValue(server ? serverParameter(p) : p);
-  if (!q.exec()) throw DbError(errorText(q.lastError()) + QStringLiteral(" [") + native + QLatin1Char(']'));
+  if (!q.exec())
+    throw DbError(errorText(q.lastError()) + QStringLiteral(" [") + native + QLatin1Char(']'), lockedOut(q.lastError()));
   if (transactionDepth_ > 0 && sqliteOnly_ == 0 && abortAfterStatement() > 0 &&
       ++statementsInTransaction_ == abortAfterStatement())
     std::abort();
