@@ -7,6 +7,9 @@ namespace common {
 // Cancel for questions (Cancel the default button: Enter must not start or delete anything).
 class MessageBoxOperator : public Operator {
  public:
+  // Width a title bar takes beside the caption: its icon and its buttons, with some margin.
+  static constexpr int kTitleBarExtra = 160;
+
   bool confirm(const QString& caption, const QString& text, Icon icon = Icon::Question) override;
   void inform(const QString& caption, const QString& text, Icon icon = Icon::Information) override;
 };

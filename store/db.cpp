@@ -40,6 +40,13 @@ QString errorText(const QSqlError& e) {
   return t.isEmpty() ? QStringLiteral("unknown database error") : t;
 }
 
+// A lock held elsewhere past the lock wait: SQLITE_BUSY / SQLITE_LOCKED, SQL Server's 1222.
+bool lockedOut(const QSqlError& e) {
+  const QString code = e.nativeErrorCode();
+  return code == QLatin1String("5") || code == QLatin1String("6") || code == QLatin1String("1222") ||
+         e.text().contains(QLatin1String("database is locked")) || e.text().contains(QLatin1String("Lock request time out"));
+}
+
 // getdate(): the program's clock as "yyyy-MM-dd HH:mm:ss".
 void sqliteGetdate(sqlite3_context* ctx, int, sqlite3_value**) {
   const auto* clock = static_cast<const Clock*>(sqlite3_user_data(ctx));
@@ -292,7 +299,8 @@ QSqlQuery& Db::run(const QString& sql, const QVariantList& params, const Site& s
     QSqlQuery fresh(db_);
     fresh.setForwardOnly(true);
     if (!fresh.prepare(native))
-      throw DbError(errorText(fresh.lastError()) + QStringLiteral(" [") + native + QLatin1Char(']'));
+      throw DbError(errorText(fresh.lastError()) + QStringLiteral(" [") + native + QLatin1Char(']'),
+                    lockedOut(fresh.lastError()));
     if (cached) {
       // The same text is still running further up: this run gets a query of its own.
       lease.own_.emplace(std::move(fresh));
@@ -314,12 +322,13 @@ QSqlQuery& Db::run(const QString& sql, const QVariantList& params, const Site& s
   QSqlQuery& q = *lease.query_;
   for (qsizetype i = 0; i < params.size(); ++i) q.bindValue(int(i), dialect_.parameter(params[i]));
   if (!q.exec()) {
-    const QString why = errorText(q.lastError()) + QStringLiteral(" [") + Dialect::nativeForm(sql) + QLatin1Char(']');
+    const QSqlError error = q.lastError();
+    const QString why = errorText(error) + QStringLiteral(" [") + Dialect::nativeForm(sql) + QLatin1Char(']');
     lease.release();
     // A failed statement may be left unusable by the driver (QSQLITE finalizes it on some
     // failures): it is prepared afresh the next time.
     if (cached && byText.value(sql) == cached) byText.remove(sql);
-    throw DbError(why);
+    throw DbError(why, lockedOut(error));
   }
   if (transactionDepth_ > 0 && sqliteOnly_ == 0 && abortAfterStatement() > 0 &&
       ++statementsInTransaction_ == abortAfterStatement())

@@ -14,8 +14,13 @@
 // Any failure of the database: opening, preparing or running a statement.
 class DbError : public std::runtime_error {
  public:
-  explicit DbError(const QString& what) : std::runtime_error(what.toStdString()) {}
+  explicit DbError(const QString& what, bool busy = false) : std::runtime_error(what.toStdString()), busy_(busy) {}
   QString text() const { return QString::fromStdString(what()); }
+  // Another connection or program held the lock longer than the lock wait: nothing was written.
+  bool busy() const { return busy_; }
+
+ private:
+  bool busy_ = false;
 };
 
 using Row = QStringList;

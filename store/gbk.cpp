@@ -79,6 +79,21 @@ QByteArray encode(QStringView text) {
   return out;
 }
 
+QStringList unencodable(QStringView text) {
+  const Tables& t = tables();
+  QStringList out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t ch = text[i].unicode();
+    if (ch < 0x80) continue;
+    const bool pair = QChar::isHighSurrogate(ch) && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+    const QString one = text.mid(i, pair ? 2 : 1).toString();
+    if (pair) ++i;
+    if (!pair && t.encode.contains(ch)) continue;
+    if (!out.contains(one)) out << one;
+  }
+  return out;
+}
+
 QString decode(QByteArrayView bytes) {
   const Tables& t = tables();
   QString out;

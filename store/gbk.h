@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // GBK (code page 936) at the edges: datagrams, connect.ini, files, byte lengths.
 namespace gbk {
@@ -10,6 +11,8 @@ namespace gbk {
 bool available();
 // Characters GBK cannot hold become '?'.
 QByteArray encode(QStringView text);
+// The characters of text that GBK cannot hold, each once, in the order they first appear.
+QStringList unencodable(QStringView text);
 // Invalid or truncated byte sequences become U+FFFD; decoding never fails.
 QString decode(QByteArrayView bytes);
 // Length of the text once encoded.

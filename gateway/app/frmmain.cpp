@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "common/error_text.h"
 #include "common/log.h"
 #include "gateway/settings/frmsysset.h"
 #include "store/config.h"
@@ -37,7 +38,8 @@ Tfmmain::Tfmmain(const Clock& clock, common::Operator& op, const CommandTable& t
       panel_(new QFrame),
       memo_(new QPlainTextEdit),
       console_(memo_),
-      tray_(new QSystemTrayIcon(this)) {
+      tray_(new QSystemTrayIcon(this)),
+      trayAvailable_(&QSystemTrayIcon::isSystemTrayAvailable) {
   setObjectName(QStringLiteral("Tfmmain"));
   setWindowTitle(QStringLiteral("房态版数据采集"));
   service_ = std::make_unique<GatewayService>(clock, console_, op, table);
@@ -46,7 +48,12 @@ Tfmmain::Tfmmain(const Clock& clock, common::Operator& op, const CommandTable& t
   auto* layout = new QVBoxLayout(central);
   panel_->setObjectName(QStringLiteral("Panel1"));
   panel_->setFrameShape(QFrame::StyledPanel);
-  auto* row = new QHBoxLayout(panel_);
+  // Two rows, so that the buttons and the network fields both keep their width on a 1024 px screen.
+  auto* rows = new QVBoxLayout(panel_);
+  buttonRow_ = new QHBoxLayout;
+  auto* row = new QHBoxLayout;
+  rows->addLayout(buttonRow_);
+  rows->addLayout(row);
 
   connect(addButton(QStringLiteral("Button1"), QStringLiteral("开始采集"), true), &QPushButton::clicked, this,
           &Tfmmain::startCollection);
@@ -59,7 +66,7 @@ Tfmmain::Tfmmain(const Clock& clock, common::Operator& op, const CommandTable& t
   connect(addButton(QStringLiteral("Button5"), QStringLiteral("系统设置"), true), &QPushButton::clicked, this,
           &Tfmmain::openSettings);
   connect(addButton(QStringLiteral("Button6"), QStringLiteral("退出采集"), true), &QPushButton::clicked, this,
-          &QWidget::hide);
+          &Tfmmain::hideWindow);
   connect(addButton(QStringLiteral("Button7"), QStringLiteral("手动重置技师排位"), true), &QPushButton::clicked, this,
           &Tfmmain::resetRanking);
 
@@ -72,16 +79,20 @@ Tfmmain::Tfmmain(const Clock& clock, common::Operator& op, const CommandTable& t
     auto* edit = new QLineEdit;
     edit->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), edit));
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(kWidestAddress) + kAddressFieldPadding);
     edit->setVisible(false);
     row->addWidget(label);
     row->addWidget(edit);
     networkSetup_ << edit;
   }
   QPushButton* setup = addButton(QStringLiteral("Button8"), QStringLiteral("设置交换机IP"), true);
+  buttonRow_->removeWidget(setup);
+  row->addWidget(setup);
   setup->setVisible(false);
   connect(setup, &QPushButton::clicked, this, &Tfmmain::setUpTerminalNetwork);
   networkSetup_ << setup;
   row->addStretch();
+  buttonRow_->addStretch();
   panel_->installEventFilter(this);
 
   memo_->setObjectName(QStringLiteral("Memo1"));
@@ -113,14 +124,21 @@ Tfmmain::~Tfmmain() = default;
 
 bool Tfmmain::startUp(const IniFile& ini, const QString& programFile) {
   ini_ = std::make_unique<IniFile>(ini);
-  return service_->startUp(ini, programFile);
+  if (!service_->startUp(ini, programFile)) return false;
+  // The console lines scroll away; a value that stops clock-outs must be seen at once.
+  const QStringList& problems = service_->settings().problems;
+  if (!problems.isEmpty())
+    op_.inform(QStringLiteral("系统提示"),
+               problems.join(QLatin1Char('\n')) + QStringLiteral("\n请在“系统设置”中改正后重新启动。"),
+               common::Operator::Icon::Warning);
+  return true;
 }
 
 QPushButton* Tfmmain::addButton(const QString& name, const QString& text, bool built) {
   auto* b = new QPushButton(text);
   b->setObjectName(name);
   b->setEnabled(built);  // the buttons of features still to come are there but not yet usable
-  panel_->layout()->addWidget(b);
+  buttonRow_->addWidget(b);
   return b;
 }
 
@@ -128,8 +146,7 @@ void Tfmmain::startCollection() {
   try {
     service_->startCollection();
   } catch (const std::exception& e) {
-    qCWarning(lcRoomlink) << "collection not started:" << e.what();
-    op_.inform(QStringLiteral("系统提示"), QString::fromUtf8(e.what()), common::Operator::Icon::Stop);
+    reportError("collection not started:", e);
   }
 }
 
@@ -139,21 +156,20 @@ void Tfmmain::resetRanking() {
   try {
     service_->shiftCheck().manualReset(op_);
   } catch (const std::exception& e) {
-    qCWarning(lcRoomlink) << "manual ranking reset failed:" << e.what();
-    op_.inform(QStringLiteral("系统提示"), QString::fromUtf8(e.what()), common::Operator::Icon::Stop);
+    reportError("manual ranking reset failed:", e);
   }
 }
 
-void Tfmmain::reportError(const char* what) {
-  qCWarning(lcRoomlink) << what << common::currentReason();
-  op_.inform(QStringLiteral("系统提示"), common::currentReason(), common::Operator::Icon::Stop);
+void Tfmmain::reportError(const char* what, const std::exception& e) {
+  qCWarning(lcRoomlink).noquote() << what << QString::fromUtf8(e.what());
+  op_.inform(QStringLiteral("系统提示"), common::operatorText(e), common::Operator::Icon::Stop);
 }
 
 void Tfmmain::downloadMenu() {
   try {
     service_->downloadMenu();
-  } catch (...) {
-    reportError("menu download failed:");
+  } catch (const std::exception& e) {
+    reportError("menu download failed:", e);
   }
 }
 
@@ -161,8 +177,8 @@ void Tfmmain::setUpTerminalNetwork() {
   auto field = [this](int n) { return findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(n))->text(); };
   try {
     service_->setUpTerminalNetwork({field(1), field(2), field(3), field(4)});
-  } catch (...) {
-    reportError("network setup failed:");
+  } catch (const std::exception& e) {
+    reportError("network setup failed:", e);
   }
 }
 
@@ -171,8 +187,8 @@ void Tfmmain::openSettings() {
   try {
     Tfmsysset dialog(service_->settings(), *ini_, service_->clock(), op_, this);
     dialog.exec();
-  } catch (...) {
-    reportError("settings dialog:");
+  } catch (const std::exception& e) {
+    reportError("settings dialog:", e);
   }
 }
 
@@ -186,6 +202,16 @@ bool Tfmmain::eventFilter(QObject* watched, QEvent* e) {
     return true;
   }
   return QMainWindow::eventFilter(watched, e);
+}
+
+void Tfmmain::hideWindow() {
+  if (trayAvailable_()) {
+    hide();
+    return;
+  }
+  // Hidden without an icon to bring it back, the window could never be shown or ended again.
+  showMinimized();
+  console_.line(kMinimizedNoTray);
 }
 
 void Tfmmain::showAgain() {

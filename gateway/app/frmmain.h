@@ -2,11 +2,13 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QSystemTrayIcon>
+#include <functional>
 #include <memory>
 
 #include "gateway/core/gateway_service.h"
 
 class QFrame;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -32,6 +34,11 @@ class Tfmmain : public QMainWindow {
  public:
   // A memory guard for a console that only scheduler lines ever fill; datagrams empty it at 5000.
   static constexpr int kConsoleBlockGuard = 50000;
+  // The network fields show a whole address: the widest text and the field's frame and margins.
+  static inline const QString kWidestAddress = QStringLiteral("255.255.255.255");
+  static constexpr int kAddressFieldPadding = 24;
+  // Console line of "退出采集" on a desktop without a notification area.
+  static inline const QString kMinimizedNoTray = QStringLiteral("桌面没有通知区域，窗口已最小化到任务栏，数据采集继续运行");
 
   Tfmmain(const Clock& clock, common::Operator& op, const CommandTable& table, QWidget* parent = nullptr);
   ~Tfmmain() override;
@@ -47,6 +54,10 @@ class Tfmmain : public QMainWindow {
   void endProgram();
   // "打开主界面" in the icon's menu.
   void showAgain();
+  // "退出采集" on the panel: hidden to the notification area, or minimised where there is none.
+  void hideWindow();
+  // Whether the desktop has a notification area; QSystemTrayIcon's answer unless a test sets it.
+  void setTrayCheck(std::function<bool()> available) { trayAvailable_ = std::move(available); }
 
  signals:
   // The operator confirmed ending the program; the application quits next.
@@ -65,16 +76,18 @@ class Tfmmain : public QMainWindow {
   void downloadMenu();
   void setUpTerminalNetwork();
   void openSettings();
-  // A button's error: its reason to the log and to an error box.
-  void reportError(const char* what);
+  // A button's error: its reason to the log, the operator's text of it to an error box.
+  void reportError(const char* what, const std::exception& e);
   void quitProgram();
 
   common::Operator& op_;
   QFrame* panel_;
+  QHBoxLayout* buttonRow_ = nullptr;
   QPlainTextEdit* memo_;
   WidgetConsole console_;
   QList<QWidget*> networkSetup_;
   QSystemTrayIcon* tray_;
+  std::function<bool()> trayAvailable_;
   std::unique_ptr<GatewayService> service_;
   std::unique_ptr<IniFile> ini_;  // connect.ini as read at start-up; the settings dialog writes it
   bool ending_ = false;

@@ -10,6 +10,7 @@
 #include "gateway/app/frmmain.h"
 #include "common/print_line.h"
 #include "common/program_options.h"
+#include "common/qt_translation.h"
 #include "gateway/app/headless.h"
 #include "common/headless_operator.h"
 #include "common/log.h"
@@ -89,6 +90,7 @@ int runHeadless(QCoreApplication& app, const IniFile& ini, const QString& progra
 }
 
 int runWindow(const IniFile& ini, const QString& programFile, QApplication& app, const ClockChoice& clock) {
+  common::installQtTranslations();
   common::MessageBoxOperator op;
   roomlink::Tfmmain window(*clock.clock, op, commandTable());
   if (!clock.notice.isEmpty()) {

@@ -1,17 +1,14 @@
 #include "gateway/core/download_endpoint.h"
 
-#include <stdexcept>
+#include "common/error_text.h"
 
 void DownloadEndpoint::open(quint16 port, const QHostAddress& address) {
   if (state() == QAbstractSocket::BoundState) return;
   if (!bind(address, port, QAbstractSocket::DontShareAddress)) {
     const QString reason = errorString();
     close();
-    throw std::runtime_error(QStringLiteral("gateway port %1 cannot be opened (%2); if a Roomlink is collecting on "
-                                            "it, stop collection there first")
-                                 .arg(port)
-                                 .arg(reason)
-                                 .toStdString());
+    throw common::OperatorError(
+        QStringLiteral("网关端口 %1 无法打开（%2）。如有 Roomlink 正在采集，请先在那里“关闭采集”。").arg(port).arg(reason));
   }
 }
 

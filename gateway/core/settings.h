@@ -1,6 +1,7 @@
 #pragma once
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <optional>
 
@@ -59,4 +60,6 @@ struct GatewaySettings {
   quint16 gatewayPort = 8080;   // gatewayport
   quint16 terminalPort = 180;   // terminalport
   QString blockPhone;  // blockphone: datagrams holding this 11-digit number are dropped; empty drops nothing
+  // Values of connect.ini that did not read, one sentence each for the operator.
+  QStringList problems;
 };

@@ -28,29 +28,29 @@ quint16 portOf(const IniFile& ini, const QString& key, quint16 def) {
 }
 
 // Turns connect.ini text into values once; a value that does not read keeps the default, and the
-// reason goes to the log so a mistyped key does not pass unnoticed.
+// reason goes to the log and into `problems`, for the operator, so a mistyped key does not pass unnoticed.
 class KeyReader {
  public:
-  explicit KeyReader(const IniFile& ini) : ini_(ini) {}
+  KeyReader(const IniFile& ini, QStringList* problems) : ini_(ini), problems_(problems) {}
 
   // On only for "1": an empty or any other value is off.
   void flag(const char* key, bool* value) const {
     const QString text = ini_.read(QLatin1String(key), *value ? kOn : kOff);
     *value = text == kOn;
-    if (!text.isEmpty() && text != kOn && text != kOff) warn(key, text, "is neither \"1\" nor \"0\"; taken as off");
+    if (!text.isEmpty() && text != kOn && text != kOff) warn(key, text, QStringLiteral("既不是 1 也不是 0，按关闭处理"));
   }
   // Off only for "0": an empty or any other value is on (fjz).
   void unlessOff(const char* key, bool* value) const {
     const QString text = ini_.read(QLatin1String(key), *value ? kOn : kOff);
     *value = text != kOff;
-    if (!text.isEmpty() && text != kOn && text != kOff) warn(key, text, "is neither \"1\" nor \"0\"; taken as on");
+    if (!text.isEmpty() && text != kOn && text != kOff) warn(key, text, QStringLiteral("既不是 1 也不是 0，按开启处理"));
   }
   // Exactly "HH:mm:ss", so that the value is the time the text names.
   void time(const char* key, QTime* value) const {
     const QString text = ini_.read(QLatin1String(key), value->toString(kTimeFormat));
     const QTime t = QTime::fromString(text, kTimeFormat);
     if (t.isValid() && t.toString(kTimeFormat) == text) *value = t;
-    else warn(key, text, "is not a time of day (HH:mm:ss); the default " + value->toString(kTimeFormat) + " is used");
+    else warn(key, text, QStringLiteral("不是时间（HH:mm:ss），使用默认值 ") + value->toString(kTimeFormat));
   }
   // Exactly "yyyy-MM-dd"; empty is no date.
   void date(const char* key, QDate* value) const {
@@ -58,7 +58,7 @@ class KeyReader {
     if (text.isEmpty()) return;
     const QDate d = QDate::fromString(text, kDateFormat);
     if (d.isValid() && d.toString(kDateFormat) == text) *value = d;
-    else warn(key, text, "is not a date (yyyy-MM-dd); taken as none");
+    else warn(key, text, QStringLiteral("不是日期（yyyy-MM-dd），按没有日期处理"));
   }
   // A whole number; empty is none.
   void number(const char* key, std::optional<int>* value) const {
@@ -67,10 +67,10 @@ class KeyReader {
     bool ok = false;
     const int n = text.toInt(&ok);
     if (ok) *value = n;
-    else warn(key, text, "is not a whole number; taken as none");
+    else warn(key, text, QStringLiteral("不是整数，按未设置处理"));
   }
   // A whole number, kept as none when the file holds something else: its reader then fails.
-  void requiredNumber(const char* key, std::optional<int>* value, const char* consequence) const {
+  void requiredNumber(const char* key, std::optional<int>* value, const QString& consequence) const {
     const QString text = ini_.read(QLatin1String(key), value->has_value() ? QString::number(**value) : QString());
     bool ok = false;
     const int n = text.toInt(&ok);
@@ -82,11 +82,14 @@ class KeyReader {
   }
 
  private:
-  static void warn(const char* key, const QString& text, const QString& what) {
-    qCWarning(lcRoomlink).noquote() << QStringLiteral("connect.ini %1=\"%2\" %3").arg(QLatin1String(key), text, what);
+  void warn(const char* key, const QString& text, const QString& what) const {
+    const QString problem = QStringLiteral("connect.ini 中 %1=\"%2\" %3").arg(QLatin1String(key), text, what);
+    qCWarning(lcRoomlink).noquote() << problem;
+    problems_->append(problem);
   }
 
   const IniFile& ini_;
+  QStringList* problems_;
 };
 
 // A zy_dm column holding "是" or "否"; anything else counts as "否".
@@ -96,7 +99,7 @@ bool yes(Db& db, const QString& select) { return db.value(select) == flag::kYes;
 
 GatewaySettings loadSettings(const IniFile& ini, Db& db) {
   GatewaySettings s;
-  const KeyReader key(ini);
+  const KeyReader key(ini, &s.problems);
   key.date("fdate", &s.swapDate);
   key.flag("autocj", &s.startCollection);
   key.flag("autolp", &s.assignWhenShort);
@@ -122,7 +125,7 @@ GatewaySettings loadSettings(const IniFile& ini, Db& db) {
   key.flag("fdshb", &s.periodicSwap);
   key.number("fdatelong", &s.swapDays);
   key.requiredNumber("ftqxd", &s.earlyClockOutMinutes,
-                     "is not a whole number of minutes; every clock-out fails until it is corrected");
+                     QStringLiteral("不是整数分钟数，改正之前技师下钟都会出错"));
   s.rankByShift = yes(db, QStringLiteral("select fczpb from zy_dm "));
   s.storeCode = db.value(QStringLiteral("select fdm from zy_dm "));
   key.flag("fcz1", &s.remindBeforeEnd);

@@ -17,7 +17,8 @@ inline const QString kRegisteredName = QStringLiteral("Roomlink.exe");
 
 // Every setting the gateway reads at start-up, in order: connect.ini keys and the zy_dm values.
 // Throws DbError when a query fails, std::runtime_error when a port key is not a port number; any
-// other value that does not read keeps its default (see GatewaySettings) and is logged to lcRoomlink.
+// other value that does not read keeps its default (see GatewaySettings), is logged to lcRoomlink
+// and named in GatewaySettings::problems.
 GatewaySettings loadSettings(const IniFile& ini, Db& db);
 
 // The head-office connection string from zy_dtsset; only called when zy_dm.fzd is "是".

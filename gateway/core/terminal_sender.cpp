@@ -2,12 +2,12 @@
 
 #include <QHostAddress>
 #include <QUdpSocket>
-#include <stdexcept>
+#include "common/error_text.h"
 
 void sendDatagram(QUdpSocket& socket, const QString& address, quint16 port, const QByteArray& datagram) {
   const QHostAddress to(address);
-  if (to.isNull()) throw std::runtime_error(QStringLiteral("not an address: %1").arg(address).toStdString());
+  if (to.isNull()) throw common::OperatorError(QStringLiteral("“%1”不是有效的 IP 地址").arg(address));
   if (socket.writeDatagram(datagram, to, port) != datagram.size())
-    throw std::runtime_error(
-        QStringLiteral("sending to %1:%2: %3").arg(address).arg(port).arg(socket.errorString()).toStdString());
+    throw common::OperatorError(
+        QStringLiteral("无法发送到 %1:%2（%3）").arg(address).arg(port).arg(socket.errorString()));
 }

@@ -17,7 +17,7 @@ QString portErrorText(quint16 port, bool inUse, const QString& reason) {
 }  // namespace
 
 PortError::PortError(quint16 port, bool inUse, const QString& reason)
-    : std::runtime_error(portErrorText(port, inUse, reason).toStdString()), port_(port), inUse_(inUse) {}
+    : common::OperatorError(portErrorText(port, inUse, reason)), port_(port), inUse_(inUse) {}
 
 void UdpServer::start(quint16 port, const QHostAddress& address) {
   if (isListening()) return;

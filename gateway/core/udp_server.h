@@ -4,11 +4,12 @@
 #include <QUdpSocket>
 #include <stdexcept>
 
+#include "common/error_text.h"
 #include "gateway/core/datagram_handler.h"
 
 // The gateway port cannot be opened. what() is the operator's text: "端口 N 已被占用，无法开始采集"
 // when another program holds the port, else the port and the system's reason.
-class PortError : public std::runtime_error {
+class PortError : public common::OperatorError {
  public:
   PortError(quint16 port, bool inUse, const QString& reason);
   quint16 port() const { return port_; }

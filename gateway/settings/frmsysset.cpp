@@ -210,7 +210,37 @@ void Tfmsysset::choosePeriodicSwap() {
   nextSwap_->setEnabled(true);
 }
 
+bool Tfmsysset::numbersInRange() {
+  // A value Roomlink cannot read at its next start would stop every clock-out or periodic swap.
+  const struct {
+    QLineEdit* field;
+    bool saved;
+    const char* name;
+    int min, max;
+  } numbers[] = {
+      {findChild<QLineEdit*>(QStringLiteral("ftqxd")), true, "技师可提前下钟的分钟数", 0, kMaxEarlyClockOutMinutes},
+      {swapDays_, periodicSwap_->isChecked(), "固定更换早晚班的天数", 1, kMaxSwapDays},
+  };
+  for (const auto& n : numbers) {
+    if (!n.saved) continue;
+    bool ok = false;
+    const int value = n.field->text().toInt(&ok);
+    if (ok && value >= n.min && value <= n.max) continue;
+    op_.inform(QStringLiteral("系统提示"),
+               QStringLiteral("%1须为 %2 到 %3 之间的整数，请改正后再保存。设置没有保存。")
+                   .arg(QString::fromUtf8(n.name))
+                   .arg(n.min)
+                   .arg(n.max),
+               common::Operator::Icon::Warning);
+    n.field->setFocus();
+    n.field->selectAll();
+    return false;
+  }
+  return true;
+}
+
 void Tfmsysset::save() {
+  if (!numbersInRange()) return;
   try {
     for (const FlagKey& f : kFlagKeys)
       ini_.write(QLatin1String(f.key), findChild<QCheckBox*>(QLatin1String(f.key))->isChecked()
@@ -226,7 +256,8 @@ void Tfmsysset::save() {
       ini_.write(QLatin1String(t.key), findChild<QTimeEdit*>(QLatin1String(t.key))->time().toString(kTimeFormat));
   } catch (...) {
     qCWarning(lcRoomlink) << "settings not saved:" << common::currentReason();
-    op_.inform(QStringLiteral("系统提示"), common::currentReason(), common::Operator::Icon::Stop);
+    op_.inform(QStringLiteral("系统提示"), QStringLiteral("无法写入 %1，设置没有全部保存。").arg(ini_.path()),
+               common::Operator::Icon::Stop);
     return;
   }
   op_.inform(QStringLiteral("信息"), QStringLiteral("数据保存成功,配置将在系统下次启动后生效"));

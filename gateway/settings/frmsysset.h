@@ -16,15 +16,21 @@ class QLineEdit;
 class Tfmsysset : public QDialog {
   Q_OBJECT
  public:
+  static constexpr int kMaxEarlyClockOutMinutes = 600;
+  static constexpr int kMaxSwapDays = 365;
+
   Tfmsysset(const GatewaySettings& shown, IniFile& ini, const Clock& clock, common::Operator& op,
             QWidget* parent = nullptr);
 
-  // "保存": writes the keys and says so; the dialog stays open. A file that cannot be written
+  // "保存": writes the keys and says so; the dialog stays open. An empty or out-of-range number
+  // is refused with a box naming its field, and nothing is written. A file that cannot be written
   // ends the save with an error box; keys written before stay written.
   void save();
 
  private:
   void showValues(const GatewaySettings& s);
+  // The numbers that will be written read as whole numbers in their range; else the operator is told.
+  bool numbersInRange();
   // The two swap boxes exclude each other; the days and date fields belong to the periodic swap.
   void chooseDailySwap();
   void choosePeriodicSwap();

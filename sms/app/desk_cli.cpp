@@ -76,10 +76,7 @@ void out(const QString& line) { common::printLine(stdout, line); }
 
 int importFile(Db& db, const Clock& clock, const Options& o) {
   if (o.text.isEmpty()) throw UsageError("--import needs --text TEXT");
-  QFile f(o.modeValue);
-  if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(("cannot read " + o.modeValue + ": " + f.errorString()).toStdString());
-  // A numbers file is GBK like every file of the parlour; pure digits read the same in any case.
-  const ImportResult r = importNumbers(db, clock, gbk::decode(f.readAll()), o.text);
+  const ImportResult r = importNumbers(db, clock, readNumbersFile(o.modeValue), o.text);
   out(QStringLiteral("imported %1: %2 queued, %3 skipped (not 11 bytes), %4 skipped (already queued with this text)")
           .arg(o.modeValue)
           .arg(r.queued)
@@ -140,8 +137,9 @@ int exportList(Db& db, const Clock& clock, const Options& o) {
     for (int c : columns) values << r.value(c);
     sheet.rows << values;
   }
-  writeXlsx(o.exportFile, sheet);
-  out(QStringLiteral("exported %1 row(s) to %2 (sheet %3)").arg(rows.size()).arg(o.exportFile, sheet.sheetName));
+  const int cut = writeXlsx(o.exportFile, sheet);
+  out(QStringLiteral("exported %1 row(s) to %2 (sheet %3)").arg(rows.size()).arg(o.exportFile, sheet.sheetName) +
+      cutCellsNote(cut));
   return 0;
 }
 

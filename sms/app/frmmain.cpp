@@ -53,6 +53,8 @@ Tfmmain::Tfmmain(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings,
     : QMainWindow(parent), db_(db), clock_(clock), ini_(ini), service_(db, clock, ini, std::move(settings), gateway, operator_) {
   setObjectName(QStringLiteral("Tfmmain"));
   setWindowTitle(QStringLiteral("信息发送平台"));
+  // Everything here runs on the window's thread: a lock held elsewhere must not freeze the desk.
+  db_.setLockWait(kDeskLockWaitMs);
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
@@ -87,6 +89,9 @@ void Tfmmain::buildButtonBar() {
   for (const char* t : texts) {
     auto* b = new QPushButton(QString::fromUtf8(t), buttonBar_);
     b->setObjectName(QStringLiteral("Button%1").arg(number++));
+    // The style's minimum button width would make the bar wider than a 1024 px screen; the
+    // whole text is enough.
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + kButtonPadding);
     bar->addWidget(b);
     buttons_ << b;
   }
@@ -183,10 +188,14 @@ void Tfmmain::buildStatusBar() {
     int width;
     const char* text;
   } panelLayout[] = {{100, "发送服务"}, {150, "等待发送数："}, {150, "已发送条数"}, {50, "发送失败数"}};
+  // The counters' longest form, so that a panel never runs into the next one.
+  const QString widest[] = {QStringLiteral("服务已经停止"), waitingText(9999999), sentText(9999999), failedText(9999999)};
   for (int i = 0; i < 4; ++i) {
     panels_[i] = new QLabel(QString::fromUtf8(panelLayout[i].text), statusBar());
     panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-    panels_[i]->setMinimumWidth(panelLayout[i].width);
+    panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    panels_[i]->setMargin(2);
+    panels_[i]->setMinimumWidth(std::max(panelLayout[i].width, panels_[i]->fontMetrics().horizontalAdvance(widest[i]) + 12));
     statusBar()->addWidget(panels_[i]);
   }
 }
@@ -220,7 +229,6 @@ void Tfmmain::showCounts(const StatusCounts& c) {
 
 bool Tfmmain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == buttonBar_ && event->type() == QEvent::MouseButtonDblClick) testButton_->setVisible(true);
-  if (watched == typeBox_ && event->type() == QEvent::FocusIn) refillTypes();
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -253,7 +261,7 @@ void Tfmmain::wireDesk() {
   });
 
   connect(liveView_, &QTableView::clicked, this, &Tfmmain::rowClicked);
-  typeBox_->installEventFilter(this);
+  deskui::refillOnEntry(typeBox_, [this] { return messageTypes(db_); }, operator_, QStringLiteral("type items"));
   deskui::acceptDigitsOnly(phoneEdit_, operator_, 11, QStringLiteral("手机号码输入错误"));
 
   liveMenu_ = new QMenu(liveView_);
@@ -300,17 +308,6 @@ void Tfmmain::rowClicked() {
   nameEdit_->setText(r.value(LiveName));
   phoneEdit_->setText(r.value(LivePhone));
   messEdit_->setPlainText(r.value(LiveMess));
-}
-
-void Tfmmain::refillTypes() {
-  command("type items", [this] {
-    const QStringList items = messageTypes(db_);
-    const QString text = typeBox_->currentText();
-    typeBox_->clear();
-    typeBox_->addItems(items);
-    typeBox_->setCurrentIndex(-1);
-    typeBox_->setEditText(text);
-  });
 }
 
 void Tfmmain::search() {
@@ -399,11 +396,12 @@ QString Tfmmain::exportList() {
     sheet.rows << row;
   }
   QString path;
+  int cut = 0;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
     path = exportPath(sheet.sheetName, clock_.now());
     deskui::WorkProgress progress(this, QStringLiteral("导出"));
-    writeXlsx(path, sheet, progress.callback());
+    cut = writeXlsx(path, sheet, progress.callback());
   } catch (const std::exception& e) {
     QApplication::restoreOverrideCursor();
     deskui::showError(operator_, QStringLiteral("export"), e);
@@ -411,6 +409,10 @@ QString Tfmmain::exportList() {
   }
   if (model->rowCount() > 0) view->setCurrentIndex(model->index(model->rowCount() - 1, 0));
   QApplication::restoreOverrideCursor();
+  if (cut > 0)
+    operator_.inform(deskword::kCaption, QStringLiteral("有 %1 个单元格超过 %2 个字符，导出时已截断；其余内容完整导出。")
+                                             .arg(cut)
+                                             .arg(kMaxCellChars));
   if (canOpenFiles() && !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
     operator_.inform(deskword::kCaption, QStringLiteral("无法打开 ") + path);
   return path;

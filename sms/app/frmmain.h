@@ -26,6 +26,11 @@ class MessageTableModel;
 class Tfmmain : public QMainWindow {
   Q_OBJECT
  public:
+  // How long a statement of the window waits for a lock another program holds before it fails.
+  static constexpr int kDeskLockWaitMs = 2000;
+  // Room beside a button's text for its frame and margins.
+  static constexpr int kButtonPadding = 20;
+
   Tfmmain(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway,
           QWidget* parent = nullptr);
 
@@ -61,7 +66,6 @@ class Tfmmain : public QMainWindow {
   // Runs a desk command; an error goes to the general error box.
   void command(const char* name, const std::function<void()>& body);
   void rowClicked();
-  void refillTypes();
   void search();
   void addMessage();
   void modifyMessage();

@@ -12,6 +12,7 @@
 #include "common/message_box_operator.h"
 #include "common/print_line.h"
 #include "common/program_options.h"
+#include "common/qt_translation.h"
 #include "common/start_up.h"
 #include "sms/app/headless.h"
 #include "sms/service/gateway_client.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
   common::HeadlessOperator headlessOp(lcTextpost(), [](const QString& line) { common::printLine(stdout, line); }, false,
                                       QStringLiteral("Cancel (headless keeps them)"));
   common::MessageBoxOperator boxOp;
+  if (!headless) common::installQtTranslations();
   common::Operator& op = headless ? static_cast<common::Operator&>(headlessOp) : boxOp;
 
   IniFile ini(configPathFromArgs(args));

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <stdexcept>
 
+#include "common/error_text.h"
 #include "sms/desk/desk_words.h"
 #include "store/vocabulary/sms.h"
 #include "sms/desk/message_import.h"
@@ -22,8 +23,7 @@ QString templatePath(const IniFile& ini) {
 
 QStringList readTemplate(const QString& path) {
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly))
-    throw std::runtime_error(("cannot read " + path + ": " + f.errorString()).toStdString());
+  if (!f.open(QIODevice::ReadOnly)) throw common::FileError(common::FileError::Read, path, f.errorString());
   return splitLines(gbk::decode(f.readAll()));
 }
 
@@ -32,7 +32,7 @@ void writeTemplate(const QString& path, const QStringList& lines) {
   for (const QString& l : lines) out += gbk::encode(l) + "\r\n";
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
-    throw std::runtime_error(("cannot write " + path + ": " + f.errorString()).toStdString());
+    throw common::FileError(common::FileError::Write, path, f.errorString());
 }
 
 QStringList recipientsFromSetting(const QString& smsphone) {

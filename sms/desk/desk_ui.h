@@ -1,12 +1,15 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <exception>
+#include <functional>
 #include <memory>
 
 #include "sms/desk/progress.h"
 #include "common/operator.h"
 
+class QComboBox;
 class QLineEdit;
 class QProgressDialog;
 class QWidget;
@@ -16,11 +19,22 @@ namespace deskui {
 
 // Caption of the plain message boxes.
 QString plainCaption();
-// The program's general error box with the error's text; the reason also goes to the log.
-void showError(common::Operator& op, const QString& where, const std::exception& e);
+// The operator's text of a caught error (see common::operatorText; the SMS gateway's failures too).
+// `written`: rows queued before the error, for work that goes in batches.
+QString errorText(const std::exception& e, int written = 0);
+// The program's general error box with the operator's text of the error; the reason goes to the log.
+void showError(common::Operator& op, const QString& where, const std::exception& e, int written = 0);
 
-// Digits and backspace only; with maxLength > 0 a digit past it is dropped and `tooLong` shown.
+// Digits and backspace only, typed or pasted; with maxLength > 0 a digit past it is dropped and
+// `tooLong` shown. Shortcuts (Ctrl+A, Ctrl+C, Ctrl+V) work as usual.
 void acceptDigitsOnly(QLineEdit* edit, common::Operator& op, int maxLength = 0, const QString& tooLong = {});
+
+// Reads the items of an editable drop-down afresh each time the operator enters it. The closed
+// list handing the focus back is no new entry. A failing read goes to the error box.
+void refillOnEntry(QComboBox* box, std::function<QStringList()> items, common::Operator& op, const QString& where);
+// Puts `items` into the drop-down, keeping the text shown and the chosen item; unchanged items are
+// left as they are, so a choice being made in the open list is never lost. Emits no signal.
+void replaceItems(QComboBox* box, const QStringList& items);
 
 // A progress window for long work, shown from the first batch on; events are processed at each
 // step so the program's windows and timers go on.

@@ -1,5 +1,6 @@
 #include "sms/desk/import_dialog.h"
 
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -25,6 +26,10 @@ Tfmimport::Tfmimport(Db& db, const Clock& clock, common::Operator& op, QWidget* 
   text_->setObjectName(QStringLiteral("Memo2"));
   layout->addWidget(text_, 1);
   auto* buttons = new QHBoxLayout;
+  auto* load = new QPushButton(QStringLiteral("读取文件"), this);
+  load->setObjectName(QStringLiteral("Button3"));
+  load->setAutoDefault(false);
+  buttons->addWidget(load);
   buttons->addStretch(1);
   save_ = new QPushButton(QStringLiteral("保存"), this);
   save_->setObjectName(QStringLiteral("Button1"));
@@ -37,6 +42,20 @@ Tfmimport::Tfmimport(Db& db, const Clock& clock, common::Operator& op, QWidget* 
   layout->addLayout(buttons);
   connect(save_, &QPushButton::clicked, this, &Tfmimport::save);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
+  connect(load, &QPushButton::clicked, this, [this] {
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("读取号码文件"), QString(),
+                                                      QStringLiteral("文本文件 (*.txt *.csv);;所有文件 (*)"));
+    if (!path.isEmpty()) loadNumbersFile(path);
+  });
+}
+
+void Tfmimport::loadNumbersFile(const QString& path) {
+  try {
+    // One line a number; CR LF would otherwise show as an empty line between two numbers.
+    numbers_->setPlainText(splitLines(readNumbersFile(path)).join(QLatin1Char('\n')));
+  } catch (const std::exception& e) {
+    deskui::showError(op_, QStringLiteral("numbers file"), e);
+  }
 }
 
 void Tfmimport::save() {
@@ -44,12 +63,17 @@ void Tfmimport::save() {
   const QString text = text_->toPlainText();
   if (numbers.isEmpty() || text.isEmpty()) return;
   save_->setEnabled(false);
+  int written = 0;
   try {
     deskui::WorkProgress progress(this, QStringLiteral("导入短信"));
-    importNumbers(db_, clock_, numbers, text, progress.callback());
+    const Progress shown = progress.callback();
+    importNumbers(db_, clock_, numbers, text, [&](int done, int total) {
+      written = done;
+      shown(done, total);
+    });
   } catch (const std::exception& e) {
     // "保存" stays off until the dialog is opened again: the batches before are queued already.
-    deskui::showError(op_, QStringLiteral("import"), e);
+    deskui::showError(op_, QStringLiteral("import"), e, written);
     return;
   }
   op_.inform(deskui::plainCaption(), QStringLiteral("短信导入成功"));

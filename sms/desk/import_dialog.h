@@ -15,6 +15,11 @@ class Tfmimport : public QDialog {
  public:
   Tfmimport(Db& db, const Clock& clock, common::Operator& op, QWidget* parent = nullptr);
 
+ public:
+  // "读取文件": the numbers field filled from a numbers file (GBK or UTF-8, see readNumbersFile);
+  // a file that cannot be taken is reported and leaves the field as it was.
+  void loadNumbersFile(const QString& path);
+
  private:
   void save();
 

@@ -1,7 +1,6 @@
 #include "sms/desk/member_send_dialog.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,7 +8,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "sms/desk/desk_ui.h"
@@ -72,7 +70,7 @@ Tfmhysend::Tfmhysend(Db& db, const Clock& clock, common::Operator& op, QWidget* 
   layout->addLayout(top, 1);
   layout->addLayout(bottom);
 
-  type_->installEventFilter(this);
+  deskui::refillOnEntry(type_, [this] { return memberTypeItems(db_); }, op_, QStringLiteral("member types"));
   connect(findChild<QPushButton*>(QStringLiteral("Button1")), &QPushButton::clicked, this, [this] { tickAll(true); });
   connect(findChild<QPushButton*>(QStringLiteral("Button2")), &QPushButton::clicked, this, [this] { tickAll(false); });
   connect(type_, &QComboBox::currentTextChanged, this, [this](const QString& type) {
@@ -92,26 +90,6 @@ Tfmhysend::Tfmhysend(Db& db, const Clock& clock, common::Operator& op, QWidget* 
   });
   connect(send, &QPushButton::clicked, this, &Tfmhysend::saveAndSend);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-bool Tfmhysend::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == type_ && event->type() == QEvent::FocusIn) reloadTypes();
-  return QDialog::eventFilter(watched, event);
-}
-
-void Tfmhysend::reloadTypes() {
-  try {
-    const QStringList items = memberTypeItems(db_);
-    // Refilling the items must not count as choosing a type.
-    const QSignalBlocker block(type_);
-    const QString text = type_->currentText();
-    type_->clear();
-    type_->addItems(items);
-    type_->setCurrentIndex(-1);
-    type_->setEditText(text);
-  } catch (const std::exception& e) {
-    deskui::showError(op_, QStringLiteral("member types"), e);
-  }
 }
 
 void Tfmhysend::showEntries(const QStringList& entries) {
@@ -136,11 +114,16 @@ void Tfmhysend::saveAndSend() {
   QStringList ticked;
   for (int i = 0; i < members_->count(); ++i)
     if (members_->item(i)->checkState() == Qt::Checked) ticked << members_->item(i)->text();
+  int written = 0;
   try {
     deskui::WorkProgress progress(this, QStringLiteral("会员群发"));
-    queueGroup(db_, clock_, ticked, text, progress.callback());
+    const Progress shown = progress.callback();
+    queueGroup(db_, clock_, ticked, text, [&](int done, int total) {
+      written = done;
+      shown(done, total);
+    });
   } catch (const std::exception& e) {
-    deskui::showError(op_, QStringLiteral("group send"), e);
+    deskui::showError(op_, QStringLiteral("group send"), e, written);
     return;
   }
   op_.inform(deskword::kCaption, QStringLiteral("会员群发成功"));

@@ -17,11 +17,7 @@ class Tfmhysend : public QDialog {
  public:
   Tfmhysend(Db& db, const Clock& clock, common::Operator& op, QWidget* parent = nullptr);
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
-  void reloadTypes();
   void showEntries(const QStringList& entries);
   void tickAll(bool on);
   void saveAndSend();

@@ -1,6 +1,10 @@
 #include "sms/desk/message_import.h"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QStringDecoder>
+
+#include "common/error_text.h"
 
 #include "sms/desk/desk_words.h"
 #include "store/vocabulary/sms.h"
@@ -13,6 +17,48 @@ QStringList splitLines(const QString& text) {
   QStringList lines = text.split(lineBreak);
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   return lines;
+}
+
+namespace {
+
+// Line number (from 1) of the byte at `pos`; CR LF, LF and CR each end a line.
+int lineAt(const QByteArray& bytes, qsizetype pos) {
+  int line = 1;
+  for (qsizetype i = 0; i < pos; ++i) {
+    if (bytes[i] == '\r') {
+      ++line;
+      if (i + 1 < pos && bytes[i + 1] == '\n') ++i;
+    } else if (bytes[i] == '\n') {
+      ++line;
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
+QString readNumbersFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) throw common::FileError(common::FileError::Read, path, f.errorString());
+  QByteArray bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError) throw common::FileError(common::FileError::Read, path, f.errorString());
+  if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
+    throw common::OperatorError(
+        QStringLiteral("文件 %1 第 %2 行含有 NUL 字节，没有导入任何号码。").arg(path).arg(lineAt(bytes, nul)));
+  static const QByteArray bom("\xEF\xBB\xBF");
+  const bool marked = bytes.startsWith(bom);
+  if (marked) bytes.remove(0, bom.size());
+  bool ascii = true;
+  for (const char c : std::as_const(bytes))
+    if (uchar(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  if (ascii) return QString::fromLatin1(bytes);
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  const QString asUtf8 = utf8.decode(bytes);
+  if (marked || !utf8.hasError()) return asUtf8;
+  return gbk::decode(bytes);
 }
 
 ImportResult importNumbers(Db& db, const Clock& clock, const QString& numbers, const QString& text,

@@ -18,6 +18,12 @@ struct ImportResult {
 // break does not make an empty last line.
 QStringList splitLines(const QString& text);
 
+// A numbers file as text, for the command line and the dialog alike: UTF-8 when it starts with a
+// byte-order mark (dropped) or is valid UTF-8 with characters beyond ASCII, else GBK like every
+// file of the parlour. Throws common::FileError when it cannot be read, common::OperatorError naming
+// the line when it holds a NUL byte (a number would be stored cut short at it).
+QString readNumbersFile(const QString& path);
+
 // Queues `text` on the marketing product for every line of `numbers` that is 11 bytes long and
 // has not had this text before (in any state). Does nothing when either is empty. Rows go in one
 // transaction per batch; `progress` runs after each commit.

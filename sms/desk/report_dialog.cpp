@@ -11,6 +11,7 @@
 #include "sms/desk/desk_words.h"
 #include "sms/desk/message_import.h"
 #include "store/config.h"
+#include "store/gbk.h"
 
 namespace {
 
@@ -100,6 +101,14 @@ bool Tfmyymessage::fieldsFilled() {
 
 void Tfmyymessage::save() {
   if (!fieldsFilled()) return;
+  // message.txt and connect.ini are GBK: a character it cannot hold would be stored as "?".
+  const QStringList lost = gbk::unencodable(content_->toPlainText() + recipients_->toPlainText());
+  if (!lost.isEmpty()) {
+    op_.inform(deskword::kInfoCaption,
+               QStringLiteral("以下字符无法保存（文件使用 GBK 编码）：%1\n请删除这些字符后再保存。本次没有保存任何内容。")
+                   .arg(lost.join(QStringLiteral(" "))));
+    return;
+  }
   try {
     report::writeTemplate(report::templatePath(ini_), splitLines(content_->toPlainText()));
     ini_.write(QStringLiteral("smsphone"), report::recipientsSetting(splitLines(recipients_->toPlainText())));

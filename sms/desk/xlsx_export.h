@@ -14,8 +14,14 @@ struct SheetData {
   QList<QStringList> rows;
 };
 
-// Writes an .xlsx file; throws std::runtime_error with the reason. `progress` runs every few hundred rows.
-void writeXlsx(const QString& path, const SheetData& sheet, const Progress& progress = {});
+// Characters a spreadsheet cell holds.
+inline constexpr int kMaxCellChars = 32767;
+
+// Writes an .xlsx file; throws common::FileError with the reason. `progress` runs every few hundred
+// rows. A value longer than a cell holds is cut to kMaxCellChars; returns the number of cells cut.
+int writeXlsx(const QString& path, const SheetData& sheet, const Progress& progress = {});
+// "; N cell(s) cut ..." for the result line, empty when none was cut.
+QString cutCellsNote(int cut);
 
 // Where the desk puts its exports: $PARLOUR_EXPORT_DIR, else the user's documents folder
 // followed by "Textpost" (made when missing).

@@ -3,7 +3,12 @@
 #include <QFile>
 #include <QProcess>
 
+#include <QPlainTextEdit>
+
+#include "sms/desk/import_dialog.h"
+#include "sms/desk/message_import.h"
 #include "sms/service/instance_guard.h"
+#include "store/gbk.h"
 #include "store/config.h"
 #include "tests/sms/desk_support.h"
 #include "tests/support/temp_parlour.h"
@@ -109,4 +114,55 @@ TEST(DeskCommandLine, ExportWritesTheListAsASpreadsheet) {
   EXPECT_EQ(c.run({"--export", "received", c.p.path("r.xlsx")}), 2);
   EXPECT_EQ(c.run({"--export", "live", c.p.path("no-such-folder/l.xlsx")}), 1);
   EXPECT_FALSE(c.err.isEmpty());
+}
+
+TEST(DeskCommandLine, ImportReadsUtf8AndGbkFilesAndRefusesANulByte) {
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    const char* text;    // as the dialog shows it; nullptr: refused
+    QStringList queued;  // fphone of the rows --import queues
+  } files[] = {
+      {"UTF-8 with a byte-order mark", QByteArray("\xEF\xBB\xBF" "13800000001\r\n13800000002\r\n"),
+       "13800000001\r\n13800000002\r\n", {"13800000001", "13800000002"}},
+      {"UTF-8 without a mark", QString::fromUtf8("王五1380000\n13800000003\n").toUtf8(), "王五1380000\n13800000003\n",
+       {"王五1380000", "13800000003"}},
+      {"GBK", gbk::encode(QString::fromUtf8("王五1380000\r\n13800000004\r\n")), "王五1380000\r\n13800000004\r\n",
+       {"王五1380000", "13800000004"}},
+      {"NUL byte", QByteArray("13800000001\n1380\0" "000002\n", 20), nullptr, {}},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    Cli c;
+    QFile file(c.p.path("numbers.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(f.bytes);
+    file.close();
+    const int rc = c.run({"--import", file.fileName(), "--text", "开业酬宾"});
+    EXPECT_EQ(c.p.db->rows("select fphone from sms_mess order by fid").size(), f.queued.size());
+    QStringList phones;
+    for (const Row& r : c.p.db->rows("select fphone from sms_mess order by fid")) phones << r.value(0);
+    EXPECT_EQ(phones, f.queued);
+    if (!f.text) {
+      EXPECT_EQ(rc, 1);
+      EXPECT_TRUE(c.err.contains("第 2 行含有 NUL 字节")) << c.err.toStdString();
+    } else {
+      EXPECT_EQ(rc, 0) << c.err.toStdString();
+    }
+
+    // The import dialog reads a file with the same reader.
+    ScriptedDeskOperator op;
+    Tfmimport dialog(*c.p.db, c.p.clock, op);
+    auto* numbers = dialog.findChild<QPlainTextEdit*>("Memo1");
+    numbers->setPlainText("旧");
+    dialog.loadNumbersFile(file.fileName());
+    if (f.text) {
+      EXPECT_EQ(numbers->toPlainText(), splitLines(QString::fromUtf8(f.text)).join("\n"));
+      EXPECT_TRUE(op.seen.isEmpty()) << op.seen.join(" / ").toStdString();
+    } else {
+      EXPECT_EQ(numbers->toPlainText(), "旧");
+      ASSERT_EQ(op.seen.size(), 1);
+      EXPECT_EQ(op.seen[0], "系统提示|文件 " + file.fileName() + " 第 2 行含有 NUL 字节，没有导入任何号码。");
+    }
+  }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QProcess>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -57,4 +58,38 @@ TEST(DeskExport, LargeListReportsProgress) {
   const QStringList cells = readXlsx(p.path("big.xlsx"));
   ASSERT_EQ(cells.size(), 2002);
   EXPECT_EQ(cells.last(), "1999|行1999");
+}
+
+TEST(DeskExport, AMessageLongerThanACellIsCutAndTheOtherRowsKept) {
+  TempParlour p;
+  qputenv("PARLOUR_EXPORT_DIR", p.path("exports").toUtf8());
+  IniFile ini(p.path("connect.ini"));
+  HttpSmsGateway gw({QStringLiteral("127.0.0.1"), closedPort()});
+  textpost::Tfmmain w(*p.db, p.clock, ini, SmsSettings{}, gw);
+  BoxCloser boxes;
+  // Characters outside the basic plane count once each, as in the spreadsheet.
+  const QString longText = QString(40000, QChar(0x957F)) + QString::fromUcs4(U"\U0001F600", 1);
+  p.db->exec("insert into sms_mess (fname, fphone, fmess, fstate, fdatetime) values "
+             "('甲', '13800000001', ?, '已发送', '2026-12-15 09:00:00'), "
+             "('乙', '13800000002', '短', '已发送', '2026-12-15 10:00:00')",
+             {longText});
+  w.service().refreshStatus();
+  const QString file = w.exportList();
+  ASSERT_FALSE(file.isEmpty());
+  const QStringList cells = readXlsx(file);
+  ASSERT_EQ(cells.size(), 4);
+  EXPECT_EQ(cells[2], "甲|13800000001|" + QString(kMaxCellChars, QChar(0x957F)) + "|2026-12-15 09:00:00|已发送");
+  EXPECT_EQ(cells[3], "乙|13800000002|短|2026-12-15 10:00:00|已发送");
+  EXPECT_EQ(boxes.seen, QStringList{"系统提示|有 1 个单元格超过 32767 个字符，导出时已截断；其余内容完整导出。"});
+
+  // The command line says so in its result line.
+  ini.write("connectstring", p.connectString());
+  QProcess t;
+  t.start(TEXTPOST, {"--config", ini.path(), "--export", "live", p.path("cli.xlsx"), "--from", "2026-12-15", "--to", "2026-12-15"});
+  ASSERT_TRUE(t.waitForFinished(30000));
+  EXPECT_EQ(t.exitCode(), 0) << t.readAllStandardError().toStdString();
+  EXPECT_EQ(QString::fromUtf8(t.readAllStandardOutput()).trimmed(),
+            "exported 2 row(s) to " + p.path("cli.xlsx") + " (sheet DBGrid1); 1 cell(s) longer than 32767 characters cut to fit");
+  EXPECT_EQ(readXlsx(p.path("cli.xlsx")).value(3), "乙|13800000002|短|2026-12-15 10:00:00|已发送");
+  qunsetenv("PARLOUR_EXPORT_DIR");
 }

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "common/error_text.h"
 #include "sms/app/frmmain.h"
 #include "sms/desk/import_dialog.h"
 #include "sms/desk/message_import.h"
@@ -89,15 +90,19 @@ TEST(DeskImport, DialogSavesWithProgressAndKeepsTheWindowAlive) {
   text->setPlainText("新店开业");
   // Events go on during the run: a timer fires while "保存" is off and the progress shows.
   bool ranDuringImport = false, saveWasOff = false, progressShown = false;
+  QString progressTitle;
   QTimer::singleShot(0, [&] {
     ranDuringImport = p.db->value("select count(*) from sms_mess").toInt() < 3000;
     saveWasOff = !save->isEnabled();
-    progressShown = dialog.findChild<QProgressDialog*>("WorkProgress") != nullptr;
+    auto* progress = dialog.findChild<QProgressDialog*>("WorkProgress");
+    progressShown = progress != nullptr;
+    if (progress) progressTitle = progress->windowTitle();
   });
   QTest::mouseClick(save, Qt::LeftButton);
   EXPECT_TRUE(ranDuringImport);
   EXPECT_TRUE(saveWasOff);
   EXPECT_TRUE(progressShown);
+  EXPECT_EQ(progressTitle, "信息发送平台");
   EXPECT_TRUE(save->isEnabled());
   EXPECT_EQ(op.seen, QStringList{"信息发送平台|短信导入成功"});
   EXPECT_EQ(p.db->value("select count(distinct fphone) from sms_mess where fmess = '新店开业'"), "3000");
@@ -113,7 +118,8 @@ TEST(DeskImport, DialogErrorKeepsSaveOff) {
   auto* save = dialog.findChild<QPushButton*>("Button1");
   QTest::mouseClick(save, Qt::LeftButton);
   ASSERT_EQ(op.seen.size(), 1);
-  EXPECT_TRUE(op.seen[0].startsWith("系统提示|") && op.seen[0].contains("refused")) << op.seen[0].toStdString();
+  // The reason (with its SQL) goes to the log; the box speaks the operator's language.
+  EXPECT_EQ(op.seen[0], "系统提示|" + common::kDatabaseFailed);
   EXPECT_FALSE(save->isEnabled());
 }
 

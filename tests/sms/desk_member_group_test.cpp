@@ -82,6 +82,19 @@ TEST(DeskMemberGroup, TypesAndReloadsByTypeAndName) {
   EXPECT_EQ(g.entries(), QStringList{"赵八:"});
 }
 
+TEST(DeskMemberGroup, TypeChosenInTheOpenListListsItsMembers) {
+  for (bool keyboard : {false, true}) {
+    Group g;
+    chooseFromList(g.type, "金卡", keyboard);
+    EXPECT_EQ(g.type->currentText(), "金卡") << (keyboard ? "Down+Enter" : "mouse");
+    EXPECT_EQ(g.entries(), (QStringList{"张三:13800000001", "张:五:13800000003"}));
+    QTest::mouseClick(g.button("Button1"), Qt::LeftButton);  // 全选
+    g.text->setPlainText("金卡日");
+    QTest::mouseClick(g.button("Button3"), Qt::LeftButton);
+    EXPECT_EQ(g.p.db->value("select count(*) from sms_mess"), "2");
+  }
+}
+
 TEST(DeskMemberGroup, SaveAndSendQueuesTickedMembersSplitAtTheFirstColon) {
   Group g;
   g.type->setEditText("全部对象");

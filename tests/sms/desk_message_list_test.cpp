@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "common/error_text.h"
 #include "sms/app/frmmain.h"
 #include "sms/app/message_table_model.h"
 #include "sms/service/gateway_client.h"
@@ -280,6 +281,49 @@ TEST(DeskMessageList, TypeItemsRefilledOnFocus) {
   type->setFocus();
   QTest::qWait(20);
   EXPECT_EQ(type->count(), 1);
+}
+
+TEST(DeskMessageList, PhoneFieldShortcutsWorkAndAPasteIsFiltered) {
+  Desk d;
+  BoxCloser boxes;
+  checkDigitFieldShortcutsAndPaste(d.find<QLineEdit>("Edit2"), boxes.seen, 11, "手机号码输入错误");
+}
+
+TEST(DeskMessageList, TypeChosenInTheOpenListIsKeptAndStored) {
+  Desk d;
+  BoxCloser boxes;
+  d.p.db->exec("insert into sms_ptype (ftype) values ('会员通知'), ('活动通知')");
+  auto* type = d.find<QComboBox>("ComboBox1");
+  for (bool keyboard : {false, true}) {
+    d.p.db->exec("delete from sms_mess");
+    type->setEditText("");
+    d.find<QLineEdit>("Edit2")->setText("13800000001");
+    d.find<QPlainTextEdit>("Memo1")->setPlainText("周末活动");
+    chooseFromList(type, "活动通知", keyboard);
+    EXPECT_EQ(type->currentText(), "活动通知") << (keyboard ? "Down+Enter" : "mouse");
+    d.click("新增发送");
+    EXPECT_EQ(d.p.db->value("select ftype from sms_mess"), "活动通知") << (keyboard ? "Down+Enter" : "mouse");
+    // The search keeps the type as its filter.
+    d.p.db->exec("insert into sms_mess (fname, fphone, fmess, fstate, fdatetime, ftype) "
+                 "values ('乙', '13800000002', 'x', '已发送', '2026-12-15 09:00:00', '会员通知')");
+    d.w->pages()->setCurrentIndex(2);
+    d.click("查找");
+    EXPECT_EQ(d.w->queryList()->model()->rowCount(), 1);
+    d.w->pages()->setCurrentIndex(0);
+  }
+}
+
+TEST(DeskMessageList, ALockHeldByAnotherProgramIsToldInChineseAndNothingIsWritten) {
+  Desk d;
+  BoxCloser boxes;
+  LockHolder lock(d.p.path("parlour.db"));
+  d.find<QLineEdit>("Edit2")->setText("13800000001");
+  d.find<QPlainTextEdit>("Memo1")->setPlainText("您好");
+  d.click("新增发送");
+  EXPECT_EQ(boxes.seen, QStringList{"系统提示|" + common::kDatabaseBusy});
+  lock.release();
+  EXPECT_EQ(d.p.db->value("select count(*) from sms_mess"), "0");
+  EXPECT_EQ(d.find<QLineEdit>("Edit2")->text(), "13800000001") << "the fields stay for another try";
 }
 
 TEST(DeskMessageList, TestButtonShowsTheRawReplyOrTheFailure) {

@@ -160,3 +160,26 @@ TEST(DeskBusinessReport, MissingTemplateIsReportedAndLeavesBothFieldsEmpty) {
   EXPECT_TRUE(dialog.findChild<QPlainTextEdit*>("Memo2")->toPlainText().isEmpty());
   EXPECT_EQ(op.seen.size(), 2);
 }
+
+TEST(DeskBusinessReport, CharactersGbkCannotHoldAreNamedAndNothingIsSaved) {
+  TempParlour p;
+  IniFile ini(p.path("connect.ini"));
+  ini.write("smsphone", "13800000001,");
+  writeGbkLines(p.path("message.txt"), {"营业日期"});
+  ScriptedDeskOperator op;
+  Tfmyymessage dialog(*p.db, p.clock, ini, op);
+  auto* content = dialog.findChild<QPlainTextEdit*>("Memo2");
+  content->setPlainText(QString::fromUtf8("营业日期\n现金€\n足疗😀€"));
+  QTest::mouseClick(dialog.findChild<QPushButton*>("Button2"), Qt::LeftButton);
+  ASSERT_EQ(op.seen.size(), 1);
+  EXPECT_EQ(op.seen[0], QString::fromUtf8("信息|以下字符无法保存（文件使用 GBK 编码）：€ 😀\n请删除这些字符后再保存。本次没有保存任何内容。"));
+  QFile f(p.path("message.txt"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(gbk::decode(f.readAll()), "营业日期\r\n");
+  EXPECT_EQ(ini.read("smsphone"), "13800000001,");
+
+  content->setPlainText("营业日期\n现金");
+  op.seen.clear();
+  QTest::mouseClick(dialog.findChild<QPushButton*>("Button2"), Qt::LeftButton);
+  EXPECT_EQ(op.seen, QStringList{"信息|保存成功！"});
+}

@@ -105,3 +105,12 @@ TEST(DeskSendSettings, BalanceQueryUsesTheTypedAccount) {
   EXPECT_TRUE(down.op.seen[0].startsWith("系统提示|")) << down.op.seen[0].toStdString();
   EXPECT_FALSE(down.op.seen[0].endsWith("条"));
 }
+
+TEST(DeskSendSettings, AlarmFieldsTakeShortcutsAndFilterAPaste) {
+  Settings s;
+  s.open();
+  for (int n : {5, 6, 7}) {
+    SCOPED_TRACE(n);
+    checkDigitFieldShortcutsAndPaste(s.edit(n), s.op.seen, 0, {});
+  }
+}

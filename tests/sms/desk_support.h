@@ -39,3 +39,15 @@ QStringList readXlsx(const QString& path);
 
 // Writes a file in GBK, CR LF after each line.
 void writeGbkLines(const QString& path, const QStringList& lines);
+
+class QComboBox;
+// Picks `item` from the open list of a drop-down as a person does: focus into the box, the list
+// opened with a click on its arrow, then a click on the item or Down until it is current and Enter.
+void chooseFromList(QComboBox* box, const QString& item, bool withKeyboard);
+
+class QLineEdit;
+// Puts `text` on the clipboard and pastes it into the field through its own context menu.
+void pasteFromContextMenu(QLineEdit* edit, const QString& text);
+// The digits-only fields: shortcuts work, and a paste by Ctrl+V or the context menu is filtered
+// like typed keys. Checks with gtest; `tooLong` is expected after a paste past maxLength (0: none).
+void checkDigitFieldShortcutsAndPaste(QLineEdit* edit, QStringList& boxes, int maxLength, const QString& tooLong);

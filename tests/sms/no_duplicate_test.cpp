@@ -35,29 +35,6 @@ Row outcome(TempParlour& p, const QString& fid) {
   return p.db->rows(QStringLiteral("select fstate, fcount, ftype from sms_mess where fid = ?"), {fid}).value(0);
 }
 
-// Another program holding the write lock on the parlour file until released.
-class LockHolder {
- public:
-  explicit LockHolder(const QString& file) {
-    process_.start(QStringLiteral("sqlite3"), {file});
-    process_.waitForStarted();
-    process_.write("pragma busy_timeout = 5000;\nbegin immediate;\nselect 'locked';\n");
-    QByteArray said;
-    while (!said.contains("locked") && process_.waitForReadyRead(5000)) said += process_.readAllStandardOutput();
-    if (!said.contains("locked")) throw std::runtime_error("sqlite3 did not take the lock");
-  }
-  ~LockHolder() { release(); }
-  void release() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.write("rollback;\n.quit\n");
-    process_.closeWriteChannel();
-    if (!process_.waitForFinished(5000)) process_.kill();
-  }
-
- private:
-  QProcess process_;
-};
-
 // The real gateway client; right after the gateway's answer another program locks the database.
 class LockAfterAnswer final : public SmsGateway {
  public:

@@ -1,15 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTranslator>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 
+#include "common/message_box_operator.h"
+#include "common/qt_translation.h"
 #include "sms/app/frmmain.h"
 #include "sms/app/message_table_model.h"
 #include "sms/service/gateway_client.h"
+#include "sms/service/status_refresh.h"
 #include "store/config.h"
 #include "tests/sms/sms_support.h"
 #include "tests/support/temp_parlour.h"
@@ -100,4 +110,65 @@ TEST(MainWindow, ButtonsStartAndStopAndRefreshFillsTheStatusBar) {
   EXPECT_EQ(f.w->liveModel()->rows()[live->currentIndex().row()].value(LiveFid), key);
   EXPECT_EQ(f.w->liveModel()->data(f.w->liveModel()->index(0, 4), Qt::DisplayRole).toString(), QStringLiteral("已发送"));
   EXPECT_EQ(f.w->statusPanel(2)->text(), QStringLiteral("已发送信息为：2"));
+}
+
+TEST(MainWindow, FitsA1024x768ScreenWithEveryControlWhole) {
+  Window f;
+  f.w->startUp();
+  QTest::mouseDClick(f.w->findChild<QWidget*>("Panel1"), Qt::LeftButton);  // the test button too
+  // A screen of 1024 x 768 less a title bar.
+  const QSize screen(1024, 768 - 30);
+  EXPECT_LE(f.w->minimumSizeHint().width(), screen.width());
+  EXPECT_LE(f.w->minimumSizeHint().height(), screen.height());
+  f.w->resize(screen);
+  f.w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.w.get()));
+  f.w->statusPanel(1)->setText(waitingText(100008));
+  f.w->statusPanel(2)->setText(sentText(1234567));
+  f.w->statusPanel(3)->setText(failedText(100008));
+  QTest::qWait(20);
+  EXPECT_EQ(f.w->size(), screen);
+  for (QPushButton* b : f.w->findChildren<QPushButton*>()) {
+    if (!b->isVisible()) continue;
+    const QRect at(b->mapTo(f.w.get(), QPoint(0, 0)), b->size());
+    EXPECT_TRUE(f.w->rect().contains(at)) << b->text().toStdString();
+    EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 8) << b->text().toStdString();
+  }
+  for (int i = 0; i < 4; ++i) {
+    QLabel* panel = f.w->statusPanel(i);
+    EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text())) << i;
+    EXPECT_NE(panel->frameShape(), QFrame::NoFrame) << "a panel's edge shows where the next one begins";
+    if (i < 3) EXPECT_LT(panel->geometry().right(), f.w->statusPanel(i + 1)->geometry().left()) << i;
+  }
+  QDir().mkpath(SCREENSHOT_DIR);
+  EXPECT_TRUE(f.w->grab().save(SCREENSHOT_DIR "/textpost-1024x768.png"));
+}
+
+TEST(MainWindow, QtOwnTextsSpeakChinese) {
+  QTranslator* t = common::installQtTranslations();
+  ASSERT_NE(t, nullptr) << "qt6-translations-l10n";
+  QLineEdit edit;
+  std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+  QStringList entries;
+  for (QAction* a : menu->actions()) entries << a->text();
+  EXPECT_TRUE(entries.join("|").contains("粘贴")) << entries.join("|").toStdString();
+  QMessageBox box(QMessageBox::Question, "系统提示", "?", QMessageBox::Ok | QMessageBox::Cancel);
+  EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "取消");
+  QCoreApplication::removeTranslator(t);
+  delete t;
+}
+
+TEST(MainWindow, ABoxIsWideEnoughForItsCaption) {
+  common::MessageBoxOperator op;
+  int width = 0, needed = 0;
+  QTimer::singleShot(50, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    width = box->width();
+    // The caption beside a title bar's icon and buttons.
+    needed = box->fontMetrics().horizontalAdvance(box->windowTitle()) + 150;
+    box->button(QMessageBox::Ok)->click();
+  });
+  op.inform("信息发送平台", "1");
+  EXPECT_GE(width, needed);
 }

@@ -175,7 +175,7 @@ TEST(Headless, OneShotRefusesWhileARunningGatewayHoldsItsPort) {
     SCOPED_TRACE(a.first().toStdString());
     const Outcome r = t.run(a);
     EXPECT_NE(r.exitCode, 0);
-    EXPECT_TRUE(r.err.contains(QLatin1String("stop collection"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("请先在那里“关闭采集”"))) << r.err.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("IP地址设置成功")));
     EXPECT_TRUE(t.received().isEmpty());
   }

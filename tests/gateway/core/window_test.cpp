@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include "common/error_text.h"
 #include "gateway/app/frmmain.h"
 #include "gateway/commands/command_table.h"
 #include "store/config.h"
@@ -90,13 +92,13 @@ TEST(MainWindow, ResetRankingButtonAsksAndShowsAnErrorInABox) {
   EXPECT_EQ(t.memo().last(), QStringLiteral("更换技师班次成功！"));
   EXPECT_EQ(t.p.db->value(QStringLiteral("select count(*) from zy_yg where fjl = '3'")), QStringLiteral("0"));
   EXPECT_EQ(t.op.asked.size(), 3);
-  // A failing statement: the operator sees its reason, nothing is logged as done.
+  // A failing statement: the operator is told in Chinese (the reason goes to the log), nothing is logged as done.
   t.p.db->exec(QStringLiteral("create trigger fjl_fails before update of fjl on zy_yg begin select raise(abort, 'locked by the desk'); end"));
   t.op.answers = {true, false};
   QTest::mouseClick(t.child<QPushButton>("Button7"), Qt::LeftButton);
   ASSERT_EQ(t.op.told.size(), 1);
   EXPECT_TRUE(t.op.told[0].startsWith(QStringLiteral("系统提示|"))) << t.op.told[0].toStdString();
-  EXPECT_TRUE(t.op.told[0].contains(QStringLiteral("locked by the desk")));
+  EXPECT_EQ(t.op.told[0], QStringLiteral("系统提示|") + common::kDatabaseFailed);
   EXPECT_EQ(t.memo().filter(QStringLiteral("更换技师班次成功！")).size(), 1);
 }
 
@@ -153,6 +155,7 @@ TEST(MainWindow, SettingsButtonOpensTheDialogThatSavesACircleWindow) {
 
 TEST(MainWindow, HideShowAndTheTwoWaysToEnd) {
   Window t;
+  t.w->setTrayCheck([] { return true; });
   QSignalSpy ending(t.w.get(), &roomlink::Tfmmain::programEnding);
   QTest::mouseClick(t.child<QPushButton>("Button6"), Qt::LeftButton);
   EXPECT_FALSE(t.w->isVisible());
@@ -201,4 +204,63 @@ TEST(MainWindow, StartCollectionOnATakenPortNamesThePort) {
   QTest::mouseClick(start, Qt::LeftButton);
   EXPECT_EQ(op.told, QStringList{QStringLiteral("系统提示|端口 %1 已被占用，无法开始采集").arg(holder.localPort())});
   EXPECT_FALSE(w.service().collecting());
+}
+
+TEST(MainWindow, ASettingThatDoesNotReadIsShownOnTheConsoleAndInABox) {
+  TempParlour p{true};
+  IniFile ini{p.path(QStringLiteral("connect.ini"))};
+  ini.write(QStringLiteral("connectstring"), p.connectString());
+  ini.write(QStringLiteral("gatewayport"), QStringLiteral("0"));
+  ini.write(QStringLiteral("ftqxd"), QString());
+  ini.write(QStringLiteral("zbxbtime"), QStringLiteral("25:00"));
+  ScriptedOperator op;
+  roomlink::Tfmmain w(p.clock, op, commandTable());
+  w.service().setListenAddress(QHostAddress::LocalHost);
+  ASSERT_TRUE(w.startUp(ini, p.path(QStringLiteral("roomlink"))));
+  const QString minutes = QStringLiteral("connect.ini 中 ftqxd=\"\" 不是整数分钟数，改正之前技师下钟都会出错");
+  const QString time = QStringLiteral("connect.ini 中 zbxbtime=\"25:00\" 不是时间（HH:mm:ss），使用默认值 22:00:00");
+  const QStringList console = w.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText().split(QLatin1Char('\n'));
+  EXPECT_TRUE(console.contains(minutes));
+  EXPECT_TRUE(console.contains(time));
+  ASSERT_EQ(op.told.size(), 1);
+  EXPECT_TRUE(op.told[0].startsWith(QStringLiteral("系统提示|") + time + QLatin1Char('\n') + minutes)) << op.told[0].toStdString();
+}
+
+TEST(MainWindow, WithoutANotificationAreaExitMinimisesAndSaysSo) {
+  Window t;
+  t.w->setTrayCheck([] { return false; });
+  QTest::mouseClick(t.child<QPushButton>("Button6"), Qt::LeftButton);
+  EXPECT_TRUE(t.w->isVisible()) << "nothing could show it again";
+  EXPECT_TRUE(t.w->isMinimized());
+  EXPECT_EQ(t.memo().last(), roomlink::Tfmmain::kMinimizedNoTray);
+  QTest::mouseClick(t.child<QPushButton>("Button1"), Qt::LeftButton);
+  EXPECT_TRUE(t.w->service().collecting());
+}
+
+TEST(MainWindow, FitsA1024x768ScreenWithWholeAddressFields) {
+  Window t;
+  const QSize screen(1024, 768 - 30);
+  QWidget* panel = t.child<QWidget>("Panel1");
+  QTest::mouseDClick(panel, Qt::LeftButton, {}, QPoint(panel->width() - 3, 3));
+  EXPECT_LE(t.w->minimumSizeHint().width(), screen.width());
+  EXPECT_LE(t.w->minimumSizeHint().height(), screen.height());
+  t.w->resize(screen);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(t.w.get()));
+  QTest::qWait(20);
+  EXPECT_EQ(t.w->size(), screen);
+  const char* addresses[] = {"255.255.255.255", "192.168.1.50", "192.168.1.1", "192.168.1.5"};
+  for (int i = 0; i < 4; ++i) {
+    QLineEdit* edit = t.child<QLineEdit>(QStringLiteral("Edit%1").arg(i + 1).toLatin1().constData());
+    ASSERT_TRUE(edit->isVisible());
+    edit->setText(QString::fromLatin1(addresses[i]));
+    EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(QStringLiteral("255.255.255.255")) + 12) << i;
+  }
+  for (QPushButton* b : t.w->findChildren<QPushButton*>()) {
+    if (!b->isVisible()) continue;
+    const QRect at(b->mapTo(t.w.get(), QPoint(0, 0)), b->size());
+    EXPECT_TRUE(t.w->rect().contains(at)) << b->text().toStdString();
+    EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()) + 8) << b->text().toStdString();
+  }
+  QDir().mkpath(SCREENSHOT_DIR);
+  EXPECT_TRUE(t.w->grab().save(SCREENSHOT_DIR "/roomlink-1024x768.png"));
 }

@@ -154,6 +154,40 @@ TEST(SettingsDialog, MinutesFieldTakesDigitsOnlyAndCloseSavesNothing) {
   EXPECT_TRUE(t.op.told.isEmpty());
 }
 
+TEST(SettingsDialog, EmptyOrOutOfRangeNumbersAreRefusedNamingTheField) {
+  const struct {
+    const char* field;
+    const char* typed;
+    const char* named;  // in the box; empty: saved
+  } cases[] = {
+      {"ftqxd", "", "技师可提前下钟的分钟数"},     {"ftqxd", "601", "技师可提前下钟的分钟数"},
+      {"ftqxd", "99999999999", "技师可提前下钟的分钟数"}, {"ftqxd", "600", ""},
+      {"fdatelong", "", "固定更换早晚班的天数"},    {"fdatelong", "0", "固定更换早晚班的天数"},
+      {"fdatelong", "366", "固定更换早晚班的天数"}, {"fdatelong", "1", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + "=" + c.typed);
+    Dialog t;
+    t.click("fdshb");
+    QLineEdit* field = t.child<QLineEdit>(c.field);
+    field->clear();
+    QTest::keyClicks(field, QString::fromUtf8(c.typed));
+    t.click("Button1");
+    if (*c.named) {
+      ASSERT_EQ(t.op.told.size(), 1);
+      EXPECT_TRUE(t.op.told[0].startsWith(QStringLiteral("系统提示|") + QString::fromUtf8(c.named))) << t.op.told[0].toStdString();
+      // Nothing is written, not even the flags before the numbers.
+      EXPECT_EQ(t.key("fdshb"), QStringLiteral("(missing)"));
+      EXPECT_EQ(t.key("ftqxd"), QStringLiteral("(missing)"));
+      EXPECT_EQ(t.key("fdatelong"), QStringLiteral("5"));
+      EXPECT_TRUE(field->hasFocus() || t.d->focusWidget() == field);
+    } else {
+      EXPECT_EQ(t.op.told, QStringList{QStringLiteral("信息|数据保存成功,配置将在系统下次启动后生效")});
+      EXPECT_EQ(t.key(c.field), QString::fromUtf8(c.typed));
+    }
+  }
+}
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);

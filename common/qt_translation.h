@@ -1,0 +1,12 @@
+#pragma once
+
+class QTranslator;
+
+namespace common {
+
+// Qt's own texts (context menus, standard buttons, file dialogs) in Chinese, like the rest of
+// the windows. Returns the installed translator, or nullptr (and a line on standard error) when
+// Qt's Chinese translations are not installed (Debian package qt6-translations-l10n).
+QTranslator* installQtTranslations();
+
+}  // namespace common
