@@ -163,7 +163,8 @@ QString textOf(const QVariant& v) {
   }
 }
 
-std::unique_ptr<Db> Db::open(const QString& connectString, const Clock& clock, const QString& odbcDriver) {
+std::unique_ptr<Db> Db::open(const QString& connectString, const Clock& clock, const QString& odbcDriver,
+                             int loginWaitSeconds) {
   ConnectionTarget target;
   try {
     target = parseConnectString(connectString, odbcDriver);
@@ -179,7 +180,11 @@ std::unique_ptr<Db> Db::open(const QString& connectString, const Clock& clock, c
     qdb.setDatabaseName(target.databaseName);
     if (target.backend == Backend::Sqlite) qdb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     // An unreachable server fails the start-up within this many seconds instead of hanging it.
-    else qdb.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15"));
+    else if (loginWaitSeconds == kLoginWaitSeconds)
+      qdb.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(loginWaitSeconds));
+    // A connection for one short look-up also gives up on a server that stops answering.
+    else
+      qdb.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(loginWaitSeconds));
     db.reset(new Db(qdb, target.backend, clock));
   }
   QSqlDatabase& q = db->db_;
@@ -348,7 +353,7 @@ bool Db::inTransaction() {
 }
 
 bool Db::endLeftoverTransaction() {
-  if (!inTransaction()) return false;
+  if (unitOpen() || !inTransaction()) return false;
   qWarning("a transaction was left open; rolled back");
   rollBackRaw();
   return true;
