@@ -146,7 +146,8 @@ QVariant serverParameter(const QVariant& v) {
 }
 
 QString textOf(const QVariant& v) {
-  if (v.isNull() || !v.isValid()) return {};
+  // Never a null QString: a value read back and bound again must go in as '' rather than NULL.
+  if (v.isNull() || !v.isValid()) return kEmptyText;
   switch (v.typeId()) {
     case QMetaType::QDateTime:
       return dateTimeText(v.toDateTime());
@@ -158,8 +159,10 @@ QString textOf(const QVariant& v) {
       if (std::isfinite(d) && std::abs(d) < 9.2e18 && d == std::trunc(d)) return QString::number(qint64(d));
       return QString::number(d, 'g', 15);
     }
-    default:
-      return v.toString();
+    default: {
+      const QString s = v.toString();
+      return s.isNull() ? kEmptyText : s;
+    }
   }
 }
 
@@ -276,7 +279,7 @@ int abortAfterStatement() {
 QString Db::value(const QString& sql, const QVariantList& params, Site site) {
   QSqlQuery q = run(sql, params, site);
   toRows(q);
-  return q.next() ? textOf(q.value(0)) : QString();
+  return q.next() ? textOf(q.value(0)) : kEmptyText;
 }
 
 int Db::exec(const QString& sql, const QVariantList& params, Site site) {

@@ -57,7 +57,7 @@ class Db {
   Backend backend() const { return dialect_.backend(); }
   const Clock& clock() const { return clock_; }
 
-  // First column of the first row; "" for null or no row.
+  // First column of the first row; "" for null or no row (never a null QString, which would bind as NULL).
   QString value(const QString& sql, const QVariantList& params = {}, Site site = Site::current());
   // Runs a statement; returns the number of rows it touched.
   int exec(const QString& sql, const QVariantList& params = {}, Site site = Site::current());

@@ -39,7 +39,8 @@ QString balanceOf(Db& db, const QString& cardId) {
 
 // Empty when the balance covers the total; otherwise the refusal.
 QString balanceRefusal(const QString& cardId, const QString& balance, const QString& total) {
-  if (wholeNumber(balance) >= wholeNumber(total)) return {};
+  // As decimals: half a clock makes a total such as 247.5.
+  if (decimalNumber(balance) >= decimalNumber(total)) return {};
   return refused(QStringLiteral("会员卡：") + fullWidth(cardId) + QStringLiteral("余额为") + fullWidth(balance) +
                  QStringLiteral("，消费金额为") + fullWidth(total) + QStringLiteral("，余额不足以结账，结账失败"));
 }

@@ -221,6 +221,41 @@ TEST_F(Checkout, VoidedCodeStaysVoidAcrossARestart) {
   EXPECT_EQ(dispatch(fresh, Request::parse(gbk::encode(list)), commandTable()), refused(QStringLiteral("验证码错误")));
 }
 
+// A bill with half a clock added (count 0.5) totals 247.5: amounts compare as decimals.
+TEST_F(Checkout, HalfClockBillComparesAsDecimals) {
+  const QString shortText = QStringLiteral("会员卡：Ｈ００１余额为２４７，消费金额为２４７．５，余额不足以结账，结账失败");
+  const struct {
+    const char* what;
+    const char* balance;
+    bool password;  // else by verification code, card 1
+    QString reply;
+    const char* state;  // of the bill's request afterwards; "" when none
+  } cases[] = {
+      {"password, balance equal", "247.5", true, accepted(QStringLiteral("结账请求已发送")), "等待结账"},
+      {"password, balance short", "247", true, refused(shortText), ""},
+      {"code, balance equal", "247.5", false, accepted(QStringLiteral("自助结账成功")), "等待结账"},
+      {"code, balance short", "247", false, refused(shortText), "等待验证"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    isolated([&] {
+      openBill(kRoom, kBill);
+      exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fspname, fcount, ftotal) values "
+                          "(?, ?, '足疗', '1', '198'), (?, ?, '足疗', '0.5', '49.5')"),
+           {kBill, kRoom, kBill, kRoom});
+      exec(QStringLiteral("update zy_hyxx set fye = ? where fhyid = 'H001'"), {QString::fromUtf8(c.balance)});
+      QString request = QStringLiteral("101#0#09#1#J0001#M0001##000001#");
+      if (!c.password) {
+        ASSERT_EQ(run(QStringLiteral("101#0#09#0#J0001#") + kPhone1 + QStringLiteral("#")), accepted(QStringLiteral("验证码已发送")));
+        EXPECT_TRUE(value(QStringLiteral("select fmess from sms_mess")).contains(QStringLiteral("消费共247.5,")));
+        request = QStringLiteral("101#0#09#1#J0001##") + kPhone1 + QStringLiteral("#") + latestCode() + QStringLiteral("#1#");
+      }
+      EXPECT_EQ(run(request), c.reply);
+      EXPECT_EQ(value(QStringLiteral("select fjzstate from zy_zzjz")), QString::fromUtf8(c.state));
+    });
+  }
+}
+
 TEST_F(Checkout, HeadOfficeLookup) {
   TempParlour office;
   office.db->exec(QStringLiteral("insert into zy_hyxx (fhyid, fphone, fmd) values ('Z001', '13700000001', '02')"));
