@@ -24,6 +24,11 @@ void TickTimer::stop() {
 void TickTimer::tick() {
   // The single-shot timer is off while the body runs; the interval counts from the tick's end.
   timer_.stop();
+  if (busy_ && busy_()) {
+    qCDebug(log_) << "tick put off: a unit of work is still running";
+    if (enabled_) timer_.start();
+    return;
+  }
   try {
     if (body_) body_();
   } catch (...) {

@@ -17,6 +17,10 @@ class TickTimer : public QObject {
   TickTimer(int intervalMs, const QLoggingCategory& (*log)(), QObject* parent = nullptr);
   void setBody(Body body) { body_ = std::move(body); }
   void setAfterTick(Body step) { afterTick_ = std::move(step); }
+  // While this says so (a unit of work is running and a nested event loop inside it reached the
+  // timer), the tick is put off to the next interval: it must neither run beside the unit nor
+  // end it.
+  void setBusyCheck(std::function<bool()> busy) { busy_ = std::move(busy); }
   void setInterval(int ms) { timer_.setInterval(ms); }
   void start();
   void stop();
@@ -32,6 +36,7 @@ class TickTimer : public QObject {
   QTimer timer_;
   Body body_;
   Body afterTick_;
+  std::function<bool()> busy_;
   const QLoggingCategory& (*log_)();
   bool enabled_ = false;
 };

@@ -158,7 +158,8 @@ class StatementRecorder {
 }  // namespace
 
 QString textOf(const QVariant& v) {
-  if (v.isNull() || !v.isValid()) return {};
+  // Never a null QString: a value read back and bound again must go in as '' rather than NULL.
+  if (v.isNull() || !v.isValid()) return kEmptyText;
   switch (v.typeId()) {
     case QMetaType::QDateTime:
       return dateTimeText(v.toDateTime());
@@ -170,12 +171,15 @@ QString textOf(const QVariant& v) {
       if (std::isfinite(d) && std::abs(d) < 9.2e18 && d == std::trunc(d)) return QString::number(qint64(d));
       return QString::number(d, 'g', 15);
     }
-    default:
-      return v.toString();
+    default: {
+      const QString s = v.toString();
+      return s.isNull() ? kEmptyText : s;
+    }
   }
 }
 
-std::unique_ptr<Db> Db::open(const QString& connectString, const Clock& clock, const QString& odbcDriver) {
+std::unique_ptr<Db> Db::open(const QString& connectString, const Clock& clock, const QString& odbcDriver,
+                             int loginWaitSeconds) {
   ConnectionTarget target;
   try {
     target = parseConnectString(connectString, odbcDriver);
@@ -191,7 +195,11 @@ std::unique_ptr<Db> Db::open(const QString& connectString, const Clock& clock, c
     qdb.setDatabaseName(target.databaseName);
     if (target.backend == Backend::Sqlite) qdb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     // An unreachable server fails the start-up within this many seconds instead of hanging it.
-    else qdb.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=15"));
+    else if (loginWaitSeconds == kLoginWaitSeconds)
+      qdb.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(loginWaitSeconds));
+    // A connection for one short look-up also gives up on a server that stops answering.
+    else
+      qdb.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(loginWaitSeconds));
     db.reset(new Db(qdb, target.backend, clock));
   }
   QSqlDatabase& q = db->db_;
@@ -359,7 +367,7 @@ QString Db::value(const QString& sql, const QVariantList& params, Site site) {
   Lease lease;
   QSqlQuery& q = run(sql, params, site, lease);
   toRows(q);
-  return q.next() ? textOf(q.value(0)) : QString();
+  return q.next() ? textOf(q.value(0)) : kEmptyText;
 }
 
 int Db::exec(const QString& sql, const QVariantList& params, Site site) {
@@ -440,7 +448,7 @@ bool Db::inTransaction() {
 }
 
 bool Db::endLeftoverTransaction() {
-  if (!inTransaction()) return false;
+  if (unitOpen() || !inTransaction()) return false;
   qWarning("a transaction was left open; rolled back");
   rollBackRaw();
   return true;

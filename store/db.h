@@ -49,8 +49,12 @@ class Db {
   // Opens the connection named by connectString. The clock must outlive the Db
   // (SQLite's getdate() reads it). A SQLite file must exist: a mistyped Data Source fails instead
   // of leaving an empty database behind (createSqliteFile makes one). Throws DbError with the reason.
+  // loginWaitSeconds bounds the wait for an unreachable server (SQL Server: login and each
+  // request on the connection).
+  static constexpr int kLoginWaitSeconds = 15;
   static std::unique_ptr<Db> open(const QString& connectString, const Clock& clock,
-                                  const QString& odbcDriver = QStringLiteral("FreeTDS"));
+                                  const QString& odbcDriver = QStringLiteral("FreeTDS"),
+                                  int loginWaitSeconds = kLoginWaitSeconds);
   ~Db();
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;
@@ -59,7 +63,7 @@ class Db {
   Backend backend() const { return dialect_.backend(); }
   const Clock& clock() const { return clock_; }
 
-  // First column of the first row; "" for null or no row.
+  // First column of the first row; "" for null or no row (never a null QString, which would bind as NULL).
   QString value(const QString& sql, const QVariantList& params = {}, Site site = Site::current());
   // Runs a statement; returns the number of rows it touched.
   int exec(const QString& sql, const QVariantList& params = {}, Site site = Site::current());
@@ -95,8 +99,12 @@ class Db {
   void setLockWait(int ms);
   // True while a transaction of this connection is open.
   bool inTransaction();
+  // True while a Transaction of this connection is alive: a unit of work is still running (also
+  // when a nested event loop inside it runs something else).
+  bool unitOpen() const { return transactionDepth_ > 0; }
   // Rolls back a transaction someone left open (logged as a fault); true when there was one.
-  // Timer ticks and datagrams call it so that every step starts on a clean slate.
+  // Timer ticks and datagrams call it so that every step starts on a clean slate. A unit that is
+  // still running is not left open: it is never touched here.
   bool endLeftoverTransaction();
 
   // One unit of work: begun by the constructor, kept by commit(), rolled back when it ends

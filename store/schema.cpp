@@ -253,6 +253,8 @@ const QList<Table>& tables() {
                    {"fjztype"}, {"fdatetime", D}}},
       // checkout verification records: bill, member, code
       {"zy_hyjzyz", {{"fid", Kind::Identity}, {"fxfdid"}, {"fhyid"}, {"fyzm"}}},
+      // wrong checkout codes entered for a bill since its latest code was sent; five void that code
+      {"zy_yzcw", {{"fid", Kind::Identity}, {"fxfdid"}, {"fcount", Kind::Count}}},
       // outgoing text messages: the send queue and its results
       {"sms_mess", {{"fid", Kind::Identity}, {"fname"}, {"fphone"}, {"fmess"}, {"fstate"}, {"fcount", Kind::Count},
                     {"fdatetime", D}, {"ftype"}, {"fadg"}}},

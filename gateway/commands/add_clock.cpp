@@ -65,6 +65,8 @@ QString addClock(Context& ctx, const QString& employeeCard, const QString& count
   }
   if (minutes.isEmpty()) return refused(QStringLiteral("未设置项目加钟时长，加钟失败"));
 
+  // A count of units above zero: a negative one would end the new line before it starts.
+  positiveDecimal(count);
   const QDateTime start = parseDateTimeText(headLine.value(3));
   if (!start.isValid()) throw std::invalid_argument("head line has no planned end");
   const QDateTime end = start.addSecs(addedSeconds(minutes, count));

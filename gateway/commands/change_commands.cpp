@@ -38,12 +38,13 @@ QString changeTechnician(Context& ctx, const QString& card, const QString& mode,
   if (item.isEmpty()) return refused(QStringLiteral("该项目不支持轮单，换技师失败"));
   const QString itemName = item.first().value(0), price = item.first().value(1);
 
-  const QList<BoardPick> picked = pickFromBoard(db, ctx.settings.board, room, itemName, sex, 1);
-  if (picked.isEmpty()) return refused(QStringLiteral("没有空闲技师，请手动更换技师，换技师失败"));
-  const BoardPick& next = picked.first();
+  // Never the technician being replaced: idle and first on the board, he would get his own line back
+  // and lose it with the lines deleted below.
+  const QList<BoardPick> taken = takeFromBoard(db, ctx.settings.board, room, itemName, sex, 1, old);
+  if (taken.isEmpty()) return refused(QStringLiteral("没有空闲技师，请手动更换技师，换技师失败"));
+  const BoardPick& next = taken.first();
   const QDateTime now = ctx.clock.now();
 
-  db.exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ?"), {employee_state::kBusy, next.id});
   writeTechnicianCall(db, {room, next.id, next.name, itemName,
                            next.id + QStringLiteral("号 ,") + itemName + QStringLiteral("，") + room + QStringLiteral("房轮单"),
                            now});
@@ -74,7 +75,7 @@ QString changeTechnician(Context& ctx, const QString& card, const QString& mode,
       {old, service_state::kWaiting, room});
   if (!awaited.isEmpty())
     return accepted(QStringLiteral("换技师成功，") + fullWidth(awaited) + QStringLiteral("房有等待上钟"));
-  db.exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ? and fstate = ?"), {employee_state::kIdle, old, employee_state::kBusy});
+  releaseTechnician(db, old);
   return accepted(QStringLiteral("换技师成功"));
 }
 
@@ -113,7 +114,9 @@ QString changeItem(Context& ctx, const QString& card, const QString& itemCode, c
   const double oldPrice = decimalNumber(l.value(4));
   const double price = decimalNumber(newPrice);
   if (ctx.settings.noCheaperItem && oldPrice > price) return refused(QStringLiteral("高价项目不能换低价项目"));
-  const QString amount = decimalText(decimalNumber(l.value(6)) * price);
+  // A line without a count (the front desk may leave it empty) is one unit.
+  const QString count = l.value(6).isEmpty() ? QStringLiteral("1") : l.value(6);
+  const QString amount = decimalText(decimalNumber(count) * price);
 
   const QDateTime started = parseDateTimeText(l.value(7));
   if (started.isValid()) {

@@ -13,6 +13,8 @@
 namespace {
 
 const QString kCaption = QStringLiteral("系统提示");
+// Wrong codes that void a bill's pending checkout code.
+constexpr int kWrongCodeLimit = 5;
 
 // A 6-digit code from the system's cryptographically secure source, leading zeros kept.
 QString verificationCode() {
@@ -37,7 +39,8 @@ QString balanceOf(Db& db, const QString& cardId) {
 
 // Empty when the balance covers the total; otherwise the refusal.
 QString balanceRefusal(const QString& cardId, const QString& balance, const QString& total) {
-  if (wholeNumber(balance) >= wholeNumber(total)) return {};
+  // As decimals: half a clock makes a total such as 247.5.
+  if (decimalNumber(balance) >= decimalNumber(total)) return {};
   return refused(QStringLiteral("会员卡：") + fullWidth(cardId) + QStringLiteral("余额为") + fullWidth(balance) +
                  QStringLiteral("，消费金额为") + fullWidth(total) + QStringLiteral("，余额不足以结账，结账失败"));
 }
@@ -60,6 +63,7 @@ struct Checkout {
     const QString code = verificationCode();
     db.exec(QStringLiteral("delete from zy_zzjz where fxfdid = ? and fjzstate = ?"), {bill, checkout_state::kAwaitingVerification});
     db.exec(QStringLiteral("delete from zy_hyjzyz where fxfdid = ?"), {bill});
+    db.exec(QStringLiteral("delete from zy_yzcw where fxfdid = ?"), {bill});  // a new code, a new count
     db.exec(QStringLiteral("insert into sms_mess (fphone, fmess, fdatetime, fstate, ftype) values (?, ?, ?, ?, ?)"),
             {phone,
              QStringLiteral("尊敬的会员您好：您本次消费共") + total + QStringLiteral(",结账验证码为：{") + code +
@@ -89,6 +93,7 @@ struct Checkout {
   // The code must belong to a self-checkout request of this bill and the phone be the one the
   // latest code went to. Password requests never match, whatever their fyzm holds.
   bool codeMatches(const QString& phone, const QString& code, bool waitingOnly) {
+    if (wrongCodes() >= kWrongCodeLimit) return false;  // void until a new code is sent
     const QString pending = ctx.pendingVerification.value(bill);
     if (pending.isEmpty() || pending != phone) return false;
     QString sql = QStringLiteral("select fid from zy_zzjz where fxfdid = ? and fyzm = ? and fjztype = ?");
@@ -100,6 +105,24 @@ struct Checkout {
     return db.exists(sql, params);
   }
 
+  // Wrong codes entered for the bill since its latest code went out (kept in the database, so a
+  // restart does not give a guesser a fresh start).
+  int wrongCodes() { return db.value(QStringLiteral("select fcount from zy_yzcw where fxfdid = ?"), {bill}).toInt(); }
+
+  // Counts a wrong code and answers it; the limit's code voids the pending code: its waiting
+  // request and record go, and only a new code opens the self-checkout again.
+  QString wrongCode() {
+    if (db.exec(QStringLiteral("update zy_yzcw set fcount = fcount + 1 where fxfdid = ?"), {bill}) == 0)
+      db.exec(QStringLiteral("insert into zy_yzcw (fxfdid, fcount) values (?, 1)"), {bill});
+    if (wrongCodes() == kWrongCodeLimit) {
+      db.exec(QStringLiteral("delete from zy_zzjz where fxfdid = ? and fjzstate = ?"), {bill, checkout_state::kAwaitingVerification});
+      db.exec(QStringLiteral("delete from zy_hyjzyz where fxfdid = ?"), {bill});
+      ctx.pendingVerification.remove(bill);
+      qCWarning(lcRoomlink) << "checkout code of bill" << bill << "void after" << kWrongCodeLimit << "wrong codes";
+    }
+    return refused(QStringLiteral("验证码错误"));
+  }
+
   QList<Row> cardsOf(const QString& phone) {
     const Dialect& d = db.dialect();
     return db.rows(d.selectFirst(3, QStringLiteral("fhyid, fye from zy_hyxx where fphone = ? order by fhyid")),
@@ -107,7 +130,7 @@ struct Checkout {
   }
 
   QString listCards(const QString& phone, const QString& code) {
-    if (!codeMatches(phone, code, true)) return refused(QStringLiteral("验证码错误"));
+    if (!codeMatches(phone, code, true)) return wrongCode();
     QString text = paddedLine(QStringLiteral("消费额：") + fullWidth(totalOf(db, bill)), 20);
     int n = 0;
     for (const Row& card : cardsOf(phone))
@@ -118,7 +141,7 @@ struct Checkout {
   }
 
   QString chooseCard(const QString& phone, const QString& code, const QString& choice) {
-    if (!codeMatches(phone, code, false)) return refused(QStringLiteral("验证码错误"));
+    if (!codeMatches(phone, code, false)) return wrongCode();
     if (choice != QLatin1String("1") && choice != QLatin1String("2") && choice != QLatin1String("3"))
       return refused(QStringLiteral("请从１，２，３中选择卡号"));
     const QList<Row> cards = cardsOf(phone);
@@ -136,22 +159,51 @@ struct Checkout {
 
 }  // namespace
 
-QString memberPhone(Context& ctx, const QString& phone) {
-  Db& db = ctx.db;
-  const QString select = QStringLiteral("select fphone from zy_hyxx where fphone = ?");
-  if (db.value(QStringLiteral("select fzd from zy_dm")) != flag::kYes) return db.value(select, {phone});
+namespace {
+
+const QString kMemberByPhone = QStringLiteral("select fphone from zy_hyxx where fphone = ?");
+
+bool headOfficeMembers(Db& db) { return db.value(QStringLiteral("select fzd from zy_dm")) == flag::kYes; }
+
+// The phone among this store's members; "" when none.
+QString storeMember(Context& ctx, const QString& phone) {
+  const QList<Row> here = ctx.db.rows(kMemberByPhone + QStringLiteral(" and fmd = ?"), {phone, ctx.settings.storeCode});
+  return here.isEmpty() ? QString() : here.first().value(0);
+}
+
+}  // namespace
+
+std::any lookUpHeadOffice(Context& ctx, const QString& mode, const QString& phone) {
+  if (mode != QLatin1String("0")) return {};
+  HeadOfficeMember answer{phone};
   try {
-    const QList<Row> here = db.rows(select + QStringLiteral(" and fmd = ?"), {phone, ctx.settings.storeCode});
-    if (!here.isEmpty()) return here.first().value(0);
+    if (!headOfficeMembers(ctx.db) || !storeMember(ctx, phone).isEmpty()) return {};
     // A connection of its own for this one lookup, closed when it goes out of scope.
-    const std::unique_ptr<Db> headOffice = Db::open(ctx.settings.headOfficeConnectString, ctx.clock);
-    return headOffice->value(select, {phone});
+    const std::unique_ptr<Db> headOffice =
+        Db::open(ctx.settings.headOfficeConnectString, ctx.clock, QStringLiteral("FreeTDS"), kHeadOfficeWaitSeconds);
+    answer.phone = headOffice->value(kMemberByPhone, {phone});
   } catch (const std::exception& e) {
     // The reason goes to the log; the connection string (it holds a password) never does.
     qCWarning(lcRoomlink) << "member lookup in the head-office database failed:" << e.what();
-    if (ctx.op) ctx.op->inform(kCaption, QStringLiteral("获取会员数据失败！"), common::Operator::Icon::Information);
-    return {};
+    answer.failed = true;
   }
+  return answer;
+}
+
+QString memberPhone(Context& ctx, const QString& phone) {
+  Db& db = ctx.db;
+  if (!headOfficeMembers(db)) return db.value(kMemberByPhone, {phone});
+  try {
+    const QString here = storeMember(ctx, phone);
+    if (!here.isEmpty()) return here;
+    const auto* office = std::any_cast<HeadOfficeMember>(&ctx.prepared);
+    if (office && office->askedPhone == phone && !office->failed) return office->phone;
+    if (!office || office->askedPhone != phone) qCWarning(lcRoomlink) << "no head-office lookup was made for this request";
+  } catch (const std::exception& e) {
+    qCWarning(lcRoomlink) << "member lookup failed:" << e.what();
+  }
+  ctx.tell(kCaption, QStringLiteral("获取会员数据失败！"), common::Operator::Icon::Information);
+  return {};
 }
 
 QString checkout(Context& ctx, const QString& employeeCard, const QString& field2, const QString& phone,

@@ -11,7 +11,23 @@
 QString checkout(Context& ctx, const QString& employeeCard, const QString& field2, const QString& phone,
                  const QString& secret, const QString& choice, const QString& mode, const QString& roomCode);
 
-// The phone as a member of this parlour holds it: looked up here, and in the head-office database
-// when zy_dm.fzd is "是" and this store has no such member. "" when none is found; a failure of the
-// lookup is told to the operator ("获取会员数据失败！") and also gives "".
+// What the head-office database said of one phone, asked before the command's unit of work.
+struct HeadOfficeMember {
+  QString askedPhone;
+  QString phone;  // "" when the head office has no such member
+  bool failed = false;
+};
+
+// How long the head-office lookup waits for an unreachable server, in seconds.
+constexpr int kHeadOfficeWaitSeconds = 3;
+
+// The prepare step of "09": for mode "0" with head-office members (zy_dm.fzd "是") and no member
+// of the phone in this store, the head-office database is asked, on a connection of its own with
+// a short time-out, before the unit begins: the unit never waits on that network with the
+// database's write lock held. A HeadOfficeMember, or nothing when no lookup was needed.
+std::any lookUpHeadOffice(Context& ctx, const QString& mode, const QString& phone);
+
+// The phone as a member of this parlour holds it: looked up here, and, when zy_dm.fzd is "是" and
+// this store has no such member, taken from what lookUpHeadOffice found. "" when none is found; a
+// failed lookup is told to the operator after the unit ("获取会员数据失败！") and also gives "".
 QString memberPhone(Context& ctx, const QString& phone);

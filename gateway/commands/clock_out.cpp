@@ -80,7 +80,7 @@ QString clockOut(Context& ctx, const QString& employeeCard, const QString& roomC
       return replyBody(ReplyCode::F3,
                        QStringLiteral("下钟成功") + fullWidth(next.room) + QStringLiteral("房，") + next.order + next.item,
                        tech);
-    db.exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ? and fstate = ?"), {employee_state::kIdle, tech, employee_state::kBusy});
+    releaseTechnician(db, tech);
     runSchedulerPass(ctx);
     next = nextAssignment(db, tech, room);
     if (!next.room.isEmpty())

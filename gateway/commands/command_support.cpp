@@ -2,9 +2,12 @@
 
 #include "store/gbk.h"
 
+#include <QRegularExpression>
 #include <cmath>
 #include <stdexcept>
 #include "store/vocabulary/bills.h"
+#include "store/vocabulary/line_items.h"
+#include "store/vocabulary/technicians.h"
 
 QString roomNameOf(Db& db, const QString& roomCode) {
   return db.value(QStringLiteral("select froomname from zy_room where fh = ?"), {roomCode});
@@ -30,6 +33,13 @@ QString employeeName(Db& db, const QString& employeeId) {
 
 QString loginOfCard(Db& db, const QString& card) {
   return db.value(QStringLiteral("select fuser from zy_login where fgkh = ?"), {card});
+}
+
+void releaseTechnician(Db& db, const QString& technician) {
+  db.exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ? and fstate = ? and not exists "
+                         "(select fid from zy_xfclient where fygid = ? and fsdstate in (?, ?))"),
+          {employee_state::kIdle, technician, employee_state::kBusy, technician, service_state::kInService,
+           service_state::kWaiting});
 }
 
 namespace {
@@ -88,6 +98,14 @@ double decimalNumber(const QString& text) {
   bool ok = false;
   const double d = text.trimmed().toDouble(&ok);
   if (!ok || !std::isfinite(d)) throw std::invalid_argument("not a decimal number: " + text.toStdString());
+  return d;
+}
+
+double positiveDecimal(const QString& text) {
+  static const QRegularExpression plain(QStringLiteral("^[0-9]+(\\.[0-9]+)?$"));
+  if (!plain.match(text).hasMatch()) throw std::invalid_argument("not a plain decimal number: " + text.toStdString());
+  const double d = decimalNumber(text);
+  if (!(d > 0)) throw std::invalid_argument("not above zero: " + text.toStdString());
   return d;
 }
 

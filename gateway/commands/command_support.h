@@ -18,6 +18,9 @@ QString employeeOfCard(Db& db, const QString& card, const QString& department = 
 QString employeeName(Db& db, const QString& employeeId);
 // zy_login.fuser of a permission card; "" when unknown.
 QString loginOfCard(Db& db, const QString& card);
+// Sets a busy technician idle, unless one of his lines anywhere is still in service or waiting:
+// giving up one room must not free a technician who serves in another.
+void releaseTechnician(Db& db, const QString& technician);
 
 // Items are looked up in the service items (zy_sp) first, then in the goods (zy_spxf), each
 // value on its own: a name found in one table may take its price from the other.
@@ -42,6 +45,9 @@ QString billTotalText(Db& db, const QString& bill);
 
 // A decimal number (such as "0.5" or "198"); throws when the text is anything else.
 double decimalNumber(const QString& text);
+// A number above zero in plain decimal form (digits, optionally a point and more digits: "2", "0.5");
+// throws on anything else, signs, spaces and exponents included.
+double positiveDecimal(const QString& text);
 // General decimal form with at most 15 significant digits and no trailing zeros (396, 0.5).
 QString decimalText(double value);
 

@@ -100,6 +100,12 @@ const CommandTable& commandTable() {
          const QString secret = f.next();
          const QString choice = f.next();
          return checkout(ctx, card, f2, phone, secret, choice, r.mode, r.roomCode);
+       },
+       Command::Answer::ByHandler, 0,
+       [](Context& ctx, const Request& r) {
+         FieldReader f(r);
+         f.skip();
+         return lookUpHeadOffice(ctx, r.mode, f.next());
        }},
       {QStringLiteral("10"),
        [](Context& ctx, const Request& r) {

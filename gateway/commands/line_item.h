@@ -16,7 +16,7 @@ struct LineItem {
   QString itemId;        // fspid
   QString itemName;      // fspname
   QString price;         // fjg
-  QString count;         // fcount
+  QString count = QStringLiteral("1");  // fcount: one unit unless the line says otherwise
   QString amount;        // fxfje
   QString total;         // ftotal
   QString orderKind;     // fld (order_kind::)
@@ -32,5 +32,6 @@ struct LineItem {
   QString dispatchNote;  // fxfnote
 };
 
-// The one writer of line items.
+// The one writer of line items. Every line starts with its three reminder marks (fcz, fcz1, fcz2)
+// at "否", so the reminders of a service the gateway started fire like those of the front desk's.
 void insertLineItem(Db& db, const LineItem& item);

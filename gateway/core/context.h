@@ -1,5 +1,8 @@
 #pragma once
 #include <QHash>
+#include <QList>
+#include <any>
+#include <utility>
 
 #include "gateway/core/console.h"
 #include "gateway/core/settings.h"
@@ -21,6 +24,27 @@ struct Context {
   // Per bill, the phone the latest checkout verification code went to. Held in memory only: after
   // a restart the member asks for a new code.
   QHash<QString, QString> pendingVerification;
+
+  // What the operator must be told. Nothing waits inside a unit of work: a command or a tick
+  // collects its boxes here and whoever runs the unit shows them after the commit (and the reply).
+  struct Notice {
+    QString caption, text;
+    common::Operator::Icon icon;
+  };
+  QList<Notice> notices;
+  void tell(const QString& caption, const QString& text, common::Operator::Icon icon) {
+    notices.append({caption, text, icon});
+  }
+  // Shows the collected boxes, oldest first, and forgets them; only outside a unit of work.
+  void showNotices() {
+    const QList<Notice> shown = std::exchange(notices, {});
+    if (!op) return;
+    for (const Notice& n : shown) op->inform(n.caption, n.text, n.icon);
+  }
+
+  // What a command fetched for this request before its unit began (a head-office lookup, which
+  // must not hold the database's write lock while it waits on the network); empty otherwise.
+  std::any prepared;
 
   // Local clock as "yyyy-MM-dd HH:mm:ss".
   QString nowText() const { return dateTimeText(clock.now()); }

@@ -75,11 +75,45 @@ void DatagramHandler::record(const QString& stored, const QString& reply, const 
                {stored, reply, address, ctx_.clock.now(), state});
 }
 
+DatagramHandler::DatagramHandler(Context& ctx, const CommandTable& table, TerminalSender& sender)
+    : ctx_(ctx), table_(table), sender_(sender) {
+  retry_.setSingleShot(true);
+  retry_.setInterval(10);
+  QObject::connect(&retry_, &QTimer::timeout, [this] { handleWaiting(); });
+}
+
 void DatagramHandler::handle(const QByteArray& datagram, const QString& senderAddress) {
+  waiting_.append({datagram, senderAddress});
+  handleWaiting();
+}
+
+void DatagramHandler::handleWaiting() {
+  if (running_) return;  // the running datagram's loop takes it next
+  if (ctx_.db.unitOpen()) {
+    qCDebug(lcRoomlink) << "datagram put off: a unit of work is still running";
+    retry_.start();
+    return;
+  }
+  running_ = true;
+  while (!waiting_.isEmpty()) {
+    const Waiting next = waiting_.takeFirst();
+    handleOne(next.datagram, next.address);
+  }
+  running_ = false;
+  // After the commits and the replies: a box may open a nested event loop, and nothing is held.
+  ctx_.showNotices();
+}
+
+void DatagramHandler::handleOne(const QByteArray& datagram, const QString& senderAddress) {
   ctx_.console.line(QStringLiteral("接收原始数据时间：") + ctx_.nowText());
   if (datagram.contains("'#")) return;
   if (!ctx_.settings.blockPhone.isEmpty() && datagram.contains(ctx_.settings.blockPhone.toLatin1())) return;
 
+  // What the prepare step fetched belongs to this datagram only.
+  struct Forget {
+    Context& ctx;
+    ~Forget() { ctx.prepared.reset(); }
+  } forget{ctx_};
   QString stored;
   QString reply;  // made so far, for the failure line and record
   bool gotDatabase = false;
@@ -87,6 +121,7 @@ void DatagramHandler::handle(const QByteArray& datagram, const QString& senderAd
   try {
     stored = gbk::decodeFaithful(storedForm(datagram, table_));
     ctx_.db.endLeftoverTransaction();
+    prepareRequest(ctx_, Request::parse(datagram), table_);
     work.emplace(ctx_.db);
     gotDatabase = true;
     QString previous;

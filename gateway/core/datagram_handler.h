@@ -1,6 +1,8 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QTimer>
 
 #include "gateway/core/context.h"
 #include "gateway/core/dispatcher.h"
@@ -30,12 +32,18 @@ QString replayLookupSql(const Dialect& d);
 // that fails is rolled back whole; its error reply and record then go in a fresh transaction. A
 // datagram that cannot get the database within the lock wait is answered as a failure on the
 // console and written nowhere, so the datagrams behind it are not held up twice.
+//
+// Nothing waits inside the unit: what the operator must be told is shown after the commit and the
+// reply, and a command's network look-up (its prepare step) runs before the unit begins. Should a
+// nested event loop still hand over a datagram while a unit runs (this one's, or a tick's), it
+// waits its turn and is handled after that unit ends, never inside it.
 class DatagramHandler {
  public:
-  DatagramHandler(Context& ctx, const CommandTable& table, TerminalSender& sender)
-      : ctx_(ctx), table_(table), sender_(sender) {}
+  DatagramHandler(Context& ctx, const CommandTable& table, TerminalSender& sender);
 
   void handle(const QByteArray& datagram, const QString& senderAddress);
+  // Datagrams put off because a unit of work was running.
+  qsizetype waiting() const { return waiting_.size(); }
 
   // The console is emptied right after a successful exchange's line once it holds this many.
   static constexpr int kConsoleLimit = 5000;
@@ -44,8 +52,20 @@ class DatagramHandler {
   // The stored reply of a recent successful identical exchange, if any.
   bool findReplay(const QString& stored, const QString& address, QString* reply);
   void record(const QString& stored, const QString& reply, const QString& address, const QString& state);
+  // One datagram: the steps above, in its own unit of work.
+  void handleOne(const QByteArray& datagram, const QString& senderAddress);
+  // The put-off datagrams, once no unit runs any more.
+  void handleWaiting();
+
+  struct Waiting {
+    QByteArray datagram;
+    QString address;
+  };
 
   Context& ctx_;
   const CommandTable& table_;
   TerminalSender& sender_;
+  bool running_ = false;
+  QList<Waiting> waiting_;
+  QTimer retry_;  // a tick's or a button's unit holds the connection: look again shortly
 };

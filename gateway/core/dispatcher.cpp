@@ -34,6 +34,12 @@ int secretFieldOf(const CommandTable& table, const QString& code) {
   return 0;
 }
 
+void prepareRequest(Context& ctx, const Request& request, const CommandTable& table) {
+  ctx.prepared.reset();
+  const Command* c = findCommand(table, request.code);
+  if (c && c->answer == Command::Answer::ByHandler && c->prepare) ctx.prepared = c->prepare(ctx, request);
+}
+
 QString dispatch(Context& ctx, const Request& request, const CommandTable& table, bool* commandFailed) {
   const Command* c = findCommand(table, request.code);
   if (!c || c->answer == Command::Answer::Silent || !c->run) return {};

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <any>
 #include <functional>
 
 #include "gateway/core/context.h"
@@ -21,6 +22,10 @@ struct Command {
   // The argument field (from 1) a terminal sends a secret in: the exchange record keeps its
   // digest and the console shows stars. 0: the request carries none.
   int secretField = 0;
+  // Run before the command's unit of work, outside any transaction: fetches what would otherwise
+  // wait on the network with the database's write lock held (the head-office member lookup). Its
+  // result reaches the handler as Context::prepared. It must not write and never throws.
+  std::function<std::any(Context&, const Request&)> prepare = {};
 };
 using CommandTable = QList<Command>;
 
@@ -36,6 +41,9 @@ const Command* findCommand(const CommandTable& table, const QString& code);
 
 // The argument field of code that carries a secret (gateway rows, then the table); 0 when none.
 int secretFieldOf(const CommandTable& table, const QString& code);
+
+// The request's prepare step (see Command::prepare) into ctx.prepared; empty when it has none.
+void prepareRequest(Context& ctx, const Request& request, const CommandTable& table);
 
 // Request in, reply body out; empty when the command gets no reply or the code is unknown. A
 // handler's exception becomes f0 with errorText(code) and sets *commandFailed, so that the caller

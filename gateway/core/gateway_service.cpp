@@ -13,10 +13,12 @@ GatewayService::GatewayService(const Clock& clock, Console& console, common::Ope
     : QObject(parent), clock_(clock), console_(console), op_(op), table_(table), udp_(180) {
   launch_ = [](const QString& program) { return QProcess::startDetached(program, {}); };
   // Each scheduled step starts on a clean slate, whatever the step before it left behind.
-  for (common::TickTimer* t : {&scheduler_, &shiftCheck_, &reminder_})
+  for (common::TickTimer* t : {&scheduler_, &shiftCheck_, &reminder_}) {
     t->setAfterTick([this] {
       if (db_) db_->endLeftoverTransaction();
     });
+    t->setBusyCheck([this] { return db_ && db_->unitOpen(); });
+  }
 }
 
 GatewayService::~GatewayService() {

@@ -26,7 +26,8 @@ const ReminderKind kKinds[] = {
 QString condition(const Dialect& d, const ReminderKind& k) {
   const QString minutes = k.fromNowToEnd ? d.minutesBetween(d.now(), QStringLiteral("fedatetime"))
                                          : d.minutesBetween(QStringLiteral("fedatetime"), d.now());
-  return QStringLiteral("fsdstate=? and %1%2 and %3=?")
+  // A mark the front desk left null counts as "否": its lines may be written without the marks.
+  return QStringLiteral("fsdstate=? and %1%2 and (%3=? or %3 is null)")
       .arg(minutes, QLatin1String(k.comparison), QLatin1String(k.flagColumn));
 }
 

@@ -1,9 +1,13 @@
 #include "gateway/rotation/dispatch.h"
 
+#include <stdexcept>
+#include <utility>
+
 #include "gateway/commands/command_support.h"
 #include "gateway/commands/line_item.h"
 #include "gateway/core/reply.h"
 #include "gateway/rotation/assignment_target.h"
+#include "gateway/rotation/claim.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/flags.h"
 #include "store/vocabulary/line_items.h"
@@ -20,6 +24,7 @@ struct Dispatch {
   LineItem line;
   QDateTime now;
   QString roomCode;
+  bool stateReadAgain;  // his state was read a second time after a lost claim
 
   Db& db() { return ctx.db; }
   const QString& technician() const { return line.employeeId; }
@@ -34,15 +39,37 @@ struct Dispatch {
   QString namedCallText() const {
     return technician() + QStringLiteral("号,") + line.itemName + QStringLiteral(",") + line.room + QStringLiteral("房,点钟");
   }
+  // The confirmed dispatch takes him whatever his state.
   void setBusy() {
     db().exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ?"), {employee_state::kBusy, technician()});
+  }
+  // Takes him only in the state he was read in; false when another writer changed it since.
+  bool claim(const QString& state, const QString& alsoSet = {}) {
+    return claimTechnician(db(), technician(), state, alsoSet);
   }
   void dropReservations() { db().exec(QStringLiteral("delete from zy_yyxx where fygid = ?"), {technician()}); }
 
   QString confirmed();
   QString busyQuestion();
+  QString byCurrentState(const QString& mode);
+  QString changedMeanwhile(const QString& mode);
   QString byMode(const QString& mode, const QString& state, const QString& reserver);
 };
+
+// Answers by the technician's state as it reads now; once more when he changed before he was taken.
+QString Dispatch::byCurrentState(const QString& mode) {
+  const QList<Row> r = db().rows(QStringLiteral("select fstate, fyy from zy_yg where fygid = ?"), {technician()});
+  const QString state = r.isEmpty() ? QString() : r.first().value(0);
+  const QString reserver = r.isEmpty() ? QString() : r.first().value(1);
+  beforeClaim();
+  return byMode(mode, state, reserver);
+}
+
+// Another writer changed him between the read and the claim: the answer follows his new state.
+QString Dispatch::changedMeanwhile(const QString& mode) {
+  if (std::exchange(stateReadAgain, true)) throw std::runtime_error("the technician's state keeps changing");
+  return byCurrentState(mode);
+}
 
 QString Dispatch::confirmed() {
   // Tell the room the technician is in (serving, else waiting to start) that another room wants him.
@@ -90,27 +117,26 @@ QString Dispatch::byMode(const QString& mode, const QString& state, const QStrin
     if (state == employee_state::kReserved)
       return replyBody(ReplyCode::Q0, QStringLiteral("技师被") + fullWidth(reserver) + QStringLiteral("预约是否继续派工"));
     if (state == employee_state::kIdle) {
+      if (!claim(state)) return changedMeanwhile(mode);
       write(order_kind::kRequested, namedCallText());
-      setBusy();
       return accepted(QStringLiteral("点钟成功。"));
     }
     return {};
   }
   if (mode == QLatin1String("1")) {
     if (!available) return refused(QStringLiteral("技师为") + state + QStringLiteral("状态，跳牌派工失败"));
+    if (!claim(state, QStringLiteral("fsdtime = %1").arg(db().dialect().now()))) return changedMeanwhile(mode);
     write(order_kind::kRotation,
           technician() + QStringLiteral("号") + line.itemName + QStringLiteral(",跳牌轮钟,") + line.room + QStringLiteral("房"));
-    db().exec(QStringLiteral("update zy_yg set fstate = ?, fsdtime = %1 where fygid = ?").arg(db().dialect().now()),
-              {employee_state::kBusy, technician()});
     dropReservations();
     return accepted(QStringLiteral("跳牌点钟成功"));
   }
   if (mode == QLatin1String("2")) return info(QStringLiteral("留牌功能未启用"));
   if (mode == QLatin1String("3")) {
     if (!available) return refused(QStringLiteral("技师为") + state + QStringLiteral("状态，CALL钟失败"));
+    if (!claim(state)) return changedMeanwhile(mode);
     write(order_kind::kCalled,
           technician() + QStringLiteral("号") + line.itemName + QStringLiteral(",CALL钟,") + line.room + QStringLiteral("房"));
-    setBusy();
     dropReservations();
     return accepted(QStringLiteral("CALL钟成功"));
   }
@@ -136,7 +162,7 @@ QString dispatchTechnician(Context& ctx, const QString& employeeCard, const QStr
   if (!db.exists(QStringLiteral("select fygid from zy_jssdtype where fygid = ? and fksdtype = ?"), {technician, item}))
     return refused(QStringLiteral("技师不能上该项目，派工失败"));
 
-  Dispatch d{ctx, {}, ctx.clock.now(), roomCode};
+  Dispatch d{ctx, {}, ctx.clock.now(), roomCode, false};
   d.line.bill = bill;
   d.line.room = roomName;
   d.line.employeeId = technician;
@@ -151,7 +177,5 @@ QString dispatchTechnician(Context& ctx, const QString& employeeCard, const QStr
   d.line.orderedAt = db.dialect().dateTimeValue(d.now);
   d.line.bookedBy = d.line.orderedBy = user;
   if (confirmation == kConfirmed) return d.confirmed();
-  const QString state = db.value(QStringLiteral("select fstate from zy_yg where fygid = ?"), {technician});
-  const QString reserver = db.value(QStringLiteral("select fyy from zy_yg where fygid = ?"), {technician});
-  return d.byMode(mode, state, reserver);
+  return d.byCurrentState(mode);
 }

@@ -35,8 +35,9 @@ qint64 technicianCount(const QString& text) {
 qint64 rotateSex(Context& ctx, Board board, const LineItem& base, const QDateTime& now, const QString& sexAsked,
                  qint64 n) {
   Db& db = ctx.db;
+  if (n <= 0) return 0;  // nobody asked: no board is counted or read
   if (board == Board::FixedPosition) db.execProcedure(QStringLiteral("jslzcount"));
-  const QList<BoardPick> picks = pickFromBoard(db, board, base.room, base.itemName, sexAsked, int(n));
+  const QList<BoardPick> picks = takeFromBoard(db, board, base.room, base.itemName, sexAsked, int(n));
   const qint64 shortfall = n - picks.size();
   LineItem line = base;
   line.sex = sexAsked;
@@ -44,8 +45,6 @@ qint64 rotateSex(Context& ctx, Board board, const LineItem& base, const QDateTim
   int offset = 0;
   // The dispatcher runs the whole command as one transaction; each rotation step is one statement.
   for (const BoardPick& t : picks) {
-    if (t.state == employee_state::kIdle)
-      db.exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ?"), {employee_state::kBusy, t.id});
     writeTechnicianCall(db, {base.room, t.id, t.name, base.itemName,
                              t.id + QStringLiteral("号,") + base.itemName + QStringLiteral(",") + base.room +
                                  QStringLiteral("房,轮钟"),
@@ -65,11 +64,13 @@ QString immediateRotation(Context& ctx, const RequestedItem& item, const LineIte
   const qint64 female = technicianCount(femaleCount);
   const qint64 male = technicianCount(maleCount);
   if (female + male > kMostTechnicians) return refused(QStringLiteral("男女技师一起最多只能轮十位，轮钟失败"));
+  // With no board in force the pick fails, when there is one to make.
   const Board board = ctx.settings.board;
-  if (board == Board::None) throw std::runtime_error("no rotation board: zy_dm.flzgz is neither 大轮牌 nor 定位牌");
 
   LineItem priced = base;
-  priced.price = priced.amount = priced.total = itemPrice(db, item.code);
+  // The service item's own price, even when empty: a goods row of the same code is no rotation price.
+  priced.price = priced.amount = priced.total =
+      db.value(QStringLiteral("select fjg from zy_sp where fspid = ?"), {item.code});
   const QDateTime now = ctx.clock.now();
   priced.orderedAt = db.dialect().dateTimeValue(now);
   const qint64 maleShort = rotateSex(ctx, board, priced, now, sex::kMale, male);

@@ -12,6 +12,7 @@
 #include "store/vocabulary/flags.h"
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
+#include "gateway/rotation/claim.h"
 #include "gateway/rotation/technician_call.h"
 #include "store/clock.h"
 #include "store/db.h"
@@ -110,25 +111,29 @@ int Scheduler::assignWaiting() {
     const QString& item = line.value(3);
     const QString demand = room + QChar(0x1F) + item + QChar(0x1F) + sex;
     if (nobodyFor.contains(demand)) continue;
-    const QList<BoardPick> picks = pickFromBoard(db_, board_, room, item, sex, 1);
-    if (picks.isEmpty()) {
-      nobodyFor.insert(demand);
-      continue;
-    }
-    const BoardPick& t = picks.first();
-    const QString text = t.id + QStringLiteral("号,") + item + QStringLiteral(",系统轮钟,") + room + QStringLiteral("房");
-    Db::Transaction unit(db_);
-    db_.exec(QStringLiteral("update zy_xfclient set fygid = ?, fygname = ?, fld = ?, fddtime = %1 where fid = ?")
-                 .arg(db_.dialect().now()),
-             {t.id, t.name, order_kind::kRotation, id});
-    writeTechnicianCall(db_, {room, t.id, t.name, item, text, clock_.now(), true});
-    if (t.state == employee_state::kIdle)
-      db_.exec(QStringLiteral("update zy_yg set flztime = fsdtime, fstate = ?, fsdtime = %1 where fygid = ?")
+    // A technician another writer took since the pick is passed over and the board read again.
+    for (int round = 0; round < 3; ++round) {
+      const QList<BoardPick> picks = pickFromBoard(db_, board_, room, item, sex, 1);
+      if (picks.isEmpty()) {
+        nobodyFor.insert(demand);
+        break;
+      }
+      const BoardPick& t = picks.first();
+      const QString text = t.id + QStringLiteral("号,") + item + QStringLiteral(",系统轮钟,") + room + QStringLiteral("房");
+      Db::Transaction unit(db_);
+      // Claimed first, inside the unit: only a technician still idle is taken, with his board place kept.
+      if (!claimTechnician(db_, t.id, employee_state::kIdle,
+                           QStringLiteral("flztime = fsdtime, fsdtime = %1").arg(db_.dialect().now())))
+        continue;
+      db_.exec(QStringLiteral("update zy_xfclient set fygid = ?, fygname = ?, fld = ?, fddtime = %1 where fid = ?")
                    .arg(db_.dialect().now()),
-               {employee_state::kBusy, t.id});
-    unit.commit();
-    console_.line(text);
-    ++assigned;
+               {t.id, t.name, order_kind::kRotation, id});
+      writeTechnicianCall(db_, {room, t.id, t.name, item, text, clock_.now(), true});
+      unit.commit();
+      console_.line(text);
+      ++assigned;
+      break;
+    }
   }
   return assigned;
 }

@@ -26,8 +26,10 @@ TextpostService::TextpostService(Db& db, const Clock& clock, IniFile& ini, SmsSe
   dispatchTimer_.setBody([this] { dispatchTick(); });
   statusTimer_.setBody([this] { refreshStatus(); });
   balanceTimer_.setBody([this] { balanceTick(); });
-  for (common::TickTimer* t : {&dispatchTimer_, &statusTimer_, &balanceTimer_})
+  for (common::TickTimer* t : {&dispatchTimer_, &statusTimer_, &balanceTimer_}) {
     t->setAfterTick([this] { db_.endLeftoverTransaction(); });
+    t->setBusyCheck([this] { return db_.unitOpen(); });
+  }
 }
 
 void TextpostService::startUp() {

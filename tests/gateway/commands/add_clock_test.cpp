@@ -125,6 +125,28 @@ TEST_F(AddClock, ChecksInOrder) {
   }
 }
 
+// The count is a positive number in plain decimal form; anything else is the error reply and nothing
+// is written (a negative count would end the new line before it starts).
+TEST_F(AddClock, CountsThatAreNotPositivePlainDecimals) {
+  for (const char* n : {"-1", "0", "0.0", "1e1", " 2", "2 ", "+1", ".5", "1.", "0x1", "１"}) {
+    SCOPED_TRACE(n);
+    isolated([&] {
+      serving();
+      const QList<Row> before = snapshot();
+      EXPECT_EQ(run(QStringLiteral("101#0#11#0#J0001#%1###").arg(QString::fromUtf8(n))), info(QStringLiteral("１１号错误")));
+      EXPECT_EQ(snapshot(), before);
+      EXPECT_EQ(count(QStringLiteral("zy_lzqqyy")), 0);
+    });
+  }
+  for (const char* n : {"1", "0.5", "02", "1.50"}) {
+    SCOPED_TRACE(n);
+    isolated([&] {
+      serving();
+      EXPECT_EQ(run(QStringLiteral("101#0#11#0#J0001#%1###").arg(QString::fromUtf8(n))), accepted(QStringLiteral("加钟成功")));
+    });
+  }
+}
+
 // Only "0" forbids adding clock; any other value of the flag allows it.
 TEST_F(AddClock, FlagValues) {
   for (const char* flag : {"1", "2", "是", ""}) {

@@ -238,3 +238,70 @@ TEST_F(ChangeCommands, RoomAndPersonsRefusalsAndPersons) {
   EXPECT_EQ(run(QStringLiteral("101#0#10#4#P0001#12#")), accepted(QStringLiteral("换人数成功")));
   EXPECT_EQ(value(QStringLiteral("select frs from zy_xfmain")), QStringLiteral("12"));
 }
+
+// The item change on lines other commands wrote: a counted line holds "1", and a line the front
+// desk left without a count reads as one unit.
+TEST_F(ChangeCommands, ItemChangeOnLinesTheCommandsWrote) {
+  const struct {
+    const char* what;
+    QStringList requests;  // to 足疗101 with its bill open
+    const char* card;      // the technician on the line changed
+    Row line;              // fcount, fspname, fjg, fxfje, ftotal after the change to 004
+  } cases[] = {
+      {"rotation", {"101#0#04#0#P0001#0#1#001#"}, "J0001", {"1", "泰式按摩", "198", "198", "198"}},
+      {"technician change", {"101#0#04#0#P0001#1#0#001#", "101#0#10#0#J0002#"}, "J0003", {"1", "泰式按摩", "198", "198", "198"}},
+      {"dispatch", {"101#0#03#0#P0001#5##001##"}, "J0005", {"1", "泰式按摩", "228", "228", "228"}},
+      {"front-desk line without a count", {}, "J0007", {"", "泰式按摩", "198", "198", "198"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    isolated([&] {
+      openBill(kRoom, kBill);
+      exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fspid, fspname, fjg, fld, fsdstate) "
+                          "values (?, ?, '7', '001', '足疗', '98', '轮单', '等待上点')"),
+           {kBill, kRoom});
+      for (const QString& r : c.requests) EXPECT_TRUE(run(r).startsWith(QLatin1String("f1#"))) << r.toStdString();
+      const QString card = QString::fromUtf8(c.card);
+      EXPECT_EQ(run(QStringLiteral("101#0#10#2#") + card + QStringLiteral("#004#")), accepted(QStringLiteral("换项目成功")));
+      EXPECT_EQ(rows(QStringLiteral("select fcount, fspname, fjg, fxfje, ftotal from zy_xfclient where fygid = ?"),
+                     {QString::number(card.mid(1).toInt())}),
+                QList<Row>{c.line});
+    });
+  }
+}
+
+// The replaced technician goes back to idle only when none of his lines is in service or waiting;
+// the one being replaced is never the one who comes, even when idle and first on the board.
+TEST_F(ChangeCommands, ReplacedTechnicianElsewhereAndNeverPickedAgain) {
+  const struct {
+    const char* what;
+    const char* elsewhere;  // his line in 足疗102, if any
+    const char* state;      // his employee state before the change
+    QString reply;
+    const char* stateAfter;
+  } cases[] = {
+      {"serving in another room", "上点", "占用", accepted(QStringLiteral("换技师成功")), "占用"},
+      {"awaited in another room", "等待上点", "占用", accepted(QStringLiteral("换技师成功，足疗１０２房有等待上钟")), "占用"},
+      {"finished in another room", "已下点", "占用", accepted(QStringLiteral("换技师成功")), "空闲"},
+      {"idle and first on the board", "", "空闲", accepted(QStringLiteral("换技师成功")), "空闲"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    isolated([&] {
+      openBill(kRoom, kBill);
+      waitingLine(kBill, kRoom, QStringLiteral("2"), QStringLiteral("001"));
+      if (*c.elsewhere) {
+        openBill(QStringLiteral("足疗102"), QStringLiteral("100102"));
+        waitingLine(QStringLiteral("100102"), QStringLiteral("足疗102"), QStringLiteral("2"), QStringLiteral("001"),
+                    QStringLiteral("2026-12-15 13:40:00"), QString::fromUtf8(c.elsewhere));
+      }
+      // Technician 2 heads the women on the board.
+      exec(QStringLiteral("update zy_yg set fstate = ?, fsdtime = '2026-12-15 08:00:00' where fygid = '2'"),
+           {QString::fromUtf8(c.state)});
+      EXPECT_EQ(run(QStringLiteral("101#0#10#0#J0002#")), c.reply);
+      EXPECT_EQ(rows(QStringLiteral("select fygid, fsdstate from zy_xfclient where froomname = ?"), {kRoom}),
+                (QList<Row>{{"3", "等待上点"}}));
+      EXPECT_EQ(value(QStringLiteral("select fstate from zy_yg where fygid = '2'")), QString::fromUtf8(c.stateAfter));
+    });
+  }
+}

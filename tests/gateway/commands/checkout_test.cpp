@@ -162,6 +162,100 @@ TEST_F(Checkout, CodeListAndChoice) {
   EXPECT_FALSE(listed.contains(QStringLiteral("Ｈ００３")));
 }
 
+namespace {
+QStringList* checkoutWarnings = nullptr;
+void keepCheckoutWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (checkoutWarnings && type >= QtWarningMsg) checkoutWarnings->append(text);
+}
+}  // namespace
+
+// Guessing the code: the fifth wrong code voids the pending one (the right code then hears the same
+// refusal), the count is kept in the database, and only a new code opens the self-checkout again.
+TEST_F(Checkout, FiveWrongCodesVoidThePendingCode) {
+  billOf(98);
+  const QString head = QStringLiteral("101#0#09#1#J0001##") + kPhone1 + QStringLiteral("#");
+  EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#") + kPhone1 + QStringLiteral("#")), accepted(QStringLiteral("验证码已发送")));
+  const QString code = latestCode();
+  const QString wrong = code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
+  QStringList seen;
+  checkoutWarnings = &seen;
+  const QtMessageHandler previous = qInstallMessageHandler(keepCheckoutWarnings);
+  // Wrong codes at the list step and at the choice step (and with the wrong phone) all count.
+  const QString attempts[] = {head + wrong + QStringLiteral("#"), head + wrong + QStringLiteral("#1#"),
+                              QStringLiteral("101#0#09#1#J0001##") + kPhone2 + QStringLiteral("#") + code + QStringLiteral("#"),
+                              head + wrong + QStringLiteral("#"), head + wrong + QStringLiteral("#2#")};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(run(attempts[i]), refused(QStringLiteral("验证码错误")));
+    EXPECT_EQ(value(QStringLiteral("select fcount from zy_yzcw where fxfdid = ?"), {kBill}), QString::number(i + 1));
+    if (i < 4) EXPECT_EQ(value(QStringLiteral("select count(*) from zy_zzjz where fjzstate = '等待验证'")), QStringLiteral("1"));
+  }
+  qInstallMessageHandler(previous);
+  checkoutWarnings = nullptr;
+  EXPECT_EQ(seen.filter(QStringLiteral("void after 5 wrong codes")).size(), 1) << seen.join(QLatin1Char('\n')).toStdString();
+  EXPECT_FALSE(seen.join(QLatin1Char('\n')).contains(code)) << "the code never reaches the log";
+
+  // Void: the right code is refused at both steps, nothing waits for verification any more.
+  EXPECT_EQ(run(head + code + QStringLiteral("#")), refused(QStringLiteral("验证码错误")));
+  EXPECT_EQ(run(head + code + QStringLiteral("#1#")), refused(QStringLiteral("验证码错误")));
+  EXPECT_EQ(value(QStringLiteral("select count(*) from zy_zzjz")), QStringLiteral("0"));
+  EXPECT_EQ(value(QStringLiteral("select count(*) from zy_hyjzyz")), QStringLiteral("0"));
+
+  // A new request sends a new code, which works.
+  EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#") + kPhone1 + QStringLiteral("#")), accepted(QStringLiteral("验证码已发送")));
+  EXPECT_EQ(value(QStringLiteral("select count(*) from sms_mess")), QStringLiteral("2"));
+  EXPECT_EQ(value(QStringLiteral("select count(*) from zy_yzcw")), QStringLiteral("0"));
+  EXPECT_EQ(run(head + latestCode() + QStringLiteral("#1#")), accepted(QStringLiteral("自助结账成功")));
+}
+
+// The count is the database's, not the gateway's: a gateway started afresh over the same rows (with
+// the member's phone still pending) keeps refusing a code voided before the restart.
+TEST_F(Checkout, VoidedCodeStaysVoidAcrossARestart) {
+  billOf(98);
+  EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#") + kPhone1 + QStringLiteral("#")), accepted(QStringLiteral("验证码已发送")));
+  const QString code = latestCode();
+  exec(QStringLiteral("insert into zy_yzcw (fxfdid, fcount) values (?, 5)"), {kBill});  // five wrong codes before the restart
+  Context fresh{*p.db, p.clock, settings, console, &op};
+  fresh.pendingVerification.insert(kBill, kPhone1);
+  const QString list = QStringLiteral("101#0#09#1#J0001##") + kPhone1 + QStringLiteral("#") + code + QStringLiteral("#");
+  EXPECT_EQ(dispatch(fresh, Request::parse(gbk::encode(list)), commandTable()), refused(QStringLiteral("验证码错误")));
+}
+
+// A bill with half a clock added (count 0.5) totals 247.5: amounts compare as decimals.
+TEST_F(Checkout, HalfClockBillComparesAsDecimals) {
+  const QString shortText = QStringLiteral("会员卡：Ｈ００１余额为２４７，消费金额为２４７．５，余额不足以结账，结账失败");
+  const struct {
+    const char* what;
+    const char* balance;
+    bool password;  // else by verification code, card 1
+    QString reply;
+    const char* state;  // of the bill's request afterwards; "" when none
+  } cases[] = {
+      {"password, balance equal", "247.5", true, accepted(QStringLiteral("结账请求已发送")), "等待结账"},
+      {"password, balance short", "247", true, refused(shortText), ""},
+      {"code, balance equal", "247.5", false, accepted(QStringLiteral("自助结账成功")), "等待结账"},
+      {"code, balance short", "247", false, refused(shortText), "等待验证"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    isolated([&] {
+      openBill(kRoom, kBill);
+      exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fspname, fcount, ftotal) values "
+                          "(?, ?, '足疗', '1', '198'), (?, ?, '足疗', '0.5', '49.5')"),
+           {kBill, kRoom, kBill, kRoom});
+      exec(QStringLiteral("update zy_hyxx set fye = ? where fhyid = 'H001'"), {QString::fromUtf8(c.balance)});
+      QString request = QStringLiteral("101#0#09#1#J0001#M0001##000001#");
+      if (!c.password) {
+        ASSERT_EQ(run(QStringLiteral("101#0#09#0#J0001#") + kPhone1 + QStringLiteral("#")), accepted(QStringLiteral("验证码已发送")));
+        EXPECT_TRUE(value(QStringLiteral("select fmess from sms_mess")).contains(QStringLiteral("消费共247.5,")));
+        request = QStringLiteral("101#0#09#1#J0001##") + kPhone1 + QStringLiteral("#") + latestCode() + QStringLiteral("#1#");
+      }
+      EXPECT_EQ(run(request), c.reply);
+      EXPECT_EQ(value(QStringLiteral("select fjzstate from zy_zzjz")), QString::fromUtf8(c.state));
+    });
+  }
+}
+
 TEST_F(Checkout, HeadOfficeLookup) {
   TempParlour office;
   office.db->exec(QStringLiteral("insert into zy_hyxx (fhyid, fphone, fmd) values ('Z001', '13700000001', '02')"));

@@ -168,3 +168,30 @@ TEST_F(ClockOut, RefusalsWriteNothing) {
     });
   }
 }
+
+// Out of this room, the technician is set idle only when none of his lines is in service or waiting.
+TEST_F(ClockOut, IdleOnlyWhenNotServingElsewhere) {
+  const struct {
+    const char* what;
+    const char* elsewhere;  // his line in 足疗102 on another bill, if any
+    const char* stateAfter;
+  } cases[] = {
+      {"serving in another room", "上点", "占用"},
+      {"finished in another room", "已下点", "空闲"},
+      {"no line elsewhere", "", "空闲"},
+  };
+  at(15, 2, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    isolated([&] {
+      inService();
+      if (*c.elsewhere) {
+        openBill(QStringLiteral("足疗102"), QStringLiteral("100102"));
+        waitingLine(QStringLiteral("100102"), QStringLiteral("足疗102"), QStringLiteral("1"), QStringLiteral("001"),
+                    QStringLiteral("2026-12-15 14:30:00"), QString::fromUtf8(c.elsewhere));
+      }
+      EXPECT_EQ(clockOut(), f3(QStringLiteral("下钟成功")));
+      EXPECT_EQ(value(QStringLiteral("select fstate from zy_yg where fygid = '1'")), QString::fromUtf8(c.stateAfter));
+    });
+  }
+}

@@ -10,6 +10,9 @@ class EmptyColumns : public RoomServiceTest {
     p.db->exec(QStringLiteral("insert into zy_spxf (fspid, fspname, fjg, fxz) values ('G99', '白开水', '0', '是')"));
     p.db->exec(QStringLiteral("insert into zy_login (fgkh, fuser) values ('L0009', '夜班经理'), ('K0001', 'C01')"));
     p.db->exec(QStringLiteral("update zy_dm set fhjxd = ?"), {QStringLiteral("是")});
+    // A line the front desk wrote without the technician's name.
+    p.db->exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fspid, fspname, fjg, fcount, fld, fsdstate) "
+                              "values ('100101', '足疗101', '7', '001', '足疗', '98', '1', '轮单', '等待上点')"));
   }
 };
 
@@ -32,6 +35,12 @@ TEST_F(EmptyColumns, CommandsWriteEmptyTextNotNull) {
       {"service done", "101#0#05#1#S0002####", "zy_room", "froomname = '足疗101'", {"ffzstate"}},
       {"cleaning request", "102#0#08#0#K0001#", "zy_cleanyy", "froomname = '足疗102'", {"frygid", "frygname"}},
       {"room after the cleaning request", "", "zy_room", "froomname = '足疗102'", {"ffzstate"}},
+      // Names looked up and not found: a login without an employee row, a line without a name.
+      {"cleaning request by a login without an employee row", "103#0#08#0#L0009#", "zy_cleanyy",
+       "froomname = '足疗103'", {"fsygname"}},
+      {"cleaning done by a login without an employee row", "103#0#08#1#L0009#", "zy_cleanyy", "froomname = '足疗103'",
+       {"frygname"}},
+      {"item change of a line without a name", "101#0#10#2#J0007#004#", "zy_yccz", "fygid = '7'", {"fygname", "fyy"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

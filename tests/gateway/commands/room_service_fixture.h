@@ -17,8 +17,14 @@ class RoomServiceTest : public ::testing::Test {
   ScriptedOperator op;
   Context ctx{*p.db, p.clock, settings, console, &op};
 
+  // As the datagram handler runs a command: its prepare step, the command, then the boxes.
   QString run(const QString& request) {
-    return dispatch(ctx, Request::parse(gbk::encode(request)), commandTable());
+    const Request r = Request::parse(gbk::encode(request));
+    prepareRequest(ctx, r, commandTable());
+    const QString reply = dispatch(ctx, r, commandTable());
+    ctx.prepared.reset();
+    ctx.showNotices();
+    return reply;
   }
   // An open bill linked to the room, as the front desk leaves it.
   void openBill(const QString& room, const QString& bill, const QString& state = QStringLiteral("未结账")) {

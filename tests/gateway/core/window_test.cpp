@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,7 +14,10 @@
 
 #include "common/error_text.h"
 #include "gateway/app/frmmain.h"
+#include "common/message_box_operator.h"
 #include "gateway/commands/command_table.h"
+#include "gateway/core/reply.h"
+#include "store/gbk.h"
 #include "store/config.h"
 #include "tests/support/gateway_harness.h"
 
@@ -263,4 +267,86 @@ TEST(MainWindow, FitsA1024x768ScreenWithWholeAddressFields) {
   }
   QDir().mkpath(SCREENSHOT_DIR);
   EXPECT_TRUE(t.w->grab().save(SCREENSHOT_DIR "/roomlink-1024x768.png"));
+}
+
+namespace {
+
+QStringList* windowWarnings = nullptr;
+void keepWindowWarnings(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (windowWarnings && type >= QtWarningMsg) windowWarnings->append(text);
+}
+
+}  // namespace
+
+// The head office out of reach while a guest asks for a code, with the window's own operator: the
+// real box "获取会员数据失败！" opens only after the commit and the reply, holds no lock while the
+// operator reads it, and a timer tick meanwhile rolls nothing back.
+TEST(MainWindow, HeadOfficeFailureBoxOpensAfterTheReplyAndHoldsNothing) {
+  TempParlour p{true};
+  p.db->exec(QStringLiteral("update zy_dm set fzd = ?, fdm = '01'"), {QStringLiteral("是")});
+  p.db->exec(QStringLiteral("insert into zy_dtsset (fip, fdatabase, fuser, fpwd) values ('127.0.0.1,1', 'hq', 'sa', 'x')"));
+  p.db->exec(QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fstate) values ('100101', '足疗101', '未结账')"));
+  QUdpSocket terminal;
+  ASSERT_TRUE(terminal.bind(QHostAddress::LocalHost, 0));
+  IniFile ini{p.path(QStringLiteral("connect.ini"))};
+  ini.write(QStringLiteral("connectstring"), p.connectString());
+  ini.write(QStringLiteral("gatewayport"), QStringLiteral("0"));
+  ini.write(QStringLiteral("terminalport"), QString::number(terminal.localPort()));
+  common::MessageBoxOperator op;
+  roomlink::Tfmmain w(p.clock, op, commandTable());
+  w.service().setListenAddress(QHostAddress::LocalHost);
+  ASSERT_TRUE(w.startUp(ini, p.path(QStringLiteral("roomlink"))));
+  w.show();
+  w.service().startCollection();
+  std::unique_ptr<Db> desk = Db::open(p.connectString(), p.clock);  // the front desk beside it
+  desk->setLockWait(100);
+
+  struct {
+    bool shown = false, replyFirst = false, deskWrote = false;
+    QString caption, text, records;
+  } box;
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* b = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!b || box.shown) return;
+    box.shown = true;
+    box.caption = b->windowTitle();
+    box.text = b->text();
+    box.replyFirst = terminal.hasPendingDatagrams();
+    box.records = desk->value(QStringLiteral("select count(*) from zy_cmdata"));
+    try {
+      Db::Transaction t(*desk);
+      desk->exec(QStringLiteral("update zy_dm set fhjxd = fhjxd"));
+      t.commit();
+      box.deskWrote = true;
+    } catch (const std::exception&) {
+    }
+    w.service().schedulerTimer().tick();  // a tick while the operator reads the box
+    QTest::mouseClick(b->button(QMessageBox::Ok), Qt::LeftButton);
+  });
+  watch.start();
+
+  QStringList seen;
+  windowWarnings = &seen;
+  const QtMessageHandler previous = qInstallMessageHandler(keepWindowWarnings);
+  QSignalSpy done(&w.service().udp(), &UdpServer::datagramDone);
+  const QByteArray request = "101#0#09#0#P0001#13700000001#";
+  terminal.writeDatagram(request, QHostAddress::LocalHost, w.service().udp().localPort());
+  const bool finished = done.wait(15000);
+  qInstallMessageHandler(previous);
+  windowWarnings = nullptr;
+  ASSERT_TRUE(finished);
+
+  EXPECT_TRUE(box.shown);
+  EXPECT_EQ(box.caption, QStringLiteral("系统提示"));
+  EXPECT_EQ(box.text, QStringLiteral("获取会员数据失败！"));
+  EXPECT_TRUE(box.replyFirst) << "the reply goes out before the box opens";
+  EXPECT_EQ(box.records, QStringLiteral("1")) << "the exchange is committed before the box opens";
+  EXPECT_TRUE(box.deskWrote) << "the front desk writes while the box is open";
+  EXPECT_EQ(awaitDatagram(terminal), frameReply(request, refused(QStringLiteral("会员不存在请退出"))));
+  EXPECT_EQ(awaitDatagram(terminal, 300), QByteArray()) << "one reply only";
+  EXPECT_EQ(p.db->rows(QStringLiteral("select fjscode, fstate from zy_cmdata")),
+            (QList<Row>{{QString::fromLatin1(request), QStringLiteral("发送成功")}}));
+  EXPECT_TRUE(seen.filter(QStringLiteral("left open")).isEmpty()) << seen.join(QLatin1Char('\n')).toStdString();
 }

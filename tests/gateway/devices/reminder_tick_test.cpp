@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "gateway/core/dispatcher.h"
 #include "gateway/devices/reminder_tick.h"
 #include "gateway/devices/room_lights.h"
 #include "store/gbk.h"
@@ -55,6 +56,52 @@ TEST(ReminderTick, ServiceEndingInFourMinutesGetsEachReminderOnItsTick) {
   }
   EXPECT_EQ(t.p.db->rows(QStringLiteral("select fcz, fcz1, fcz2 from zy_xfclient")),
             QList<Row>{Row({QStringLiteral("是"), QStringLiteral("是"), QStringLiteral("是")})});
+}
+
+// Services the terminal commands started, and one the front desk wrote without reminder marks, get
+// their reminders like any other. Foot massage (足疗) lasts 60 minutes, an added clock 30.
+TEST(ReminderTick, ServicesTheCommandsStartedAreReminded) {
+  const struct {
+    const char* what;
+    QStringList requests;  // sent at 14:00 to open bills of rooms 101-104
+    QTime tick;
+    QList<QByteArray> sent;
+    bool frontDeskLine = false;
+  } cases[] = {
+      {"rotation, clock in", {"101#0#04#0#P0001#0#1#001#", "101#0#00#0#J0001#"}, QTime(14, 56), gbkList({"101#30#0#1#"})},
+      {"dispatch, clock in", {"102#0#03#0#P0001#2##001##", "102#0#00#0#J0002#"}, QTime(14, 56), gbkList({"102#30#0#2#"})},
+      {"technician change, clock in",
+       {"103#0#04#0#P0001#1#0#001#", "103#0#10#0#J0002#", "103#0#00#0#J0003#"}, QTime(14, 56), gbkList({"103#30#0#3#"})},
+      {"add clock",
+       {"104#0#04#0#P0001#0#1#001#", "104#0#00#0#J0001#", "104#0#11#0#J0001#1###"}, QTime(15, 26), gbkList({"104#30#0#1#"})},
+      {"front-desk line without marks", {}, QTime(14, 56), gbkList({"105#30#0#9#"}), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reminders t;
+    GatewaySettings settings;
+    settings.board = Board::Big;
+    settings.addClockInRoom = true;
+    Context ctx(*t.p.db, t.p.clock, settings, t.console, &t.op);
+    for (const char* room : {"101", "102", "103", "104", "105"}) {
+      const QString name = QStringLiteral("足疗") + QLatin1String(room);
+      t.p.db->exec(QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fstate) values (?, ?, '未结账')"), {room, name});
+      t.p.db->exec(QStringLiteral("insert into zy_xfdroombed (fxfdid, froomname) values (?, ?)"), {room, name});
+    }
+    if (c.frontDeskLine)
+      t.p.db->exec(QStringLiteral("insert into zy_xfclient (froomname, fygid, fsdstate, fedatetime) "
+                                  "values ('足疗105', '9', '上点', '2026-12-15 15:00:00')"));
+    t.p.clock.set(QDateTime(kDay, QTime(14, 0)));
+    for (const QString& r : c.requests) {
+      const QString reply = dispatch(ctx, Request::parse(gbk::encode(r)), commandTable());
+      ASSERT_TRUE(reply.startsWith(QLatin1String("f1")) || reply.startsWith(QLatin1String("f3"))) << reply.toStdString();
+    }
+    // Every line a command wrote starts with its marks at "否".
+    EXPECT_EQ(t.p.db->value(QStringLiteral("select count(*) from zy_xfclient where froomname <> '足疗105' and "
+                                           "fcz = '否' and fcz1 = '否' and fcz2 = '否'")),
+              t.p.db->value(QStringLiteral("select count(*) from zy_xfclient where froomname <> '足疗105'")));
+    EXPECT_EQ(t.tickAt(c.tick), c.sent);
+  }
 }
 
 TEST(ReminderTick, ConsoleLinesNameRoomTechnicianAndCommand) {

@@ -148,3 +148,47 @@ TEST_F(RotationRequestTest, QueuedRotationWritesTheRequestForTheFrontDesk) {
                         {"足疗101房有轮钟请求", "2026-12-15 14:00:00", "未播放"}}));
   EXPECT_EQ(count(QStringLiteral("zy_xfclient")), 2);  // only the two services set up above
 }
+
+// Asking nobody needs no board: nothing is counted, picked or written, whatever the rule in force.
+TEST_F(RotationRequestTest, ZeroAskedTouchesNoBoard) {
+  tech({.id = "1", .sex = male()});
+  // A rotation turn today that the stored count does not know yet: counting would raise it.
+  exec(QStringLiteral("insert into zy_xfclienthis (fygid, fld, fddtime) values ('1', '轮单', '2026-12-15 11:00:00')"));
+  int minute = 0;
+  for (const Board board : {Board::Big, Board::FixedPosition, Board::None}) {
+    SCOPED_TRACE(int(board));
+    gateway.settings.board = board;
+    // Minutes apart, so the same request is not taken for a repeat of the one before.
+    at(QStringLiteral("2026-12-15 14:%1:00").arg(minute += 2, 2, 10, QLatin1Char('0')));
+    const QList<Row> before = everything();
+    EXPECT_EQ(request(QStringLiteral("0"), QStringLiteral("0")), accepted(QStringLiteral("已轮出女０人，男０人")));
+    EXPECT_EQ(everything(), before);
+  }
+}
+
+// A skill listed twice on the board is still one technician: one line each, each keeps his own place.
+TEST_F(RotationRequestTest, SkillListedTwicePicksDistinctTechnicians) {
+  for (const Board board : {Board::Big, Board::FixedPosition}) {
+    SCOPED_TRACE(int(board));
+    at(board == Board::Big ? QStringLiteral("2026-12-15 14:00:00") : QStringLiteral("2026-12-15 14:05:00"));
+    exec(QStringLiteral("delete from zy_yg"));
+    exec(QStringLiteral("delete from zy_jssdtype"));
+    exec(QStringLiteral("delete from zy_xfclient"));
+    gateway.settings.board = board;
+    tech({.id = "1", .sex = male(), .sdtime = "2026-12-15 09:00:00", .skills = {"足疗", "足疗"}});
+    tech({.id = "2", .sex = male(), .sdtime = "2026-12-15 10:00:00"});
+    EXPECT_EQ(request(QStringLiteral("0"), QStringLiteral("2")), accepted(QStringLiteral("已轮出女０人，男２人")));
+    EXPECT_EQ(rows(QStringLiteral("select fygid from zy_xfclient order by fid")), (QList<Row>{{"1"}, {"2"}}));
+    EXPECT_EQ(rows(QStringLiteral("select fygid, fstate, flztime from zy_yg order by fygid")),
+              (QList<Row>{{"1", "占用", "2026-12-15 09:00:00"}, {"2", "占用", "2026-12-15 10:00:00"}}));
+  }
+}
+
+// The line's price is the service item's own (zy_sp.fjg), never a goods price of the same code.
+TEST_F(RotationRequestTest, PriceComesFromTheServiceItemOnly) {
+  tech({.id = "1", .sex = male()});
+  exec(QStringLiteral("update zy_sp set fjg = '' where fspid = '001'"));
+  exec(QStringLiteral("insert into zy_spxf (fspid, fspname, fjg) values ('001', '足疗', '15')"));
+  EXPECT_EQ(request(QStringLiteral("0"), QStringLiteral("1")), accepted(QStringLiteral("已轮出女０人，男１人")));
+  EXPECT_EQ(rows(QStringLiteral("select fygid, fjg, fxfje, ftotal from zy_xfclient")), (QList<Row>{{"1", "", "", ""}}));
+}

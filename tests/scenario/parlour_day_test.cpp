@@ -1,0 +1,450 @@
+// The parlour's whole day across the programs, as they run at a parlour: one SQLite database made
+// by parlour-db, Roomlink and Textpost as headless processes with a set clock, the SMS gateway
+// stand-in, and a room terminal on loopback. Each step checks the reply bytes and the rows; the
+// rules every step must keep are checked after each one. The second run puts a front-desk writer
+// holding the database's write lock for a moment in front of every step.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <cstdio>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QNetworkDatagram>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUdpSocket>
+#include <memory>
+
+#include "store/config.h"
+#include "store/db.h"
+#include "store/gbk.h"
+#include "store/vocabulary/technicians.h"
+
+namespace {
+
+const QString kPhone = QStringLiteral("13810007919");  // member H001, card M0001, balance 650
+const QString kSignature = QStringLiteral("【朔岚】");
+const QByteArray kFixedBlock = "10101010101010101010#";
+
+// A whole reply: echo prefix, code head, fixed block, text padded with full-width spaces to 200
+// bytes, "#".
+QByteArray reply(const QByteArray& request, const QByteArray& head, const QString& text) {
+  QByteArray body = gbk::encode(text);
+  while (body.size() < 200) body += "\xA1\xA1";
+  return request.left(11) + head + kFixedBlock + body + "#";
+}
+
+QString spaces(int n) { return QString(n, QLatin1Char(' ')); }
+
+QProcessEnvironment environmentIn(const QString& dir) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("PARLOUR_LOCK_DIR"), dir);
+  env.insert(QStringLiteral("PARLOUR_KEY_FILE"), dir + QStringLiteral("/machine.key"));
+  return env;
+}
+
+void stop(QProcess& p) {
+  if (p.state() == QProcess::NotRunning) return;
+  p.terminate();
+  if (!p.waitForFinished(10000)) p.kill();
+  p.waitForFinished(5000);
+}
+
+// Reads a process's standard output until a line holds `text`.
+bool waitForOutput(QProcess& p, QByteArray& seen, const QString& text, int ms) {
+  const QByteArray wanted = text.toUtf8();
+  QDeadlineTimer deadline(ms);
+  while (!seen.contains(wanted)) {
+    if (deadline.hasExpired() || p.state() == QProcess::NotRunning) return false;
+    p.waitForReadyRead(int(qBound(qint64(1), deadline.remainingTime(), qint64(200))));
+    seen += p.readAllStandardOutput();
+  }
+  return true;
+}
+
+quint16 freeUdpPort() {
+  QUdpSocket s;
+  s.bind(QHostAddress::LocalHost, 0);
+  return s.localPort();
+}
+
+class ParlourDay {
+ public:
+  explicit ParlourDay(bool deskWriter) : deskWriter_(deskWriter) {
+    dbPath_ = dir_.filePath(QStringLiteral("parlour.db"));
+    QProcess init;
+    init.start(QStringLiteral(PARLOUR_DB_PATH),
+               {QStringLiteral("init"), dbPath_, QStringLiteral("--demo"), QStringLiteral("--terminal"), QStringLiteral("127.0.0.1")});
+    EXPECT_TRUE(init.waitForFinished(30000));
+    EXPECT_EQ(init.exitCode(), 0) << init.readAllStandardError().constData();
+    db_ = Db::open(connectString(), clock_);
+    db_->setLockWait(5000);
+
+    EXPECT_TRUE(terminal_.bind(QHostAddress::LocalHost, 0));
+    gatewayPort_ = freeUdpPort();
+    smsLog_ = dir_.filePath(QStringLiteral("sms.log"));
+    sim_.start(QStringLiteral(SMSGATE_SIM_PATH), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--log"), smsLog_});
+    QByteArray simOut;
+    EXPECT_TRUE(waitForOutput(sim_, simOut, QStringLiteral("listening on 127.0.0.1:"), 10000));
+    const QString simPort = QRegularExpression(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"))
+                                .match(QString::fromUtf8(simOut)).captured(1);
+
+    ini_ = std::make_unique<IniFile>(dir_.filePath(QStringLiteral("connect.ini")));
+    const std::pair<const char*, QString> keys[] = {
+        {"connectstring", connectString()},
+        {"gatewayport", QString::number(gatewayPort_)},
+        {"terminalport", QString::number(terminal_.localPort())},
+        {"autocj", QStringLiteral("1")},    // collection at start-up
+        {"autolp", QStringLiteral("1")},    // the scheduler fills waiting demands
+        {"autohb", QStringLiteral("1")},    // the daily shift swap at 02:00
+        {"fdate", QStringLiteral("2026-12-15")},  // today's swap is done
+        {"fjz", QStringLiteral("1")},       // add clock from the room
+        {"smshost", QStringLiteral("127.0.0.1")},
+        {"smsport", simPort},
+        {"smsuser", QStringLiteral("shuolan")},
+        {"smspwd", QStringLiteral("secret")},
+        {"smsid", QStringLiteral("676766")},
+        {"smsqm", kSignature},
+        {"fautosend", QStringLiteral("1")},
+        {"smsphone", QStringLiteral("13800000001,")},
+    };
+    for (const auto& [k, v] : keys) ini_->write(QString::fromUtf8(k), v);
+  }
+
+  ~ParlourDay() {
+    stop(roomlink_);
+    stop(textpost_);
+    stop(sim_);
+    // What the programs logged, to tell why a step went wrong.
+    if (::testing::Test::HasFailure())
+      for (const char* name : {"roomlink.log", "textpost.log"}) {
+        QFile f(dir_.filePath(QLatin1String(name)));
+        if (f.open(QIODevice::ReadOnly)) std::fprintf(stderr, "--- %s\n%s\n", name, f.readAll().constData());
+      }
+  }
+
+  QString connectString() const { return QStringLiteral("Provider=SQLite;Data Source=") + dbPath_; }
+  Db& db() { return *db_; }
+  IniFile& ini() { return *ini_; }
+  QString path(const QString& name) const { return dir_.filePath(name); }
+
+  // Roomlink headless with its clock starting at `at`; returns once collection is on.
+  void startRoomlink(const QString& at) {
+    stop(roomlink_);
+    roomlinkOut_.clear();
+    roomlink_.setProcessEnvironment(environmentIn(dir_.path()));
+    roomlink_.setStandardErrorFile(dir_.filePath(QStringLiteral("roomlink.log")), QIODevice::Append);
+    roomlink_.start(QStringLiteral(ROOMLINK_PATH), {QStringLiteral("--headless"), QStringLiteral("--config"), ini_->path(),
+                                                   QStringLiteral("--clock"), at});
+    ASSERT_TRUE(waitForOutput(roomlink_, roomlinkOut_, QStringLiteral("数据采集已开启"), 20000)) << roomlinkOut_.constData();
+  }
+  // Polls a query until it gives `expected` (another program writes it), at most ms.
+  QString awaitValue(const QString& sql, const QString& expected, int ms) {
+    QDeadlineTimer deadline(ms);
+    QString v = db_->value(sql);
+    while (v != expected && !deadline.hasExpired()) {
+      QThread::msleep(100);
+      v = db_->value(sql);
+    }
+    return v;
+  }
+  // Waits for a console line of Roomlink.
+  bool roomlinkSays(const QString& text, int ms) { return waitForOutput(roomlink_, roomlinkOut_, text, ms); }
+  QString roomlinkConsole() const { return QString::fromUtf8(roomlinkOut_); }
+
+  void startTextpost(const QString& at) {
+    textpost_.setProcessEnvironment(environmentIn(dir_.path()));
+    textpost_.setStandardErrorFile(dir_.filePath(QStringLiteral("textpost.log")), QIODevice::Append);
+    textpost_.start(QStringLiteral(TEXTPOST_PATH), {QStringLiteral("--headless"), QStringLiteral("--config"), ini_->path(),
+                                                   QStringLiteral("--clock"), at});
+    QByteArray out;
+    ASSERT_TRUE(waitForOutput(textpost_, out, QStringLiteral("Textpost headless: running"), 20000)) << out.constData();
+  }
+
+  // The front desk writing at the moment the step comes: it holds the write lock a while, well
+  // under the gateway's lock wait, and lets go by itself.
+  void deskHoldsTheLock() {
+    if (!deskWriter_) return;
+    auto writer = std::make_shared<QProcess>();
+    writer->start(QStringLiteral(DB_WRITER_PATH), {dbPath_, QStringLiteral("hold"), QStringLiteral("400")});
+    QByteArray out;
+    ASSERT_TRUE(waitForOutput(*writer, out, QStringLiteral("locked"), 10000));
+    writers_.push_back(writer);
+  }
+
+  // One request from the room terminal and its reply; device commands the gateway sends meanwhile
+  // (reminders) are kept apart. Every reply must have its exchange record.
+  QByteArray send(const QString& requestText) {
+    const QByteArray request = gbk::encode(requestText);
+    drain();
+    deskHoldsTheLock();
+    terminal_.writeDatagram(request, QHostAddress::LocalHost, gatewayPort_);
+    const QByteArray answer = nextDatagram([&](const QByteArray& d) { return d.startsWith(request.left(11)); }, 10000);
+    if (!answer.isEmpty()) {
+      EXPECT_EQ(db_->value(QStringLiteral("select count(*) from zy_cmdata where ffscode = ? and fip = ? and fstate = ?"),
+                           {gbk::decodeFaithful(answer), QStringLiteral("127.0.0.1"), QStringLiteral("发送成功")}),
+                QStringLiteral("1"))
+          << "exchange record of " << requestText.toStdString();
+    }
+    return answer;
+  }
+
+  // A datagram the gateway sent to the terminal on its own, such as a reminder.
+  QByteArray deviceCommand(const QByteArray& command, int ms) {
+    return nextDatagram([&](const QByteArray& d) { return d == command; }, ms);
+  }
+
+  // The lines the SMS gateway stand-in accepted, "PHONE TEXT".
+  QStringList smsSent() const {
+    QFile f(smsLog_);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  }
+  bool awaitSms(qsizetype count, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (smsSent().size() < count && !deadline.hasExpired()) QThread::msleep(100);
+    return smsSent().size() >= count;
+  }
+
+  // The rules every step keeps.
+  void checkRules(const char* step) {
+    SCOPED_TRACE(step);
+    drain();
+    // No technician both serving (or sent to a room) and idle.
+    EXPECT_EQ(db_->value(QStringLiteral("select count(*) from zy_yg y where y.fstate = '空闲' and exists "
+                                        "(select 1 from zy_xfclient c where c.fygid = y.fygid and c.fsdstate in ('上点', '等待上点'))")),
+              QStringLiteral("0"));
+    // Every line with its bill.
+    EXPECT_EQ(db_->value(QStringLiteral("select count(*) from zy_xfclient c where not exists "
+                                        "(select 1 from zy_xfmain m where m.fxfdid = c.fxfdid)")),
+              QStringLiteral("0"));
+    // Every exchange answered and recorded once: no failed record, no request recorded twice
+    // within its replay minute.
+    EXPECT_EQ(db_->value(QStringLiteral("select count(*) from zy_cmdata where fstate <> '发送成功'")), QStringLiteral("0"));
+    // Each text message sent once.
+    const QStringList sent = smsSent();
+    EXPECT_EQ(QSet<QString>(sent.begin(), sent.end()).size(), sent.size()) << sent.join(QLatin1Char('\n')).toStdString();
+  }
+
+ private:
+  // Keeps the programs' output pipes from filling up.
+  void drain() {
+    roomlinkOut_ += roomlink_.readAllStandardOutput();
+    textpost_.readAllStandardOutput();
+  }
+
+  template <class Match>
+  QByteArray nextDatagram(Match&& match, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+      while (terminal_.hasPendingDatagrams()) {
+        const QByteArray d = terminal_.receiveDatagram().data();
+        if (match(d)) return d;
+        others_ << d;
+      }
+      terminal_.waitForReadyRead(int(qBound(qint64(1), deadline.remainingTime(), qint64(200))));
+    }
+    // One seen earlier, while waiting for something else.
+    for (qsizetype i = 0; i < others_.size(); ++i)
+      if (match(others_[i])) return others_.takeAt(i);
+    return {};
+  }
+
+  bool deskWriter_;
+  QTemporaryDir dir_;
+  QString dbPath_;
+  SystemClock clock_;
+  std::unique_ptr<Db> db_;
+  std::unique_ptr<IniFile> ini_;
+  QUdpSocket terminal_;
+  quint16 gatewayPort_ = 0;
+  QString smsLog_;
+  QProcess sim_, roomlink_, textpost_;
+  QByteArray roomlinkOut_;
+  QList<QByteArray> others_;
+  std::vector<std::shared_ptr<QProcess>> writers_;
+};
+
+QString at(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+QDateTime dateTime(const QString& text) { return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+void runTheDay(bool deskWriter) {
+  ParlourDay day(deskWriter);
+  Db& db = day.db();
+  auto q = [&db](const char* sql) { return db.rows(QString::fromUtf8(sql)); };
+
+  // Morning: Textpost sends all day; Roomlink opens at 14:00.
+  day.startTextpost(QStringLiteral("2026-12-15 13:59:00"));
+  day.startRoomlink(QStringLiteral("2026-12-15 14:00:00"));
+
+  // Two rooms opened.
+  EXPECT_EQ(day.send(QStringLiteral("101#0#02#0#P0001#R0001#2#")), reply("101#0#02#0#", "f1#", QStringLiteral("开房成功")));
+  EXPECT_EQ(day.send(QStringLiteral("102#0#02#0#P0001#R0002#1#")), reply("102#0#02#0#", "f1#", QStringLiteral("开房成功")));
+  EXPECT_EQ(q("select fxfdid, froomname, ffkh, frs, fstate from zy_xfmain order by fxfdid"),
+            (QList<Row>{{"100001", "足疗101", "R0001", "2", "未结账"}, {"100002", "足疗102", "R0002", "1", "未结账"}}));
+  EXPECT_EQ(q("select froomname, fstate from zy_room where fh in ('101', '102') order by fh"),
+            (QList<Row>{{"足疗101", "占用"}, {"足疗102", "占用"}}));
+  day.checkRules("rooms opened");
+
+  // A man for 足疗 in 101 by rotation: the man who has waited longest, technician 1.
+  EXPECT_EQ(day.send(QStringLiteral("101#0#04#0#P0001#0#1#001#")),
+            reply("101#0#04#0#", "f1#", QStringLiteral("已轮出女０人，男１人")));
+  EXPECT_EQ(q("select fxfdid, fygid, fspid, fld, fsdstate, fsex from zy_xfclient"),
+            (QList<Row>{{"100001", "1", "001", "轮单", "等待上点", "男"}}));
+  EXPECT_EQ(q("select fstate from zy_yg where fygid = '1'"), (QList<Row>{{"占用"}}));
+  day.checkRules("rotation request");
+
+  // He clocks in; the item is changed to 泰式按摩.
+  EXPECT_EQ(day.send(QStringLiteral("101#0#00#0#J0001#")), reply("101#0#00#0#", "f3#1#", QStringLiteral("足疗起钟成功")));
+  EXPECT_EQ(q("select fsdstate from zy_xfclient where fygid = '1'"), (QList<Row>{{"上点"}}));
+  EXPECT_EQ(q("select fstate from zy_jsyy where fygid = '1'"), (QList<Row>{{"已确定"}}));
+  EXPECT_EQ(day.send(QStringLiteral("101#0#10#2#J0001#004#")), reply("101#0#10#2#", "f1#", QStringLiteral("换项目成功")));
+  EXPECT_EQ(q("select fspid, fspname, fjg, ftotal, fsdstate from zy_xfclient where fygid = '1'"),
+            (QList<Row>{{"004", "泰式按摩", "198", "198", "上点"}}));
+  day.checkRules("clock-in and item change");
+
+  // Room 102: a woman by rotation, who clocks in and is then changed for the next woman on the board.
+  EXPECT_EQ(day.send(QStringLiteral("102#0#04#0#P0001#1#0#001#")),
+            reply("102#0#04#0#", "f1#", QStringLiteral("已轮出女１人，男０人")));
+  const QString first = db.value(QStringLiteral("select fygid from zy_xfclient where froomname = '足疗102'"));
+  const QString firstCard = db.value(QStringLiteral("select fgkh from zy_yg where fygid = ?"), {first});
+  EXPECT_EQ(day.send(QStringLiteral("102#0#00#0#") + firstCard + QStringLiteral("#")),
+            reply("102#0#00#0#", "f3#" + first.toLatin1() + "#", QStringLiteral("足疗起钟成功")));
+  EXPECT_EQ(day.send(QStringLiteral("102#0#10#0#") + firstCard + QStringLiteral("#")),
+            reply("102#0#10#0#", "f1#", QStringLiteral("换技师成功")));
+  const QList<Row> changed = q("select fygid, fld, fsdstate from zy_xfclient where froomname = '足疗102' order by fid");
+  ASSERT_EQ(changed.size(), 1);
+  EXPECT_NE(changed[0][0], first);
+  EXPECT_EQ(changed[0].mid(1), (Row{"轮单", "等待上点"}));
+  EXPECT_EQ(db.value(QStringLiteral("select fstate from zy_yg where fygid = ?"), {first}), QStringLiteral("空闲"));
+  EXPECT_EQ(db.value(QStringLiteral("select fstate from zy_yg where fygid = ?"), {changed[0][0]}), QStringLiteral("占用"));
+  day.checkRules("technician change");
+
+  // Goods and a seat call from 101.
+  EXPECT_EQ(day.send(QStringLiteral("101#0#06#0#S0001##2#G02#")), reply("101#0#06#0#", "f1#", QStringLiteral("下单成功")));
+  EXPECT_EQ(q("select fspid, fspname, fcount, ftotal from zy_xfclient where fspid = 'G02'"),
+            (QList<Row>{{"G02", "可乐", "2", "16"}}));
+  EXPECT_EQ(day.send(QStringLiteral("101#0#20#0#2#")), reply("101#0#20#0#", "f1#", QStringLiteral("呼叫服务成功")));
+  day.checkRules("goods and seat call");
+
+  // Room 103 asks for a man while every other man is away: the demand waits.
+  db.exec(QStringLiteral("update zy_yg set fstate = '休假' where fxb = '男' and fygid <> '1'"));
+  EXPECT_EQ(day.send(QStringLiteral("103#0#02#0#P0001#R0003#1#")), reply("103#0#02#0#", "f1#", QStringLiteral("开房成功")));
+  EXPECT_EQ(day.send(QStringLiteral("103#0#04#0#P0001#0#1#001#")),
+            reply("103#0#04#0#", "f1#", QStringLiteral("已轮出女０人，男１人，男缺１人缺一轮男技师，")));
+  EXPECT_EQ(q("select fygid, fld, fsdstate, fsex from zy_xfclient where froomname = '足疗103'"),
+            (QList<Row>{{"", "轮单", "等待上点", "男"}}));
+  day.checkRules("waiting demand");
+
+  // Four and a half minutes before his end: the terminal hears the five-minute reminder.
+  const QDateTime end = dateTime(db.value(QStringLiteral("select fedatetime from zy_xfclient where fygid = '1' and fsdstate = '上点'")));
+  ASSERT_TRUE(end.isValid());
+  day.startRoomlink(at(end.addSecs(-270)));
+  EXPECT_EQ(day.deviceCommand("101#30#0#1#", 45000), QByteArray("101#30#0#1#"));
+  EXPECT_EQ(q("select fcz from zy_xfclient where fygid = '1'"), (QList<Row>{{"是"}}));
+  day.checkRules("five-minute reminder");
+
+  // Half a clock added; the room's total asked.
+  EXPECT_EQ(day.send(QStringLiteral("101#0#11#0#J0001#0.5###")), reply("101#0#11#0#", "f1#", QStringLiteral("加钟成功")));
+  EXPECT_EQ(q("select fld, fspid, fcount, ftotal, fsdstate from zy_xfclient where fygid = '1' order by fid"),
+            (QList<Row>{{"轮单", "004", "1", "198", "已下点"}, {"加点", "004", "0.5", "35", "上点"}}));
+  EXPECT_EQ(day.send(QStringLiteral("101#0#07#7##")), reply("101#0#07#7#", "f6#00249#", QStringLiteral("该房间共消费：２４９元")));
+  day.checkRules("add clock and total");
+
+  // Self-checkout: the code comes by text message through Textpost and the SMS gateway.
+  EXPECT_EQ(day.send(QStringLiteral("101#0#09#0#P0001#") + kPhone + QStringLiteral("#")),
+            reply("101#0#09#0#", "f1#", QStringLiteral("验证码已发送")));
+  ASSERT_TRUE(day.awaitSms(1, 15000));
+  const QString sms = day.smsSent().value(0);
+  const QString code = QRegularExpression(QStringLiteral("\\{(\\d{6})\\}")).match(sms).captured(1);
+  ASSERT_EQ(code.size(), 6) << sms.toStdString();
+  EXPECT_EQ(sms, kPhone + QStringLiteral(" 尊敬的会员您好：您本次消费共249,结账验证码为：{") + code +
+                     QStringLiteral("}请注意查收！") + kSignature);
+  const QString list = QStringLiteral("101#0#09#1#P0001##") + kPhone + QStringLiteral("#") + code + QStringLiteral("#");
+  EXPECT_EQ(day.send(list), reply("101#0#09#1#", "q1#",
+                                  QStringLiteral("消费额：２４９") + spaces(6) +
+                                      QStringLiteral("编号：１会员卡号：Ｈ００１余额：６５０") + spaces(22)));
+  EXPECT_EQ(day.send(list + QStringLiteral("1#")), reply("101#0#09#1#", "f1#", QStringLiteral("自助结账成功")));
+  EXPECT_EQ(q("select fxfdid, froomname, fhyid, fjzstate, fjztype from zy_zzjz"),
+            (QList<Row>{{"100001", "足疗101", "H001", "等待结账", "验证结账"}}));
+  EXPECT_EQ(day.awaitValue(QStringLiteral("select fstate from sms_mess"), QStringLiteral("已发送"), 5000), QStringLiteral("已发送"));
+  EXPECT_EQ(q("select fphone, fstate from sms_mess"), (QList<Row>{{kPhone, "已发送"}}));
+  day.checkRules("self-checkout");
+
+  // After the added clock: he clocks out and the scheduler pass sends him to the waiting room 103.
+  const QDateTime added = dateTime(db.value(QStringLiteral("select fedatetime from zy_xfclient where fygid = '1' and fsdstate = '上点'")));
+  ASSERT_TRUE(added.isValid());
+  day.startRoomlink(at(added.addSecs(60)));
+  EXPECT_EQ(day.send(QStringLiteral("101#0#01#0#J0001#")),
+            reply("101#0#01#0#", "f3#1#", QStringLiteral("下钟成功，足疗１０３房，轮单，足疗")));
+  EXPECT_EQ(q("select fsdstate from zy_xfclient where froomname = '足疗101' and fygid = '1'"),
+            (QList<Row>{{"已下点"}, {"已下点"}}));
+  EXPECT_EQ(q("select fygid, fsdstate from zy_xfclient where froomname = '足疗103'"), (QList<Row>{{"1", "等待上点"}}));
+  EXPECT_EQ(q("select fstate from zy_yg where fygid = '1'"), (QList<Row>{{"占用"}}));
+  day.checkRules("clock-out");
+
+  // The front desk completes the checkout; the room is cleaned.
+  db.exec(QStringLiteral("update zy_xfmain set fstate = '已结账' where fxfdid = '100001'"));
+  db.exec(QStringLiteral("insert into zy_xfmainhis (fxfdid, froomname, fstate) values ('100001', '足疗101', '已结账')"));
+  db.exec(QStringLiteral("update zy_room set fstate = '结账' where fh = '101'"));
+  EXPECT_EQ(day.send(QStringLiteral("101#0#08#0#C0001#")), reply("101#0#08#0#", "f1#", QStringLiteral("清洁请求发送成功")));
+  EXPECT_EQ(q("select fstate from zy_room where fh = '101'"), (QList<Row>{{"清洁"}}));
+  EXPECT_EQ(day.send(QStringLiteral("101#0#08#1#C0001#")), reply("101#0#08#1#", "f1#", QStringLiteral("清房成功")));
+  EXPECT_EQ(q("select froomname, frygid, fstate from zy_cleanyy"), (QList<Row>{{"足疗101", "C01", "已确定"}}));
+  EXPECT_EQ(q("select fstate from zy_room where fh = '101'"), (QList<Row>{{"空闲"}}));
+  day.checkRules("cleaning");
+
+  // 02:00: the early and late shifts swap.
+  const QList<Row> shiftsBefore = q("select fygid, fbc from zy_yg where fdept = '技师' order by fid");
+  day.deskHoldsTheLock();
+  day.startRoomlink(QStringLiteral("2026-12-16 01:59:50"));
+  EXPECT_TRUE(day.roomlinkSays(QStringLiteral("更换技师班次成功！"), 40000)) << day.roomlinkConsole().toStdString();
+  QDeadlineTimer written(5000);  // the line comes just before the file is written
+  while (day.ini().read(QStringLiteral("fdate")) != QLatin1String("2026-12-16") && !written.hasExpired()) QThread::msleep(100);
+  EXPECT_EQ(day.ini().read(QStringLiteral("fdate")), QStringLiteral("2026-12-16"));
+  const QList<Row> shiftsAfter = q("select fygid, fbc from zy_yg where fdept = '技师' order by fid");
+  ASSERT_EQ(shiftsAfter.size(), shiftsBefore.size());
+  for (qsizetype i = 0; i < shiftsBefore.size(); ++i) {
+    const QString was = shiftsBefore[i][1];
+    const QString now = was == shift::kEarly ? shift::kLate : was == shift::kLate ? shift::kEarly : was;
+    EXPECT_EQ(shiftsAfter[i][1], now) << shiftsBefore[i][0].toStdString();
+  }
+  day.checkRules("shift swap");
+
+  // Closing: the business report is queued from the shell and sent by the running Textpost.
+  db.exec(QStringLiteral("insert into zy_yehz (ftype, fje) values ('现金', '249')"));
+  QFile templateFile(day.path(QStringLiteral("message.txt")));
+  ASSERT_TRUE(templateFile.open(QIODevice::WriteOnly));
+  templateFile.write(gbk::encode(QStringLiteral("其中\r\n现金\r\n")));
+  templateFile.close();
+  day.deskHoldsTheLock();
+  QProcess report;
+  report.setProcessEnvironment(environmentIn(day.path(QString())));
+  report.start(QStringLiteral(TEXTPOST_PATH), {QStringLiteral("--business-report"), QStringLiteral("--send"),
+                                              QStringLiteral("--config"), day.ini().path()});
+  ASSERT_TRUE(report.waitForFinished(20000));
+  EXPECT_EQ(report.exitCode(), 0) << report.readAllStandardError().constData();
+  ASSERT_TRUE(day.awaitSms(2, 15000));
+  EXPECT_EQ(day.smsSent().value(1), QStringLiteral("13800000001 其中：现金:金额(249)") + kSignature);
+  EXPECT_EQ(day.awaitValue(QStringLiteral("select count(*) from sms_mess where fstate = '已发送'"), QStringLiteral("2"), 5000),
+            QStringLiteral("2"));
+  EXPECT_EQ(q("select fphone, fstate from sms_mess order by fid"),
+            (QList<Row>{{kPhone, "已发送"}, {"13800000001", "已发送"}}));
+  day.checkRules("business report");
+  EXPECT_EQ(day.smsSent().size(), 2);
+}
+
+}  // namespace
+
+TEST(ParlourDay, TheWholeDay) { runTheDay(false); }
+
+TEST(ParlourDay, TheWholeDayWithTheFrontDeskWritingAtEachStep) { runTheDay(true); }
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
