@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <stdexcept>
 
 #include "sms/desk/desk_words.h"
@@ -12,6 +11,7 @@
 #include "store/clock.h"
 #include "store/config.h"
 #include "store/db.h"
+#include "store/file_write.h"
 #include "store/gbk.h"
 
 namespace report {
@@ -30,9 +30,7 @@ QStringList readTemplate(const QString& path) {
 void writeTemplate(const QString& path, const QStringList& lines) {
   QByteArray out;
   for (const QString& l : lines) out += gbk::encode(l) + "\r\n";
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
-    throw std::runtime_error(("cannot write " + path + ": " + f.errorString()).toStdString());
+  file_write::replace(path, out);
 }
 
 QStringList recipientsFromSetting(const QString& smsphone) {
