@@ -14,11 +14,12 @@ struct SheetData {
   QList<QStringList> rows;
 };
 
-// Writes an .xlsx file; throws std::runtime_error with the reason. `progress` runs every few hundred rows.
+// Writes an .xlsx file readable by its owner only (0600), whole or not at all (file_write); throws
+// std::runtime_error with the reason. `progress` runs every few hundred rows.
 void writeXlsx(const QString& path, const SheetData& sheet, const Progress& progress = {});
 
 // Where the desk puts its exports: $PARLOUR_EXPORT_DIR, else the user's documents folder
-// followed by "Textpost" (made when missing).
+// followed by "Textpost". A folder it makes, and the documents one always, is set to 0700.
 QString exportFolder();
 // SHEET-yyyyMMdd-HHmmss.xlsx in the export folder.
 QString exportPath(const QString& sheetName, const QDateTime& at);  // never an existing file
