@@ -14,7 +14,8 @@ namespace common {
 inline const QString kConnectFailed = QStringLiteral("连接数据库失败，请检查连接配置！");
 
 // The database both programs open at start-up: connect.ini's `connectstring`, with `odbcdriver`
-// (default FreeTDS) for SQL Server strings. Throws DbError with the reason; std::runtime_error
+// (default FreeTDS) for SQL Server strings; a database it cannot write is refused. Throws DbError
+// with the reason; std::runtime_error
 // when the GBK converter is missing (every Chinese text would turn into '?').
 std::unique_ptr<Db> openDatabase(const IniFile& ini, const Clock& clock);
 

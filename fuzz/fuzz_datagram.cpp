@@ -3,6 +3,7 @@
 // Besides crashes and hangs it stops on: a schema change, more than one record or one datagram
 // for one request, and a reply that does not echo the request's first bytes.
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
@@ -67,6 +68,9 @@ void check(bool ok, const char* what) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   static QCoreApplication app(*argc, *argv);
   fixture = new Fixture;
+  // The secret fields' digests are keyed: a key of the run's own, not the machine's.
+  if (qEnvironmentVariableIsEmpty("PARLOUR_KEY_FILE"))
+    qputenv("PARLOUR_KEY_FILE", QFile::encodeName(fixture->dir.filePath(QStringLiteral("machine.key"))));
   return 0;
 }
 

@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <stdexcept>
 
+#include "store/file_write.h"
 #include "store/gbk.h"
 
 namespace {
@@ -16,11 +16,21 @@ struct Line {
   QByteArray raw;    // the bytes as read; written back as they were unless the line is changed
 };
 
-QList<Line> loadLines(const QString& path) {
+// A file saved as UTF-8 by a Windows editor starts with this mark; it is then UTF-8 throughout.
+const QByteArray kUtf8Mark = "\xEF\xBB\xBF";
+
+QString decodeLine(const QByteArray& raw, bool utf8) { return utf8 ? QString::fromUtf8(raw) : gbk::decode(raw); }
+QByteArray encodeLine(const QString& text, bool utf8) { return utf8 ? text.toUtf8() : gbk::encode(text); }
+
+QList<Line> loadLines(const QString& path, bool* utf8 = nullptr) {
   QFile f(path);
   QList<Line> lines;
+  if (utf8) *utf8 = false;
   if (!f.open(QIODevice::ReadOnly)) return lines;
-  const QByteArray all = f.readAll();
+  QByteArray all = f.readAll();
+  const bool marked = all.startsWith(kUtf8Mark);
+  if (marked) all.remove(0, kUtf8Mark.size());
+  if (utf8) *utf8 = marked;
   qsizetype start = 0;
   while (start < all.size()) {
     qsizetype nl = all.indexOf('\n', start);
@@ -38,7 +48,7 @@ QList<Line> loadLines(const QString& path) {
       }
       start = nl + 1;
     }
-    l.text = gbk::decode(raw);
+    l.text = decodeLine(raw, marked);
     l.raw = raw;
     lines.append(l);
   }
@@ -82,7 +92,8 @@ QString IniFile::read(const QString& key, const QString& def) const {
 }
 
 void IniFile::write(const QString& key, const QString& value) {
-  QList<Line> lines = loadLines(path_);
+  bool utf8 = false;
+  QList<Line> lines = loadLines(path_, &utf8);
   QByteArray eol = "\r\n";
   for (const Line& l : lines)
     if (!l.ending.isEmpty()) {
@@ -121,26 +132,16 @@ void IniFile::write(const QString& key, const QString& value) {
     if (sectionEnd > 0 && lines[sectionEnd - 1].ending.isEmpty()) lines[sectionEnd - 1].ending = eol;
     lines.insert(sectionEnd, {newLine, eol});
   }
-  QByteArray out;
-  for (const Line& l : lines) out += (l.raw.isNull() ? gbk::encode(l.text) : l.raw) + l.ending;
+  QByteArray out = utf8 ? kUtf8Mark : QByteArray();
+  for (const Line& l : lines) out += (l.raw.isNull() ? encodeLine(l.text, utf8) : l.raw) + l.ending;
   writeWhole(out);
 }
 
 void IniFile::writeWhole(const QByteArray& content) {
-  QString why;
-  {
-    // A temporary file renamed over the old one: a crash never leaves half a file.
-    QSaveFile f(path_);
-    if (f.open(QIODevice::WriteOnly) && f.write(content) == content.size() && f.commit()) return;
-    why = f.errorString();
-    if (!QFile::exists(path_)) throw std::runtime_error(("cannot write " + path_ + ": " + why).toStdString());
-  }
-  // The folder takes no new file (only connect.ini itself is writable): overwrite it in place.
-  QFile f(path_);
-  if (f.open(QIODevice::ReadWrite) && f.write(content) == content.size() && f.resize(content.size()) && f.flush())
-    return;
-  throw std::runtime_error(
-      ("cannot write " + path_ + ": " + (why.isEmpty() ? QString() : why + "; ") + f.errorString()).toStdString());
+  // A folder that takes no new file (only connect.ini itself is writable) gets it in place.
+  file_write::Options o;
+  o.inPlaceWhenFolderRefuses = true;
+  file_write::replace(path_, content, o);
 }
 
 QStringList IniFile::problems() const {

@@ -226,6 +226,9 @@ const QList<Table>& tables() {
       {"zy_yyxx", {{"fid", Kind::Identity}, {"fygid"}}},
       // scratch list of the shift swap
       {"zy_jspb", {{"fid", Kind::Identity}, {"fygid"}, {"fygname"}, {"fpb"}}},
+      // the gateway's own: each day's shift swap (day, daily or periodic, the fdate it set, when),
+      // written with the swap so that a restart never swaps twice in one day
+      {"zy_shiftswap", {{"fid", Kind::Identity}, {"fday", D}, {"fkind"}, {"fdate", D}, {"fdatetime", D}}},
       // service items: code (three characters on terminals), name, durations, prices
       {"zy_sp", {{"fid", Kind::Identity}, {"fspid"}, {"fspname"}, {"fsptype"}, {"ftimelong"}, {"fjztimelong"}, {"fjg"}, {"fdzjg"}, {"fjzjg"},
                  {"ffjfw"}, {"fzsdw"}}},

@@ -1,19 +1,17 @@
 #include "store/secret.h"
 
-#include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <stdexcept>
 
 #include "store/config.h"
+#include "store/file_write.h"
 
 namespace secret {
 namespace {
@@ -49,13 +47,14 @@ QByteArray machineKey(const QString& keyFile, KeyUse use) {
   if (!QDir().mkpath(folder)) fail(QStringLiteral("cannot make the folder %1 for the key file").arg(folder));
   QByteArray key(crypto_secretbox_KEYBYTES, '\0');
   randombytes_buf(key.data(), size_t(key.size()));
-  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) fail(QStringLiteral("cannot create key file %1: %2").arg(keyFile, QString::fromLocal8Bit(std::strerror(errno))));
-  const bool ok = ::write(fd, key.constData(), size_t(key.size())) == key.size() && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok) {
-    ::unlink(path.constData());
-    fail(QStringLiteral("cannot write key file %1").arg(keyFile));
+  file_write::Options owner;
+  owner.mode = 0600;
+  owner.keepMode = false;
+  owner.mustBeNew = true;  // a key another program made meanwhile wins: values it sealed must open
+  try {
+    file_write::replace(keyFile, key, owner);
+  } catch (const file_write::Exists&) {
+    return machineKey(keyFile, KeyUse::Open);
   }
   return key;
 }
@@ -94,6 +93,17 @@ QString unprotect(const QString& stored, const QString& keyFile) {
                                  reinterpret_cast<const unsigned char*>(key.constData())) != 0)
     fail(QStringLiteral("protected value does not open with this machine's key"));
   return QString::fromUtf8(msg);
+}
+
+QByteArray keyedDigest(QByteArrayView data, const QString& keyFile) {
+  static QHash<QString, QByteArray> keys;  // the programs run on one thread; read once per file
+  auto it = keys.find(keyFile);
+  if (it == keys.end()) it = keys.insert(keyFile, machineKey(keyFile, KeyUse::Seal));
+  QByteArray digest(crypto_generichash_BYTES, '\0');
+  crypto_generichash(reinterpret_cast<unsigned char*>(digest.data()), size_t(digest.size()),
+                     reinterpret_cast<const unsigned char*>(data.data()), size_t(data.size()),
+                     reinterpret_cast<const unsigned char*>(it->constData()), size_t(it->size()));
+  return digest.toHex();
 }
 
 QString readKey(const IniFile& ini, const QString& key, const QString& keyFile) {

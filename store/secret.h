@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArrayView>
 #include <QString>
 
 class IniFile;
@@ -18,6 +19,13 @@ QString protect(const QString& plain, const QString& keyFile = defaultKeyFile())
 // Throws std::runtime_error when a protected value does not open with this machine's key (a
 // missing key file is an error here: a new key could never open it).
 QString unprotect(const QString& stored, const QString& keyFile = defaultKeyFile());
+
+// A keyed one-way digest of data as hexadecimal text (BLAKE2b, 32 bytes, keyed with this machine's
+// key): equal data give equal digests on this machine, and without the key no list of guesses
+// (six-digit codes, card passwords) turns a digest back into its data. The key is read once per
+// process and file, and made as for sealing when there is none.
+// Throws std::runtime_error when the key cannot be read or made.
+QByteArray keyedDigest(QByteArrayView data, const QString& keyFile = defaultKeyFile());
 
 QString readKey(const IniFile& ini, const QString& key, const QString& keyFile = defaultKeyFile());
 void writeKey(IniFile& ini, const QString& key, const QString& plain, const QString& keyFile = defaultKeyFile());

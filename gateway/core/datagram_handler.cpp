@@ -1,11 +1,11 @@
 #include "gateway/core/datagram_handler.h"
 
-#include <QCryptographicHash>
 #include <optional>
 
 #include "common/log.h"
 #include "gateway/core/reply.h"
 #include "store/gbk.h"
+#include "store/secret.h"
 #include "store/vocabulary/rooms.h"
 
 namespace {
@@ -36,7 +36,8 @@ QString shown(const QByteArray& request, const CommandTable& table) { return gbk
 QByteArray storedForm(const QByteArray& request, const CommandTable& table) {
   qsizetype b = 0, e = 0;
   if (!secretField(request, table, &b, &e)) return request;
-  const QByteArray digest = QCryptographicHash::hash(request.mid(b, e - b), QCryptographicHash::Sha256).toHex();
+  // Keyed: an unkeyed hash of a six-digit code is read back by trying the million codes.
+  const QByteArray digest = secret::keyedDigest(QByteArrayView(request).sliced(b, e - b));
   return request.left(b) + digest + request.mid(e);
 }
 

@@ -9,8 +9,8 @@
 #include "gateway/core/terminal_sender.h"
 
 // A request whose row marks a secret field (the gateway's rows: "09" field 4). The stored form
-// replaces that field by the SHA-256 hex digest of its bytes (equal secrets still match), the
-// shown form by one '*' per byte. Every other request comes back unchanged.
+// replaces that field by the machine-keyed digest of its bytes (secret::keyedDigest; equal secrets
+// still match), the shown form by one '*' per byte. Every other request comes back unchanged.
 QByteArray storedForm(const QByteArray& request, const CommandTable& table = {});
 QByteArray shownForm(const QByteArray& request, const CommandTable& table = {});
 

@@ -59,6 +59,7 @@ void GatewayService::openDatabase(const IniFile& ini) {
 void GatewayService::loadState(const IniFile& ini) {
   settings_ = loadSettings(ini, *db_);
   for (const QString& p : settings_.problems) console_.line(p);
+  if (const QString notice = blockPhoneNotice(ini); !notice.isEmpty()) console_.line(notice);
   if (settings_.headOfficeMembers) settings_.headOfficeConnectString = headOfficeConnectString(*db_);
 
   ctx_ = std::make_unique<Context>(Context{*db_, clock_, settings_, console_, &op_});

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <stdexcept>
 
 #include "common/log.h"
@@ -22,8 +23,8 @@ quint16 portOf(const IniFile& ini, const QString& key, quint16 def) {
   if (text.isEmpty()) return def;
   bool ok = false;
   const uint port = text.toUInt(&ok);
-  if (!ok || port > 65535)
-    throw std::runtime_error(QStringLiteral("%1: %2 is not a port number").arg(key, text).toStdString());
+  if (!ok || port == 0 || port > 65535)
+    throw std::runtime_error(QStringLiteral("%1: %2 is not a port number (1 to 65535)").arg(key, text).toStdString());
   return quint16(port);
 }
 
@@ -97,6 +98,14 @@ bool yes(Db& db, const QString& select) { return db.value(select) == flag::kYes;
 
 }  // namespace
 
+QString blockPhoneNotice(const IniFile& ini) {
+  static const QRegularExpression kMobile(QStringLiteral("^[0-9]{11}$"));
+  const QString phone = ini.read(QStringLiteral("blockphone")).trimmed();
+  // Any other text would drop every datagram that holds it ("#" is in all of them).
+  if (phone.isEmpty() || kMobile.match(phone).hasMatch()) return {};
+  return QStringLiteral("connect.ini blockphone=\"%1\" is not an 11-digit number; ignored").arg(phone);
+}
+
 GatewaySettings loadSettings(const IniFile& ini, Db& db) {
   GatewaySettings s;
   const KeyReader key(ini, &s.problems);
@@ -139,6 +148,7 @@ GatewaySettings loadSettings(const IniFile& ini, Db& db) {
   s.gatewayPort = portOf(ini, QStringLiteral("gatewayport"), s.gatewayPort);
   s.terminalPort = portOf(ini, QStringLiteral("terminalport"), s.terminalPort);
   s.blockPhone = ini.read(QStringLiteral("blockphone")).trimmed();
+  if (!blockPhoneNotice(ini).isEmpty()) s.blockPhone.clear();
   return s;
 }
 

@@ -16,10 +16,13 @@ inline const QString kRegisteredName = QStringLiteral("Roomlink.exe");
 }  // namespace program_files
 
 // Every setting the gateway reads at start-up, in order: connect.ini keys and the zy_dm values.
-// Throws DbError when a query fails, std::runtime_error when a port key is not a port number; any
-// other value that does not read keeps its default (see GatewaySettings), is logged to lcRoomlink
-// and named in GatewaySettings::problems.
+// Throws DbError when a query fails, std::runtime_error when a port key is not a port number (1 to
+// 65535); a blockphone that is not 11 digits is ignored (see blockPhoneNotice); any other value that
+// does not read keeps its default (see GatewaySettings), is logged to lcRoomlink and named in
+// GatewaySettings::problems.
 GatewaySettings loadSettings(const IniFile& ini, Db& db);
+// The console line for a blockphone that is not 11 digits (ignored); empty when it is fine.
+QString blockPhoneNotice(const IniFile& ini);
 
 // The head-office connection string from zy_dtsset; only called when zy_dm.fzd is "是".
 QString headOfficeConnectString(Db& db);

@@ -7,7 +7,9 @@
 #include "store/clock.h"
 #include "store/config.h"
 #include "store/db.h"
+#include "common/log.h"
 #include "common/operator.h"
+#include "store/vocabulary/shift_swap.h"
 
 namespace {
 
@@ -56,19 +58,44 @@ void ShiftCheck::tick() {
   const QDate today = now.date();
   const QString todayText = today.toString(QStringLiteral("yyyy-MM-dd"));
 
-  if (s.fdate != todayText && s.autohb == kSetOn && dailySwapDone_ != today) {
-    swapAndRank(true, true, true);
-    dailySwapDone_ = today;
-    console_.line(kDone);
-    ini_.write(QStringLiteral("fdate"), todayText);
-  }
-  if (s.fdate == todayText && s.fdshb == kSetOn && periodicSwapDone_ != today) {
+  if (s.fdate != todayText && s.autohb == kSetOn) swapOnce(shift_swap::kDaily, todayText, s.fdate, true);
+  if (s.fdate == todayText && s.fdshb == kSetOn) {
     // The next date first: an interval that is not a number must stop the swap, not follow it.
     const QString next = today.addDays(days(s.fdatelong)).toString(QStringLiteral("yyyy-MM-dd"));
-    swapAndRank(true, false, true);
-    periodicSwapDone_ = today;
+    swapOnce(shift_swap::kPeriodic, next, s.fdate, false);
+  }
+}
+
+void ShiftCheck::swapOnce(const QString& kind, const QString& nextDate, const QString& fdateNow, bool resetAdjustments) {
+  const QString day = clock_.now().date().toString(QStringLiteral("yyyy-MM-dd"));
+  bool claimed = false;
+  {
+    // The day's swap is claimed in the swap's own transaction: a crash or an unwritable connect.ini
+    // after the commit never lets a restart swap again that day.
+    Db::Transaction unit(db_);
+    claimed = db_.exec(QStringLiteral("insert into zy_shiftswap (fday, fkind, fdate, fdatetime) select ?, ?, ?, ? "
+                                      "where not exists (select fid from zy_shiftswap where fday = ? and fkind = ?)"),
+                       {day, kind, nextDate, dateTimeText(clock_.now()), day, kind}) == 1;
+    if (claimed) {
+      swapAndRank(true, resetAdjustments, true);
+      unit.commit();
+    }
+  }
+  if (claimed) {
+    ini_.write(QStringLiteral("fdate"), nextDate);
     console_.line(kDone);
-    ini_.write(QStringLiteral("fdate"), next);
+    return;
+  }
+  // Swapped already today: fdate follows the record. Nothing changed in this check, so a file
+  // that still cannot be written is only logged; the next check tries again.
+  // A date column: SQL Server gives it back with its time of day.
+  const QString recorded =
+      db_.value(QStringLiteral("select fdate from zy_shiftswap where fday = ? and fkind = ?"), {day, kind}).left(10);
+  if (recorded.isEmpty() || recorded == fdateNow) return;
+  try {
+    ini_.write(QStringLiteral("fdate"), recorded);
+  } catch (const std::exception& e) {
+    qCWarning(lcRoomlink).noquote() << "shift check: fdate stays behind the day's swap:" << e.what();
   }
 }
 

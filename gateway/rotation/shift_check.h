@@ -14,7 +14,8 @@ class Operator;
 
 // The shift check (every 10 s) and the button "手动重置技师排位": the daily or periodic swap of the
 // early and late shifts with the ranking reset that follows. Swap settings are read from connect.ini
-// on every check; the swap and its ranking reset are one transaction.
+// on every check; the swap, its ranking reset and the record of the day's swap (zy_shiftswap) are
+// one transaction, and connect.ini's fdate follows that record.
 class ShiftCheck {
  public:
   // rankByShift: the value start-up took from zy_dm.fczpb, until the file's fczpb replaces it.
@@ -35,6 +36,9 @@ class ShiftCheck {
   };
   SwapSettings readSettings();
   void swapAndRank(bool swap, bool resetAdjustments, bool renumberFixedShift);
+  // The day's swap of this kind (daily or periodic), made once a day whatever happens after its
+  // commit; fdate becomes nextDate, or the date the day's swap recorded when it was made already.
+  void swapOnce(const QString& kind, const QString& nextDate, const QString& fdateNow, bool resetAdjustments);
 
   Db& db_;
   const Clock& clock_;
@@ -42,6 +46,4 @@ class ShiftCheck {
   Board board_;
   Console& console_;
   bool rankByShift_;
-  // The day a swap was last made in this run: a failed write of fdate must not swap again that day.
-  QDate dailySwapDone_, periodicSwapDone_;
 };

@@ -99,6 +99,8 @@ int businessReport(Db& db, const Clock& clock, const IniFile& ini, const Options
   const QString text = report::generate(db, clock, lines);
   out(text);
   if (!o.send) return 0;
+  // As the dialog refuses it: an empty report would queue messages without a text.
+  if (text.isEmpty()) throw std::runtime_error(report::kNoContent.toStdString());
   const QStringList recipients = report::recipientsFromSetting(ini.read(QStringLiteral("smsphone")));
   if (recipients.isEmpty()) throw std::runtime_error("smsphone lists no recipient; nothing queued");
   report::queue(db, clock, recipients, text);

@@ -107,11 +107,9 @@ int main(int argc, char** argv) {
   SmsSettings settings = readSmsSettings(ini);
   // Why a key could not be read, for the log: the start check shows only that it is missing.
   if (!settings.problem.isEmpty()) common::printLine(stderr, ini.path() + QStringLiteral(": ") + settings.problem);
-  try {
-    if (secret::sealInPlace(ini, QStringLiteral("smspwd")))
-      common::printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": smspwd sealed with this machine's key"));
-  } catch (const std::exception& e) {
-    common::printLine(stderr, ini.path() + QStringLiteral(": smspwd left as it was: ") + QString::fromUtf8(e.what()));
+  if (!settings.refusal.isEmpty()) {
+    common::reportStartUpFailure(op, lcTextpost(), ini.path() + QStringLiteral(": ") + settings.refusal);
+    return 1;
   }
   settings.journalPath = SendJournal::placeFor(ini.path(), guard.path());
 
@@ -121,6 +119,13 @@ int main(int argc, char** argv) {
   } catch (const std::exception&) {
     common::reportStartUpFailure(op, lcTextpost(), common::currentReason());
     return 1;
+  }
+  // Only once the database opens: a start that fails anyway writes no file and makes no key.
+  try {
+    if (secret::sealInPlace(ini, QStringLiteral("smspwd")))
+      common::printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": smspwd sealed with this machine's key"));
+  } catch (const std::exception& e) {
+    common::printLine(stderr, ini.path() + QStringLiteral(": smspwd left as it was: ") + QString::fromUtf8(e.what()));
   }
   HttpSmsGateway gateway(settings.gateway);
 

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <stdexcept>
 
 #include "common/error_text.h"
@@ -13,6 +12,7 @@
 #include "store/clock.h"
 #include "store/config.h"
 #include "store/db.h"
+#include "store/file_write.h"
 #include "store/gbk.h"
 
 namespace report {
@@ -30,9 +30,11 @@ QStringList readTemplate(const QString& path) {
 void writeTemplate(const QString& path, const QStringList& lines) {
   QByteArray out;
   for (const QString& l : lines) out += gbk::encode(l) + "\r\n";
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size() || !f.commit())
-    throw common::FileError(common::FileError::Write, path, f.errorString());
+  try {
+    file_write::replace(path, out);
+  } catch (const std::exception& e) {
+    throw common::FileError(common::FileError::Write, path, QString::fromUtf8(e.what()));
+  }
 }
 
 QStringList recipientsFromSetting(const QString& smsphone) {

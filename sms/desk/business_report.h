@@ -10,6 +10,9 @@ class IniFile;
 // line), recipients in connect.ini `smsphone`, each followed by ",".
 namespace report {
 
+// The refusal of a send without content.
+inline const QString kNoContent = QStringLiteral("请先录入发送内容模板");
+
 // message.txt in the folder of the connect.ini in use.
 QString templatePath(const IniFile& ini);
 // The file's lines; throws std::runtime_error when it cannot be read.

@@ -30,33 +30,67 @@ QString trimPhone(const QString& phone) {
 
 namespace {
 
-// An attempt without a reply text: one more counted (up to 3, as refusals count) and the message
-// behind the others; the fourth one, or any whose outcome is unknown, fails it. Only a row still
-// waiting is touched; ftype keeps what it held.
-void countAttempt(Db& db, const QDateTime& now, qlonglong fid, bool outcomeUnknown) {
+using Answer = SendJournal::Answer;
+
+// An attempt: one more counted (up to 3) and the message behind the others; the fourth one, or
+// any whose outcome is unknown, fails it. Only a row still waiting is touched; ftype takes the
+// gateway's reply when there is one, else keeps what it held.
+void countAttempt(Db& db, const QDateTime& now, qlonglong fid, bool outcomeUnknown, const QString& reply = {}) {
   const QString failWhen = outcomeUnknown ? QStringLiteral("1 = 1") : QStringLiteral("fcount >= 3");
-  db.exec(QStringLiteral("update sms_mess set fdatetime = ?, fstate = case when ") + failWhen +
-              QStringLiteral(" then ? else fstate end, fcount = case when fcount >= 3 then fcount else fcount + 1 end "
-                             "where fid = ? and fstate = ?"),
-          {now, sms_state::kFailed, fid, sms_state::kWaiting});
+  QVariantList params{now};
+  QString sql = QStringLiteral("update sms_mess set fdatetime = ?, ");
+  if (!reply.isNull()) {
+    sql += QStringLiteral("ftype = ?, ");
+    params << reply;
+  }
+  sql += QStringLiteral("fstate = case when ") + failWhen +
+         QStringLiteral(" then ? else fstate end, fcount = case when fcount >= 3 then fcount else fcount + 1 end "
+                        "where fid = ? and fstate = ?");
+  params << sms_state::kFailed << fid << sms_state::kWaiting;
+  db.exec(sql, params);
 }
 
-void markSent(Db& db, const QDateTime& now, qlonglong fid, const QString& reply) {
-  db.exec(QStringLiteral("update sms_mess set fdatetime = ?, fstate = ?, ftype = ? where fid = ?"),
-          {now, sms_state::kSent, reply, fid});
+// Writes one journal entry into its row: the answer that came back, or an unknown outcome.
+void settleEntry(Db& db, const Clock& clock, const SendJournal::Entry& e) {
+  const QDateTime now = clock.now();
+  switch (e.answer) {
+    case Answer::Accepted:
+      db.exec(QStringLiteral("update sms_mess set fdatetime = ?, fstate = ?, ftype = ? where fid = ?"),
+              {now, sms_state::kSent, e.text, e.fid});
+      break;
+    case Answer::Refused:
+      countAttempt(db, now, e.fid, false, e.text.isNull() ? kEmptyText : e.text);
+      break;
+    case Answer::Error:
+      countAttempt(db, now, e.fid, false);
+      break;
+    case Answer::None:
+      countAttempt(db, now, e.fid, true);
+      break;
+  }
 }
 
 // Writes every journal entry into its row; throws at the first that cannot be written.
 void settle(Db& db, const Clock& clock, SendJournal& journal) {
   const auto entries = journal.entries();
   for (const SendJournal::Entry& e : entries) {
-    const QDateTime now = clock.now();
-    if (e.accepted)
-      markSent(db, now, e.fid, e.reply);
-    else
-      countAttempt(db, now, e.fid, true);
+    settleEntry(db, clock, e);
     journal.forget(e.fid);
   }
+}
+
+// The answer goes into the journal first, so a row update that fails (a lock another program
+// holds) leaves it for the next tick instead of an unknown outcome.
+void record(Db& db, const Clock& clock, SendJournal& journal, qlonglong fid, Answer answer, const QString& text,
+            DispatchResult& r) {
+  try {
+    journal.answered(fid, answer, text);
+  } catch (const std::exception& e) {
+    // Still kept in memory; the row update below usually makes the entry moot.
+    r.detail += QStringLiteral(" (journal: ") + QString::fromUtf8(e.what()) + QLatin1Char(')');
+  }
+  settleEntry(db, clock, {fid, answer, text});
+  journal.forget(fid);
 }
 
 }  // namespace
@@ -93,38 +127,30 @@ DispatchResult dispatchTick(Db& db, const Clock& clock, SmsGateway& gateway, con
       reply = gateway.send(settings.user, settings.password, product, phone, text + settings.signature);
     } catch (const GatewayFailure& e) {
       r.detail = e.text();
-      if (e.kind() == GatewayFailure::NotReached) {
-        journal.forget(fid);
-        r.kind = DispatchResult::GatewayDown;
-        return r;
+      switch (e.kind()) {
+        case GatewayFailure::NotReached:
+          journal.forget(fid);
+          r.kind = DispatchResult::GatewayDown;
+          return r;
+        case GatewayFailure::BadStatus:
+          r.kind = DispatchResult::GatewayError;
+          record(db, clock, journal, fid, Answer::Error, e.text(), r);
+          return r;
+        case GatewayFailure::Unanswered:
+          r.kind = DispatchResult::Unanswered;
+          settleEntry(db, clock, {fid, Answer::None, {}});
+          journal.forget(fid);
+          return r;
       }
-      const bool unknown = e.kind() == GatewayFailure::Unanswered;
-      r.kind = unknown ? DispatchResult::Unanswered : DispatchResult::GatewayError;
-      countAttempt(db, clock.now(), fid, unknown);
-      journal.forget(fid);
-      return r;
     }
     r.detail = reply;
-    const QDateTime now = clock.now();
     if (smsgw::accepted(reply)) {
       r.kind = DispatchResult::Sent;
-      try {
-        journal.accepted(fid, reply);
-      } catch (const std::exception& e) {
-        // Still kept in memory; the row update below usually makes the entry moot.
-        r.detail = reply + QStringLiteral(" (journal: ") + QString::fromUtf8(e.what()) + QLatin1Char(')');
-      }
-      markSent(db, now, fid, reply);
-    } else if (n >= 3) {
-      db.exec(QStringLiteral("update sms_mess set fdatetime = ?, fstate = ?, ftype = ? where fid = ?"),
-              {now, sms_state::kFailed, reply, fid});
-      r.kind = DispatchResult::Failed;
+      record(db, clock, journal, fid, Answer::Accepted, reply, r);
     } else {
-      db.exec(QStringLiteral("update sms_mess set fdatetime = ?, fcount = ?, ftype = ? where fid = ?"),
-              {now, n + 1, reply, fid});
-      r.kind = DispatchResult::Retry;
+      r.kind = n >= 3 ? DispatchResult::Failed : DispatchResult::Retry;
+      record(db, clock, journal, fid, Answer::Refused, reply, r);
     }
-    journal.forget(fid);
   } catch (const std::exception& e) {
     r.kind = DispatchResult::Error;
     r.detail = QString::fromUtf8(e.what());

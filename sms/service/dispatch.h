@@ -33,9 +33,12 @@ struct DispatchResult {
 // No message the gateway may have taken goes out twice: the submission is journalled before it
 // leaves, and a tick first writes what the journal still holds (an acceptance whose row update
 // failed, or a submission whose outcome never came, from this run or one that crashed) into the
-// rows; while that fails, nothing new is sent. A submission whose outcome is unknown counts as an
-// attempt and fails the row ("重发" at the desk sends it again on purpose). Every attempt
-// re-stamps fdatetime, so a message that keeps failing goes behind the others.
+// rows; while that fails, nothing new is sent. The journal keeps the answer that came back
+// (accepted, refused, an error status) until its row holds it; only a submission that got no
+// answer has an unknown outcome, which counts as an attempt and fails the row ("重发" at the desk
+// sends it again on purpose). A submission whose journal entry cannot be saved is not made: the
+// row stays waiting. Every attempt re-stamps fdatetime, so a message that keeps failing goes
+// behind the others.
 DispatchResult dispatchTick(Db& db, const Clock& clock, SmsGateway& gateway, const SmsSettings& settings,
                             QString& currentProductId, SendJournal& journal);
 

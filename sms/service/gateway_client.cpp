@@ -61,7 +61,16 @@ QByteArray requestBytes(const GatewayAddress& at, const QByteArray& target) {
 
 bool accepted(const QString& reply) { return reply.startsWith(QLatin1String("1,")); }
 
-bool parseResponse(const QByteArray& bytes, bool atEnd, HttpReply* out) {
+QString replyText(const QByteArray& body) {
+  qsizetype end = 0;
+  while (end < body.size() && body[end] != '\r' && body[end] != '\n') ++end;
+  QString text = gbk::decode(body.left(end));
+  if (text.size() > kReplyChars) text.truncate(kReplyChars);
+  return text;
+}
+
+bool parseResponse(const QByteArray& bytes, bool atEnd, HttpReply* out, bool clipped) {
+  atEnd = atEnd || clipped;
   qsizetype headEnd = bytes.indexOf("\r\n\r\n");
   qsizetype bodyStart = headEnd + 4;
   if (headEnd < 0) {
@@ -69,6 +78,7 @@ bool parseResponse(const QByteArray& bytes, bool atEnd, HttpReply* out) {
     bodyStart = headEnd + 2;
   }
   if (headEnd < 0) {
+    if (clipped) throw GatewayFailure(QStringLiteral("answer head longer than %1 bytes").arg(kAnswerBound));
     if (atEnd) throw GatewayFailure(bytes.isEmpty() ? QStringLiteral("no answer") : QStringLiteral("incomplete answer"));
     return false;
   }
@@ -89,7 +99,7 @@ bool parseResponse(const QByteArray& bytes, bool atEnd, HttpReply* out) {
   }
   const QByteArray body = bytes.mid(bodyStart);
   if (length >= 0) {
-    if (body.size() < length) {
+    if (body.size() < length && !clipped) {
       if (atEnd) throw GatewayFailure(QStringLiteral("answer cut short"));
       return false;
     }
@@ -132,13 +142,19 @@ QString HttpSmsGateway::exchange(const QByteArray& target) {
     if (!sock.waitForBytesWritten(left()))
       throw GatewayFailure(QStringLiteral("sending to %1 failed: %2").arg(where, sock.errorString()));
 
+  // Never more than the bound, in the socket's buffer or here.
+  sock.setReadBufferSize(smsgw::kAnswerBound);
   QByteArray got;
   smsgw::HttpReply reply;
   for (;;) {
-    got += sock.readAll();
+    got += sock.read(smsgw::kAnswerBound - got.size());
+    if (got.size() >= smsgw::kAnswerBound) {
+      smsgw::parseResponse(got, true, &reply, true);
+      break;
+    }
     if (sock.state() != QAbstractSocket::ConnectedState) {
-      got += sock.readAll();
-      smsgw::parseResponse(got, true, &reply);
+      got += sock.read(smsgw::kAnswerBound - got.size());
+      smsgw::parseResponse(got, true, &reply, got.size() >= smsgw::kAnswerBound);
       break;
     }
     if (smsgw::parseResponse(got, false, &reply)) break;
@@ -149,5 +165,5 @@ QString HttpSmsGateway::exchange(const QByteArray& target) {
   if (reply.status < 200 || reply.status > 299)
     throw GatewayFailure(QStringLiteral("%1 answered with status %2").arg(where).arg(reply.status),
                          GatewayFailure::BadStatus);
-  return gbk::decode(reply.body);
+  return smsgw::replyText(reply.body);
 }

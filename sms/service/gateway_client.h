@@ -22,7 +22,8 @@ class GatewayFailure : public std::runtime_error {
   Kind kind_;
 };
 
-// The two calls of the SMS gateway. Both return the whole reply body (GBK decoded) or throw GatewayFailure.
+// The two calls of the SMS gateway. Both return the reply text (the body's first line, GBK decoded
+// and clipped, see smsgw::replyText) or throw GatewayFailure.
 class SmsGateway {
  public:
   virtual ~SmsGateway() = default;
@@ -55,9 +56,17 @@ struct HttpReply {
 };
 // Parses a complete response (status line, headers, body). `complete` is false while more bytes are
 // needed: before the end of the headers, or before Content-Length bytes of body when that header is given.
-// `atEnd` says the peer has closed, so a body without Content-Length ends here.
+// `atEnd` says the peer has closed, so a body without Content-Length ends here. `clipped` says the
+// reading stopped at kAnswerBound: the body is what came so far.
 // Throws GatewayFailure on a malformed response.
-bool parseResponse(const QByteArray& bytes, bool atEnd, HttpReply* out);
+bool parseResponse(const QByteArray& bytes, bool atEnd, HttpReply* out, bool clipped = false);
+
+// No more of an answer is read: a gateway that sends megabytes costs no memory. Its first line is
+// all the programs keep of it.
+constexpr qsizetype kAnswerBound = 4096;
+// The reply text kept of a body: its first line, at most this many characters.
+constexpr qsizetype kReplyChars = 100;
+QString replyText(const QByteArray& body);
 
 }  // namespace smsgw
 

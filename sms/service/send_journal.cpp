@@ -3,13 +3,25 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <stdexcept>
+
+#include "store/file_write.h"
 
 namespace {
 
-const QByteArray kSending = "sending";
-const QByteArray kAccepted = "accepted";
+// The words of the file, by SendJournal::Answer.
+const QByteArray kAnswerWords[] = {"sending", "accepted", "refused", "error"};
+
+QByteArray wordOf(SendJournal::Answer a) { return kAnswerWords[int(a)]; }
+
+bool answerOf(const QByteArray& word, SendJournal::Answer* a) {
+  for (int i = 0; i < 4; ++i)
+    if (word == kAnswerWords[i]) {
+      *a = SendJournal::Answer(i);
+      return true;
+    }
+  return false;
+}
 
 QByteArray escaped(const QString& text) {
   QByteArray out;
@@ -51,12 +63,11 @@ SendJournal::SendJournal(QString path) : path_(std::move(path)) {
     bool ok = false;
     Entry e;
     e.fid = parts.value(0).toLongLong(&ok);
-    if (!ok || (parts.value(1) != kSending && parts.value(1) != kAccepted)) {
+    if (!ok || !answerOf(parts.value(1), &e.answer)) {
       problem_ = QStringLiteral("%1: line not understood: %2").arg(path_, QString::fromUtf8(line));
       continue;
     }
-    e.accepted = parts.value(1) == kAccepted;
-    e.reply = unescaped(parts.value(2));
+    e.text = unescaped(parts.value(2));
     entries_.removeIf([&](const Entry& x) { return x.fid == e.fid; });
     entries_.append(e);
   }
@@ -73,13 +84,19 @@ QString SendJournal::placeFor(const QString& configPath, const QString& lockPath
 
 void SendJournal::sending(qlonglong fid) {
   entries_.removeIf([&](const Entry& x) { return x.fid == fid; });
-  entries_.append({fid, false, {}});
-  save();
+  entries_.append({fid, Answer::None, {}});
+  try {
+    save();
+  } catch (...) {
+    // Not sent, so nothing to settle: an entry kept here would fail a message that never went out.
+    entries_.removeLast();
+    throw;
+  }
 }
 
-void SendJournal::accepted(qlonglong fid, const QString& reply) {
+void SendJournal::answered(qlonglong fid, Answer answer, const QString& text) {
   entries_.removeIf([&](const Entry& x) { return x.fid == fid; });
-  entries_.append({fid, true, reply});
+  entries_.append({fid, answer, text});
   save();
 }
 
@@ -90,12 +107,17 @@ void SendJournal::forget(qlonglong fid) {
 
 void SendJournal::save() {
   if (path_.isEmpty()) return;
-  QSaveFile f(path_);
-  if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error((path_ + QStringLiteral(": ") + f.errorString()).toStdString());
-  for (const Entry& e : entries_) {
-    QByteArray line = QByteArray::number(e.fid) + '\t' + (e.accepted ? kAccepted : kSending);
-    if (e.accepted) line += '\t' + escaped(e.reply);
-    f.write(line + '\n');
+  if (entries_.isEmpty()) {
+    // Removing takes no room, so a full disk cannot leave a settled entry behind.
+    if (QFile::exists(path_) && !QFile::remove(path_))
+      throw std::runtime_error((path_ + QStringLiteral(": cannot remove")).toStdString());
+    return;
   }
-  if (!f.commit()) throw std::runtime_error((path_ + QStringLiteral(": ") + f.errorString()).toStdString());
+  QByteArray out;
+  for (const Entry& e : entries_) {
+    out += QByteArray::number(e.fid) + '\t' + wordOf(e.answer);
+    if (e.answer != Answer::None) out += '\t' + escaped(e.text);
+    out += '\n';
+  }
+  file_write::replace(path_, out);
 }

@@ -4,17 +4,25 @@
 
 // Submissions whose outcome is not yet in their row of sms_mess, kept in memory and in a small
 // file, so that a message the gateway may have taken is never submitted blindly again: not after
-// a failed row update, not after a crash. The file is rewritten whole (write and rename) at every
-// change; it holds at most a few lines. An empty path keeps the journal in memory only.
+// a failed row update, not after a crash. The file is rewritten whole (file_write) at every change
+// and removed when the journal is empty; it holds at most a few lines. An empty path keeps the
+// journal in memory only.
 //
-// One line per entry: fid, a tab, "sending" or "accepted", and for an accepted one a tab and the
-// gateway's reply (tabs, line breaks and backslashes escaped).
+// One line per entry: fid, a tab, the answer ("sending" while none has come, "accepted",
+// "refused" or "error"), and for an answer a tab and its text (tabs, line breaks and backslashes
+// escaped).
 class SendJournal {
  public:
+  enum class Answer {
+    None,      // the request may have gone out, its outcome is unknown
+    Accepted,  // the gateway took it; text: its reply
+    Refused,   // the gateway answered without taking it; text: its reply
+    Error,     // the gateway answered with an error status; text: that status
+  };
   struct Entry {
     qlonglong fid = 0;
-    bool accepted = false;  // false: the request may have gone out, its outcome is unknown
-    QString reply;          // the gateway's reply when accepted
+    Answer answer = Answer::None;
+    QString text;
     bool operator==(const Entry&) const = default;
   };
 
@@ -30,12 +38,13 @@ class SendJournal {
   QString problem() const { return problem_; }
 
   // Before a submission goes out. Throws std::runtime_error when the file cannot be written: then
-  // nothing may be sent.
+  // nothing may be sent, and the entry is not kept.
   void sending(qlonglong fid);
-  // The gateway took it. Kept in memory even when the file cannot be written (then it throws).
-  void accepted(qlonglong fid, const QString& reply);
+  // The gateway's answer. Kept in memory even when the file cannot be written (then it throws),
+  // until the row holds it.
+  void answered(qlonglong fid, Answer answer, const QString& text);
   // The row holds the outcome now. Throws when the file cannot be written (the entry is gone from
-  // memory all the same; the file keeps it until the next successful write).
+  // memory all the same; an empty journal removes its file, which needs no room on the disk).
   void forget(qlonglong fid);
 
  private:

@@ -19,15 +19,14 @@ SmsSettings readSmsSettings(const IniFile& ini, const QString& keyFile) {
   s.autoSend = ini.read(QStringLiteral("fautosend")) == QLatin1String("1");
   s.onlyMarketing = ini.read(QStringLiteral("smsonlyyx")) == QLatin1String("1");
   s.gateway.host = ini.read(QStringLiteral("smshost"));
-  const QString port = ini.read(QStringLiteral("smsport"), QStringLiteral("8800"));
-  bool ok = false;
-  const uint p = port.toUInt(&ok);
-  if (ok && p > 0 && p <= 65535) {
-    s.gateway.port = quint16(p);
-  } else {
-    if (!s.problem.isEmpty()) s.problem += QLatin1String("; ");
-    s.problem += QStringLiteral("smsport is not a port number: ") + port;
+  const QString port = ini.read(QStringLiteral("smsport")).trimmed();
+  bool ok = port.isEmpty();
+  if (!ok) {
+    const uint p = port.toUInt(&ok);
+    ok = ok && p > 0 && p <= 65535;
+    if (ok) s.gateway.port = quint16(p);
   }
+  if (!ok) s.refusal = QStringLiteral("smsport: %1 is not a port number (1 to 65535)").arg(port);
   return s;
 }
 

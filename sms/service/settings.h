@@ -20,10 +20,12 @@ struct SmsSettings {
   bool onlyMarketing = false;  // smsonlyyx == "1"
   GatewayAddress gateway;      // smshost, smsport
   QString problem;             // why a key could not be read (empty when all went well)
+  QString refusal;             // a key Textpost must not start with (a bad smsport); empty when none
   QString journalPath;         // the send journal (see SendJournal); empty keeps it in memory only
 };
 
 // Reads the keys above. A sealed password that does not open with this machine's key reads as
-// empty (the start check then refuses) and the reason goes into `problem`; so does a bad smsport.
+// empty (the start check then refuses) and the reason goes into `problem`. An smsport that is not
+// a port number goes into `refusal`, not replaced by the default: the program must not start.
 SmsSettings readSmsSettings(const IniFile& ini, const QString& keyFile);
 SmsSettings readSmsSettings(const IniFile& ini);

@@ -91,6 +91,12 @@ TEST(DeskCommandLine, BusinessReportPrintsAndQueuesForSmsphone) {
   EXPECT_EQ(c.p.db->rows("select fphone, ftype, fadg, fstate from sms_mess order by fid"),
             (QList<Row>{{"13800000001", "营业短信", "676766", "等待发送"}, {"13800000002", "营业短信", "676766", "等待发送"}}));
 
+  // A template that yields nothing is refused as the dialog refuses it; nothing is queued.
+  writeGbkLines(c.p.path("message.txt"), {"no such entry"});
+  EXPECT_EQ(c.run({"--business-report", "--send"}), 1);
+  EXPECT_TRUE(c.err.contains("请先录入发送内容模板")) << c.err.toStdString();
+  EXPECT_EQ(c.p.db->value("select count(*) from sms_mess"), "2");
+
   QFile::remove(c.p.path("message.txt"));
   EXPECT_EQ(c.run({"--business-report"}), 1);
   EXPECT_TRUE(c.err.contains("message.txt")) << c.err.toStdString();

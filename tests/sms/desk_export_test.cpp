@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFileInfo>
 #include <QProcess>
@@ -92,4 +93,22 @@ TEST(DeskExport, AMessageLongerThanACellIsCutAndTheOtherRowsKept) {
             "exported 2 row(s) to " + p.path("cli.xlsx") + " (sheet DBGrid1); 1 cell(s) longer than 32767 characters cut to fit");
   EXPECT_EQ(readXlsx(p.path("cli.xlsx")).value(3), "乙|13800000002|短|2026-12-15 10:00:00|已发送");
   qunsetenv("PARLOUR_EXPORT_DIR");
+}
+
+// Exports hold phones and codes: the file is its owner's alone, and so is a folder the export makes.
+TEST(DeskExport, FilesAndTheirFolderAreTheOwnersAlone) {
+  TempParlour p;
+  const QString folder = p.path("private/exports");
+  qputenv("PARLOUR_EXPORT_DIR", folder.toUtf8());
+  const QString file = exportPath(QStringLiteral("DBGrid1"), QDateTime(QDate(2026, 12, 15), QTime(14, 0)));
+  qunsetenv("PARLOUR_EXPORT_DIR");
+  writeXlsx(file, SheetData{QStringLiteral("DBGrid1"), {"电话号码"}, {{"13800000001"}}});
+  auto mode = [](const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 0777;
+  };
+  EXPECT_EQ(mode(folder), 0700u);
+  EXPECT_EQ(mode(file), 0600u);
+  EXPECT_EQ(readXlsx(file), (QStringList{"DBGrid1", "电话号码", "13800000001"}));
 }

@@ -122,3 +122,21 @@ TEST(GatewayClient, SlowGatewayIsBoundedByTheTotalTimeOut) {
   HttpSmsGateway patient(slow.address(), {300, 5000});
   EXPECT_EQ(patient.balance("u", "p"), QStringLiteral("1000"));
 }
+
+// A gateway that answers megabytes: no more than the bound is read, and the reply text is the
+// answer's first line, clipped.
+TEST(GatewayClient, AnswerIsReadToItsBoundAndItsFirstLineKept) {
+  SimProcess huge({"--mode", "huge", "--answer-bytes", "5242880"});
+  HttpSmsGateway gw(huge.address());
+  EXPECT_EQ(gw.send("u", "p", "676766", "13800000001", "x"), QStringLiteral("1,1"));
+  EXPECT_EQ(gw.balance("u", "p"), QStringLiteral("1000"));
+
+  SimProcess longRefusal({"--mode", "refuse", "--refuse-reply", QString(300, QLatin1Char('e')) + "\nsecond line"});
+  HttpSmsGateway refusing(longRefusal.address());
+  EXPECT_EQ(refusing.send("u", "p", "676766", "13800000001", "x"), QString(smsgw::kReplyChars, QLatin1Char('e')));
+
+  // A head that does not end within the bound is no answer.
+  smsgw::HttpReply r;
+  EXPECT_THROW(smsgw::parseResponse("HTTP/1.0 200 OK\r\nX: " + QByteArray(smsgw::kAnswerBound, 'h'), true, &r, true),
+               GatewayFailure);
+}

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <optional>
 
 #include "common/headless_operator.h"
 #include "common/log.h"
@@ -13,6 +14,7 @@
 #include "store/config.h"
 #include "store/secret.h"
 #include "tests/sms/sms_support.h"
+#include "tests/support/read_only_path.h"
 #include "tests/support/temp_parlour.h"
 
 namespace {
@@ -144,7 +146,57 @@ TEST(TextpostHeadless, HugeGatewayAnswerIsClippedOnTheConsole) {
   const QString text = QString::fromUtf8(printed);
   EXPECT_LT(printed.size(), 600) << printed.left(600).constData();
   EXPECT_TRUE(text.contains(QStringLiteral("balance watch skipped: ")));
-  EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("x…\\(\\d+ bytes\\)\n")))) << text.toStdString();
+  // Only the answer's first line, clipped, ever reaches the program; the megabytes are never read.
+  EXPECT_TRUE(text.contains(QString(smsgw::kReplyChars, QLatin1Char('x')))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QString(smsgw::kReplyChars + 1, QLatin1Char('x')))) << text.toStdString();
+}
+
+// What Textpost cannot work with is refused at the start, with the reason, before it writes
+// connect.ini or makes a key.
+TEST(TextpostHeadless, BadStartIsRefusedBeforeAnythingIsWritten) {
+  const struct {
+    const char* name;
+    QList<std::pair<const char*, const char*>> keys;
+    bool badDatabase;
+    bool readOnlyDatabase;
+    const char* reason;
+  } cases[] = {
+      {"smsport not a number", {{"smsport", "x80"}}, false, false, "smsport: x80 is not a port number"},
+      {"smsport 0", {{"smsport", "0"}}, false, false, "smsport: 0 is not a port number"},
+      {"smsport out of range", {{"smsport", "70000"}}, false, false, "smsport: 70000 is not a port number"},
+      {"database that does not open", {}, true, false, "does not exist"},
+      {"database file read-only", {}, false, true, "can be read but not written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempParlour p;
+    IniFile ini(p.path("connect.ini"));
+    ini.write("connectstring", c.badDatabase ? QString(QStringLiteral("Provider=SQLite;Data Source=") + p.path("none.db"))
+                                             : p.connectString());
+    ini.write("smspwd", "plain-secret");
+    for (const auto& [k, v] : c.keys) ini.write(QString::fromLatin1(k), QString::fromLatin1(v));
+    std::optional<ReadOnlyPath> readOnly;
+    if (c.readOnlyDatabase) {
+      readOnly.emplace(p.path("parlour.db"));
+      if (!readOnly->ok()) GTEST_SKIP() << readOnly->why().toStdString();
+    }
+    QFile before(ini.path());
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray content = before.readAll();
+    before.close();
+    QProcessEnvironment env = lockDir(p.dir.path());
+    env.insert("PARLOUR_KEY_FILE", p.path("machine.key"));
+    QProcess textpost;
+    textpost.setProcessEnvironment(env);
+    textpost.start(TEXTPOST, {"--headless", "--config", ini.path()});
+    ASSERT_TRUE(textpost.waitForFinished(20000));
+    EXPECT_EQ(textpost.exitCode(), 1);
+    const QString err = QString::fromUtf8(textpost.readAllStandardError());
+    EXPECT_TRUE(err.contains(QString::fromUtf8(c.reason))) << err.toStdString();
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    EXPECT_EQ(before.readAll(), content) << "connect.ini untouched";
+    EXPECT_FALSE(QFile::exists(p.path("machine.key"))) << "no key made";
+  }
 }
 
 TEST(TextpostHeadless, PlainPasswordIsSealedAndAnUnopenedOneSaysWhy) {

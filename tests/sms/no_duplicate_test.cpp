@@ -35,14 +35,24 @@ Row outcome(TempParlour& p, const QString& fid) {
   return p.db->rows(QStringLiteral("select fstate, fcount, ftype from sms_mess where fid = ?"), {fid}).value(0);
 }
 
-// The real gateway client; right after the gateway's answer another program locks the database.
+// The real gateway client; right after the gateway's answer (a reply or an error status) another
+// program locks the database.
 class LockAfterAnswer final : public SmsGateway {
  public:
   LockAfterAnswer(HttpSmsGateway& real, QString file) : real_(real), file_(std::move(file)) {}
   QString send(const QString& u, const QString& pw, const QString& id, const QString& m, const QString& t) override {
-    const QString reply = real_.send(u, pw, id, m, t);
-    if (!holder) holder = std::make_unique<LockHolder>(file_);
+    QString reply;
+    try {
+      reply = real_.send(u, pw, id, m, t);
+    } catch (const GatewayFailure&) {
+      lock();
+      throw;
+    }
+    lock();
     return reply;
+  }
+  void lock() {
+    if (!holder) holder = std::make_unique<LockHolder>(file_);
   }
   QString balance(const QString& u, const QString& pw) override { return real_.balance(u, pw); }
   std::unique_ptr<LockHolder> holder;
@@ -92,7 +102,7 @@ TEST(NoDuplicate, AcceptanceKeptWhileTheDatabaseIsLockedAndWrittenFirst) {
   for (int tick = 0; tick < 3; ++tick) {
     SCOPED_TRACE(tick);
     EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current, journal).kind, DispatchResult::Error);
-    EXPECT_EQ(journal.entries(), (QList<SendJournal::Entry>{{a.toLongLong(), true, QStringLiteral("1,1")}}));
+    EXPECT_EQ(journal.entries(), (QList<SendJournal::Entry>{{a.toLongLong(), SendJournal::Answer::Accepted, QStringLiteral("1,1")}}));
     EXPECT_EQ(SendJournal(journal.path()).entries(), journal.entries()) << "a crash now would not lose it";
   }
   gw.holder->release();
@@ -102,6 +112,43 @@ TEST(NoDuplicate, AcceptanceKeptWhileTheDatabaseIsLockedAndWrittenFirst) {
   EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current, journal).kind, DispatchResult::Idle);
   EXPECT_EQ(sim.accepted(), (QStringList{QStringLiteral("13800000001 one【店】"), QStringLiteral("13800000002 two【店】")}));
   EXPECT_TRUE(SendJournal(journal.path()).entries().isEmpty());
+}
+
+// The gateway answers without taking the message while another program holds the database longer
+// than Textpost waits: the answer stays in the journal until the row holds it, so the message is
+// counted as one refused attempt and stays waiting, not failed as if its outcome were unknown.
+TEST(NoDuplicate, RefusalKeptWhileTheDatabaseIsLocked) {
+  const struct {
+    const char* name;
+    QStringList sim;
+    SendJournal::Answer answer;
+    Row row;  // fstate, fcount, ftype
+  } cases[] = {
+      {"error status", {"--error-phone", "13800000001"}, SendJournal::Answer::Error, {"等待发送", "1", "会员验证"}},
+      {"refused", {"--mode", "refuse"}, SendJournal::Answer::Refused, {"等待发送", "1", "-1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempParlour p;
+    p.db->setLockWait(100);
+    SimProcess sim(c.sim);
+    HttpSmsGateway real(sim.address());
+    LockAfterAnswer gw(real, p.path(QStringLiteral("parlour.db")));
+    SendJournal journal(p.path(QStringLiteral("textpost.journal")));
+    const QString a = queue(p, "13800000001", "one", "2026-12-15 13:00:00");
+    QString current;
+    EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current, journal).kind, DispatchResult::Error);
+    ASSERT_EQ(journal.entries().size(), 1);
+    EXPECT_EQ(journal.entries()[0].answer, c.answer);
+    EXPECT_EQ(SendJournal(journal.path()).entries(), journal.entries()) << "a crash now would not lose it";
+    gw.holder->release();
+    // An older message, so the next tick settles the first one and then sends this one.
+    queue(p, "13800000002", "two", "2026-12-15 12:00:00");
+    p.clock.advanceSeconds(1);
+    dispatchTick(*p.db, p.clock, gw, account(), current, journal);
+    EXPECT_EQ(outcome(p, a), c.row);
+    EXPECT_TRUE(journal.entries().isEmpty());
+  }
 }
 
 // A run that died between a submission and its row update leaves the journal behind; the next
@@ -180,4 +227,18 @@ TEST(NoDuplicate, JournalLivesBesideConnectIniUnlessThatFolderTakesNoFile) {
   ReadOnlyPath readOnly(dir.path());
   if (!readOnly.ok()) GTEST_SKIP() << readOnly.why().toStdString();
   EXPECT_EQ(SendJournal::placeFor(config, lock), QStringLiteral("/run/lock/textpost-x.journal"));
+}
+
+// A 5 MB answer of the gateway leaves its first line in the row, not the megabytes.
+TEST(NoDuplicate, HugeAnswerStoresItsStatusLineOnly) {
+  TempParlour p;
+  SimProcess sim({"--mode", "huge"});
+  HttpSmsGateway gw(sim.address());
+  SendJournal journal(p.path(QStringLiteral("textpost.journal")));
+  const QString a = queue(p, "13800000001", "one", "2026-12-15 13:00:00");
+  QString current;
+  const DispatchResult r = dispatchTick(*p.db, p.clock, gw, account(), current, journal);
+  EXPECT_EQ(r.kind, DispatchResult::Sent);
+  EXPECT_EQ(r.detail, QStringLiteral("1,1"));
+  EXPECT_EQ(outcome(p, a), (Row{"已发送", "0", "1,1"}));
 }

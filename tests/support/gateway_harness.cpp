@@ -18,6 +18,12 @@ void ensureTestApplication() {
   static QCoreApplication app(argc, argv);
 }
 
+quint16 freeUdpPort() {
+  QUdpSocket s;
+  s.bind(QHostAddress::LocalHost, 0);
+  return s.localPort();
+}
+
 QByteArray awaitDatagram(QUdpSocket& socket, int timeoutMs) {
   QEventLoop loop;
   auto arrived = QObject::connect(&socket, &QUdpSocket::readyRead, &loop, &QEventLoop::quit);

@@ -15,6 +15,8 @@
 
 // The handler runs on the event loop; a test binary without its own application gets one.
 void ensureTestApplication();
+// A loopback UDP port free a moment ago, for gatewayport (which takes no 0).
+quint16 freeUdpPort();
 // Pumps the event loop until a datagram is waiting on the socket; "" after timeoutMs.
 QByteArray awaitDatagram(QUdpSocket& socket, int timeoutMs = 2000);
 

@@ -3,6 +3,21 @@
 #include "tools/parlour-db/demo_parlour.h"
 #include "store/schema.h"
 
+#include <QFile>
+
+namespace {
+
+// The tests never touch the machine's own key (/etc/parlour/machine.key): the run gets one of its
+// own, which the programs it starts inherit.
+const bool kTestMachineKey = [] {
+  static QTemporaryDir keys;
+  if (qEnvironmentVariableIsEmpty("PARLOUR_KEY_FILE"))
+    qputenv("PARLOUR_KEY_FILE", QFile::encodeName(keys.filePath(QStringLiteral("machine.key"))));
+  return true;
+}();
+
+}  // namespace
+
 TempParlour::TempParlour(bool withDemo) {
   db = schema::createSqlite(path(QStringLiteral("parlour.db")), clock);
   if (withDemo) addDemoParlour(*db);

@@ -1,12 +1,14 @@
 // Stand-in of the SMS gateway on loopback for tests and the demo.
 //
-// smsgate-sim [--port N] [--mode accept|refuse|error|slow] [--delay-ms N] [--balance TEXT]
-//             [--refuse-reply TEXT] [--error-phone MOBILE] [--log FILE]
+// smsgate-sim [--port N] [--mode accept|refuse|error|slow|huge] [--delay-ms N] [--balance TEXT]
+//             [--refuse-reply TEXT] [--error-phone MOBILE] [--log FILE] [--answer-bytes N]
 //
 // Answers "/sendXSms.do" and "/balance.do" (HTTP/1.0, one request per connection). Prints
 // "listening on 127.0.0.1:PORT" first, then one line per accepted message, "PHONE TEXT"
 // (content decoded from UTF-8), to standard output or to the --log file. A message to the
-// --error-phone number is answered with status 500 whatever the mode.
+// --error-phone number is answered with status 500 whatever the mode. Mode huge accepts each
+// message and streams --answer-bytes (default 5 MB) of text after the reply line, without a
+// Content-Length, until the client hangs up.
 #include <QCoreApplication>
 #include <QFile>
 #include <QHostAddress>
@@ -14,6 +16,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 #include "common/program_options.h"
 
@@ -27,6 +30,7 @@ struct Options {
   QByteArray refuseReply = "-1";
   QString logFile;
   QString errorPhone;
+  qint64 answerBytes = 5 * 1024 * 1024;
 };
 
 QByteArray formDecode(QByteArray v) {
@@ -90,11 +94,31 @@ class Sim : public QObject {
     buffers_.remove(s);
     const QByteArray target = requestLine.value(1);
     const QByteArray reply = answer(target);
-    if (o_.mode == QLatin1String("slow") && o_.delayMs > 0) {
+    if (o_.mode == QLatin1String("huge") && reply.startsWith("HTTP/1.0 200")) {
+      stream(s, reply);
+    } else if (o_.mode == QLatin1String("slow") && o_.delayMs > 0) {
       QTimer::singleShot(o_.delayMs, s, [s, reply] { write(s, reply); });
     } else {
       write(s, reply);
     }
+  }
+
+  // The reply line, then answerBytes of filler a piece at a time, as a runaway server would.
+  void stream(QTcpSocket* s, const QByteArray& reply) {
+    const qsizetype head = reply.indexOf("Content-Length:");
+    QByteArray start = reply.left(head) + reply.mid(reply.indexOf("\r\n", head) + 2);
+    s->write(start + "\r\n");
+    auto left = std::make_shared<qint64>(o_.answerBytes);
+    auto more = [s, left] {
+      while (*left > 0 && s->bytesToWrite() < 256 * 1024) {
+        const qint64 n = std::min<qint64>(*left, 64 * 1024);
+        s->write(QByteArray(n, 'x'));
+        *left -= n;
+      }
+      if (*left == 0 && s->bytesToWrite() == 0) s->disconnectFromHost();
+    };
+    connect(s, &QTcpSocket::bytesWritten, s, more);
+    more();
   }
 
   static void write(QTcpSocket* s, const QByteArray& bytes) {
@@ -127,8 +151,8 @@ class Sim : public QObject {
 };
 
 const char kUsage[] =
-    "usage: smsgate-sim [--port N] [--mode accept|refuse|error|slow] [--delay-ms N] [--balance TEXT]\n"
-    "                   [--refuse-reply TEXT] [--error-phone MOBILE] [--log FILE]\n"
+    "usage: smsgate-sim [--port N] [--mode accept|refuse|error|slow|huge] [--delay-ms N] [--balance TEXT]\n"
+    "                   [--refuse-reply TEXT] [--error-phone MOBILE] [--log FILE] [--answer-bytes N]\n"
     "       smsgate-sim --help | --version";
 
 int usage() {
@@ -155,10 +179,11 @@ int main(int argc, char** argv) {
     else if (a == QLatin1String("--refuse-reply")) o.refuseReply = v.toUtf8();
     else if (a == QLatin1String("--log")) o.logFile = v;
     else if (a == QLatin1String("--error-phone")) o.errorPhone = v;
+    else if (a == QLatin1String("--answer-bytes")) o.answerBytes = v.toLongLong(&ok);
     else return usage();
     if (!ok) return usage();
   }
-  if (!QStringList{"accept", "refuse", "error", "slow"}.contains(o.mode)) return usage();
+  if (!QStringList{"accept", "refuse", "error", "slow", "huge"}.contains(o.mode)) return usage();
   Sim sim(o);
   if (!sim.listen()) return 1;
   return app.exec();

@@ -8,15 +8,10 @@
 #include "store/config.h"
 #include "store/gbk.h"
 #include "store/vocabulary/rooms.h"
+#include "tests/support/gateway_harness.h"
 #include "tests/support/temp_parlour.h"
 
 namespace {
-
-quint16 freeUdpPort() {
-  QUdpSocket s;
-  s.bind(QHostAddress::LocalHost, 0);
-  return s.localPort();
-}
 
 // Roomlink as installed, headless and collecting; PARLOUR_ABORT_AFTER_STATEMENT makes it die
 // right after that statement of a datagram's transaction, as a kill at that write would.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "store/secret.h"
+
 #include <QCryptographicHash>
 #include <QNetworkDatagram>
 
@@ -152,7 +154,7 @@ TEST(Exchange, SecretFieldIsDigestedInRecordsAndMaskedOnTheConsole) {
   const QString request = QStringLiteral("101#0#09#1#M0001#x#y#654321#z#");
   const QByteArray reply = h.send(request);
   EXPECT_TRUE(gbk::decode(reply).contains(QStringLiteral("secret 654321"))) << "the handler gets the clear secret";
-  const QString digest = QString::fromLatin1(QCryptographicHash::hash("654321", QCryptographicHash::Sha256).toHex());
+  const QString digest = QString::fromLatin1(secret::keyedDigest("654321"));
   EXPECT_EQ(cmdata(p).value(0).value(0), QStringLiteral("101#0#09#1#M0001#x#y#") + digest + QStringLiteral("#z#"));
   EXPECT_TRUE(h.console.lines().value(1).startsWith(QStringLiteral("接收：101#0#09#1#M0001#x#y#******#z#-----发送：")));
 

@@ -125,7 +125,7 @@ struct OneShot {
     ensureTestApplication();
     terminal.bind(QHostAddress::LocalHost, 0);
     ini.write(QStringLiteral("connectstring"), p.connectString());
-    ini.write(QStringLiteral("gatewayport"), QStringLiteral("0"));
+    ini.write(QStringLiteral("gatewayport"), QString::number(freeUdpPort()));
     ini.write(QStringLiteral("terminalport"), QString::number(terminal.localPort()));
   }
   Outcome run(QStringList args) { return roomlink(args << QStringLiteral("--config") << ini.path()); }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "store/secret.h"
+
 #include <QCryptographicHash>
 
 #include "gateway/core/datagram_handler.h"
@@ -111,8 +113,11 @@ TEST(Reply, FramingEchoesUpToElevenBytes) {
 }
 
 TEST(Request, StoredAndShownForms) {
-  const QByteArray digest1 = QCryptographicHash::hash("1", QCryptographicHash::Sha256).toHex();
-  const QByteArray digestEmpty = QCryptographicHash::hash("", QCryptographicHash::Sha256).toHex();
+  const QByteArray digest1 = secret::keyedDigest("1");
+  const QByteArray digestEmpty = secret::keyedDigest("");
+  // Keyed with this machine's key: not the plain hash anyone can compute for every six-digit code.
+  EXPECT_NE(digest1, QCryptographicHash::hash("1", QCryptographicHash::Sha256).toHex());
+  EXPECT_EQ(digest1.size(), 64);
   const struct {
     QByteArray request, stored, shown;
   } cases[] = {

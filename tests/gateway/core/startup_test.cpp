@@ -13,6 +13,7 @@
 #include "store/config.h"
 #include "store/gbk.h"
 #include "tests/support/gateway_harness.h"
+#include "tests/support/read_only_path.h"
 
 namespace {
 
@@ -256,7 +257,7 @@ TEST(Startup, CollectionOffUnlessAutocjAndTheSchedulerAlwaysRuns) {
   for (const bool autocj : {false, true}) {
     SCOPED_TRACE(autocj);
     Installation i;
-    i.ini.write(QStringLiteral("gatewayport"), QStringLiteral("0"));
+    i.ini.write(QStringLiteral("gatewayport"), QString::number(freeUdpPort()));
     if (autocj) {
       i.ini.write(QStringLiteral("autocj"), QStringLiteral("1"));
       i.ini.write(QStringLiteral("autolp"), QStringLiteral("1"));
@@ -281,7 +282,7 @@ TEST(Startup, CollectionOffUnlessAutocjAndTheSchedulerAlwaysRuns) {
 TEST(Startup, CollectionServesTerminalsUntilStopped) {
   ensureTestApplication();
   Installation i;
-  i.ini.write(QStringLiteral("gatewayport"), QStringLiteral("0"));
+  i.ini.write(QStringLiteral("gatewayport"), QString::number(freeUdpPort()));
   QUdpSocket terminal;
   ASSERT_TRUE(terminal.bind(QHostAddress::LocalHost, 0));
   i.ini.write(QStringLiteral("terminalport"), QString::number(terminal.localPort()));
@@ -344,6 +345,64 @@ TEST(Startup, FailsWithTheReasonWhenTheDatabaseIsMissingOrBroken) {
   GatewayService service(i.p.clock, console, op, commandTable());
   EXPECT_THROW(service.startUp(i.ini, i.p.path(QStringLiteral("roomlink"))), DbError);
   EXPECT_FALSE(service.collecting());
+}
+
+// What can only fail later is refused at the start with its reason; what can be read past is.
+TEST(Startup, BadConnectIniIsRefusedOrReadPastAtTheStart) {
+  ensureTestApplication();
+  const QString port = QString::number(freeUdpPort());
+  const struct {
+    const char* name;
+    QList<std::pair<const char*, QString>> keys;
+    bool utf8Mark;
+    bool readOnlyDatabase;
+    const char* refusal;  // nullptr: starts
+    const char* line;     // a console line it must write
+  } cases[] = {
+      {"gateway port 0", {{"gatewayport", "0"}}, false, false, "gatewayport: 0 is not a port number", nullptr},
+      {"gateway port out of range", {{"gatewayport", "70000"}}, false, false, "gatewayport: 70000", nullptr},
+      {"terminal port 0", {{"gatewayport", port}, {"terminalport", "0"}}, false, false, "terminalport: 0", nullptr},
+      {"database file read-only", {{"gatewayport", port}}, false, true, "can be read but not written", nullptr},
+      {"blockphone not 11 digits", {{"gatewayport", port}, {"blockphone", "#"}}, false, false, nullptr,
+       "connect.ini blockphone=\"#\" is not an 11-digit number; ignored"},
+      {"UTF-8 byte-order mark", {{"gatewayport", port}, {"autocj", "1"}}, true, false, nullptr, "数据采集已开启"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Installation i;
+    for (const auto& [k, v] : c.keys) i.ini.write(QString::fromLatin1(k), v);
+    if (c.utf8Mark) {
+      QFile f(i.ini.path());
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      const QByteArray content = f.readAll();
+      f.close();
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("\xEF\xBB\xBF" + content);
+    }
+    std::optional<ReadOnlyPath> readOnly;
+    if (c.readOnlyDatabase) {
+      readOnly.emplace(i.p.path(QStringLiteral("parlour.db")));
+      if (!readOnly->ok()) GTEST_SKIP() << readOnly->why().toStdString();
+    }
+    MemoryConsole console;
+    ScriptedOperator op;
+    GatewayService service(i.p.clock, console, op, commandTable());
+    service.setListenAddress(QHostAddress::LocalHost);
+    if (c.refusal) {
+      try {
+        service.startUp(i.ini, i.p.path(QStringLiteral("roomlink")));
+        ADD_FAILURE() << "started";
+      } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.refusal))) << e.what();
+      }
+      EXPECT_FALSE(service.collecting());
+      continue;
+    }
+    ASSERT_TRUE(service.startUp(i.ini, i.p.path(QStringLiteral("roomlink"))));
+    EXPECT_TRUE(console.lines().contains(QString::fromUtf8(c.line))) << console.lines().join(QLatin1Char('\n')).toStdString();
+    for (const QString& line : console.lines()) EXPECT_FALSE(line.contains(QLatin1String("no [connect] section")));
+    EXPECT_TRUE(service.settings().blockPhone.isEmpty());
+  }
 }
 
 TEST(TickTimer, AnErrorEndsOnlyThatTick) {

@@ -33,7 +33,7 @@ struct Window {
   Window() {
     terminal.bind(QHostAddress::LocalHost, 0);
     ini.write(QStringLiteral("connectstring"), p.connectString());
-    ini.write(QStringLiteral("gatewayport"), QStringLiteral("0"));
+    ini.write(QStringLiteral("gatewayport"), QString::number(freeUdpPort()));
     ini.write(QStringLiteral("terminalport"), QString::number(terminal.localPort()));
     w = std::make_unique<roomlink::Tfmmain>(p.clock, op, commandTable());
     w->service().setListenAddress(QHostAddress::LocalHost);

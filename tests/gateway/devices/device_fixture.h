@@ -14,7 +14,7 @@ struct DeviceParlour {
     ensureTestApplication();
     terminal.bind(QHostAddress::LocalHost, 0);
     ini.write(QStringLiteral("connectstring"), p.connectString());
-    ini.write(QStringLiteral("gatewayport"), QStringLiteral("0"));
+    ini.write(QStringLiteral("gatewayport"), QString::number(freeUdpPort()));
     ini.write(QStringLiteral("terminalport"), QString::number(terminal.localPort()));
     for (const auto& [k, v] : keys) ini.write(k, v);
     service = std::make_unique<GatewayService>(p.clock, console, op, commandTable());

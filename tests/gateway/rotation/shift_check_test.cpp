@@ -3,6 +3,7 @@
 #include "store/config.h"
 #include "tests/gateway/rotation/rotation_fixture.h"
 #include "tests/support/read_only_path.h"
+#include "tests/support/tiny_filesystem.h"
 
 class ShiftCheckTest : public RotationTest {
  protected:
@@ -92,6 +93,52 @@ TEST_F(ShiftCheckTest, AFailedDateWriteDoesNotSwapAgainTheSameDay) {
   at(QStringLiteral("2026-12-17 02:00:05"));
   EXPECT_THROW(c.tick(), std::runtime_error);
   EXPECT_EQ(column("fbc"), QStringLiteral("早班 中班 晚班 固定班"));
+}
+
+// connect.ini cannot take fdate after the swap's commit (a full disk; a kill there is the same):
+// no success line, the old file stays whole, and a restart does not swap again that day: fdate
+// follows the day's swap recorded in the database once the file takes it.
+TEST_F(ShiftCheckTest, SwapIsMadeOnceADayWhateverHappensToConnectIni) {
+  const struct {
+    const char* name;
+    QByteArray ini;
+    const char* fdateAfter;
+  } cases[] = {
+      {"daily", "[connect]\r\nautohb=1\r\nfdate=2026-12-15\r\n", "2026-12-16"},
+      {"periodic", "[connect]\r\nfdshb=1\r\nfdatelong=7\r\nfdate=2026-12-16\r\n", "2026-12-23"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    exec(QStringLiteral("delete from zy_shiftswap"));
+    exec(QStringLiteral("update zy_yg set fbc = case fygid when '1' then '早班' when '3' then '晚班' else fbc end"));
+    console.clear();
+    TinyFilesystem fs;
+    if (!fs.ok()) GTEST_SKIP() << fs.why().toStdString();
+    ASSERT_TRUE(fs.put(QStringLiteral("connect.ini"), c.ini));
+    IniFile full(fs.path(QStringLiteral("connect.ini")));
+    fs.fillBlocks();
+    at(QStringLiteral("2026-12-16 02:00:05"));
+    {
+      ShiftCheck first = check(full);
+      EXPECT_THROW(first.tick(), std::runtime_error);
+    }
+    EXPECT_EQ(column("fbc"), QStringLiteral("晚班 中班 早班 固定班"));
+    EXPECT_TRUE(console.lines().isEmpty()) << "nothing reported that is not stored";
+    QFile file(full.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), c.ini);
+    file.close();
+    // Restarted, still full, then with room again: no second swap, fdate catches up.
+    at(QStringLiteral("2026-12-16 02:00:15"));
+    check(full).tick();
+    fs.makeRoom();
+    at(QStringLiteral("2026-12-16 02:00:25"));
+    check(full).tick();
+    check(full).tick();
+    EXPECT_EQ(column("fbc"), QStringLiteral("晚班 中班 早班 固定班"));
+    EXPECT_EQ(full.read(QStringLiteral("fdate")), QLatin1String(c.fdateAfter));
+    EXPECT_TRUE(console.lines().isEmpty());
+  }
 }
 
 TEST_F(ShiftCheckTest, BigBoardRankedByShiftQueuesMiddleThenLateBehindTheEarlyShift) {
