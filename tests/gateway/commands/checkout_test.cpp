@@ -223,7 +223,7 @@ TEST_F(Checkout, VoidedCodeStaysVoidAcrossARestart) {
 
 // A bill with half a clock added (count 0.5) totals 247.5: amounts compare as decimals.
 TEST_F(Checkout, HalfClockBillComparesAsDecimals) {
-  const QString shortText = QStringLiteral("会员卡：Ｈ００１余额为２４７，消费金额为２４７．５，余额不足以结账，结账失败");
+  const QString shortText = QStringLiteral("会员卡：Ｈ００１余额为２４７，消费金额为２４７。５，余额不足以结账，结账失败");
   const struct {
     const char* what;
     const char* balance;
