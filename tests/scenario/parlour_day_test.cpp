@@ -344,7 +344,9 @@ void runTheDay(bool deskWriter) {
   ASSERT_TRUE(end.isValid());
   day.startRoomlink(at(end.addSecs(-270)));
   EXPECT_EQ(day.deviceCommand("101#30#0#1#", 45000), QByteArray("101#30#0#1#"));
-  EXPECT_EQ(q("select fcz from zy_xfclient where fygid = '1'"), (QList<Row>{{"是"}}));
+  // The tick marks the line in the unit that sent the command; its commit follows the send.
+  EXPECT_EQ(day.awaitValue(QStringLiteral("select fcz from zy_xfclient where fygid = '1'"), QStringLiteral("是"), 5000),
+            QStringLiteral("是"));
   day.checkRules("five-minute reminder");
 
   // Half a clock added; the room's total asked.
