@@ -75,7 +75,7 @@ void ShiftCheck::swapOnce(const QString& kind, const QString& nextDate, const QS
     Db::Transaction unit(db_);
     claimed = db_.exec(QStringLiteral("insert into zy_shiftswap (fday, fkind, fdate, fdatetime) select ?, ?, ?, ? "
                                       "where not exists (select fid from zy_shiftswap where fday = ? and fkind = ?)"),
-                       {day, kind, nextDate, dateTimeText(clock_.now()), day, kind}) == 1;
+                       {day, kind, nextDate, clock_.now(), day, kind}) == 1;
     if (claimed) {
       swapAndRank(true, resetAdjustments, true);
       unit.commit();

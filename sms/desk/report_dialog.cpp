@@ -93,7 +93,7 @@ bool Tfmyymessage::fieldsFilled() {
     return false;
   }
   if (content_->toPlainText().isEmpty()) {
-    op_.inform(deskword::kInfoCaption, QStringLiteral("请先录入发送内容模板"));
+    op_.inform(deskword::kInfoCaption, report::kNoContent);
     return false;
   }
   return true;

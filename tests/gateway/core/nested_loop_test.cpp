@@ -48,7 +48,7 @@ TEST(NestedLoop, InsideAUnitRunsNoOtherUnitAndNoTick) {
   TempParlour p(true);
   IniFile ini(p.path(QStringLiteral("connect.ini")));
   ini.write(QStringLiteral("connectstring"), p.connectString());
-  ini.write(QStringLiteral("gatewayport"), QStringLiteral("0"));
+  ini.write(QStringLiteral("gatewayport"), QString::number(freeUdpPort()));
   QUdpSocket terminal;
   ASSERT_TRUE(terminal.bind(QHostAddress::LocalHost, 0));
   ini.write(QStringLiteral("terminalport"), QString::number(terminal.localPort()));

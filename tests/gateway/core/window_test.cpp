@@ -214,7 +214,7 @@ TEST(MainWindow, ASettingThatDoesNotReadIsShownOnTheConsoleAndInABox) {
   TempParlour p{true};
   IniFile ini{p.path(QStringLiteral("connect.ini"))};
   ini.write(QStringLiteral("connectstring"), p.connectString());
-  ini.write(QStringLiteral("gatewayport"), QStringLiteral("0"));
+  ini.write(QStringLiteral("gatewayport"), QString::number(freeUdpPort()));
   ini.write(QStringLiteral("ftqxd"), QString());
   ini.write(QStringLiteral("zbxbtime"), QStringLiteral("25:00"));
   ScriptedOperator op;
@@ -290,7 +290,7 @@ TEST(MainWindow, HeadOfficeFailureBoxOpensAfterTheReplyAndHoldsNothing) {
   ASSERT_TRUE(terminal.bind(QHostAddress::LocalHost, 0));
   IniFile ini{p.path(QStringLiteral("connect.ini"))};
   ini.write(QStringLiteral("connectstring"), p.connectString());
-  ini.write(QStringLiteral("gatewayport"), QStringLiteral("0"));
+  ini.write(QStringLiteral("gatewayport"), QString::number(freeUdpPort()));
   ini.write(QStringLiteral("terminalport"), QString::number(terminal.localPort()));
   common::MessageBoxOperator op;
   roomlink::Tfmmain w(p.clock, op, commandTable());
