@@ -140,9 +140,7 @@ if grep -q '^<<' "$demo/reminder.out"; then
 else
   echo "  终端 22 秒内没有收到提醒（Roomlink 每 20 秒查一次）。"
   grep -E '催钟' "$demo/roomlink.out" | sed 's/^/    Roomlink：/' || echo "    Roomlink 的记录里没有催钟。"
-  flag=$(q "select coalesce(fcz, '(空)') from zy_xfclient where froomname = '足疗101' and fsdstate = '上点' order by fid limit 1")
-  [ "$flag" = '(空)' ] &&
-    note "已知的故障：网关自己写入的上钟行催钟标记 fcz 为空（提醒只找 fcz = '否' 的行），所以没有催钟；修正另行合并。"
+  note "上钟行的催钟标记 fcz：$(q "select coalesce(fcz, '(空)') from zy_xfclient where froomname = '足疗101' and fsdstate = '上点' order by fid limit 1")"
 fi
 
 step "加钟：$tech 号技师在房间加一个钟" "101#0#11#0#J$(printf %04d "$tech")#1###"

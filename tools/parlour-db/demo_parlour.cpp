@@ -1,5 +1,7 @@
 #include "tools/parlour-db/demo_parlour.h"
 
+#include <QDateTime>
+
 #include "store/db.h"
 #include "store/vocabulary/flags.h"
 #include "store/vocabulary/rooms.h"
@@ -65,7 +67,7 @@ QStringList addDemoParlour(Db& db, const DemoOptions& options) {
   db.exec(QStringLiteral("insert into zy_dm (flzgz, fautolz, fczpb, fdm, fzd, fkfsb, fhxm, fhjxd, fbtime, fetime) "
                          "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
           {options.board, flag::kYes, flag::kNo, u("01"), flag::kNo, flag::kYes, flag::kYes, flag::kNo,
-           QStringLiteral("2000-01-01 10:00:00"), QStringLiteral("2000-01-02 02:00:00")});
+           QDateTime(QDate(2000, 1, 1), QTime(10, 0)), QDateTime(QDate(2000, 1, 2), QTime(2, 0))});
   db.exec(QStringLiteral("delete from zy_maxxfd"));
   db.exec(QStringLiteral("insert into zy_maxxfd (fmaxxfdid) values (?)"), {QStringLiteral("100000")});
   made << QStringLiteral("settings: board %1, immediate rotation, bill counter 100000").arg(options.board);

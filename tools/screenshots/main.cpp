@@ -175,7 +175,7 @@ void roomlinkPictures(Shooter& shot, const QString& iniPath, const Clock& clock)
 }
 
 void textpostPictures(Shooter& shot, const QString& iniPath, Db& db, const Clock& clock) {
-  const QString now = dateTimeText(clock.now());
+  const QDateTime now = clock.now();
   const struct {
     const char* name;
     const char* phone;
