@@ -95,15 +95,15 @@ void record(Db& db, const Clock& clock, SendJournal& journal, qlonglong fid, Ans
 
 }  // namespace
 
-DispatchResult dispatchTick(Db& db, const Clock& clock, SmsGateway& gateway, const SmsSettings& settings,
-                            QString& currentProductId, SendJournal& journal) {
-  DispatchResult r;
+bool prepareDispatch(Db& db, const Clock& clock, const SmsSettings& settings, QString& currentProductId,
+                     SendJournal& journal, PendingSend& send, DispatchResult& r) {
+  r = {};
   try {
     settle(db, clock, journal);
     QVariantList pickParams{sms_state::kWaiting};
     if (settings.onlyMarketing) pickParams << sms_product::kNotification;
     const QList<Row> picked = db.rows(pickStatement(db, settings.onlyMarketing), pickParams);
-    if (picked.isEmpty()) return r;
+    if (picked.isEmpty()) return false;
     const Row& row = picked.first();
     r.fid = row.value(0);
     const qlonglong fid = r.fid.toLongLong();
@@ -112,7 +112,7 @@ DispatchResult dispatchTick(Db& db, const Clock& clock, SmsGateway& gateway, con
       db.exec(QStringLiteral("update sms_mess set fdatetime = ?, fstate = ?, ftype = ?, fcount = 4 where fid = ?"),
               {clock.now(), sms_state::kFailed, sms_type::kBadNumber, fid});
       r.kind = DispatchResult::BadPhone;
-      return r;
+      return false;
     }
     const QString text = row.value(2);
     bool ok = false;
@@ -122,19 +122,46 @@ DispatchResult dispatchTick(Db& db, const Clock& clock, SmsGateway& gateway, con
     currentProductId = product;
 
     journal.sending(fid);
-    QString reply;
-    try {
-      reply = gateway.send(settings.user, settings.password, product, phone, text + settings.signature);
-    } catch (const GatewayFailure& e) {
-      r.detail = e.text();
-      switch (e.kind()) {
+    send = {fid, n, product, phone, text + settings.signature};
+    return true;
+  } catch (const std::exception& e) {
+    r.kind = DispatchResult::Error;
+    r.detail = QString::fromUtf8(e.what());
+  }
+  return false;
+}
+
+SendOutcome callGateway(SmsGateway& gateway, const QString& user, const QString& password, const PendingSend& send) {
+  try {
+    return {SendOutcome::Answered, 0, gateway.send(user, password, send.product, send.phone, send.content)};
+  } catch (const GatewayFailure& e) {
+    return {SendOutcome::Failure, e.kind(), e.text()};
+  } catch (const std::exception& e) {
+    return {SendOutcome::Broken, 0, QString::fromUtf8(e.what())};
+  }
+}
+
+DispatchResult finishDispatch(Db& db, const Clock& clock, SendJournal& journal, const PendingSend& send,
+                              const SendOutcome& outcome) {
+  DispatchResult r;
+  r.fid = QString::number(send.fid);
+  r.detail = outcome.text;
+  const qlonglong fid = send.fid;
+  try {
+    if (outcome.kind == SendOutcome::Broken) {
+      // The journal keeps the submission; the next tick counts it as one with an unknown outcome.
+      r.kind = DispatchResult::Error;
+      return r;
+    }
+    if (outcome.kind == SendOutcome::Failure) {
+      switch (GatewayFailure::Kind(outcome.failure)) {
         case GatewayFailure::NotReached:
           journal.forget(fid);
           r.kind = DispatchResult::GatewayDown;
           return r;
         case GatewayFailure::BadStatus:
           r.kind = DispatchResult::GatewayError;
-          record(db, clock, journal, fid, Answer::Error, e.text(), r);
+          record(db, clock, journal, fid, Answer::Error, outcome.text, r);
           return r;
         case GatewayFailure::Unanswered:
           r.kind = DispatchResult::Unanswered;
@@ -143,17 +170,24 @@ DispatchResult dispatchTick(Db& db, const Clock& clock, SmsGateway& gateway, con
           return r;
       }
     }
-    r.detail = reply;
-    if (smsgw::accepted(reply)) {
+    if (smsgw::accepted(outcome.text)) {
       r.kind = DispatchResult::Sent;
-      record(db, clock, journal, fid, Answer::Accepted, reply, r);
+      record(db, clock, journal, fid, Answer::Accepted, outcome.text, r);
     } else {
-      r.kind = n >= 3 ? DispatchResult::Failed : DispatchResult::Retry;
-      record(db, clock, journal, fid, Answer::Refused, reply, r);
+      r.kind = send.count >= 3 ? DispatchResult::Failed : DispatchResult::Retry;
+      record(db, clock, journal, fid, Answer::Refused, outcome.text, r);
     }
   } catch (const std::exception& e) {
     r.kind = DispatchResult::Error;
     r.detail = QString::fromUtf8(e.what());
   }
   return r;
+}
+
+DispatchResult dispatchTick(Db& db, const Clock& clock, SmsGateway& gateway, const SmsSettings& settings,
+                            QString& currentProductId, SendJournal& journal) {
+  DispatchResult r;
+  PendingSend send;
+  if (!prepareDispatch(db, clock, settings, currentProductId, journal, send, r)) return r;
+  return finishDispatch(db, clock, journal, send, callGateway(gateway, settings.user, settings.password, send));
 }

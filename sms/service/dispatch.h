@@ -42,5 +42,31 @@ struct DispatchResult {
 DispatchResult dispatchTick(Db& db, const Clock& clock, SmsGateway& gateway, const SmsSettings& settings,
                             QString& currentProductId, SendJournal& journal);
 
+// One tick in three steps, so the gateway call can run on another thread while every database
+// and journal write stays on the caller's: prepareDispatch settles the journal, picks the row and
+// journals the submission; callGateway makes the call (touches nothing but the gateway);
+// finishDispatch writes the answer. dispatchTick runs the three in a row.
+struct PendingSend {
+  qlonglong fid = 0;
+  int count = 0;
+  QString product;
+  QString phone;
+  QString content;  // the message with the signature
+};
+struct SendOutcome {
+  enum Kind { Answered, Failure, Broken };  // Broken: anything else the call threw
+  Kind kind = Answered;
+  int failure = 0;  // GatewayFailure::Kind
+  QString text;     // the reply, or the failure's reason
+};
+// True when a submission is to go out: its journal entry is saved and `send` describes it.
+// Otherwise `r` holds the whole tick's outcome.
+bool prepareDispatch(Db& db, const Clock& clock, const SmsSettings& settings, QString& currentProductId,
+                     SendJournal& journal, PendingSend& send, DispatchResult& r);
+// Never throws; safe on any thread as long as the gateway is.
+SendOutcome callGateway(SmsGateway& gateway, const QString& user, const QString& password, const PendingSend& send);
+DispatchResult finishDispatch(Db& db, const Clock& clock, SendJournal& journal, const PendingSend& send,
+                              const SendOutcome& outcome);
+
 // A phone as the loop sends it: blanks and control characters cut from both ends.
 QString trimPhone(const QString& phone);

@@ -1,9 +1,13 @@
 #include "sms/service/service.h"
 
 #include "common/operator.h"
+#include "sms/service/gateway_client.h"
 #include "store/clock.h"
 #include "store/db.h"
 #include "store/vocabulary/sms.h"
+
+#include <QThread>
+#include <QTimer>
 
 namespace {
 const QString kCaption = QStringLiteral("系统提示");
@@ -23,13 +27,21 @@ TextpostService::TextpostService(Db& db, const Clock& clock, IniFile& ini, SmsSe
   if (!journal_.problem().isEmpty()) qCWarning(lcTextpost) << "send journal:" << journal_.problem();
   const QDate today = clock_.now().date();
   filter_ = {today, today, sms_state::kAll};
-  dispatchTimer_.setBody([this] { dispatchTick(); });
+  dispatchTimer_.setBody([this] { startDispatch(); });
   statusTimer_.setBody([this] { refreshStatus(); });
   balanceTimer_.setBody([this] { balanceTick(); });
   for (common::TickTimer* t : {&dispatchTimer_, &statusTimer_, &balanceTimer_}) {
     t->setAfterTick([this] { db_.endLeftoverTransaction(); });
     t->setBusyCheck([this] { return db_.unitOpen(); });
   }
+}
+
+TextpostService::~TextpostService() {
+  if (!worker_) return;
+  worker_->wait();
+  const DispatchResult r = finishDispatch(db_, clock_, journal_, pending_, outcome_);
+  if (r.kind == DispatchResult::Error) qCWarning(lcTextpost) << "dispatch tick:" << r.detail;
+  delete worker_;
 }
 
 void TextpostService::startUp() {
@@ -59,7 +71,7 @@ bool TextpostService::startService() {
   if (running_) return true;
   running_ = true;
   emit serviceStateChanged(QStringLiteral("服务已启动"));
-  dispatchTimer_.start();
+  if (!worker_) dispatchTimer_.start();  // else it is re-armed once the answer is written
   return true;
 }
 
@@ -70,10 +82,50 @@ void TextpostService::stopService() {
 }
 
 DispatchResult TextpostService::dispatchTick() {
+  if (worker_) return {};
   const DispatchResult r = ::dispatchTick(db_, clock_, gateway_, settings_, currentProductId_, journal_);
+  report(r);
+  return r;
+}
+
+void TextpostService::startDispatch() {
+  if (worker_) return;
+  DispatchResult r;
+  if (!prepareDispatch(db_, clock_, settings_, currentProductId_, journal_, pending_, r)) {
+    report(r);
+    return;
+  }
+  // Off until the answer is written, so no other send starts meanwhile.
+  dispatchTimer_.stop();
+  worker_ = QThread::create([this, gw = &gateway_, user = settings_.user, password = settings_.password,
+                             send = pending_] { outcome_ = callGateway(*gw, user, password, send); });
+  connect(worker_, &QThread::finished, this, &TextpostService::sendAnswered, Qt::QueuedConnection);
+  worker_->start();
+}
+
+void TextpostService::sendAnswered() {
+  if (!worker_) return;
+  worker_->wait();  // finished comes just before the thread's very end
+  // A nested event loop inside a unit of work: write the answer once that unit is over.
+  if (db_.unitOpen()) {
+    QTimer::singleShot(50, this, &TextpostService::sendAnswered);
+    return;
+  }
+  delete worker_;
+  worker_ = nullptr;
+  const DispatchResult r = finishDispatch(db_, clock_, journal_, pending_, outcome_);
+  try {
+    db_.endLeftoverTransaction();
+  } catch (const std::exception& e) {
+    qCWarning(lcTextpost) << "after a send:" << e.what();
+  }
+  report(r);
+  if (running_) dispatchTimer_.start();
+}
+
+void TextpostService::report(const DispatchResult& r) {
   if (r.kind == DispatchResult::Error) qCWarning(lcTextpost) << "dispatch tick:" << r.detail;
   emit dispatched(r);
-  return r;
 }
 
 void TextpostService::refreshStatus() {

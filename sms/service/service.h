@@ -14,11 +14,14 @@
 class Clock;
 class Db;
 class IniFile;
+class QThread;
 class SmsGateway;
 
 // The send service of Textpost: the three timers, the start check, start and stop, and the
-// start-up steps after the connection is open. Everything runs on the main thread; each timer is
-// off while its own tick runs.
+// start-up steps after the connection is open. Everything runs on the main thread except the
+// timer's send request, which waits for the gateway on a thread of its own so the window stays
+// live: the pick, the journal and the row writes stay here, and the dispatch timer stays off
+// until the answer is written. Each timer is off while its own tick runs.
 class TextpostService : public QObject {
   Q_OBJECT
  public:
@@ -28,6 +31,8 @@ class TextpostService : public QObject {
 
   TextpostService(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway, common::Operator& op,
                   QObject* parent = nullptr);
+  // Waits for a send still in flight and writes its answer.
+  ~TextpostService() override;
 
   // Offers to delete the waiting messages, starts the service when fautosend is "1", and switches
   // the status refresh and balance timers on.
@@ -47,13 +52,19 @@ class TextpostService : public QObject {
   Db& db() { return db_; }
   SmsGateway& gateway() { return gateway_; }
   const SendJournal& journal() const { return journal_; }
+  // A send request of the dispatch timer is waiting for the gateway.
+  bool sendInFlight() const { return worker_ != nullptr; }
 
   common::TickTimer& dispatchTimer() { return dispatchTimer_; }
   common::TickTimer& statusTimer() { return statusTimer_; }
   common::TickTimer& balanceTimer() { return balanceTimer_; }
 
  public slots:
+  // One whole tick, the gateway call included, on this thread. The timer runs startDispatch.
+  // While a send is in flight it does nothing (Idle).
   DispatchResult dispatchTick();
+  // The timer's tick: what a tick does before the call, then the call on its own thread.
+  void startDispatch();
   void refreshStatus();
   BalanceResult balanceTick();
 
@@ -66,6 +77,9 @@ class TextpostService : public QObject {
   void balanceChecked(const BalanceResult& result);
 
  private:
+  void sendAnswered();
+  void report(const DispatchResult& r);
+
   Db& db_;
   const Clock& clock_;
   IniFile& ini_;
@@ -79,5 +93,8 @@ class TextpostService : public QObject {
   common::TickTimer dispatchTimer_{kDispatchMs, lcTextpost};
   common::TickTimer statusTimer_{kStatusMs, lcTextpost};
   common::TickTimer balanceTimer_{kBalanceMs, lcTextpost};
-  QString nextAlarm_;  // the next alarm time of this run, in case smsalarmday could not be saved
+  QString nextAlarm_;
+  QThread* worker_ = nullptr;  // the send in flight
+  PendingSend pending_;
+  SendOutcome outcome_;  // written by the worker, read after it has finished  // the next alarm time of this run, in case smsalarmday could not be saved
 };

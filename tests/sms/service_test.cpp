@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include "sms/service/gateway_client.h"
 #include "common/operator.h"
@@ -133,6 +136,92 @@ TEST(TextpostService, TicksKeepTheirTimerOffOnlyWhileRunning) {
   EXPECT_TRUE(f.service.statusTimer().isActive());
   f.service.balanceTick();
   EXPECT_TRUE(f.service.balanceTimer().isActive());
+}
+
+// A slow gateway does not hold up the thread: the send waits on its own, the dispatch timer stays
+// off while it is in flight, the journal holds it before it leaves, and the answer is written once.
+TEST(TextpostService, SlowGatewayLeavesTheThreadLive) {
+  SimProcess sim({"--mode", "slow", "--delay-ms", "3000"});
+  Fixture f(full(), sim.address());
+  f.add("等待发送", "2026-12-15 13:00:00");
+  QList<DispatchResult> results;
+  QEventLoop loop;
+  QObject::connect(&f.service, &TextpostService::dispatched, &loop, [&](const DispatchResult& r) {
+    results << r;
+    loop.quit();
+  });
+  qint64 worstGap = 0;
+  int inFlightBeats = 0;
+  bool timerOnInFlight = false, journalMissing = false, rowWritten = false;
+  QElapsedTimer since;
+  QTimer beat;
+  beat.setInterval(10);
+  QObject::connect(&beat, &QTimer::timeout, [&] {
+    worstGap = std::max(worstGap, since.restart());
+    if (!f.service.sendInFlight()) return;
+    ++inFlightBeats;
+    timerOnInFlight |= f.service.dispatchTimer().isActive();
+    journalMissing |= f.service.journal().entries().size() != 1 ||
+                      f.service.journal().entries().value(0).answer != SendJournal::Answer::None;
+    rowWritten |= f.count("等待发送") != 1;
+  });
+  ASSERT_TRUE(f.service.startService());
+  since.start();
+  beat.start();
+  QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+  loop.exec();
+  beat.stop();
+
+  ASSERT_EQ(results.size(), 1);
+  EXPECT_EQ(results[0].kind, DispatchResult::Sent);
+  EXPECT_LE(worstGap, 200);
+  EXPECT_GT(inFlightBeats, 100);
+  EXPECT_FALSE(timerOnInFlight);
+  EXPECT_FALSE(journalMissing);
+  EXPECT_FALSE(rowWritten);
+  EXPECT_TRUE(f.service.journal().entries().isEmpty());
+  EXPECT_TRUE(f.service.dispatchTimer().isActive());
+
+  // The next tick finds nothing more to send.
+  loop.exec();
+  ASSERT_EQ(results.size(), 2);
+  EXPECT_EQ(results[1].kind, DispatchResult::Idle);
+  EXPECT_EQ(f.count("已发送"), 1);
+  EXPECT_EQ(sim.accepted().size(), 1);
+}
+
+// Stopping while a send is in flight: the answer is still written, and the timer stays off.
+TEST(TextpostService, StopWhileInFlightStillWritesTheAnswer) {
+  SimProcess sim({"--mode", "slow", "--delay-ms", "500"});
+  Fixture f(full(), sim.address());
+  f.add("等待发送", "2026-12-15 13:00:00");
+  ASSERT_TRUE(f.service.startService());
+  f.service.dispatchTimer().tick();
+  ASSERT_TRUE(f.service.sendInFlight());
+  f.service.stopService();
+  EXPECT_EQ(f.service.dispatchTick().kind, DispatchResult::Idle);  // no second send beside it
+  QEventLoop loop;
+  QObject::connect(&f.service, &TextpostService::dispatched, &loop, &QEventLoop::quit);
+  QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+  loop.exec();
+  EXPECT_FALSE(f.service.sendInFlight());
+  EXPECT_EQ(f.count("已发送"), 1);
+  EXPECT_FALSE(f.service.dispatchTimer().isActive());
+  EXPECT_EQ(sim.accepted().size(), 1);
+}
+
+// Closing the service waits for the send in flight and writes its answer.
+TEST(TextpostService, ClosingWaitsForTheSendInFlight) {
+  SimProcess sim({"--mode", "slow", "--delay-ms", "500"});
+  Fixture f(full(), sim.address());
+  f.add("等待发送", "2026-12-15 13:00:00");
+  {
+    TextpostService closing(*f.p.db, f.p.clock, f.ini, full(), f.gw, f.op);
+    closing.dispatchTimer().tick();
+    ASSERT_TRUE(closing.sendInFlight());
+  }
+  EXPECT_EQ(f.count("已发送"), 1);
+  EXPECT_EQ(sim.accepted().size(), 1);
 }
 
 TEST(StatusRefresh, StateFilterIsBoundAndCountersFollowTheDates) {
