@@ -25,13 +25,19 @@ quint16 freeUdpPort() {
 }
 
 QByteArray awaitDatagram(QUdpSocket& socket, int timeoutMs) {
-  QEventLoop loop;
-  auto arrived = QObject::connect(&socket, &QUdpSocket::readyRead, &loop, &QEventLoop::quit);
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
   QElapsedTimer clock;
   clock.start();
-  while (!socket.hasPendingDatagrams() && clock.elapsed() < timeoutMs) loop.exec();
-  QObject::disconnect(arrived);
+  // Each wait is bounded by the time left: a time-out that fires a little early, or a wake-up with
+  // nothing to read, must never leave the loop running with no timer to end it.
+  while (!socket.hasPendingDatagrams()) {
+    const qint64 left = timeoutMs - clock.elapsed();
+    if (left <= 0) break;
+    QEventLoop loop;
+    auto arrived = QObject::connect(&socket, &QUdpSocket::readyRead, &loop, &QEventLoop::quit);
+    QTimer::singleShot(int(left), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(arrived);
+  }
   return socket.hasPendingDatagrams() ? socket.receiveDatagram().data() : QByteArray();
 }
 
@@ -65,7 +71,12 @@ QByteArray GatewayHarness::send(const QByteArray& request, int timeoutMs) {
     loop.quit();
   });
   auto arrived = QObject::connect(terminal.get(), &QUdpSocket::readyRead, &loop, &QEventLoop::quit);
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  // A short repeating wake-up, so the loop never outlives its time-out (a single-shot timer may
+  // fire a moment early and leave the next exec() without anything to end it).
+  QTimer wake;
+  wake.setInterval(10);
+  QObject::connect(&wake, &QTimer::timeout, &loop, &QEventLoop::quit);
+  wake.start();
 
   terminal->writeDatagram(request, QHostAddress::LocalHost, gatewayPort());
   QElapsedTimer clock;
