@@ -30,12 +30,6 @@ QByteArray slurp(const QString& p) {
   return f.readAll();
 }
 
-QStringList leftOver(const QString& dir) {
-  QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
-  names.removeIf([](const QString& n) { return n.startsWith(QLatin1String("filler-")); });
-  return names;
-}
-
 }  // namespace
 
 // The journal cannot be saved on a full disk (no block, or no inode): the message is not sent, its
@@ -63,13 +57,13 @@ TEST(FullDisk, SendWhoseJournalCannotBeSavedIsNotMade) {
     EXPECT_TRUE(sim.accepted().isEmpty());
     EXPECT_EQ(p.db->rows(QStringLiteral("select fstate, fcount from sms_mess where fid = ?"), {fid}).value(0),
               (Row{"等待发送", "0"}));
-    EXPECT_TRUE(leftOver(fs.path()).isEmpty());
+    EXPECT_TRUE(fs.leftOver().isEmpty());
 
     fs.makeRoom();
     EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current, journal).kind, DispatchResult::Sent);
     EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current, journal).kind, DispatchResult::Idle);
     EXPECT_EQ(sim.accepted(), QStringList{QStringLiteral("13800000001 one【店】")});
-    EXPECT_TRUE(leftOver(fs.path()).isEmpty()) << "an empty journal leaves no file";
+    EXPECT_TRUE(fs.leftOver().isEmpty()) << "an empty journal leaves no file";
   }
 }
 
@@ -101,7 +95,7 @@ TEST(FullDisk, DeskFilesAreWrittenWholeOrNotAtAll) {
     }
     fs.fillBlocks();
     EXPECT_THROW(c.write(file), std::runtime_error);
-    EXPECT_EQ(leftOver(fs.path()), c.before.isEmpty() ? QStringList() : QStringList{QString::fromLatin1(c.file)});
+    EXPECT_EQ(fs.leftOver(), c.before.isEmpty() ? QStringList() : QStringList{QString::fromLatin1(c.file)});
     EXPECT_EQ(slurp(file), c.before);
     fs.makeRoom();
     c.write(file);

@@ -18,13 +18,6 @@ QByteArray slurp(const QString& p) {
   return f.readAll();
 }
 
-// Everything in the folder but the filler files, hidden ones (a temporary file) included.
-QStringList leftOver(const QString& dir) {
-  QStringList names = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System);
-  names.removeIf([](const QString& n) { return n.startsWith(QLatin1String("filler-")); });
-  return names;
-}
-
 const QByteArray kIni = "[connect]\r\nconnectstring=Provider=SQLite;Data Source=/x.db\r\nautohb=1\r\n"
                         "fdate=2026-12-15\r\nsmspwd=plain-pw\r\n";
 
@@ -56,12 +49,12 @@ TEST(FileWrite, FullDiskLeavesTheOldFileWholeAndIsReported) {
       const QString file = fs.path(QStringLiteral("connect.ini"));
       EXPECT_THROW(w.write(file), std::runtime_error);
       EXPECT_EQ(slurp(file), kIni);
-      EXPECT_EQ(leftOver(fs.path()), QStringList{QStringLiteral("connect.ini")});
+      EXPECT_EQ(fs.leftOver(), QStringList{QStringLiteral("connect.ini")});
       // With room again the same write goes through.
       fs.makeRoom();
       w.write(file);
       EXPECT_NE(slurp(file), kIni);
-      EXPECT_EQ(leftOver(fs.path()), QStringList{QStringLiteral("connect.ini")});
+      EXPECT_EQ(fs.leftOver(), QStringList{QStringLiteral("connect.ini")});
     }
   }
 }
@@ -73,7 +66,7 @@ TEST(FileWrite, KeyFileOnAFullDiskIsNotMadeHalf) {
   const QString key = fs.path(QStringLiteral("machine.key"));
   fs.fillBlocks();
   EXPECT_THROW(secret::protect(QStringLiteral("pw"), key), std::runtime_error);
-  EXPECT_TRUE(leftOver(fs.path()).isEmpty());
+  EXPECT_TRUE(fs.leftOver().isEmpty());
   fs.makeRoom();
   const QString sealed = secret::protect(QStringLiteral("pw"), key);
   EXPECT_EQ(QFile(key).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),

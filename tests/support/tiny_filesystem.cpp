@@ -88,3 +88,9 @@ void TinyFilesystem::makeRoom() {
   for (int i = 0; i < fillers_; ++i) QFile::remove(path(QStringLiteral("filler-%1").arg(i)));
   fillers_ = 0;
 }
+
+QStringList TinyFilesystem::leftOver() const {
+  QStringList names = QDir(dir_).entryList(QDir::Files | QDir::Hidden | QDir::System);
+  names.removeIf([](const QString& n) { return n.startsWith(QLatin1String("filler-")); });
+  return names;
+}

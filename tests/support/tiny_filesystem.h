@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // A tiny tmpfs mounted on a fresh folder for the life of the object, to be filled up on purpose:
 // a full disk, or one without inodes. Needs root (CAP_SYS_ADMIN); ok() is false where the test
@@ -24,6 +25,8 @@ class TinyFilesystem {
   void fillInodes();
   // Removes the filler files again.
   void makeRoom();
+  // Every file in the folder but the fillers, hidden ones (a temporary file) included.
+  QStringList leftOver() const;
 
  private:
   QString dir_;
