@@ -297,9 +297,11 @@ class Db::Lease {
 };
 
 QSqlQuery& Db::run(const QString& sql, const QVariantList& params, const Site& site, Lease& lease) {
-  if (sqliteOnly_ == 0)
+  if (sqliteOnly_ == 0) {
+    ++serverStatements_;
     if (StatementRecorder* recorder = StatementRecorder::instance())
       recorder->record(Dialect::serverForm(sql), Dialect::nativeForm(sql), site, params);
+  }
   auto& byText = prepared_->byText;
   std::shared_ptr<Prepared> cached = byText.value(sql);
   if (!cached || cached->inUse) {
@@ -469,6 +471,7 @@ Db::Transaction::Transaction(Db& db) : db_(db), level_(db.transactionDepth_) {
   const bool server = db_.backend() == Backend::SqlServer;
   if (level_ == 0) {
     db_.statementsInTransaction_ = 0;
+    ++db_.serverStatements_;  // begin: SQLite's own statement here, a request on SQL Server
     if (server) {
       if (!db_.db_.transaction())
         throw DbError(QStringLiteral("cannot begin a transaction: ") + errorText(db_.db_.lastError()));
@@ -479,6 +482,7 @@ Db::Transaction::Transaction(Db& db) : db_(db), level_(db.transactionDepth_) {
   } else if (server) {
     db_.exec(QStringLiteral("save transaction unit%1").arg(level_));
   } else {
+    ++db_.serverStatements_;  // SQL Server's "save transaction"
     SqliteOnly own(db_);
     db_.exec(QStringLiteral("savepoint unit%1").arg(level_));
   }
@@ -489,6 +493,7 @@ void Db::Transaction::commit() {
   if (!open_) throw DbError(QStringLiteral("transaction already ended"));
   const bool server = db_.backend() == Backend::SqlServer;
   if (level_ == 0) {
+    ++db_.serverStatements_;
     if (server) {
       if (!db_.db_.commit()) throw DbError(QStringLiteral("cannot commit: ") + errorText(db_.db_.lastError()));
     } else {
@@ -508,6 +513,7 @@ Db::Transaction::~Transaction() {
   --db_.transactionDepth_;
   const bool server = db_.backend() == Backend::SqlServer;
   try {
+    if (level_ == 0 || !server) ++db_.serverStatements_;  // SQL Server's rollback (nested: by name)
     if (level_ == 0) {
       if (server) {
         db_.db_.rollback();

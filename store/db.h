@@ -94,6 +94,10 @@ class Db {
 
   QSqlDatabase& connection() { return db_; }
 
+  // Statements this connection has sent as SQL Server would receive them (one request each,
+  // the unit's begin, commit and rollback included; SQLite's own pragmas and schema work left out).
+  quint64 serverStatements() const { return serverStatements_; }
+
   // How long a statement waits for a lock another connection or program holds before it fails:
   // SQLite's busy time-out, SET LOCK_TIMEOUT on SQL Server.
   void setLockWait(int ms);
@@ -142,6 +146,7 @@ class Db {
   int sqliteOnly_ = 0;
   int transactionDepth_ = 0;
   int statementsInTransaction_ = 0;
+  quint64 serverStatements_ = 0;
   ProcedureStandIns standIns_;
   // Statements prepared on this connection, by their text; dropped when the connection closes.
   std::unique_ptr<PreparedStatements> prepared_;

@@ -335,3 +335,22 @@ TEST(DateTimeText, FixedFormsReadAsTheGeneralParserReadsThem) {
   EXPECT_EQ(isoDateTimeText(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))), "2026-01-02T03:04:05");
   EXPECT_EQ(dateTimeText(QDateTime()), "");
 }
+
+// The figure the statement-count bench prints: what SQL Server would be sent, units included.
+TEST(Db, CountsTheStatementsSqlServerWouldReceive) {
+  TempParlour p;
+  Db& db = *p.db;
+  const quint64 before = db.serverStatements();
+  db.value("select count(*) from zy_room");
+  EXPECT_EQ(db.serverStatements() - before, 1u);
+  {
+    Db::Transaction unit(db);  // begin
+    db.exec("update zy_room set fstate = ?", {"空闲"});
+    {
+      Db::Transaction inner(db);  // save transaction; rolled back by name
+      db.exec("update zy_room set fstate = ?", {"占用"});
+    }
+    unit.commit();
+  }
+  EXPECT_EQ(db.serverStatements() - before, 7u);
+}
