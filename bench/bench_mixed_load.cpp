@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bare_echo.h"
 #include "gateway/commands/command_table.h"
 #include "gateway/core/datagram_handler.h"
 #include "gateway/core/udp_server.h"
@@ -159,15 +160,8 @@ int main(int argc, char** argv) {
 
   {
     // Bare echo: the same terminals, a socket on the main thread that sends every datagram back.
-    QUdpSocket echo;
-    echo.bind(QHostAddress::LocalHost, 0);
-    QObject::connect(&echo, &QUdpSocket::readyRead, [&] {
-      while (echo.hasPendingDatagrams()) {
-        const QNetworkDatagram d = echo.receiveDatagram();
-        echo.writeDatagram(d.data(), d.senderAddress(), quint16(d.senderPort()));
-      }
-    });
-    print("bare echo", load(app, terminalPort, echo.localPort(), seconds, mixed));
+    BareEcho echo;
+    print("bare echo", load(app, terminalPort, echo.port(), seconds, mixed));
   }
 
   QTemporaryDir dir;

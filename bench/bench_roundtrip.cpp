@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "bench/bare_echo.h"
 #include "gateway/commands/command_table.h"
 #include "gateway/core/datagram_handler.h"
 #include "gateway/core/udp_server.h"
@@ -138,16 +139,9 @@ int main(int argc, char** argv) {
 
   Figures echoed;
   {
-    QUdpSocket echo;
-    echo.bind(QHostAddress::LocalHost, 0);
-    QObject::connect(&echo, &QUdpSocket::readyRead, [&] {
-      while (echo.hasPendingDatagrams()) {
-        const QNetworkDatagram d = echo.receiveDatagram();
-        echo.writeDatagram(d.data(), d.senderAddress(), quint16(d.senderPort()));
-      }
-    });
+    BareEcho echo;
     std::thread terminal([&] {
-      Terminal t(echo.localPort());
+      Terminal t(echo.port());
       echoed = measure(t, n, [](int i) { return QByteArray("101#0#12#0#") + QByteArray::number(i) + '#'; });
       QMetaObject::invokeMethod(&app, [&] { app.quit(); }, Qt::QueuedConnection);
     });
