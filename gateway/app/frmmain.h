@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "gateway/core/gateway_service.h"
+#include "gateway/service/gateway_service.h"
 
 class QFrame;
 class QHBoxLayout;

@@ -14,8 +14,8 @@
 #include "gateway/commands/service_requests.h"
 #include "gateway/commands/technician_status.h"
 #include "gateway/commands/tip.h"
-#include "gateway/rotation/dispatch.h"
-#include "gateway/rotation/rotation_request.h"
+#include "gateway/commands/dispatch.h"
+#include "gateway/commands/rotation_request.h"
 
 // Each row cuts the fields its handler takes, left to right, as the terminals send them. The
 // gateway's own rows ("12", "30", "31", the "09" secret) are in gatewayRows().

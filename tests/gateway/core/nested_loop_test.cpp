@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
-#include "gateway/core/gateway_service.h"
+#include "gateway/service/gateway_service.h"
 #include "gateway/core/reply.h"
 #include "store/config.h"
 #include "tests/support/gateway_harness.h"

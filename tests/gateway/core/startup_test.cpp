@@ -9,7 +9,7 @@
 #include "common/log.h"
 #include "gateway/commands/command_table.h"
 #include "gateway/core/file_info.h"
-#include "gateway/core/gateway_service.h"
+#include "gateway/service/gateway_service.h"
 #include "store/config.h"
 #include "store/gbk.h"
 #include "tests/support/gateway_harness.h"

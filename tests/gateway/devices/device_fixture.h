@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "gateway/commands/command_table.h"
-#include "gateway/core/gateway_service.h"
+#include "gateway/service/gateway_service.h"
 #include "store/config.h"
 #include "tests/support/gateway_harness.h"
 

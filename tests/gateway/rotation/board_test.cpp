@@ -1,5 +1,5 @@
 #include "gateway/rotation/board.h"
-#include "gateway/rotation/shortage.h"
+#include "gateway/commands/shortage.h"
 #include "tests/gateway/rotation/rotation_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "gateway/rotation/assignment_target.h"
+#include "gateway/commands/assignment_target.h"
 
 #include "gateway/commands/command_support.h"
 #include "gateway/core/reply.h"

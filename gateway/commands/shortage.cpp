@@ -1,4 +1,4 @@
-#include "gateway/rotation/shortage.h"
+#include "gateway/commands/shortage.h"
 
 #include "gateway/commands/command_support.h"
 #include "store/vocabulary/announcements.h"

@@ -1,4 +1,4 @@
-#include "gateway/rotation/dispatch.h"
+#include "gateway/commands/dispatch.h"
 
 #include <stdexcept>
 #include <utility>
@@ -6,7 +6,7 @@
 #include "gateway/commands/command_support.h"
 #include "gateway/commands/line_item.h"
 #include "gateway/core/reply.h"
-#include "gateway/rotation/assignment_target.h"
+#include "gateway/commands/assignment_target.h"
 #include "gateway/rotation/claim.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/flags.h"

@@ -1,4 +1,4 @@
-#include "gateway/core/gateway_service.h"
+#include "gateway/service/gateway_service.h"
 
 #include <QProcess>
 

@@ -1,17 +1,17 @@
-#include "gateway/rotation/rotation_request.h"
+#include "gateway/commands/rotation_request.h"
 
 #include <stdexcept>
 
 #include "gateway/commands/command_support.h"
 #include "gateway/commands/line_item.h"
 #include "gateway/core/reply.h"
-#include "gateway/rotation/assignment_target.h"
+#include "gateway/commands/assignment_target.h"
 #include "gateway/rotation/board.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/flags.h"
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
-#include "gateway/rotation/shortage.h"
+#include "gateway/commands/shortage.h"
 #include "gateway/rotation/technician_call.h"
 #include "store/db.h"
 
