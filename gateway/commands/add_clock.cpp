@@ -10,6 +10,8 @@
 #include "store/vocabulary/flags.h"
 #include "store/vocabulary/technicians.h"
 #include "gateway/core/reply.h"
+#include "store/tables/items.h"
+#include "store/tables/line_items.h"
 
 namespace {
 
@@ -40,26 +42,19 @@ QString addClock(Context& ctx, const QString& employeeCard, const QString& count
   if (bill.isEmpty()) return refused(QStringLiteral("未开房，加钟失败"));
   if (billSettled(db, bill)) return refused(QStringLiteral("房间已结账，加钟失败"));
 
-  const QList<Row> head = db.rows(
-      QStringLiteral("select fid, fspid, fsdstate, fedatetime from zy_xfclient where fxfdid = ? and froomname = ? and "
-                     "fygid = ? order by case when fdatetime is null then 1 else 0 end, fdatetime desc"),
-      {bill, room, tech});
-  if (head.isEmpty()) return refused(QStringLiteral("无头钟，加点失败"));
-  const Row& headLine = head.first();
-  if (headLine.value(2) == service_state::kWaiting) return refused(QStringLiteral("请先上钟后再加钟"));
+  store::LineItems lines(db);
+  const std::optional<store::HeadLine> head = lines.latestLineOf(bill, room, tech);
+  if (!head) return refused(QStringLiteral("无头钟，加点失败"));
+  if (head->serviceState == service_state::kWaiting) return refused(QStringLiteral("请先上钟后再加钟"));
 
-  const QString code = itemCode.isEmpty() ? headLine.value(1) : itemCode;
-  const QList<Row> item = db.rows(
-      QStringLiteral("select fspname, fjzjg, fjztimelong from zy_sp where fspid = ? and ffjfw = ?"), {code, flag::kNo});
-  if (item.isEmpty()) return refused(QStringLiteral("该项目不支持加钟，加钟失败"));
-  const QString itemName = item.first().value(0), price = item.first().value(1), minutes = item.first().value(2);
+  const QString code = itemCode.isEmpty() ? head->itemId : itemCode;
+  const std::optional<store::AddedClockTerms> item = store::Items(db).addedClockTerms(code, flag::kNo);
+  if (!item) return refused(QStringLiteral("该项目不支持加钟，加钟失败"));
+  const QString itemName = item->name, price = item->price, minutes = item->minutes;
   if (price.isEmpty()) return refused(QStringLiteral("未设置加钟价格，加钟失败"));
 
   if (confirmation.isEmpty()) {
-    const QString awaited = db.value(
-        QStringLiteral("select froomname from zy_xfclient where fygid = ? and fsdstate = ? and froomname <> ? "
-                       "order by fddtime desc"),
-        {tech, service_state::kWaiting, room});
+    const QString awaited = lines.latestRoomInStateElsewhere(tech, service_state::kWaiting, room);
     if (!awaited.isEmpty())
       return replyBody(ReplyCode::Q0, fullWidth(awaited) + QStringLiteral("房有等待上点，请确认加钟"));
   }
@@ -67,7 +62,7 @@ QString addClock(Context& ctx, const QString& employeeCard, const QString& count
 
   // A count of units above zero: a negative one would end the new line before it starts.
   positiveDecimal(count);
-  const QDateTime start = parseDateTimeText(headLine.value(3));
+  const QDateTime start = parseDateTimeText(head->endAt);
   if (!start.isValid()) throw std::invalid_argument("head line has no planned end");
   const QDateTime end = start.addSecs(addedSeconds(minutes, count));
   const QString amount = decimalText(decimalNumber(price) * decimalNumber(count));
@@ -92,7 +87,7 @@ QString addClock(Context& ctx, const QString& employeeCard, const QString& count
   line.bookedBy = line.orderedBy = tech;
   line.note = line_note::kAddedClock;
   insertLineItem(db, line);
-  db.exec(QStringLiteral("update zy_xfclient set fsdstate = ? where fid = ?"), {service_state::kFinished, headLine.value(0)});
+  lines.setServiceState(head->id, service_state::kFinished);
   db.exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ? and fstate = ?"), {employee_state::kBusy, tech, employee_state::kIdle});
   db.exec(QStringLiteral("insert into zy_lzqqyy (ftext, fdatetime, fpfstate) values (?, ?, ?)"),
           {room + QStringLiteral("房") + tech + QStringLiteral("号加钟"), nowValue(db), play_state::kNotPlayed});

@@ -3,6 +3,7 @@
 #include "gateway/commands/command_support.h"
 #include "gateway/core/reply.h"
 #include "store/db.h"
+#include "store/tables/items.h"
 #include "store/vocabulary/flags.h"
 
 QString checkAssignmentTarget(Db& db, const QString& employeeCard, const QString& roomCode, const QString& itemCode,
@@ -14,7 +15,7 @@ QString checkAssignmentTarget(Db& db, const QString& employeeCard, const QString
   target->bill = target->roomName.isEmpty() ? QString() : openBillOf(db, target->roomName);
   if (target->bill.isEmpty()) return refused(QStringLiteral("未开房，") + failed);
   if (billSettled(db, target->bill)) return refused(QStringLiteral("房间已结账，") + failed);
-  if (!db.exists(QStringLiteral("select fspid from zy_sp where fspid = ? and ffjfw = ?"), {itemCode, flag::kNo}))
+  if (!store::Items(db).isServiceWithAddOn(itemCode, flag::kNo))
     return refused(QStringLiteral("该项目不支持") + action + QStringLiteral("，") + failed);
   return {};
 }

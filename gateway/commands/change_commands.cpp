@@ -9,6 +9,9 @@
 #include "store/vocabulary/rooms.h"
 #include "store/vocabulary/technicians.h"
 #include "gateway/core/reply.h"
+#include "store/tables/bills.h"
+#include "store/tables/items.h"
+#include "store/tables/rooms.h"
 #include "gateway/rotation/board.h"
 #include "gateway/rotation/technician_call.h"
 
@@ -29,14 +32,12 @@ QString changeTechnician(Context& ctx, const QString& card, const QString& mode,
   else if (mode == QLatin1String("1")) sex = sex::kMale;
   else return {};
 
-  const QString itemCode = db.value(
-      QStringLiteral("select fspid from zy_xfclient where fygid = ? and fxfdid = ? and fld = ? and fsdstate <> ?"),
-      {old, bill, order_kind::kRotation, service_state::kFinished});
+  store::LineItems lines(db);
+  const QString itemCode = lines.unfinishedRotationItem(old, bill, service_state::kFinished);
   if (itemCode.isEmpty()) return refused(QStringLiteral("没有未下钟的轮钟，换技师失败"));
-  const QList<Row> item =
-      db.rows(QStringLiteral("select fspname, fjg from zy_sp where fspid = ? and ffjfw = ?"), {itemCode, flag::kNo});
-  if (item.isEmpty()) return refused(QStringLiteral("该项目不支持轮单，换技师失败"));
-  const QString itemName = item.first().value(0), price = item.first().value(1);
+  const std::optional<store::NamedPrice> item = store::Items(db).rotationTerms(itemCode, flag::kNo);
+  if (!item) return refused(QStringLiteral("该项目不支持轮单，换技师失败"));
+  const QString itemName = item->name, price = item->price;
 
   // Never the technician being replaced: idle and first on the board, he would get his own line back
   // and lose it with the lines deleted below.
@@ -65,14 +66,9 @@ QString changeTechnician(Context& ctx, const QString& card, const QString& mode,
 
   // The replaced technician: his unfinished lines go, his finished ones stay, his board place comes back.
   db.exec(QStringLiteral("delete from zy_jsyy where fygid = ? and froomname = ?"), {old, room});
-  db.exec(QStringLiteral("delete from zy_xfclient where froomname = ? and fxfdid = ? and fygid = ? and "
-                         "coalesce(fsdstate, '') <> ?"),
-          {room, bill, old, service_state::kFinished});
+  lines.dropUnfinished(room, bill, old, service_state::kFinished);
   db.exec(QStringLiteral("update zy_yg set fsdtime = flztime where fygid = ?"), {old});
-  const QString awaited = db.value(
-      QStringLiteral("select froomname from zy_xfclient where fygid = ? and fsdstate = ? and froomname <> ? "
-                     "order by fddtime desc"),
-      {old, service_state::kWaiting, room});
+  const QString awaited = lines.latestRoomInStateElsewhere(old, service_state::kWaiting, room);
   if (!awaited.isEmpty())
     return accepted(QStringLiteral("换技师成功，") + fullWidth(awaited) + QStringLiteral("房有等待上钟"));
   releaseTechnician(db, old);
@@ -81,10 +77,10 @@ QString changeTechnician(Context& ctx, const QString& card, const QString& mode,
 
 // The unit price of a line's order kind. A kind the price rules do not know (a service-call line)
 // keeps the rotation price, so the change still has a price to work with.
-QString priceForOrder(const QString& order, const Row& item) {
-  if (order == order_kind::kRequested || order == order_kind::kCalled) return item.value(1);
-  if (order == order_kind::kAddedClock) return item.value(2);
-  return item.value(0);
+QString priceForOrder(const QString& order, const store::ServicePrices& item) {
+  if (order == order_kind::kRequested || order == order_kind::kCalled) return item.namedPrice;
+  if (order == order_kind::kAddedClock) return item.addedPrice;
+  return item.rotationPrice;
 }
 
 QString changeItem(Context& ctx, const QString& card, const QString& itemCode, const QString& roomCode) {
@@ -97,43 +93,36 @@ QString changeItem(Context& ctx, const QString& card, const QString& itemCode, c
   if (bill.isEmpty()) return refused(QStringLiteral("未开房，换项目失败"));
   if (billSettled(db, bill)) return refused(QStringLiteral("房间已结账，输入失败"));
 
-  const QList<Row> item = db.rows(
-      QStringLiteral("select fjg, fdzjg, fjzjg, fspname, ftimelong from zy_sp where fspid = ? and ffjfw = ?"),
-      {itemCode, flag::kNo});
-  if (item.isEmpty()) return refused(QStringLiteral("该项目不支持换项目，换项目失败"));
-  const QString newName = item.first().value(3), minutes = item.first().value(4);
+  const std::optional<store::ServicePrices> item = store::Items(db).servicePrices(itemCode, flag::kNo);
+  if (!item) return refused(QStringLiteral("该项目不支持换项目，换项目失败"));
+  const QString newName = item->name, minutes = item->minutes;
 
-  const QList<Row> line = db.rows(
-      QStringLiteral("select fid, fspname, fygname, fld, fjg, fddtime, fcount, fdatetime from zy_xfclient "
-                     "where fxfdid = ? and froomname = ? and fygid = ? and coalesce(fsdstate, '') <> ?"),
-      {bill, room, tech, service_state::kFinished});
-  if (line.isEmpty()) return refused(QStringLiteral("项目已下点，不能换项目"));
-  const Row& l = line.first();
+  store::LineItems lines(db);
+  const std::optional<store::UnfinishedLine> line = lines.unfinishedLineOf(bill, room, tech, service_state::kFinished);
+  if (!line) return refused(QStringLiteral("项目已下点，不能换项目"));
+  const store::UnfinishedLine& l = *line;
 
-  const QString newPrice = priceForOrder(l.value(3), item.first());
-  const double oldPrice = decimalNumber(l.value(4));
+  const QString newPrice = priceForOrder(l.orderKind, *item);
+  const double oldPrice = decimalNumber(l.price);
   const double price = decimalNumber(newPrice);
   if (ctx.settings.noCheaperItem && oldPrice > price) return refused(QStringLiteral("高价项目不能换低价项目"));
   // A line without a count (the front desk may leave it empty) is one unit.
-  const QString count = l.value(6).isEmpty() ? QStringLiteral("1") : l.value(6);
+  const QString count = l.count.isEmpty() ? QStringLiteral("1") : l.count;
   const QString amount = decimalText(decimalNumber(count) * price);
 
-  const QDateTime started = parseDateTimeText(l.value(7));
+  const QDateTime started = parseDateTimeText(l.startAt);
   if (started.isValid()) {
     const QDateTime end = started.addSecs(wholeNumber(minutes) * 60);
-    db.exec(QStringLiteral("update zy_xfclient set fspid = ?, fspname = ?, fjg = ?, fxfje = ?, ftotal = ?, fedatetime = ? "
-                           "where fid = ?"),
-            {itemCode, newName, newPrice, amount, amount, db.dialect().dateTimeValue(end), l.value(0)});
-  } else if (!l.value(7).isEmpty()) {
-    throw std::invalid_argument("line start is not a date-time: " + l.value(7).toStdString());
+    lines.changeItem(l.id, itemCode, newName, newPrice, amount, db.dialect().dateTimeValue(end));
+  } else if (!l.startAt.isEmpty()) {
+    throw std::invalid_argument("line start is not a date-time: " + l.startAt.toStdString());
   } else {
-    db.exec(QStringLiteral("update zy_xfclient set fspid = ?, fspname = ?, fjg = ?, fxfje = ?, ftotal = ? where fid = ?"),
-            {itemCode, newName, newPrice, amount, amount, l.value(0)});
+    lines.changeItem(l.id, itemCode, newName, newPrice, amount, QDateTime());
   }
   db.exec(QStringLiteral("insert into zy_yccz (fxfdid, froomname, fspname, fygid, fygname, fyy, fuser, fddtime, "
                          "fdatetime, fsqr, fnote) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-          {bill, room, l.value(1) + item_change::kChangedTo + newName, tech, l.value(2), QStringLiteral(""), tech,
-           l.value(5).isEmpty() ? QVariant() : QVariant(db.dialect().dateTimeValue(parseDateTimeText(l.value(5)))),
+          {bill, room, l.itemName + item_change::kChangedTo + newName, tech, l.employeeName, QStringLiteral(""), tech,
+           l.orderedAt.isEmpty() ? QVariant() : QVariant(db.dialect().dateTimeValue(parseDateTimeText(l.orderedAt))),
            nowValue(db), tech, item_change::kNote});
   return accepted(QStringLiteral("换项目成功"));
 }
@@ -147,13 +136,13 @@ QString changeRoom(Context& ctx, const QString& card, const QString& newCode, co
   if (to.isEmpty()) return refused(QStringLiteral("请输入正确的房间号，换房失败"));
   const QString bill = openBillOf(db, from);
   if (bill.isEmpty()) return refused(QStringLiteral("房间未开房，换房失败"));
-  if (db.value(QStringLiteral("select fstate from zy_room where froomname = ?"), {to}) != room_state::kFree)
+  store::Rooms rooms(db);
+  if (rooms.stateOf(to) != room_state::kFree)
     return refused(QStringLiteral("新房间不处于空闲状态，换房失败"));
 
-  for (const char* table : {"zy_xfdroombed", "zy_xfmain", "zy_xfclient"})
-    db.exec(QStringLiteral("update %1 set froomname = ? where fxfdid = ?").arg(QLatin1String(table)), {to, bill});
-  db.exec(QStringLiteral("update zy_room set fstate = ? where froomname = ?"), {room_state::kFree, from});
-  db.exec(QStringLiteral("update zy_room set fstate = ? where froomname = ?"), {room_state::kOccupied, to});
+  store::Bills(db).moveToRoom(bill, to);
+  store::LineItems(db).moveBillToRoom(bill, to);
+  rooms.swapStates(from, room_state::kFree, to, room_state::kOccupied);
   writeTechnicianCall(db, {from, QStringLiteral(""), QStringLiteral(""), QString(),
                            from + QStringLiteral("房技师换到") + to + QStringLiteral("房"), ctx.clock.now()});
   const QString moved = from + QStringLiteral("换到") + to;
@@ -170,7 +159,7 @@ QString changePersons(Context& ctx, const QString& card, const QString& persons,
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在，换人数失败"));
   const QString bill = openBillOf(db, room);
   if (bill.isEmpty()) return refused(QStringLiteral("未开房，换人数失败"));
-  db.exec(QStringLiteral("update zy_xfmain set frs = ? where fxfdid = ?"), {persons, bill});
+  store::Bills(db).setPersons(bill, persons);
   return accepted(QStringLiteral("换人数成功"));
 }
 

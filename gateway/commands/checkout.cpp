@@ -9,6 +9,10 @@
 #include "store/vocabulary/sms.h"
 #include "store/vocabulary/technicians.h"
 #include "gateway/core/reply.h"
+#include "store/tables/bills.h"
+#include "store/tables/checkout_codes.h"
+#include "store/tables/codes.h"
+#include "store/tables/members.h"
 
 namespace {
 
@@ -33,7 +37,7 @@ QString totalOf(Db& db, const QString& bill) {
 }
 
 QString balanceOf(Db& db, const QString& cardId) {
-  const QString balance = db.value(QStringLiteral("select fye from zy_hyxx where fhyid = ?"), {cardId});
+  const QString balance = store::Members(db).balanceOf(cardId);
   return balance.isEmpty() ? QStringLiteral("0") : balance;
 }
 
@@ -51,9 +55,7 @@ struct Checkout {
   QString user, room, bill;
 
   void writeRequest(const QString& cardId, const QString& code, const QString& state, const QString& kind) {
-    db.exec(QStringLiteral("insert into zy_zzjz (fxfdid, froomname, fhyid, fyzm, fjzstate, fuser, fjztype, fdatetime) "
-                           "values (?, ?, ?, ?, ?, ?, ?, ?)"),
-            {bill, room, cardId, code, state, user, kind, nowValue(db)});
+    store::CheckoutCodes(db).request({bill, room, cardId, code, state, user, kind, nowValue(db)});
   }
 
   QString sendCode(const QString& askedPhone) {
@@ -61,25 +63,26 @@ struct Checkout {
     if (phone.isEmpty()) return refused(QStringLiteral("会员不存在请退出"));
     const QString total = totalOf(db, bill);
     const QString code = verificationCode();
-    db.exec(QStringLiteral("delete from zy_zzjz where fxfdid = ? and fjzstate = ?"), {bill, checkout_state::kAwaitingVerification});
-    db.exec(QStringLiteral("delete from zy_hyjzyz where fxfdid = ?"), {bill});
-    db.exec(QStringLiteral("delete from zy_yzcw where fxfdid = ?"), {bill});  // a new code, a new count
+    store::CheckoutCodes codes(db);
+    store::Members members(db);
+    codes.dropRequestsInState(bill, checkout_state::kAwaitingVerification);
+    members.dropCheckoutCodes(bill);
+    codes.clearWrongCodes(bill);  // a new code, a new count
     db.exec(QStringLiteral("insert into sms_mess (fphone, fmess, fdatetime, fstate, ftype) values (?, ?, ?, ?, ?)"),
             {phone,
              QStringLiteral("尊敬的会员您好：您本次消费共") + total + QStringLiteral(",结账验证码为：{") + code +
                  QStringLiteral("}请注意查收！"),
              nowValue(db), sms_state::kWaiting, sms_type::kMemberVerification});
-    db.exec(QStringLiteral("insert into zy_hyjzyz (fxfdid, fhyid, fyzm) values (?, ?, ?)"), {bill, QStringLiteral(""), code});
+    members.recordCheckoutCode(bill, QStringLiteral(""), code);
     writeRequest(QStringLiteral(""), code, checkout_state::kAwaitingVerification, checkout_type::kVerified);
     ctx.pendingVerification.insert(bill, phone);
     return accepted(QStringLiteral("验证码已发送"));
   }
 
   QString passwordCheckout(const QString& cardNumber, const QString& password) {
-    if (!db.exists(QStringLiteral("select fhyid from zy_hyxx where fcardid = ?"), {cardNumber}))
-      return refused(QStringLiteral("会员卡不存在，操作失败"));
-    const QString cardId =
-        db.value(QStringLiteral("select fhyid from zy_hyxx where fcardid = ? and fpwd = ?"), {cardNumber, password});
+    store::Members members(db);
+    if (!members.cardNumberExists(cardNumber)) return refused(QStringLiteral("会员卡不存在，操作失败"));
+    const QString cardId = members.cardIdByPassword(cardNumber, password);
     if (cardId.isEmpty()) return refused(QStringLiteral("会员卡密码不正确，操作失败"));
     const QString total = totalOf(db, bill);
     const QString refusal = balanceRefusal(cardId, balanceOf(db, cardId), total);
@@ -96,46 +99,39 @@ struct Checkout {
     if (wrongCodes() >= kWrongCodeLimit) return false;  // void until a new code is sent
     const QString pending = ctx.pendingVerification.value(bill);
     if (pending.isEmpty() || pending != phone) return false;
-    QString sql = QStringLiteral("select fid from zy_zzjz where fxfdid = ? and fyzm = ? and fjztype = ?");
-    QVariantList params{bill, code, checkout_type::kVerified};
-    if (waitingOnly) {
-      sql += QStringLiteral(" and fjzstate = ?");
-      params << checkout_state::kAwaitingVerification;
-    }
-    return db.exists(sql, params);
+    return store::CheckoutCodes(db).requestMatches(
+        bill, code, checkout_type::kVerified,
+        waitingOnly ? std::optional<QString>(checkout_state::kAwaitingVerification) : std::nullopt);
   }
 
   // Wrong codes entered for the bill since its latest code went out (kept in the database, so a
   // restart does not give a guesser a fresh start).
-  int wrongCodes() { return db.value(QStringLiteral("select fcount from zy_yzcw where fxfdid = ?"), {bill}).toInt(); }
+  int wrongCodes() { return store::CheckoutCodes(db).wrongCodes(bill); }
 
   // Counts a wrong code and answers it; the limit's code voids the pending code: its waiting
   // request and record go, and only a new code opens the self-checkout again.
   QString wrongCode() {
-    if (db.exec(QStringLiteral("update zy_yzcw set fcount = fcount + 1 where fxfdid = ?"), {bill}) == 0)
-      db.exec(QStringLiteral("insert into zy_yzcw (fxfdid, fcount) values (?, 1)"), {bill});
+    store::CheckoutCodes codes(db);
+    codes.countWrongCode(bill);
     if (wrongCodes() == kWrongCodeLimit) {
-      db.exec(QStringLiteral("delete from zy_zzjz where fxfdid = ? and fjzstate = ?"), {bill, checkout_state::kAwaitingVerification});
-      db.exec(QStringLiteral("delete from zy_hyjzyz where fxfdid = ?"), {bill});
+      codes.dropRequestsInState(bill, checkout_state::kAwaitingVerification);
+      store::Members(db).dropCheckoutCodes(bill);
       ctx.pendingVerification.remove(bill);
       qCWarning(lcRoomlink) << "checkout code of bill" << bill << "void after" << kWrongCodeLimit << "wrong codes";
     }
     return refused(QStringLiteral("验证码错误"));
   }
 
-  QList<Row> cardsOf(const QString& phone) {
-    const Dialect& d = db.dialect();
-    return db.rows(d.selectFirst(3, QStringLiteral("fhyid, fye from zy_hyxx where fphone = ? order by fhyid")),
-                   {phone});
-  }
+  // The terminal offers at most three cards.
+  QList<store::MemberCard> cardsOf(const QString& phone) { return store::Members(db).firstCardsOfPhone(phone, 3); }
 
   QString listCards(const QString& phone, const QString& code) {
     if (!codeMatches(phone, code, true)) return wrongCode();
     QString text = paddedLine(QStringLiteral("消费额：") + fullWidth(totalOf(db, bill)), 20);
     int n = 0;
-    for (const Row& card : cardsOf(phone))
+    for (const store::MemberCard& card : cardsOf(phone))
       text += paddedLine(fullWidth(QStringLiteral("编号：") + QString::number(++n) + QStringLiteral("会员卡号：") +
-                                   card.value(0) + QStringLiteral("余额：") + card.value(1)),
+                                   card.cardId + QStringLiteral("余额：") + card.balance),
                          60);
     return replyBody(ReplyCode::Q1, text);
   }
@@ -144,15 +140,14 @@ struct Checkout {
     if (!codeMatches(phone, code, false)) return wrongCode();
     if (choice != QLatin1String("1") && choice != QLatin1String("2") && choice != QLatin1String("3"))
       return refused(QStringLiteral("请从１，２，３中选择卡号"));
-    const QList<Row> cards = cardsOf(phone);
+    const QList<store::MemberCard> cards = cardsOf(phone);
     const int index = choice.toInt() - 1;
     if (index >= cards.size()) return refused(QStringLiteral("请选择正确的卡编号"));
-    const QString cardId = cards.at(index).value(0);
-    const QString balance = cards.at(index).value(1).isEmpty() ? QStringLiteral("0") : cards.at(index).value(1);
+    const QString cardId = cards.at(index).cardId;
+    const QString balance = cards.at(index).balance.isEmpty() ? QStringLiteral("0") : cards.at(index).balance;
     const QString refusal = balanceRefusal(cardId, balance, totalOf(db, bill));
     if (!refusal.isEmpty()) return refusal;
-    db.exec(QStringLiteral("update zy_zzjz set fhyid = ?, fjzstate = ? where fxfdid = ? and fyzm = ? and fjztype = ?"),
-            {cardId, checkout_state::kAwaitingCheckout, bill, code, checkout_type::kVerified});
+    store::CheckoutCodes(db).chooseCard(bill, code, checkout_type::kVerified, cardId, checkout_state::kAwaitingCheckout);
     return accepted(QStringLiteral("自助结账成功"));
   }
 };
@@ -161,14 +156,11 @@ struct Checkout {
 
 namespace {
 
-const QString kMemberByPhone = QStringLiteral("select fphone from zy_hyxx where fphone = ?");
-
-bool headOfficeMembers(Db& db) { return db.value(QStringLiteral("select fzd from zy_dm")) == flag::kYes; }
+bool headOfficeMembers(Db& db) { return store::Codes(db).headOfficeMembers() == flag::kYes; }
 
 // The phone among this store's members; "" when none.
 QString storeMember(Context& ctx, const QString& phone) {
-  const QList<Row> here = ctx.db.rows(kMemberByPhone + QStringLiteral(" and fmd = ?"), {phone, ctx.settings.storeCode});
-  return here.isEmpty() ? QString() : here.first().value(0);
+  return store::Members(ctx.db).phoneInStore(phone, ctx.settings.storeCode);
 }
 
 }  // namespace
@@ -181,7 +173,7 @@ std::any lookUpHeadOffice(Context& ctx, const QString& mode, const QString& phon
     // A connection of its own for this one lookup, closed when it goes out of scope.
     const std::unique_ptr<Db> headOffice =
         Db::open(ctx.settings.headOfficeConnectString, ctx.clock, QStringLiteral("FreeTDS"), kHeadOfficeWaitSeconds);
-    answer.phone = headOffice->value(kMemberByPhone, {phone});
+    answer.phone = store::Members(*headOffice).phoneOf(phone);
   } catch (const std::exception& e) {
     // The reason goes to the log; the connection string (it holds a password) never does.
     qCWarning(lcRoomlink) << "member lookup in the head-office database failed:" << e.what();
@@ -192,7 +184,7 @@ std::any lookUpHeadOffice(Context& ctx, const QString& mode, const QString& phon
 
 QString memberPhone(Context& ctx, const QString& phone) {
   Db& db = ctx.db;
-  if (!headOfficeMembers(db)) return db.value(kMemberByPhone, {phone});
+  if (!headOfficeMembers(db)) return store::Members(db).phoneOf(phone);
   try {
     const QString here = storeMember(ctx, phone);
     if (!here.isEmpty()) return here;
@@ -213,8 +205,7 @@ QString checkout(Context& ctx, const QString& employeeCard, const QString& field
   if (c.user.isEmpty()) return refused(QStringLiteral("用户权限不存在，操作失败"));
   c.room = roomNameOf(db, roomCode);
   if (c.room.isEmpty()) return refused(QStringLiteral("房间不存在，操作失败"));
-  c.bill = db.value(QStringLiteral("select fxfdid from zy_xfmain where froomname = ? and fstate = ?"),
-                    {c.room, bill_state::kOpen});
+  c.bill = store::Bills(db).billOfRoomInState(c.room, bill_state::kOpen);
   if (c.bill.isEmpty()) return refused(QStringLiteral("房间无账单，操作失败"));
 
   if (mode == QLatin1String("0")) return c.sendCode(field2);

@@ -6,6 +6,8 @@
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
 #include "gateway/core/reply.h"
+#include "store/tables/items.h"
+#include "store/tables/line_items.h"
 #include "gateway/rotation/scheduler.h"
 
 namespace {
@@ -16,13 +18,10 @@ struct NextAssignment {
 
 // The technician's earliest waiting line in another room; one row, so the three values belong together.
 NextAssignment nextAssignment(Db& db, const QString& tech, const QString& room) {
-  const Dialect& d = db.dialect();
-  const QList<Row> rows = db.rows(
-      d.selectFirst(1, QStringLiteral("froomname, fld, fspname from zy_xfclient where fygid = ? and fsdstate = ? "
-                                      "and froomname <> ? order by fddtime")),
-      {tech, service_state::kWaiting, room});
-  if (rows.isEmpty()) return {};
-  return {rows.first().value(0), rows.first().value(1), rows.first().value(2)};
+  const std::optional<store::WaitingLine> next =
+      store::LineItems(db).earliestLineInStateElsewhere(tech, service_state::kWaiting, room);
+  if (!next) return {};
+  return {next->room, next->orderKind, next->itemName};
 }
 
 QDateTime dateTimeOf(const QString& text, const char* what) {
@@ -43,20 +42,17 @@ QString clockOut(Context& ctx, const QString& employeeCard, const QString& roomC
   if (bill.isEmpty()) return refused(QStringLiteral("未开房，下钟失败"));
   const QString serverNow = db.value(QStringLiteral("select getdate()"));
 
-  const QString mine = QStringLiteral(" from zy_xfclient where fxfdid = ? and fygid = ? and froomname = ?");
-  const QVariantList key{bill, tech, room};
-  QString state = db.value(QStringLiteral("select fsdstate") + mine, key);
+  store::LineItems lines(db);
+  QString state = lines.serviceStateOf(bill, tech, room);
   if (state.isEmpty()) return replyBody(ReplyCode::F4, QStringLiteral("未在该房间起钟，落钟失败"), tech);
   if (state == service_state::kWaiting) return replyBody(ReplyCode::F4, QStringLiteral("请先上钟，下钟失败"), tech);
   if (state == service_state::kFinished) {
-    if (!db.exists(QStringLiteral("select fid") + mine + QStringLiteral(" and fsdstate = ?"),
-                   {bill, tech, room, service_state::kInService}))
+    if (!lines.hasLineOfTechnicianInState(bill, tech, room, service_state::kInService))
       return replyBody(ReplyCode::F4, QStringLiteral("重复下钟"), tech);
     state = service_state::kInService;
   }
 
-  const QString plannedEnd =
-      db.value(QStringLiteral("select fedatetime") + mine + QStringLiteral(" and fsdstate = ?"), {bill, tech, room, service_state::kInService});
+  const QString plannedEnd = lines.plannedEndInState(bill, tech, room, service_state::kInService);
   if (!ctx.settings.earlyClockOutMinutes)
     throw std::invalid_argument("ftqxd in connect.ini is not a whole number of minutes");
   const qint64 margin = *ctx.settings.earlyClockOutMinutes;
@@ -64,17 +60,16 @@ QString clockOut(Context& ctx, const QString& employeeCard, const QString& roomC
   if (margin != 0) end = dateTimeOf(plannedEnd, "planned end").addSecs(-margin * 60);
   if (state != service_state::kInService) return replyBody(ReplyCode::F3, QStringLiteral("重复下钟，下钟成功"), tech);
 
-  const QString item = db.value(QStringLiteral("select fspid") + mine, key);
-  const QString duration = db.value(QStringLiteral("select ftimelong from zy_sp where fspid = ?"), {item});
+  const QString item = lines.itemOfLine(bill, room, tech);
+  const QString duration = store::Items(db).durationOf(item);
   // Compared as text, as clock-in does: a minus sign sorts before "0".
   if (duration.isEmpty() || duration < QLatin1String("0")) return {};
   wholeNumber(duration);
 
   if (!end.isValid()) end = dateTimeOf(plannedEnd, "planned end");
   if (dateTimeOf(serverNow, "server time") > end) {
-    db.exec(QStringLiteral("update zy_xfclient set fsdstate = ?, fedatetime = ?") +
-                QStringLiteral(" where fxfdid = ? and fygid = ? and froomname = ?"),
-            {service_state::kFinished, db.dialect().dateTimeValue(dateTimeOf(serverNow, "server time")), bill, tech, room});
+    lines.endService(bill, tech, room, service_state::kFinished,
+                     db.dialect().dateTimeValue(dateTimeOf(serverNow, "server time")));
     NextAssignment next = nextAssignment(db, tech, room);
     if (!next.room.isEmpty())
       return replyBody(ReplyCode::F3,

@@ -1,6 +1,11 @@
 #include "gateway/commands/command_support.h"
 
 #include "store/gbk.h"
+#include "store/tables/bills.h"
+#include "store/tables/items.h"
+#include "store/tables/rooms.h"
+#include "store/tables/line_items.h"
+#include "store/tables/logins.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -9,18 +14,11 @@
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
 
-QString roomNameOf(Db& db, const QString& roomCode) {
-  return db.value(QStringLiteral("select froomname from zy_room where fh = ?"), {roomCode});
-}
+QString roomNameOf(Db& db, const QString& roomCode) { return store::Rooms(db).nameOf(roomCode); }
 
-QString openBillOf(Db& db, const QString& roomName) {
-  return db.value(QStringLiteral("select fxfdid from zy_xfdroombed where froomname = ?"), {roomName});
-}
+QString openBillOf(Db& db, const QString& roomName) { return store::Bills(db).linkedBillOf(roomName); }
 
-bool billSettled(Db& db, const QString& bill) {
-  return db.value(QStringLiteral("select fstate from zy_xfmain where fxfdid = ?"), {bill}) ==
-         bill_state::kSettled;
-}
+bool billSettled(Db& db, const QString& bill) { return store::Bills(db).stateOf(bill) == bill_state::kSettled; }
 
 QString employeeOfCard(Db& db, const QString& card, const QString& department) {
   if (department.isEmpty()) return db.value(QStringLiteral("select fygid from zy_yg where fgkh = ?"), {card});
@@ -31,9 +29,7 @@ QString employeeName(Db& db, const QString& employeeId) {
   return db.value(QStringLiteral("select fygname from zy_yg where fygid = ?"), {employeeId});
 }
 
-QString loginOfCard(Db& db, const QString& card) {
-  return db.value(QStringLiteral("select fuser from zy_login where fgkh = ?"), {card});
-}
+QString loginOfCard(Db& db, const QString& card) { return store::Logins(db).userOfCard(card); }
 
 void releaseTechnician(Db& db, const QString& technician) {
   db.exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ? and fstate = ? and not exists "
@@ -42,22 +38,9 @@ void releaseTechnician(Db& db, const QString& technician) {
            service_state::kWaiting});
 }
 
-namespace {
-
-// `column` of the service item matching `key`, else of the goods; column and key are our own names.
-QString serviceItemThenGoods(Db& db, const char* column, const char* key, const QString& value) {
-  const QString sql = QStringLiteral("select %1 from %2 where %3 = ?").arg(QLatin1String(column), QStringLiteral("%1"),
-                                                                           QLatin1String(key));
-  const QString v = db.value(sql.arg(QStringLiteral("zy_sp")), {value});
-  if (!v.isEmpty()) return v;
-  return db.value(sql.arg(QStringLiteral("zy_spxf")), {value});
-}
-
-}  // namespace
-
-QString itemIdByName(Db& db, const QString& name) { return serviceItemThenGoods(db, "fspid", "fspname", name); }
-QString itemName(Db& db, const QString& itemId) { return serviceItemThenGoods(db, "fspname", "fspid", itemId); }
-QString itemPrice(Db& db, const QString& itemId) { return serviceItemThenGoods(db, "fjg", "fspid", itemId); }
+QString itemIdByName(Db& db, const QString& name) { return store::Items(db).idByName(name); }
+QString itemName(Db& db, const QString& itemId) { return store::Items(db).nameOf(itemId); }
+QString itemPrice(Db& db, const QString& itemId) { return store::Items(db).priceOf(itemId); }
 
 QString likeLiteral(const QString& text) {
   QString out;
@@ -86,11 +69,11 @@ QString wholeAmount(const QString& price, const QString& count) {
 
 QString billTotalText(Db& db, const QString& bill) {
   // Added up here: the totals are texts, and a sum over text columns is not valid T-SQL.
-  const QList<Row> totals = db.rows(QStringLiteral("select ftotal from zy_xfclient where fxfdid = ?"), {bill});
+  const QStringList totals = store::LineItems(db).totalsOfBill(bill);
   if (totals.isEmpty()) return {};
   double sum = 0;
-  for (const Row& r : totals)
-    if (!r.value(0).isEmpty()) sum += decimalNumber(r.value(0));
+  for (const QString& t : totals)
+    if (!t.isEmpty()) sum += decimalNumber(t);
   return decimalText(sum);
 }
 

@@ -14,6 +14,8 @@
 #include "store/vocabulary/technicians.h"
 #include "gateway/rotation/technician_call.h"
 #include "store/db.h"
+#include "store/tables/items.h"
+#include "store/tables/rooms.h"
 
 namespace {
 
@@ -73,13 +75,11 @@ QString Dispatch::changedMeanwhile(const QString& mode) {
 
 QString Dispatch::confirmed() {
   // Tell the room the technician is in (serving, else waiting to start) that another room wants him.
-  QString where = db().value(QStringLiteral("select froomname from zy_xfclient where fygid = ? and fsdstate = ?"),
-                             {technician(), service_state::kInService});
-  if (where.isEmpty())
-    where = db().value(QStringLiteral("select froomname from zy_xfclient where fygid = ? and fsdstate = ?"),
-                       {technician(), service_state::kWaiting});
+  store::LineItems lines(db());
+  QString where = lines.roomInState(technician(), service_state::kInService);
+  if (where.isEmpty()) where = lines.roomInState(technician(), service_state::kWaiting);
   if (!where.isEmpty()) {
-    const QString whereCode = db().value(QStringLiteral("select fh from zy_room where froomname = ?"), {where});
+    const QString whereCode = store::Rooms(db()).codeOf(where);
     db().exec(QStringLiteral("insert into zy_yycmd (fh, fcmd, fdatetime, flage) values (?, ?, ?, ?)"),
               {whereCode, whereCode + QStringLiteral("#31#1#") + technician() + QLatin1Char('#') + roomCode + QLatin1Char('#'),
                line.orderedAt, flag::kNo});
@@ -91,18 +91,13 @@ QString Dispatch::confirmed() {
 }
 
 QString Dispatch::busyQuestion() {
-  const Dialect& d = db().dialect();
+  store::LineItems lines(db());
   QString question;
-  const QList<Row> serving = db().rows(
-      QStringLiteral("select froomname, %1 from zy_xfclient where fygid = ? and fsdstate = ?")
-          .arg(d.minutesBetween(d.now(), QStringLiteral("fedatetime"))),
-      {technician(), service_state::kInService});
+  const QList<store::ServiceInProgress> serving = lines.servicesInState(technician(), service_state::kInService);
   if (!serving.isEmpty())
-    question += QStringLiteral("技师") + fullWidth(serving.first().value(0)) + QStringLiteral("房上点") +
-                fullWidth(serving.first().value(1)) + QStringLiteral("分钟下钟");
-  const qint64 waiting = wholeNumber(db().value(
-      QStringLiteral("select count(*) from zy_xfclient where fygid = ? and fsdstate = ?"),
-      {technician(), service_state::kWaiting}));
+    question += QStringLiteral("技师") + fullWidth(serving.first().room) + QStringLiteral("房上点") +
+                fullWidth(serving.first().minutesLeft) + QStringLiteral("分钟下钟");
+  const qint64 waiting = wholeNumber(lines.countInState(technician(), service_state::kWaiting));
   if (waiting > 0)
     question += QStringLiteral("，还有") + fullWidth(QString::number(waiting)) + QStringLiteral("个房在等待");
   return replyBody(ReplyCode::Q0, question + QStringLiteral("，是否派工"));
@@ -155,8 +150,7 @@ QString dispatchTechnician(Context& ctx, const QString& employeeCard, const QStr
   const QString &user = target.user, &roomName = target.roomName, &bill = target.bill;
   const QString name = employeeName(db, technician);
   if (name.isEmpty()) return refused(QStringLiteral("技师不存在，派工失败"));
-  if (db.exists(QStringLiteral("select fid from zy_xfclient where fxfdid = ? and froomname = ? and fygid = ?"),
-                {bill, roomName, technician}))
+  if (store::LineItems(db).hasLine(bill, roomName, technician))
     return refused(QStringLiteral("技师已经有头钟，添加服务请加钟操作"));
   const QString item = itemName(db, itemCode);
   if (!db.exists(QStringLiteral("select fygid from zy_jssdtype where fygid = ? and fksdtype = ?"), {technician, item}))
@@ -171,7 +165,7 @@ QString dispatchTechnician(Context& ctx, const QString& employeeCard, const QStr
   d.line.itemName = item;
   // The named-call price on every line of this command, whatever the mode.
   d.line.price = d.line.amount = d.line.total =
-      db.value(QStringLiteral("select fdzjg from zy_sp where fspid = ?"), {itemCode});
+      store::Items(db).namedCallPriceOf(itemCode);
   d.line.serviceState = service_state::kWaiting;
   d.line.sex = db.value(QStringLiteral("select fxb from zy_yg where fygid = ?"), {technician});
   d.line.orderedAt = db.dialect().dateTimeValue(d.now);

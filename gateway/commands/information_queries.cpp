@@ -7,6 +7,8 @@
 #include "store/vocabulary/technicians.h"
 #include "gateway/core/reply.h"
 #include "gateway/rotation/board.h"
+#include "store/tables/line_items.h"
+#include "store/tables/members.h"
 
 namespace {
 
@@ -22,22 +24,16 @@ QString oneTechnician(Db& db, const QString& id) {
   if (state != employee_state::kBusy && state != employee_state::kReserved)
     return info(fullWidth(id) + QStringLiteral("号技师") + state + shift + label);
 
-  const Dialect& d = db.dialect();
-  const QList<Row> serving = db.rows(
-      QStringLiteral("select froomname, ") + d.minutesBetween(d.now(), QStringLiteral("fedatetime")) +
-          QStringLiteral(" from zy_xfclient where fygid = ? and fsdstate = ?"),
-      {id, service_state::kInService});
+  store::LineItems lines(db);
+  const QList<store::ServiceInProgress> serving = lines.servicesInState(id, service_state::kInService);
   QString text;
   if (!serving.isEmpty())
-    text = fullWidth(id) + QStringLiteral("号") + fullWidth(serving.first().value(0)) + QStringLiteral("房上点，") +
-           fullWidth(serving.first().value(1)) + QStringLiteral("分钟下点");
-  const QString waiting =
-      db.value(QStringLiteral("select count(fid) from zy_xfclient where fygid = ? and fsdstate = ?"), {id, service_state::kWaiting});
+    text = fullWidth(id) + QStringLiteral("号") + fullWidth(serving.first().room) + QStringLiteral("房上点，") +
+           fullWidth(serving.first().minutesLeft) + QStringLiteral("分钟下点");
+  const QString waiting = lines.countInState(id, service_state::kWaiting);
   const bool reserved = state == employee_state::kReserved;
   if (waiting != QLatin1String("0")) {
-    const QString first = db.value(QStringLiteral("select froomname from zy_xfclient where fygid = ? and fsdstate = ? "
-                                                  "and fddtime is not null order by fddtime"),
-                                   {id, service_state::kWaiting});
+    const QString first = lines.earliestOrderedRoomInState(id, service_state::kWaiting);
     text += QStringLiteral("，") + fullWidth(first) + QStringLiteral("等待，共") + fullWidth(waiting) +
             (reserved ? QStringLiteral("个房间等待，有预约") : QStringLiteral("个房间等待，")) + shift + label;
   } else {
@@ -57,26 +53,17 @@ QString freeTechnicians(Db& db) {
 
 QString lackingTechnicians(Db& db) {
   QString text;
-  for (const Row& r : db.rows(QStringLiteral("select fspname, fsex, count(fid) as fcount from zy_xfclient where fygid = '' "
-                                             "and fsex <> '' and fld = ? and fddtime is not null "
-                                             "group by fspname, fsex order by fspname"),
-                              {order_kind::kRotation}))
-    text += line(r.value(0) + QStringLiteral("缺") + r.value(1) + fullWidth(r.value(2)) + QStringLiteral("位"));
+  for (const store::Shortfall& s : store::LineItems(db).shortfalls(order_kind::kRotation))
+    text += line(s.itemName + QStringLiteral("缺") + s.sex + fullWidth(s.count) + QStringLiteral("位"));
   return info(text.isEmpty() ? QStringLiteral("不缺技师") : text);
 }
 
 QString endingSoonest(Db& db) {
-  const Dialect& d = db.dialect();
-  // "not exists" rather than "not in": one line with a null technician must not empty the answer.
-  const QString sql =
-      d.selectFirst(10, QStringLiteral("c.fygid, c.fedatetime, ") + d.minutesBetween(d.now(), QStringLiteral("c.fedatetime")) +
-                            QStringLiteral(" as fsj, c.fsex from zy_xfclient c where c.fsdstate = ? and not exists "
-                                           "(select 1 from zy_xfclient w where w.fsdstate = ? and w.fygid = c.fygid) order by fsj"));
   QString text;
-  for (const Row& r : db.rows(sql, {service_state::kInService, service_state::kWaiting})) {
+  for (const store::EndingService& e : store::LineItems(db).endingSoonest(service_state::kInService, service_state::kWaiting)) {
     const QString shift =
-        db.value(QStringLiteral("select fbc from zy_yg where fdept = ? and fygid = ?"), {department::kTechnician, r.value(0)});
-    text += line(fullWidth(r.value(0)) + QStringLiteral("号") + fullWidth(r.value(3)) + fullWidth(r.value(2)) +
+        db.value(QStringLiteral("select fbc from zy_yg where fdept = ? and fygid = ?"), {department::kTechnician, e.technician});
+    text += line(fullWidth(e.technician) + QStringLiteral("号") + fullWidth(e.sex) + fullWidth(e.minutesLeft) +
                  QStringLiteral("分钟") + shift);
   }
   return info(text.isEmpty() ? QStringLiteral("没有技师上钟") : text);
@@ -115,13 +102,7 @@ QString headOfBoard(Context& ctx) {
 QString lastTechnicianOut(Db& db, const QString& roomCode) {
   const QString room = roomNameOf(db, roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间未配置正确"));
-  QString id;
-  for (const char* table : {"zy_xfclient", "zy_xfclienthis"}) {
-    id = db.value(QStringLiteral("select fygid from %1 where froomname = ? and fsdstate = ? order by fedatetime desc")
-                      .arg(QLatin1String(table)),
-                  {room, service_state::kFinished});
-    if (!id.isEmpty()) break;
-  }
+  const QString id = store::LineItems(db).latestTechnicianInState(room, service_state::kFinished);
   if (id.isEmpty()) return info(QStringLiteral("无最后离房技师"));
   return info(QStringLiteral("最后离房技师：") + fullWidth(id));
 }
@@ -144,10 +125,10 @@ QString roomTotal(Db& db, const QString& roomCode) {
   return replyBody(ReplyCode::F6, QStringLiteral("该房间共消费：") + fullWidth(total) + QStringLiteral("元"), {}, total);
 }
 
-QString memberBalance(Db& db, const QString& column, const QString& value) {
+QString memberBalance(const QList<store::MemberCard>& cards) {
   QString text;
-  for (const Row& r : db.rows(QStringLiteral("select fhyid, fye from zy_hyxx where %1 = ?").arg(column), {value}))
-    text += line(fullWidth(r.value(0)) + QStringLiteral("号") + fullWidth(r.value(1)) + QStringLiteral("元"));
+  for (const store::MemberCard& c : cards)
+    text += line(fullWidth(c.cardId) + QStringLiteral("号") + fullWidth(c.balance) + QStringLiteral("元"));
   return info(text.isEmpty() ? QStringLiteral("该会员卡不存在") : text);
 }
 
@@ -163,7 +144,7 @@ QString informationQuery(Context& ctx, const QString& value, const QString& mode
   if (mode == QLatin1String("5")) return lastTechnicianOut(db, roomCode);
   if (mode == QLatin1String("6")) return offDuty(db);
   if (mode == QLatin1String("7")) return roomTotal(db, roomCode);
-  if (mode == QLatin1String("8")) return memberBalance(db, QStringLiteral("fphone"), value);
-  if (mode == QLatin1String("9")) return memberBalance(db, QStringLiteral("fcardid"), value);
+  if (mode == QLatin1String("8")) return memberBalance(store::Members(db).cardsOfPhone(value));
+  if (mode == QLatin1String("9")) return memberBalance(store::Members(db).cardsOfCardNumber(value));
   return {};
 }

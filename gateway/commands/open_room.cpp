@@ -3,6 +3,9 @@
 #include "gateway/commands/command_support.h"
 #include "gateway/commands/line_item.h"
 #include "gateway/core/reply.h"
+#include "store/tables/room_cards.h"
+#include "store/tables/bills.h"
+#include "store/tables/rooms.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/bills.h"
 #include "store/vocabulary/line_items.h"
@@ -11,8 +14,7 @@
 QString takeBillNumber(Db& db) {
   // A counter that is not plain digits (or too long to add to) matches nothing, so the command
   // fails instead of making up a number.
-  const QString sql = db.dialect().bumpDigitCounter(QStringLiteral("zy_maxxfd"), QStringLiteral("fmaxxfdid"));
-  const QString bill = db.value(sql);
+  const QString bill = store::Bills(db).takeNumber();
   if (bill.isEmpty()) throw DbError(QStringLiteral("bill number counter zy_maxxfd is missing or not a whole number"));
   return bill;
 }
@@ -29,10 +31,7 @@ QString roomStateRefusal(const QString& state) {
 }
 
 void chargeAutomaticItems(Db& db, const QString& bill, const QString& room, const QString& user, const QDateTime& now) {
-  const QList<Row> charges =
-      db.rows(QStringLiteral("select fspname from zy_roomxf where froomname = ?"), {room});
-  for (const Row& charge : charges) {
-    const QString name = charge.value(0);
+  for (const QString& name : store::Bills(db).automaticChargesOf(room)) {
     const QString id = itemIdByName(db, name);
     if (id.isEmpty()) continue;  // an item neither table knows is not charged
     // The service item table is asked first, whichever table gave the id.
@@ -62,26 +61,19 @@ QString openRoom(Context& ctx, const QString& permissionCard, const QString& roo
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在，开房失败"));
   const QString user = loginOfCard(db, permissionCard);
   if (user.isEmpty()) return refused(QStringLiteral("权限卡不存在，开房失败"));
-  if (db.value(QStringLiteral("select fcardid from zy_cardset where fcardid = ?"), {roomCard}).isEmpty())
-    return refused(QStringLiteral("房卡不存在，开房失败"));
-  if (!db.value(QStringLiteral("select fid from zy_xfmain where ffkh = ? and fstate = ? and froomname <> ?"),
-                {roomCard, bill_state::kOpen, room})
-           .isEmpty())
-    return refused(QStringLiteral("房卡已被使用，开房失败"));
-  if (!db.value(QStringLiteral("select fid from zy_xfmain where froomname = ? and fstate = ?"), {room, bill_state::kOpen})
-           .isEmpty())
-    return refused(QStringLiteral("该房间有未结账账单，不能开房"));
-  const QString refusal = roomStateRefusal(db.value(QStringLiteral("select fstate from zy_room where froomname = ?"), {room}));
+  if (!store::RoomCards(db).isIssued(roomCard)) return refused(QStringLiteral("房卡不存在，开房失败"));
+  store::Bills bills(db);
+  if (bills.cardHeldElsewhere(roomCard, bill_state::kOpen, room)) return refused(QStringLiteral("房卡已被使用，开房失败"));
+  if (bills.roomHasBillInState(room, bill_state::kOpen)) return refused(QStringLiteral("该房间有未结账账单，不能开房"));
+  const QString refusal = roomStateRefusal(store::Rooms(db).stateOf(room));
   if (!refusal.isEmpty()) return refused(refusal);
 
   const QDateTime now = ctx.clock.now();
   const QString bill = takeBillNumber(db);
-  db.exec(QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fdatetime, fkduser, ffkh, frs, fstate) "
-                         "values (?, ?, ?, ?, ?, ?, ?)"),
-          {bill, room, now, user, roomCard, persons, bill_state::kOpen});
+  bills.open({bill, room, now, user, roomCard, persons, bill_state::kOpen});
   db.exec(QStringLiteral("delete from zy_hjs where froomname = ?"), {room});
-  db.exec(QStringLiteral("update zy_room set fstate = ? where froomname = ?"), {room_state::kOccupied, room});
-  db.exec(QStringLiteral("insert into zy_xfdroombed (fxfdid, froomname) values (?, ?)"), {bill, room});
+  store::Rooms(db).setState(room, room_state::kOccupied);
+  bills.linkToRoom(bill, room);
   if (ctx.settings.announceOpenings)
     db.exec(QStringLiteral("insert into zy_jshuiyy (froomname, fshuiname, fcount, ftext, fdatetime, fstate) "
                            "values (?, ?, ?, ?, ?, ?)"),

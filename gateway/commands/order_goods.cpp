@@ -3,6 +3,7 @@
 #include "gateway/commands/command_support.h"
 #include "gateway/commands/line_item.h"
 #include "gateway/core/reply.h"
+#include "store/tables/items.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/flags.h"
 #include "store/vocabulary/line_items.h"
@@ -41,7 +42,7 @@ LineItem orderedLine(const Order& o, const QString& name, const QString& price, 
 QString addOnItem(Context& ctx, const Order& o) {
   Db& db = ctx.db;
   // An add-on item is a service item: its name comes from zy_sp only.
-  const QString name = db.value(QStringLiteral("select fspname from zy_sp where fspid = ?"), {o.itemId});
+  const QString name = store::Items(db).serviceNameOf(o.itemId);
   if (!db.exists(QStringLiteral("select fygid from zy_jssdtype where fygid = ? and fksdtype = ?"), {o.employeeId, name}))
     return accepted(QStringLiteral("您不能上该项目，请直接呼叫服务"));
 
@@ -64,10 +65,10 @@ QString addOnItem(Context& ctx, const Order& o) {
 
 QString goodsItem(Context& ctx, const Order& o) {
   Db& db = ctx.db;
-  const QList<Row> goods = db.rows(QStringLiteral("select fjg, fspname from zy_spxf where fspid = ?"), {o.itemId});
-  if (goods.isEmpty()) return refused(QStringLiteral("该项目不支持下单，下单失败"));
-  const QString price = goods.first().value(0);
-  const QString name = goods.first().value(1);
+  const std::optional<store::NamedPrice> goods = store::Items(db).goodsOf(o.itemId);
+  if (!goods) return refused(QStringLiteral("该项目不支持下单，下单失败"));
+  const QString price = goods->price;
+  const QString name = goods->name;
   const QString amount = wholeAmount(price, o.count);
 
   const QDateTime now = ctx.clock.now();
@@ -107,7 +108,7 @@ QString orderGoods(Context& ctx, const QString& card, const QString& ordererId, 
   if (o.bill.isEmpty()) return refused(QStringLiteral("未开房，下单失败"));
   if (billSettled(db, o.bill)) return refused(QStringLiteral("房间已结账，下单失败"));
 
-  if (db.exists(QStringLiteral("select fspid from zy_sp where fspid = ? and ffjfw = ?"), {itemId, flag::kYes}))
+  if (store::Items(db).isServiceWithAddOn(itemId, flag::kYes))
     return addOnItem(ctx, o);
   return goodsItem(ctx, o);
 }

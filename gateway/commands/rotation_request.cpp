@@ -14,6 +14,8 @@
 #include "gateway/commands/shortage.h"
 #include "gateway/rotation/technician_call.h"
 #include "store/db.h"
+#include "store/tables/codes.h"
+#include "store/tables/items.h"
 
 namespace {
 
@@ -70,7 +72,7 @@ QString immediateRotation(Context& ctx, const RequestedItem& item, const LineIte
   LineItem priced = base;
   // The service item's own price, even when empty: a goods row of the same code is no rotation price.
   priced.price = priced.amount = priced.total =
-      db.value(QStringLiteral("select fjg from zy_sp where fspid = ?"), {item.code});
+      store::Items(db).servicePriceOf(item.code);
   const QDateTime now = ctx.clock.now();
   priced.orderedAt = db.dialect().dateTimeValue(now);
   const qint64 maleShort = rotateSex(ctx, board, priced, now, sex::kMale, male);
@@ -128,8 +130,8 @@ QString rotationRequest(Context& ctx, const QString& employeeCard, const QString
   RequestedItem item;
   item.code = itemCode;
   item.name = itemName(db, itemCode);
-  item.type = db.value(QStringLiteral("select fsptype from zy_sp where fspid = ?"), {itemCode});
-  if (db.value(QStringLiteral("select fautolz from zy_dm")) == flag::kNo)
+  item.type = store::Items(db).serviceTypeOf(itemCode);
+  if (store::Codes(db).autoRotation() == flag::kNo)
     return queuedRotation(ctx, item, bill, user, femaleCount, maleCount, roomName);
 
   LineItem base;

@@ -2,6 +2,7 @@
 
 #include "gateway/commands/command_support.h"
 #include "gateway/core/reply.h"
+#include "store/tables/rooms.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/rooms.h"
 
@@ -22,6 +23,6 @@ QString seatCall(Context& ctx, const QString& seatNumber, const QString& roomCod
           {room, kEmptyText, desk_request::kServiceCall, kEmptyText,
            room + QStringLiteral("号房，第") + seatNumber + QStringLiteral("号座位需要服务"), ctx.clock.now(),
            announcement_state::kOpen});
-  db.exec(QStringLiteral("update zy_room set ffzstate = ? where froomname = ?"), {room_service_flag::kServiceCall, room});
+  store::Rooms(db).setServiceFlag(room, room_service_flag::kServiceCall);
   return done;
 }

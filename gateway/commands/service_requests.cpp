@@ -5,6 +5,10 @@
 #include "gateway/commands/command_support.h"
 #include "gateway/commands/line_item.h"
 #include "gateway/core/reply.h"
+#include "store/tables/codes.h"
+#include "store/tables/items.h"
+#include "store/tables/rooms.h"
+#include "store/tables/members.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/flags.h"
 #include "store/vocabulary/line_items.h"
@@ -29,17 +33,19 @@ bool isZeroPrice(const QString& price) {
 QString callService(Context& ctx, const QString& room, const QString& bill, const QString& sender,
                     const QString& count, const QString& itemId) {
   Db& db = ctx.db;
-  const QString name = itemName(db, itemId);
-  const QString price = itemPrice(db, itemId);
+  store::Items items(db);
+  const store::NamedPrice item = items.nameAndPriceOf(itemId);
+  const QString& name = item.name;
+  const QString& price = item.price;
   announce(ctx, room, sender, name, count, room + QStringLiteral("号房需要") + name + room_service_flag::kServiceCall);
 
-  if (db.exists(QStringLiteral("select fspid from zy_sp where fspid = ? and ffjfw = ?"), {itemId, flag::kYes}))
+  if (items.isServiceWithAddOn(itemId, flag::kYes))
     db.exec(QStringLiteral("insert into zy_jsyy (froomname, fygid, fspname, ftext, fdatetime, fstate) "
                            "values (?, ?, ?, ?, ?, ?)"),
             {room, kEmptyText, name, room + QStringLiteral("房需要") + name + room_service_flag::kServiceCall, ctx.clock.now(), announcement_state::kOpen});
 
   // Read on every call: the front desk may switch it at any time.
-  const QString zeroLines = db.value(QStringLiteral("select fhjxd from zy_dm"));
+  const QString zeroLines = store::Codes(db).zeroPriceCallLines();
   if (zeroLines == flag::kYes && isZeroPrice(price)) {
     const QDateTime now = ctx.clock.now();
     LineItem line;
@@ -68,19 +74,18 @@ QString serviceDone(Context& ctx, const QString& room, const QString& sender) {
   const QString next = db.value(QStringLiteral("select ftext from zy_jshuiyy where fstate = ?"), {announcement_state::kOpen});
   const QString reply = next.isEmpty() ? accepted(QStringLiteral("服务完成"))
                                        : accepted(QStringLiteral("服务成功下个服务：") + fullWidth(next));
-  db.exec(QStringLiteral("update zy_room set ffzstate = ? where froomname = ?"), {kEmptyText, room});
+  store::Rooms(db).setServiceFlag(room, kEmptyText);
   return reply;
 }
 
 QString memberCup(Db& db, const QString& memberCard, const QString& phoneTail, const QString& cupId) {
-  QString cup = db.value(QStringLiteral("select fhybid from zy_hyxx where fhybid = ?"), {cupId});
-  if (cup.isEmpty()) cup = db.value(QStringLiteral("select fhybid from zy_hyxx where fcardid = ?"), {memberCard});
+  store::Members members(db);
+  QString cup = members.cupById(cupId);
+  if (cup.isEmpty()) cup = members.cupOfCard(memberCard);
   if (!cup.isEmpty()) return cup;
   // The LIKE narrows the rows; the exact last-four comparison is made here.
-  const QString sql = QStringLiteral("select fhybid, fphone from zy_hyxx where fhybid <> '' and fphone like ?") +
-                      QLatin1String(kLikeEscape);
-  for (const Row& r : db.rows(sql, {QStringLiteral("%") + likeLiteral(phoneTail)}))
-    if (r.value(1).right(4) == phoneTail) return r.value(0);
+  for (const store::MemberCup& m : members.cupsOfPhoneLike(QStringLiteral("%") + likeLiteral(phoneTail)))
+    if (m.phone.right(4) == phoneTail) return m.cup;
   return {};
 }
 

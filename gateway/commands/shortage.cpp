@@ -6,6 +6,9 @@
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
 #include "store/db.h"
+#include "store/tables/codes.h"
+#include "store/tables/line_items.h"
+#include "store/tables/items.h"
 
 namespace {
 
@@ -24,19 +27,12 @@ qint64 freeTechnicians(Db& db, const QString& item, const QString& sex) {
 // empty when no such service is running.
 QString minutesToFree(Db& db, const QString& item, const QString& sex, qint64 position) {
   if (position <= 0) return {};
-  const Dialect& d = db.dialect();
   const int n = int(qMin<qint64>(position, 100000));
-  const QList<Row> rows = db.rows(
-      d.selectFirst(n, QStringLiteral("%1 from zy_xfclient x where x.fsdstate = ? and x.fsex = ? "
-                                      "and x.fygid in (select fygid from zy_jssdtype where fksdtype = ?) "
-                                      "and not exists (select 1 from zy_xfclient w where w.fygid = x.fygid and w.fsdstate = ?) "
-                                      "and exists (select 1 from zy_yg y where y.fygid = x.fygid and y.fdept = ? "
-                                      "and coalesce(y.fstate, '') not in (?, ?)) "
-                                      "order by x.fedatetime")
-                           .arg(d.minutesBetween(d.now(), QStringLiteral("x.fedatetime")))),
-      {service_state::kInService, sex, item, service_state::kWaiting, department::kTechnician, employee_state::kCircled, employee_state::kReserved});
-  if (rows.isEmpty()) return {};
-  return rows.last().value(0);
+  const QStringList ends = store::LineItems(db).minutesToEnds(n, item, sex, service_state::kInService, service_state::kWaiting,
+                                                              department::kTechnician, employee_state::kCircled,
+                                                              employee_state::kReserved);
+  if (ends.isEmpty()) return {};
+  return ends.last();
 }
 
 QString partFor(Db& db, const QString& item, const QString& sex, qint64 position) {
@@ -53,9 +49,10 @@ QString partFor(Db& db, const QString& item, const QString& sex, qint64 position
 }  // namespace
 
 QString shortageNote(Db& db, Board board, const QString& maleCount, const QString& femaleCount, const QString& itemCode) {
-  const QString autoRotation = db.value(QStringLiteral("select fautolz from zy_dm"));
-  const QString type = db.value(QStringLiteral("select fsptype from zy_sp where fspid = ?"), {itemCode});
-  const QString item = db.value(QStringLiteral("select fspname from zy_sp where fspid = ?"), {itemCode});
+  const QString autoRotation = store::Codes(db).autoRotation();
+  const store::ItemKind kind = store::Items(db).serviceTypeAndNameOf(itemCode);
+  const QString& type = kind.type;
+  const QString& item = kind.name;
   const QList<std::pair<QString, QString>> bySex = {{sex::kMale, maleCount}, {sex::kFemale, femaleCount}};
 
   QString note;
@@ -64,10 +61,7 @@ QString shortageNote(Db& db, Board board, const QString& maleCount, const QStrin
       const qint64 shortBy = wholeNumber(count);
       if (shortBy <= 0) continue;
       // Every unassigned demand of the sex for an item of the same type, this request's own included.
-      const qint64 waiting = wholeNumber(db.value(
-          QStringLiteral("select count(*) from zy_xfclient where fygid = '' and fsex = ? "
-                         "and fspname in (select fspname from zy_sp where fsptype = ?)"),
-          {sex, type}));
+      const qint64 waiting = wholeNumber(store::LineItems(db).unassignedOfType(sex, type));
       note += partFor(db, item, sex, waiting - shortBy + 1);
     }
   } else if (autoRotation == flag::kNo) {

@@ -2,12 +2,12 @@
 
 #include "gateway/commands/command_support.h"
 #include "gateway/core/reply.h"
+#include "store/tables/line_items.h"
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
 
 QString technicianStatus(Context& ctx, const QString& permissionCard, const QString& techNo) {
   Db& db = ctx.db;
-  const Dialect& sql = db.dialect();
   // The terminals share this wording with room opening.
   if (loginOfCard(db, permissionCard).isEmpty())
     return refused(QStringLiteral("权限卡不存在，开房失败"));
@@ -20,13 +20,10 @@ QString technicianStatus(Context& ctx, const QString& permissionCard, const QStr
 
   QString text;
   // Minutes left on the (first) service in progress, negative when overdue.
-  const QList<Row> inService =
-      db.rows(sql.selectFirst(1, sql.minutesBetween(sql.now(), QStringLiteral("fedatetime")) +
-                                     QStringLiteral(" from zy_xfclient where fygid = ? and fsdstate = ?")),
-              {techNo, service_state::kInService});
-  if (!inService.isEmpty()) text = fullWidth(inService.first().value(0)) + QStringLiteral("分下点");
-  const QString waiting = db.value(QStringLiteral("select count(*) from zy_xfclient where fygid = ? and fsdstate = ?"),
-                                   {techNo, service_state::kWaiting});
+  store::LineItems lines(db);
+  const std::optional<QString> minutesLeft = lines.minutesLeftOnFirst(techNo, service_state::kInService);
+  if (minutesLeft) text = fullWidth(*minutesLeft) + QStringLiteral("分下点");
+  const QString waiting = lines.countInState(techNo, service_state::kWaiting);
   if (waiting != QLatin1String("0")) text += fullWidth(waiting) + QStringLiteral("个等待");
   if (text.isEmpty()) return {};
   return info(text);

@@ -6,6 +6,7 @@
 #include "gateway/core/reply.h"
 #include "store/gbk.h"
 #include "store/secret.h"
+#include "store/tables/exchange_records.h"
 #include "store/vocabulary/rooms.h"
 
 namespace {
@@ -51,29 +52,18 @@ QByteArray answerRequest(Context& ctx, const QByteArray& request, const CommandT
   return frameReply(request, dispatch(ctx, Request::parse(request), table, commandFailed));
 }
 
-QString replayLookupSql(const Dialect& d) {
-  // DATEDIFF(mi, fdatetime, getdate()) <= 1 holds exactly when fdatetime is at or after the start
-  // of the minute before the server's current one (later times included). Written as that bound,
-  // it is worked out once per lookup and keeps the search on the (fip, fdatetime) index instead
-  // of costing a function call for every row of the address.
-  // ISO 8601 with the 'T': SQL Server reads it the same under every language.
-  const QString anchor = QStringLiteral("'2000-01-01T00:00:00'");
-  const QString previousMinute = d.addMinutes(anchor, d.minutesBetween(anchor, d.now()) + QStringLiteral(" - 1"));
-  return d.selectFirst(1, QStringLiteral("ffscode from zy_cmdata where fip = ? and fdatetime >= ") + previousMinute +
-                             QStringLiteral(" and fjscode = ? and fstate = ?"));
-}
+QString replayLookupSql(const Dialect& d) { return store::ExchangeRecords::recentReplySql(d); }
 
 bool DatagramHandler::findReplay(const QString& stored, const QString& address, QString* reply) {
-  const QList<Row> rows = ctx_.db.rows(replayLookupSql(ctx_.db.dialect()), {address, stored, exchange_state::kSent});
-  if (rows.isEmpty()) return false;
-  *reply = rows.first().value(0);
+  const std::optional<QString> found = store::ExchangeRecords(ctx_.db).recentReply(address, stored, exchange_state::kSent);
+  if (!found) return false;
+  *reply = *found;
   return true;
 }
 
 void DatagramHandler::record(const QString& stored, const QString& reply, const QString& address,
                              const QString& state) {
-  ctx_.db.exec(QStringLiteral("insert into zy_cmdata (fjscode, ffscode, fip, fdatetime, fstate) values (?, ?, ?, ?, ?)"),
-               {stored, reply, address, ctx_.clock.now(), state});
+  store::ExchangeRecords(ctx_.db).record({stored, reply, address, ctx_.clock.now(), state});
 }
 
 DatagramHandler::DatagramHandler(Context& ctx, const CommandTable& table, TerminalSender& sender)

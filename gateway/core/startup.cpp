@@ -9,6 +9,7 @@
 #include "gateway/core/file_info.h"
 #include "store/config.h"
 #include "store/db.h"
+#include "store/tables/codes.h"
 #include "store/vocabulary/flags.h"
 
 namespace {
@@ -93,9 +94,6 @@ class KeyReader {
   QStringList* problems_;
 };
 
-// A zy_dm column holding "是" or "否"; anything else counts as "否".
-bool yes(Db& db, const QString& select) { return db.value(select) == flag::kYes; }
-
 }  // namespace
 
 QString blockPhoneNotice(const IniFile& ini) {
@@ -135,16 +133,18 @@ GatewaySettings loadSettings(const IniFile& ini, Db& db) {
   key.number("fdatelong", &s.swapDays);
   key.requiredNumber("ftqxd", &s.earlyClockOutMinutes,
                      QStringLiteral("不是整数分钟数，改正之前技师下钟都会出错"));
-  s.rankByShift = yes(db, QStringLiteral("select fczpb from zy_dm "));
-  s.storeCode = db.value(QStringLiteral("select fdm from zy_dm "));
+  // Every zy_dm value in one statement.
+  const store::StartupCodes codes = store::Codes(db).startup();
+  s.rankByShift = codes.rankByShift == flag::kYes;
+  s.storeCode = codes.storeCode;
   key.flag("fcz1", &s.remindBeforeEnd);
   key.flag("fcz2", &s.remindAtEnd);
   key.flag("fmp", &s.roomLights);
   key.unlessOff("fjz", &s.addClockInRoom);
-  s.board = boardOf(db.value(QStringLiteral("select flzgz from zy_dm")));
-  s.announceOpenings = yes(db, QStringLiteral("select fkfsb from zy_dm"));
-  s.noCheaperItem = yes(db, QStringLiteral("select fhxm from zy_dm"));
-  s.headOfficeMembers = yes(db, QStringLiteral("select fzd from zy_dm"));
+  s.board = boardOf(codes.board);
+  s.announceOpenings = codes.announceOpenings == flag::kYes;
+  s.noCheaperItem = codes.noCheaperItem == flag::kYes;
+  s.headOfficeMembers = codes.headOfficeMembers == flag::kYes;
   s.gatewayPort = portOf(ini, QStringLiteral("gatewayport"), s.gatewayPort);
   s.terminalPort = portOf(ini, QStringLiteral("terminalport"), s.terminalPort);
   s.blockPhone = ini.read(QStringLiteral("blockphone")).trimmed();

@@ -5,15 +5,17 @@
 #include "store/clock.h"
 #include "store/db.h"
 #include "store/gbk.h"
+#include "store/tables/rooms.h"
+#include "store/tables/items.h"
 #include "store/vocabulary/flags.h"
 
 namespace {
 
 const QString kServiceCategoryName = QStringLiteral("服务类消费");
 
-QList<MenuItem> itemsOf(const QList<Row>& rows) {
+QList<MenuItem> itemsOf(const QList<store::MenuEntry>& entries) {
   QList<MenuItem> items;
-  for (const Row& r : rows) items.append({r[0], r[1]});
+  for (const store::MenuEntry& e : entries) items.append({e.id, e.name});
   return items;
 }
 
@@ -30,29 +32,26 @@ QByteArray itemMessage(const QByteArray& code, const QList<MenuItem>& items) {
 
 std::optional<Menu> readMenu(Db& db, Console& console) {
   Menu menu;
-  menu.services = itemsOf(db.rows(QStringLiteral("select fspid,fspname from zy_sp order by fspid")));
+  store::Items items(db);
+  menu.services = itemsOf(items.services());
   if (menu.services.size() > menu_limit::kServices) {
     console.line(QStringLiteral("服务项目不能超过50条数据,项目停止下载"));
     return std::nullopt;
   }
   // Ordered, so the codes follow one order whatever the database's grouping does.
-  const QList<Row> categories =
-      db.rows(QStringLiteral("select fsptype,count(*) as fcount from zy_spxf where fxz=? group by fsptype order by fsptype"),
-              {flag::kYes});
+  const QList<store::GoodsCategory> categories = items.goodsCategories(flag::kYes);
   if (categories.size() > menu_limit::kCategories) {
     console.line(QStringLiteral("商品项目分类不能超过9钟,每种不能超过50个项目,项目停止下载"));
     return std::nullopt;
   }
-  for (const Row& c : categories) {
-    if (c[1].toInt() > menu_limit::kGoodsPerCategory) {
-      console.line(c[0] + QStringLiteral("类商品超过50钟,项目停止下载"));
+  for (const store::GoodsCategory& c : categories) {
+    if (c.count.toInt() > menu_limit::kGoodsPerCategory) {
+      console.line(c.type + QStringLiteral("类商品超过50钟,项目停止下载"));
       return std::nullopt;
     }
   }
-  for (const Row& c : categories)
-    menu.categories.append({c[0], itemsOf(db.rows(
-                                      QStringLiteral("select fspid,fspname from zy_spxf where fsptype=? and fxz=? order by fspid"),
-                                      {c[0], flag::kYes}))});
+  for (const store::GoodsCategory& c : categories)
+    menu.categories.append({c.type, itemsOf(items.goodsOfCategory(c.type, flag::kYes))});
   return menu;
 }
 
@@ -82,9 +81,7 @@ QList<QByteArray> menuDatagrams(const Menu& menu) {
 }
 
 QStringList terminalAddresses(Db& db) {
-  QStringList out;
-  for (const Row& r : db.rows(QStringLiteral("select distinct fip from zy_room"))) out << r[0];
-  return out;
+  return store::Rooms(db).terminalAddresses();
 }
 
 void sendMenu(const Menu& menu, const QStringList& addresses, TerminalSender& sender, Console& console,

@@ -16,6 +16,7 @@
 #include "gateway/rotation/technician_call.h"
 #include "store/clock.h"
 #include "store/db.h"
+#include "store/tables/line_items.h"
 
 namespace {
 
@@ -97,18 +98,16 @@ void Scheduler::circle(const QDateTime& now) {
 
 int Scheduler::assignWaiting() {
   if (board_ == Board::None) return 0;
-  const QList<Row> waiting = db_.rows(
-      QStringLiteral("select fid, froomname, fsex, fspname from zy_xfclient where fygid = '' and fsex <> '' "
-                     "and fld = ? and fddtime is not null order by fddtime"),
-      {order_kind::kRotation});
+  store::LineItems lines(db_);
+  const QList<store::UnassignedDemand> waiting = lines.unassignedDemands(order_kind::kRotation);
   // Within a pass technicians only ever leave the board, so a demand that found nobody is not asked again.
   QSet<QString> nobodyFor;
   int assigned = 0;
-  for (const Row& line : waiting) {
-    const QString& id = line.value(0);
-    const QString& room = line.value(1);
-    const QString sex = line.value(2) == sex::kFemale ? sex::kFemale : sex::kMale;
-    const QString& item = line.value(3);
+  for (const store::UnassignedDemand& line : waiting) {
+    const QString& id = line.id;
+    const QString& room = line.room;
+    const QString sex = line.sex == sex::kFemale ? sex::kFemale : sex::kMale;
+    const QString& item = line.itemName;
     const QString demand = room + QChar(0x1F) + item + QChar(0x1F) + sex;
     if (nobodyFor.contains(demand)) continue;
     // A technician another writer took since the pick is passed over and the board read again.
@@ -125,9 +124,7 @@ int Scheduler::assignWaiting() {
       if (!claimTechnician(db_, t.id, employee_state::kIdle,
                            QStringLiteral("flztime = fsdtime, fsdtime = %1").arg(db_.dialect().now())))
         continue;
-      db_.exec(QStringLiteral("update zy_xfclient set fygid = ?, fygname = ?, fld = ?, fddtime = %1 where fid = ?")
-                   .arg(db_.dialect().now()),
-               {t.id, t.name, order_kind::kRotation, id});
+      lines.assignDemand(id, t.id, t.name, order_kind::kRotation);
       writeTechnicianCall(db_, {room, t.id, t.name, item, text, clock_.now(), true});
       unit.commit();
       console_.line(text);

@@ -14,6 +14,8 @@
 #include "store/db.h"
 #include "store/file_write.h"
 #include "store/gbk.h"
+#include "store/tables/codes.h"
+#include "store/tables/line_items.h"
 
 namespace report {
 
@@ -69,9 +71,9 @@ Row firstMatch(Db& db, const QString& columns, const QString& table, const QStri
 }  // namespace
 
 Window businessWindow(Db& db, const Clock& clock) {
-  const QList<Row> dm = db.rows(QStringLiteral("select fbtime, fetime from zy_dm"));
-  const QString start = timePart(dm.value(0).value(0));
-  const QString end = timePart(dm.value(0).value(1));
+  const store::DayBounds bounds = store::Codes(db).dayBounds();
+  const QString start = timePart(bounds.start);
+  const QString end = timePart(bounds.end);
   const int serverHour = db.value(QStringLiteral("select %1 as hh").arg(db.dialect().hourOf(db.dialect().now()))).toInt();
   const QDate today = clock.now().date();
   if (serverHour >= 0 && serverHour <= 7)
@@ -103,11 +105,8 @@ void rebuildItemSummary(Db& db) {
 }
 
 QString customerCount(Db& db, const Window& w) {
-  const QString n = db.value(
-      QStringLiteral("select sum(cast(a.fcount as float) * cast(b.fzsdw as float)) from zy_xfclienthis a "
-                     "inner join zy_sp b on a.fspid = b.fspid "
-                     "where b.ffjfw = ? and a.fddtime >= ? and a.fddtime <= ?"),
-      {QStringLiteral("否"), parseDateTimeText(w.start), parseDateTimeText(w.end)});
+  const QString n = store::LineItems(db).customersOfHistory(QStringLiteral("否"), parseDateTimeText(w.start),
+                                                           parseDateTimeText(w.end));
   return n.isEmpty() ? QStringLiteral("0") : n;
 }
 

@@ -4,38 +4,21 @@
 #include "store/vocabulary/sms.h"
 #include "store/clock.h"
 #include "store/db.h"
-
-namespace {
-
-QString entryColumn(const Db& db) {
-  // A null name or phone would make the whole entry null; they read as empty.
-  return db.dialect().concat(db.dialect().concat(QStringLiteral("coalesce(fhyname, '')"), QStringLiteral("':'")),
-                             QStringLiteral("coalesce(fphone, '')"));
-}
-
-QStringList firstColumn(const QList<Row>& rows) {
-  QStringList out;
-  out.reserve(rows.size());
-  for (const Row& r : rows) out << r.value(0);
-  return out;
-}
-
-}  // namespace
+#include "store/tables/members.h"
 
 QStringList memberTypeItems(Db& db) {
-  return firstColumn(db.rows(QStringLiteral("select distinct fhytype from zy_hyxx"))) << deskword::kAllMembers;
+  return store::Members(db).types() << deskword::kAllMembers;
 }
 
 QStringList membersByType(Db& db, const QString& type) {
-  const QString sql = QStringLiteral("select %1 from zy_hyxx where fphone <> ''").arg(entryColumn(db));
-  if (type == deskword::kAllMembers) return firstColumn(db.rows(sql));
-  return firstColumn(db.rows(sql + QStringLiteral(" and fhytype = ?"), {type}));
+  store::Members members(db);
+  if (type == deskword::kAllMembers) return members.entriesWithPhone();
+  return members.entriesWithPhoneOfType(type);
 }
 
 QStringList membersByName(Db& db, const QString& part) {
   if (part.isEmpty()) return {};
-  return firstColumn(db.rows(QStringLiteral("select %1 from zy_hyxx where fhyname like ?").arg(entryColumn(db)),
-                             {QLatin1Char('%') + part + QLatin1Char('%')}));
+  return store::Members(db).entriesByName(part);
 }
 
 bool memberMessageMissing(const QString& text) {

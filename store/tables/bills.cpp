@@ -1,0 +1,73 @@
+#include "store/tables/bills.h"
+
+#include "store/db.h"
+
+namespace store {
+
+QString Bills::takeNumber() {
+  return db_.value(db_.dialect().bumpDigitCounter(QStringLiteral("zy_maxxfd"), QStringLiteral("fmaxxfdid")));
+}
+
+void Bills::open(const NewBill& b) {
+  db_.exec(QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fdatetime, fkduser, ffkh, frs, fstate) "
+                          "values (?, ?, ?, ?, ?, ?, ?)"),
+           {b.bill, b.room, b.openedAt, b.openedBy, b.roomCard, b.persons, b.state});
+}
+
+QString Bills::linkedBillOf(const QString& room) {
+  return db_.value(QStringLiteral("select fxfdid from zy_xfdroombed where froomname = ?"), {room});
+}
+
+void Bills::linkToRoom(const QString& bill, const QString& room) {
+  db_.exec(QStringLiteral("insert into zy_xfdroombed (fxfdid, froomname) values (?, ?)"), {bill, room});
+}
+
+void Bills::unlinkRoom(const QString& room) {
+  db_.exec(QStringLiteral("delete from zy_xfdroombed where froomname = ?"), {room});
+}
+
+QString Bills::stateOf(const QString& bill) {
+  return db_.value(QStringLiteral("select fstate from zy_xfmain where fxfdid = ?"), {bill});
+}
+
+QString Bills::billOfRoomInState(const QString& room, const QString& state) {
+  return db_.value(QStringLiteral("select fxfdid from zy_xfmain where froomname = ? and fstate = ?"), {room, state});
+}
+
+bool Bills::roomHasBillInState(const QString& room, const QString& state) {
+  return db_.exists(QStringLiteral("select fid from zy_xfmain where froomname = ? and fstate = ?"), {room, state});
+}
+
+bool Bills::cardHeldElsewhere(const QString& roomCard, const QString& state, const QString& room) {
+  return db_.exists(QStringLiteral("select fid from zy_xfmain where ffkh = ? and fstate = ? and froomname <> ?"),
+                    {roomCard, state, room});
+}
+
+QString Bills::latestOfRoom(const QString& room) {
+  return db_.value(db_.dialect().selectFirst(
+                       1, QStringLiteral("fxfdid from zy_xfmain where froomname = ? order by fdatetime desc, fid desc")),
+                   {room});
+}
+
+void Bills::moveToRoom(const QString& bill, const QString& room) {
+  for (const char* table : {"zy_xfdroombed", "zy_xfmain"})
+    db_.exec(QStringLiteral("update %1 set froomname = ? where fxfdid = ?").arg(QLatin1String(table)), {room, bill});
+}
+
+void Bills::setPersons(const QString& bill, const QString& persons) {
+  db_.exec(QStringLiteral("update zy_xfmain set frs = ? where fxfdid = ?"), {persons, bill});
+}
+
+void Bills::recordCleaner(const QString& bill, const QString& user) {
+  db_.exec(QStringLiteral("update zy_xfmain set fcleanygid = ? where fxfdid = ?"), {user, bill});
+  db_.exec(QStringLiteral("update zy_xfmainhis set fcleanygid = ? where fxfdid = ?"), {user, bill});
+}
+
+QStringList Bills::automaticChargesOf(const QString& room) {
+  QStringList out;
+  for (const Row& r : db_.rows(QStringLiteral("select fspname from zy_roomxf where froomname = ?"), {room}))
+    out << r.value(0);
+  return out;
+}
+
+}  // namespace store

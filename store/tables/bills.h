@@ -1,0 +1,60 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+class Db;
+
+namespace store {
+
+// A bill as it is opened (zy_xfmain).
+struct NewBill {
+  QString bill;      // fxfdid
+  QString room;      // froomname
+  QDateTime openedAt;  // fdatetime
+  QString openedBy;  // fkduser
+  QString roomCard;  // ffkh
+  QString persons;   // frs
+  QString state;     // fstate (bill_state::)
+};
+
+// The bills: zy_xfmain and its history twin zy_xfmainhis, the room's link to its open bill
+// (zy_xfdroombed), the bill number counter (zy_maxxfd) and the room's automatic charges (zy_roomxf).
+class Bills {
+ public:
+  explicit Bills(Db& db) : db_(db) {}
+
+  // Advances the counter and returns the new number in one statement; "" when the counter is
+  // missing or not a whole number (it is then left as it is).
+  QString takeNumber();
+  void open(const NewBill& bill);
+
+  // The room's open bill as the room link holds it; "" when the room is not open.
+  QString linkedBillOf(const QString& room);
+  void linkToRoom(const QString& bill, const QString& room);
+  void unlinkRoom(const QString& room);
+
+  // fstate of the bill; "" when unknown.
+  QString stateOf(const QString& bill);
+  // The room's bill in `state`; "" when none.
+  QString billOfRoomInState(const QString& room, const QString& state);
+  bool roomHasBillInState(const QString& room, const QString& state);
+  // True when a bill in `state` of another room holds the room card.
+  bool cardHeldElsewhere(const QString& roomCard, const QString& state, const QString& room);
+  // The room's latest bill, open or not; "" when it never had one.
+  QString latestOfRoom(const QString& room);
+
+  // The bill and its room link go to another room.
+  void moveToRoom(const QString& bill, const QString& room);
+  void setPersons(const QString& bill, const QString& persons);
+  // Who cleaned after the bill, on the open bill and on its history copy alike.
+  void recordCleaner(const QString& bill, const QString& user);
+
+  // Names of the items charged on every opening of the room.
+  QStringList automaticChargesOf(const QString& room);
+
+ private:
+  Db& db_;
+};
+
+}  // namespace store

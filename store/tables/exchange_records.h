@@ -1,0 +1,37 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+class Db;
+class Dialect;
+
+namespace store {
+
+// One datagram's exchange (zy_cmdata): the request as stored, the reply, the sender, when and how it went.
+struct ExchangeRecord {
+  QString request;  // fjscode
+  QString reply;    // ffscode
+  QString address;  // fip
+  QDateTime at;     // fdatetime
+  QString state;    // fstate (exchange_state::)
+};
+
+// The gateway's exchange records (zy_cmdata), which are also its replay store.
+class ExchangeRecords {
+ public:
+  explicit ExchangeRecords(Db& db) : db_(db) {}
+
+  // The reply of an exchange in `state` of the same request from the same address since the start
+  // of the server's previous minute; nothing when there is none.
+  std::optional<QString> recentReply(const QString& address, const QString& request, const QString& state);
+  void record(const ExchangeRecord& r);
+
+  // The statement recentReply runs (the benchmarks and tests ask for its plan).
+  static QString recentReplySql(const Dialect& d);
+
+ private:
+  Db& db_;
+};
+
+}  // namespace store

@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+
+class Db;
+
+namespace store {
+
+// The front desk's users and their permission cards (zy_login).
+class Logins {
+ public:
+  explicit Logins(Db& db) : db_(db) {}
+
+  // fuser of a permission card; "" when unknown.
+  QString userOfCard(const QString& card);
+
+ private:
+  Db& db_;
+};
+
+}  // namespace store

@@ -1,0 +1,20 @@
+#pragma once
+#include <QString>
+
+class Db;
+
+namespace store {
+
+// The room cards the parlour has issued (zy_cardset).
+class RoomCards {
+ public:
+  explicit RoomCards(Db& db) : db_(db) {}
+
+  // True when the card is issued (an empty card id never is).
+  bool isIssued(const QString& card);
+
+ private:
+  Db& db_;
+};
+
+}  // namespace store

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "store/tables/codes.h"
+#include "store/tables/items.h"
+#include "store/tables/rooms.h"
+#include "tests/support/temp_parlour.h"
+
+// Reads that were several statements and are one now must give what the single reads give.
+
+TEST(ItemsTable, NameAndPriceTogetherFallBackToTheGoodsValueByValue) {
+  TempParlour p;
+  Db& db = *p.db;
+  db.exec(QStringLiteral("insert into zy_sp (fspid, fspname, fjg) values ('S1', '足疗', '198'), ('S2', '茶', ''), "
+                         "('S3', '', '5')"));
+  db.exec(QStringLiteral("insert into zy_spxf (fspid, fspname, fjg) values ('S2', '红茶', '12'), ('S3', '绿茶', '8'), "
+                         "('G1', '可乐', '6')"));
+  struct Case {
+    const char* id;
+    const char* name;
+    const char* price;
+  };
+  const Case cases[] = {
+      {"S1", "足疗", "198"},  // both from the service item
+      {"S2", "茶", "12"},     // the name from the service item, the price from the goods
+      {"S3", "绿茶", "5"},    // the other way round
+      {"G1", "可乐", "6"},    // goods only
+      {"X9", "", ""},         // neither
+  };
+  store::Items items(db);
+  for (const Case& c : cases) {
+    const QString id = QString::fromUtf8(c.id);
+    const store::NamedPrice both = items.nameAndPriceOf(id);
+    EXPECT_EQ(both.name, QString::fromUtf8(c.name)) << c.id;
+    EXPECT_EQ(both.price, QString::fromUtf8(c.price)) << c.id;
+    EXPECT_EQ(both.name, items.nameOf(id)) << c.id;
+    EXPECT_EQ(both.price, items.priceOf(id)) << c.id;
+  }
+}
+
+TEST(ItemsTable, TypeAndNameAreTheServiceItemsOwn) {
+  TempParlour p;
+  Db& db = *p.db;
+  db.exec(QStringLiteral("insert into zy_sp (fspid, fspname, fsptype) values ('S1', '足疗', '足浴')"));
+  db.exec(QStringLiteral("insert into zy_spxf (fspid, fspname, fsptype) values ('G1', '可乐', '饮料')"));
+  store::Items items(db);
+  EXPECT_EQ(items.serviceTypeAndNameOf(QStringLiteral("S1")).type, QStringLiteral("足浴"));
+  EXPECT_EQ(items.serviceTypeAndNameOf(QStringLiteral("S1")).name, QStringLiteral("足疗"));
+  EXPECT_EQ(items.serviceTypeAndNameOf(QStringLiteral("G1")).name, QString());
+  EXPECT_EQ(items.serviceTypeAndNameOf(QStringLiteral("G1")).type, items.serviceTypeOf(QStringLiteral("G1")));
+}
+
+TEST(RoomsTable, AMoveFreesOneRoomAndOccupiesTheOtherAndTheSameRoomEndsEntered) {
+  TempParlour p;
+  Db& db = *p.db;
+  db.exec(QStringLiteral("insert into zy_room (fh, froomname, fstate) values ('01', '101', 'A'), ('02', '102', 'B'), "
+                         "('03', '103', 'C')"));
+  store::Rooms rooms(db);
+  rooms.swapStates(QStringLiteral("101"), QStringLiteral("空闲"), QStringLiteral("102"), QStringLiteral("占用"));
+  EXPECT_EQ(rooms.stateOf(QStringLiteral("101")), QStringLiteral("空闲"));
+  EXPECT_EQ(rooms.stateOf(QStringLiteral("102")), QStringLiteral("占用"));
+  EXPECT_EQ(rooms.stateOf(QStringLiteral("103")), QStringLiteral("C"));
+  rooms.swapStates(QStringLiteral("103"), QStringLiteral("空闲"), QStringLiteral("103"), QStringLiteral("占用"));
+  EXPECT_EQ(rooms.stateOf(QStringLiteral("103")), QStringLiteral("占用"));
+}
+
+TEST(CodesTable, StartUpValuesInOneReadAreTheFirstRowsValues) {
+  TempParlour p;
+  Db& db = *p.db;
+  db.exec(QStringLiteral("delete from zy_dm"));
+  store::Codes codes(db);
+  EXPECT_EQ(codes.startup().storeCode, QString());  // no row: every value empty
+  db.exec(QStringLiteral("insert into zy_dm (fczpb, fdm, flzgz, fkfsb, fhxm, fzd) values ('是', 'D01', '大轮牌', '否', '是', '否')"));
+  const store::StartupCodes s = codes.startup();
+  EXPECT_EQ(s.rankByShift, db.value(QStringLiteral("select fczpb from zy_dm")));
+  EXPECT_EQ(s.storeCode, QStringLiteral("D01"));
+  EXPECT_EQ(s.board, QStringLiteral("大轮牌"));
+  EXPECT_EQ(s.announceOpenings, QStringLiteral("否"));
+  EXPECT_EQ(s.noCheaperItem, QStringLiteral("是"));
+  EXPECT_EQ(s.headOfficeMembers, codes.headOfficeMembers());
+}
