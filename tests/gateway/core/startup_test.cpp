@@ -138,7 +138,9 @@ TEST(Settings, EveryKeyLandsInItsOwnField) {
   }
   // A key added to the table gets a case here; the ports have theirs below.
   for (const gateway::GatewaySetting& e : gateway::kGatewaySettingTable) {
-    if (e.readAtStartUp && e.kind != store::SettingKind::Port) EXPECT_TRUE(covered.contains(QLatin1String(e.key))) << e.key;
+    if (e.readAtStartUp && e.kind != store::SettingKind::Port) {
+      EXPECT_TRUE(covered.contains(QLatin1String(e.key))) << e.key;
+    }
   }
 
   Installation i;
