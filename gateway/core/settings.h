@@ -5,48 +5,50 @@
 #include <QTime>
 #include <optional>
 
-#include "gateway/rotation/board.h"
+#include "gateway/core/board_rule.h"
+#include "store/setting_table.h"
 
 // How long the gateway waits for a lock another program holds on the database before the
 // datagram fails; short, so that the terminals queued behind it keep moving.
 constexpr int kDatabaseLockWaitMs = 1500;
 
 // Settings read once at start-up (connect.ini and zy_dm) and kept for the whole run; loadSettings
-// turns the text into these values. Switches in the file are on only when they read "1".
+// turns the text into these values. The initial values are the defaults of a missing key; the keys
+// behind the fields are in kGatewaySettingTable below.
 struct GatewaySettings {
   // connect.ini: switches
-  bool startCollection = false;   // autocj: open the terminal port at start-up
-  bool assignWhenShort = false;   // autolp: the scheduler gives waiting rotation demands a technician
-  bool dailySwap = false;         // autohb: swap early and late shifts once a day
-  bool periodicSwap = false;      // fdshb: swap early and late shifts every swapDays days
-  bool autoOffDuty = false;       // fautoxb: idle technicians go off duty after their shift ends
-  bool remindBeforeEnd = true;    // fcz1: remind five minutes before a service ends
-  bool remindAtEnd = true;        // fcz2: remind when a service's end time is reached
-  bool roomLights = false;        // fmp: send room-state light commands
-  bool addClockInRoom = false;    // fjz: a technician may add clock from the room; off only when "0"
+  bool startCollection = false;
+  bool assignWhenShort = false;
+  bool dailySwap = false;
+  bool periodicSwap = false;
+  bool autoOffDuty = false;
+  bool remindBeforeEnd = true;
+  bool remindAtEnd = true;
+  bool roomLights = false;
+  bool addClockInRoom = false;
   // connect.ini: swap date and numbers
-  QDate swapDate;                 // fdate: date of the last daily swap or of the next periodic one
-  std::optional<int> swapDays;    // fdatelong: days between periodic swaps; none when empty
+  QDate swapDate;
+  std::optional<int> swapDays;
   // None when the file holds no whole number: clock-out then fails, as it always has, until fixed.
-  std::optional<int> earlyClockOutMinutes = 0;  // ftqxd: minutes a technician may clock out early
+  std::optional<int> earlyClockOutMinutes = 0;
   // connect.ini: shift times; the start times are only shown and saved by the settings dialog
-  QTime earlyStart{12, 0};         // zbsbtime: early shift (早班) start
-  QTime earlyEnd{22, 0};           // zbxbtime: early shift end, for automatic off duty
-  bool earlyCircle = false;        // zbqpflag: early shift circle window on
-  QTime earlyCircleFrom{16, 0};    // zbbqptime: early circle window begin
-  QTime earlyCircleTo{17, 30};     // zbeqptime: early circle window end (closes a quarter hour before)
-  QTime middleStart{12, 0};        // zhbsbtime: middle shift (中班) start
-  QTime middleEnd{22, 0};          // zhbxbtime: middle shift end
-  bool middleCircle = false;       // zhbqpflag: middle shift circle window on
-  QTime middleCircleFrom{16, 0};   // zhbbqptime: middle circle window begin
-  QTime middleCircleTo{17, 30};    // zhbeqptime: middle circle window end
-  QTime lateStart{12, 0};          // wbsbtime: late shift (晚班) start
-  QTime lateEnd{23, 59, 59};       // wbxbtime: late shift end
-  bool lateCircle = false;         // wbqpflag: late shift circle window on
-  QTime lateCircleFrom{16, 0};     // wbbqptime: late circle window begin
-  QTime lateCircleTo{19, 0};       // wbeqptime: late circle window end
-  QTime fixedStart{12, 0};         // gdbsbtime: fixed shift (固定班) start
-  QTime fixedEnd{23, 59, 59};      // gdbxbtime: fixed shift end; the fixed shift has no circle window
+  QTime earlyStart{12, 0};
+  QTime earlyEnd{22, 0};
+  bool earlyCircle = false;
+  QTime earlyCircleFrom{16, 0};
+  QTime earlyCircleTo{17, 30};  // the window closes a quarter hour before
+  QTime middleStart{12, 0};
+  QTime middleEnd{22, 0};
+  bool middleCircle = false;
+  QTime middleCircleFrom{16, 0};
+  QTime middleCircleTo{17, 30};
+  QTime lateStart{12, 0};
+  QTime lateEnd{23, 59, 59};
+  bool lateCircle = false;
+  QTime lateCircleFrom{16, 0};
+  QTime lateCircleTo{19, 0};
+  QTime fixedStart{12, 0};
+  QTime fixedEnd{23, 59, 59};  // the fixed shift has no circle window
   // zy_dm
   bool rankByShift = false;        // fczpb "是": re-rank the boards by shift after a swap
   QString storeCode;               // fdm: this store's code
@@ -57,9 +59,63 @@ struct GatewaySettings {
   // Head-office connection string, built only when headOfficeMembers; never shown or logged.
   QString headOfficeConnectString;
   // Transport and terminals (keys of our own)
-  quint16 gatewayPort = 8080;   // gatewayport
-  quint16 terminalPort = 180;   // terminalport
-  QString blockPhone;  // blockphone: datagrams holding this 11-digit number are dropped; empty drops nothing
+  quint16 gatewayPort = 8080;
+  quint16 terminalPort = 180;
+  QString blockPhone;
   // Values of connect.ini that did not read, one sentence each for the operator.
   QStringList problems;
 };
+
+// Roomlink's keys of connect.ini, in the order the start-up reads them. The dialog place is the
+// order "数据采集-自动圈牌设置" writes them in: its flags, the swap days and date, the minutes, then
+// the times shift by shift.
+namespace gateway {
+using GatewaySetting = store::Setting<GatewaySettings>;
+using store::SettingKind;
+inline constexpr GatewaySetting kGatewaySettingTable[] = {
+    {"fdate", &GatewaySettings::swapDate, SettingKind::Date,
+     "date of the last daily swap, or of the next periodic swap (the shift check writes it too)", 15},
+    {"autocj", &GatewaySettings::startCollection, SettingKind::Flag,
+     "\"1\" starts collection (the UDP port) at start-up; otherwise press \"开始采集\"", 1},
+    {"autolp", &GatewaySettings::assignWhenShort, SettingKind::Flag,
+     "\"1\" assigns a free technician automatically to a room that waits for one", 2},
+    {"autohb", &GatewaySettings::dailySwap, SettingKind::Flag, "\"1\" swaps the early and late shifts every day (at 02:00)", 3},
+    {"fautoxb", &GatewaySettings::autoOffDuty, SettingKind::Flag, "\"1\" sends technicians off duty automatically after their shift",
+     9},
+    {"zbsbtime", &GatewaySettings::earlyStart, SettingKind::Time, "early shift (早班) start; shown and saved only", 17},
+    {"zbxbtime", &GatewaySettings::earlyEnd, SettingKind::Time, "early shift end; drives the automatic off duty", 18},
+    {"zbqpflag", &GatewaySettings::earlyCircle, SettingKind::Flag, "\"1\" switches the early shift's circle window (圈牌) on", 11},
+    {"zbbqptime", &GatewaySettings::earlyCircleFrom, SettingKind::Time, "early shift circle window begin", 19},
+    {"zbeqptime", &GatewaySettings::earlyCircleTo, SettingKind::Time, "early shift circle window end", 20},
+    {"zhbsbtime", &GatewaySettings::middleStart, SettingKind::Time, "middle shift (中班) start; shown and saved only", 21},
+    {"zhbxbtime", &GatewaySettings::middleEnd, SettingKind::Time, "middle shift end; drives the automatic off duty", 22},
+    {"zhbqpflag", &GatewaySettings::middleCircle, SettingKind::Flag, "\"1\" switches the middle shift's circle window on", 12},
+    {"zhbbqptime", &GatewaySettings::middleCircleFrom, SettingKind::Time, "middle shift circle window begin", 23},
+    {"zhbeqptime", &GatewaySettings::middleCircleTo, SettingKind::Time, "middle shift circle window end", 24},
+    {"wbsbtime", &GatewaySettings::lateStart, SettingKind::Time, "late shift (晚班) start; shown and saved only", 25},
+    {"wbxbtime", &GatewaySettings::lateEnd, SettingKind::Time, "late shift end; drives the automatic off duty", 26},
+    {"wbqpflag", &GatewaySettings::lateCircle, SettingKind::Flag, "\"1\" switches the late shift's circle window on", 13},
+    {"wbbqptime", &GatewaySettings::lateCircleFrom, SettingKind::Time, "late shift circle window begin", 27},
+    {"wbeqptime", &GatewaySettings::lateCircleTo, SettingKind::Time, "late shift circle window end", 28},
+    {"gdbsbtime", &GatewaySettings::fixedStart, SettingKind::Time, "fixed shift (固定班) start; shown and saved only", 29},
+    {"gdbxbtime", &GatewaySettings::fixedEnd, SettingKind::Time, "fixed shift end; drives the automatic off duty", 30},
+    {"fdshb", &GatewaySettings::periodicSwap, SettingKind::Flag, "\"1\" swaps the early and late shifts every fdatelong days", 4},
+    {"fdatelong", &GatewaySettings::swapDays, SettingKind::Number, "days between two periodic swaps (a whole number)", 14},
+    {"ftqxd", &GatewaySettings::earlyClockOutMinutes, SettingKind::RequiredNumber,
+     "minutes by which a technician may clock out before the planned end (a whole number)", 16},
+    // Shown from zy_dm.fczpb at start-up; the shift check reads the key.
+    {"fczpb", &GatewaySettings::rankByShift, SettingKind::Flag, "\"1\" re-ranks the rotation boards by shift after a swap", 10,
+     false},
+    {"fcz1", &GatewaySettings::remindBeforeEnd, SettingKind::Flag, "\"1\" reminds a room five minutes before a service ends", 5},
+    {"fcz2", &GatewaySettings::remindAtEnd, SettingKind::Flag, "\"1\" reminds a room when a service's end time is reached", 6},
+    {"fmp", &GatewaySettings::roomLights, SettingKind::Flag, "\"1\" sends the room-state light commands to the terminals", 7},
+    {"fjz", &GatewaySettings::addClockInRoom, SettingKind::FlagUnlessOff,
+     "anything but \"0\" lets a technician add clock at the room terminal", 8},
+    {"gatewayport", &GatewaySettings::gatewayPort, SettingKind::Port,
+     "UDP port Roomlink listens on for the room terminals (below 1024 needs CAP_NET_BIND_SERVICE in the unit)"},
+    {"terminalport", &GatewaySettings::terminalPort, SettingKind::Port,
+     "UDP port the room terminals listen on (replies and device commands go there)"},
+    {"blockphone", &GatewaySettings::blockPhone, SettingKind::Phone,
+     "11-digit number whose datagrams Roomlink drops; empty drops nothing"},
+};
+}  // namespace gateway

@@ -14,8 +14,8 @@
 
 namespace {
 
-const QString kTimeFormat = QStringLiteral("HH:mm:ss");
-const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+const QString& kTimeFormat = store::kSettingTimeFormat;
+const QString& kDateFormat = store::kSettingDateFormat;
 const QString kOn = QStringLiteral("1");
 const QString kOff = QStringLiteral("0");
 
@@ -34,6 +34,31 @@ quint16 portOf(const IniFile& ini, const QString& key, quint16 def) {
 class KeyReader {
  public:
   KeyReader(const IniFile& ini, QStringList* problems) : ini_(ini), problems_(problems) {}
+
+  // The entry's key into its field, by the form of its text.
+  void read(const gateway::GatewaySetting& e, GatewaySettings* s) const {
+    using store::SettingKind;
+    const char* k = e.key;
+    store::withField(*s, e, [&](auto& value) {
+      using V = std::decay_t<decltype(value)>;
+      if constexpr (std::is_same_v<V, bool>) {
+        if (e.kind == SettingKind::FlagUnlessOff) unlessOff(k, &value);
+        else flag(k, &value);
+      } else if constexpr (std::is_same_v<V, QTime>) {
+        time(k, &value);
+      } else if constexpr (std::is_same_v<V, QDate>) {
+        date(k, &value);
+      } else if constexpr (std::is_same_v<V, std::optional<int>>) {
+        if (e.kind == SettingKind::RequiredNumber)
+          requiredNumber(k, &value, QStringLiteral("不是整数分钟数，改正之前技师下钟都会出错"));
+        else number(k, &value);
+      } else if constexpr (std::is_same_v<V, quint16>) {
+        value = portOf(ini_, QLatin1String(k), value);
+      } else {
+        value = ini_.read(QLatin1String(k)).trimmed();
+      }
+    });
+  }
 
   // On only for "1": an empty or any other value is off.
   void flag(const char* key, bool* value) const {
@@ -107,48 +132,17 @@ QString blockPhoneNotice(const IniFile& ini) {
 GatewaySettings loadSettings(const IniFile& ini, Db& db) {
   GatewaySettings s;
   const KeyReader key(ini, &s.problems);
-  key.date("fdate", &s.swapDate);
-  key.flag("autocj", &s.startCollection);
-  key.flag("autolp", &s.assignWhenShort);
-  key.flag("autohb", &s.dailySwap);
-  key.flag("fautoxb", &s.autoOffDuty);
-  key.time("zbsbtime", &s.earlyStart);
-  key.time("zbxbtime", &s.earlyEnd);
-  key.flag("zbqpflag", &s.earlyCircle);
-  key.time("zbbqptime", &s.earlyCircleFrom);
-  key.time("zbeqptime", &s.earlyCircleTo);
-  key.time("zhbsbtime", &s.middleStart);
-  key.time("zhbxbtime", &s.middleEnd);
-  key.flag("zhbqpflag", &s.middleCircle);
-  key.time("zhbbqptime", &s.middleCircleFrom);
-  key.time("zhbeqptime", &s.middleCircleTo);
-  key.time("wbsbtime", &s.lateStart);
-  key.time("wbxbtime", &s.lateEnd);
-  key.flag("wbqpflag", &s.lateCircle);
-  key.time("wbbqptime", &s.lateCircleFrom);
-  key.time("wbeqptime", &s.lateCircleTo);
-  key.time("gdbsbtime", &s.fixedStart);
-  key.time("gdbxbtime", &s.fixedEnd);
-  key.flag("fdshb", &s.periodicSwap);
-  key.number("fdatelong", &s.swapDays);
-  key.requiredNumber("ftqxd", &s.earlyClockOutMinutes,
-                     QStringLiteral("不是整数分钟数，改正之前技师下钟都会出错"));
+  for (const gateway::GatewaySetting& e : gateway::kGatewaySettingTable)
+    if (e.readAtStartUp) key.read(e, &s);
+  if (!blockPhoneNotice(ini).isEmpty()) s.blockPhone.clear();
   // Every zy_dm value in one statement.
   const store::StartupCodes codes = store::Codes(db).startup();
   s.rankByShift = codes.rankByShift == flag::kYes;
   s.storeCode = codes.storeCode;
-  key.flag("fcz1", &s.remindBeforeEnd);
-  key.flag("fcz2", &s.remindAtEnd);
-  key.flag("fmp", &s.roomLights);
-  key.unlessOff("fjz", &s.addClockInRoom);
   s.board = boardOf(codes.board);
   s.announceOpenings = codes.announceOpenings == flag::kYes;
   s.noCheaperItem = codes.noCheaperItem == flag::kYes;
   s.headOfficeMembers = codes.headOfficeMembers == flag::kYes;
-  s.gatewayPort = portOf(ini, QStringLiteral("gatewayport"), s.gatewayPort);
-  s.terminalPort = portOf(ini, QStringLiteral("terminalport"), s.terminalPort);
-  s.blockPhone = ini.read(QStringLiteral("blockphone")).trimmed();
-  if (!blockPhoneNotice(ini).isEmpty()) s.blockPhone.clear();
   return s;
 }
 

@@ -15,7 +15,8 @@ inline const QString kUpdater = QStringLiteral("Patchwell");
 inline const QString kRegisteredName = QStringLiteral("Roomlink.exe");
 }  // namespace program_files
 
-// Every setting the gateway reads at start-up, in order: connect.ini keys and the zy_dm values.
+// Every setting the gateway reads at start-up: the connect.ini keys of gateway::kGatewaySettingTable
+// in its order, then the zy_dm values.
 // Throws DbError when a query fails, std::runtime_error when a port key is not a port number (1 to
 // 65535); a blockphone that is not 11 digits is ignored (see blockPhoneNotice); any other value that
 // does not read keeps its default (see GatewaySettings), is logged to lcRoomlink and named in

@@ -9,12 +9,6 @@
 #include "gateway/rotation/claim.h"
 #include "store/db.h"
 
-Board boardOf(const QString& flzgz) {
-  if (flzgz == rotation_rule::kBigBoard) return Board::Big;
-  if (flzgz == rotation_rule::kFixedBoard) return Board::FixedPosition;
-  return Board::None;
-}
-
 QString boardView(Board board) {
   return board == Board::Big ? QStringLiteral("Vzy_jsld") : QStringLiteral("Vzy_jsldcount");
 }

@@ -2,15 +2,10 @@
 #include <QList>
 #include <QString>
 
+#include "gateway/core/board_rule.h"
+
 class Db;
 
-// The rotation board in force, read once at start-up from zy_dm.flzgz.
-enum class Board {
-  Big,            // "大轮牌": the longest-waiting technician (smallest fsdtime) first
-  FixedPosition,  // "定位牌": fewest rotation turns (flzs) first, then position number fxh
-  None,           // neither word: nobody can be picked
-};
-Board boardOf(const QString& flzgz);
 // The view that lists the board: Vzy_jsld or Vzy_jsldcount (the latter also for Board::None,
 // where the shortage check of queued rotation counts technicians).
 QString boardView(Board board);

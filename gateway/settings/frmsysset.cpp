@@ -18,57 +18,33 @@
 
 namespace {
 
-const QString kTimeFormat = QStringLiteral("HH:mm:ss");
-const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+const QString& kTimeFormat = store::kSettingTimeFormat;
+const QString& kDateFormat = store::kSettingDateFormat;
 
-// Tick boxes saved as "1"/"0", in the order they are written, with the setting each one shows.
-struct FlagKey {
-  const char* key;
-  bool GatewaySettings::*value;
-};
-const FlagKey kFlagKeys[] = {
-    {"autocj", &GatewaySettings::startCollection}, {"autolp", &GatewaySettings::assignWhenShort},
-    {"autohb", &GatewaySettings::dailySwap},       {"fdshb", &GatewaySettings::periodicSwap},
-    {"fcz1", &GatewaySettings::remindBeforeEnd},   {"fcz2", &GatewaySettings::remindAtEnd},
-    {"fmp", &GatewaySettings::roomLights},         {"fjz", &GatewaySettings::addClockInRoom},
-    {"fautoxb", &GatewaySettings::autoOffDuty},    {"fczpb", &GatewaySettings::rankByShift},
-    {"zbqpflag", &GatewaySettings::earlyCircle},   {"zhbqpflag", &GatewaySettings::middleCircle},
-    {"wbqpflag", &GatewaySettings::lateCircle},
-};
+// Each control is named after the key of the field it shows.
+template <class M>
+QString keyOf(M GatewaySettings::*field) {
+  return QLatin1String(store::keyOfField<GatewaySettings>(gateway::kGatewaySettingTable, field));
+}
 
-// The fourteen time keys, shift by shift.
-struct TimeKey {
-  const char* key;
-  QTime GatewaySettings::*value;
-};
-const TimeKey kTimeKeys[] = {
-    {"zbsbtime", &GatewaySettings::earlyStart},         {"zbxbtime", &GatewaySettings::earlyEnd},
-    {"zbbqptime", &GatewaySettings::earlyCircleFrom},   {"zbeqptime", &GatewaySettings::earlyCircleTo},
-    {"zhbsbtime", &GatewaySettings::middleStart},       {"zhbxbtime", &GatewaySettings::middleEnd},
-    {"zhbbqptime", &GatewaySettings::middleCircleFrom}, {"zhbeqptime", &GatewaySettings::middleCircleTo},
-    {"wbsbtime", &GatewaySettings::lateStart},          {"wbxbtime", &GatewaySettings::lateEnd},
-    {"wbbqptime", &GatewaySettings::lateCircleFrom},    {"wbeqptime", &GatewaySettings::lateCircleTo},
-    {"gdbsbtime", &GatewaySettings::fixedStart},        {"gdbxbtime", &GatewaySettings::fixedEnd},
-};
-
-QCheckBox* tickBox(const char* key, const QString& text) {
+QCheckBox* tickBox(bool GatewaySettings::*value, const QString& text) {
   auto* box = new QCheckBox(text);
-  box->setObjectName(QLatin1String(key));
+  box->setObjectName(keyOf(value));
   return box;
 }
 
-QLineEdit* digitField(const char* key, int width) {
+QLineEdit* digitField(std::optional<int> GatewaySettings::*value, int width) {
   auto* field = new QLineEdit;
-  field->setObjectName(QLatin1String(key));
+  field->setObjectName(keyOf(value));
   field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
   field->setFixedWidth(width);
   field->setAlignment(Qt::AlignRight);
   return field;
 }
 
-QTimeEdit* timeField(const char* key) {
+QTimeEdit* timeField(QTime GatewaySettings::*value) {
   auto* field = new QTimeEdit;
-  field->setObjectName(QLatin1String(key));
+  field->setObjectName(keyOf(value));
   field->setDisplayFormat(kTimeFormat);
   return field;
 }
@@ -85,21 +61,21 @@ Tfmsysset::Tfmsysset(const GatewaySettings& shown, IniFile& ini, const Clock& cl
   auto* collection = new QGroupBox(QStringLiteral("采集设置"));
   collection->setObjectName(QStringLiteral("GroupBox1"));
   auto* c = new QGridLayout(collection);
-  c->addWidget(tickBox("autocj", QStringLiteral("系统开启自动采集")), 0, 0);
-  c->addWidget(tickBox("autolp", QStringLiteral("缺技师时自动安排技师")), 0, 1);
+  c->addWidget(tickBox(&GatewaySettings::startCollection, QStringLiteral("系统开启自动采集")), 0, 0);
+  c->addWidget(tickBox(&GatewaySettings::assignWhenShort, QStringLiteral("缺技师时自动安排技师")), 0, 1);
   auto* early = new QHBoxLayout;
   early->addWidget(new QLabel(QStringLiteral("技师可提前")));
-  early->addWidget(digitField("ftqxd", 48));
+  early->addWidget(digitField(&GatewaySettings::earlyClockOutMinutes, 48));
   early->addWidget(new QLabel(QStringLiteral("分钟下钟")));
   early->addStretch();
   c->addLayout(early, 0, 2);
 
-  dailySwap_ = tickBox("autohb", QStringLiteral("早晚班每日一换"));
+  dailySwap_ = tickBox(&GatewaySettings::dailySwap, QStringLiteral("早晚班每日一换"));
   c->addWidget(dailySwap_, 1, 0);
-  periodicSwap_ = tickBox("fdshb", QStringLiteral("固定"));
-  swapDays_ = digitField("fdatelong", 48);
+  periodicSwap_ = tickBox(&GatewaySettings::periodicSwap, QStringLiteral("固定"));
+  swapDays_ = digitField(&GatewaySettings::swapDays, 48);
   nextSwap_ = new QDateEdit;
-  nextSwap_->setObjectName(QStringLiteral("fdate"));
+  nextSwap_->setObjectName(keyOf(&GatewaySettings::swapDate));
   nextSwap_->setDisplayFormat(kDateFormat);
   nextSwap_->setCalendarPopup(true);
   // Room for the whole date beside the popup arrow.
@@ -112,13 +88,13 @@ Tfmsysset::Tfmsysset(const GatewaySettings& shown, IniFile& ini, const Clock& cl
   periodic->addStretch();
   c->addLayout(periodic, 1, 1, 1, 2);
 
-  c->addWidget(tickBox("fcz1", QStringLiteral("下钟前5分钟催钟")), 2, 0);
-  c->addWidget(tickBox("fcz2", QStringLiteral("下钟到时催钟")), 2, 1);
-  c->addWidget(tickBox("fjz", QStringLiteral("房间内可加钟")), 2, 2);
-  c->addWidget(tickBox("fautoxb", QStringLiteral("自动下班")), 3, 0);
+  c->addWidget(tickBox(&GatewaySettings::remindBeforeEnd, QStringLiteral("下钟前5分钟催钟")), 2, 0);
+  c->addWidget(tickBox(&GatewaySettings::remindAtEnd, QStringLiteral("下钟到时催钟")), 2, 1);
+  c->addWidget(tickBox(&GatewaySettings::addClockInRoom, QStringLiteral("房间内可加钟")), 2, 2);
+  c->addWidget(tickBox(&GatewaySettings::autoOffDuty, QStringLiteral("自动下班")), 3, 0);
   // Not offered to the operator; saved as loaded.
-  QCheckBox* lights = tickBox("fmp", QStringLiteral("启动门牌控制"));
-  QCheckBox* ranking = tickBox("fczpb", QStringLiteral("换班技师每天按早中晚班排序"));
+  QCheckBox* lights = tickBox(&GatewaySettings::roomLights, QStringLiteral("启动门牌控制"));
+  QCheckBox* ranking = tickBox(&GatewaySettings::rankByShift, QStringLiteral("换班技师每天按早中晚班排序"));
   lights->setVisible(false);
   ranking->setVisible(false);
   c->addWidget(lights, 3, 1);
@@ -127,31 +103,36 @@ Tfmsysset::Tfmsysset(const GatewaySettings& shown, IniFile& ini, const Clock& cl
   auto* circles = new QGroupBox(QStringLiteral("自动圈牌设置"));
   circles->setObjectName(QStringLiteral("GroupBox2"));
   auto* g = new QGridLayout(circles);
+  using S = GatewaySettings;
   struct Shift {
     QString start, end, circle;
-    const char *startKey, *endKey, *circleKey, *fromKey, *toKey;
+    QTime S::*startTime;
+    QTime S::*endTime;
+    bool S::*circleOn;
+    QTime S::*circleFrom;
+    QTime S::*circleTo;
   };
   const Shift shifts[] = {
-      {QStringLiteral("早班上班："), QStringLiteral("早班下班："), QStringLiteral("早班圈牌"), "zbsbtime", "zbxbtime",
-       "zbqpflag", "zbbqptime", "zbeqptime"},
-      {QStringLiteral("中班上班"), QStringLiteral("中班下班："), QStringLiteral("中班圈牌"), "zhbsbtime", "zhbxbtime",
-       "zhbqpflag", "zhbbqptime", "zhbeqptime"},
-      {QStringLiteral("晚班上班"), QStringLiteral("晚班下班："), QStringLiteral("晚班圈牌"), "wbsbtime", "wbxbtime",
-       "wbqpflag", "wbbqptime", "wbeqptime"},
-      {QStringLiteral("固定班上班"), QStringLiteral("固定班下班："), QString(), "gdbsbtime", "gdbxbtime", nullptr, nullptr,
-       nullptr},
+      {QStringLiteral("早班上班："), QStringLiteral("早班下班："), QStringLiteral("早班圈牌"), &S::earlyStart, &S::earlyEnd,
+       &S::earlyCircle, &S::earlyCircleFrom, &S::earlyCircleTo},
+      {QStringLiteral("中班上班"), QStringLiteral("中班下班："), QStringLiteral("中班圈牌"), &S::middleStart, &S::middleEnd,
+       &S::middleCircle, &S::middleCircleFrom, &S::middleCircleTo},
+      {QStringLiteral("晚班上班"), QStringLiteral("晚班下班："), QStringLiteral("晚班圈牌"), &S::lateStart, &S::lateEnd,
+       &S::lateCircle, &S::lateCircleFrom, &S::lateCircleTo},
+      {QStringLiteral("固定班上班"), QStringLiteral("固定班下班："), QString(), &S::fixedStart, &S::fixedEnd, nullptr,
+       nullptr, nullptr},
   };
   int row = 0;
   for (const Shift& s : shifts) {
     g->addWidget(new QLabel(s.start), row, 0, Qt::AlignRight);
-    g->addWidget(timeField(s.startKey), row, 1);
+    g->addWidget(timeField(s.startTime), row, 1);
     g->addWidget(new QLabel(s.end), row, 2, Qt::AlignRight);
-    g->addWidget(timeField(s.endKey), row, 3);
-    if (s.circleKey) {
-      g->addWidget(tickBox(s.circleKey, s.circle), row, 4);
-      g->addWidget(timeField(s.fromKey), row, 5);
+    g->addWidget(timeField(s.endTime), row, 3);
+    if (s.circleOn) {
+      g->addWidget(tickBox(s.circleOn, s.circle), row, 4);
+      g->addWidget(timeField(s.circleFrom), row, 5);
       g->addWidget(new QLabel(QStringLiteral("至：")), row, 6);
-      g->addWidget(timeField(s.toKey), row, 7);
+      g->addWidget(timeField(s.circleTo), row, 7);
     }
     ++row;
   }
@@ -180,15 +161,23 @@ Tfmsysset::Tfmsysset(const GatewaySettings& shown, IniFile& ini, const Clock& cl
 }
 
 void Tfmsysset::showValues(const GatewaySettings& s) {
-  for (const FlagKey& f : kFlagKeys) findChild<QCheckBox*>(QLatin1String(f.key))->setChecked(s.*f.value);
-  for (const TimeKey& t : kTimeKeys) {
-    const QTime& value = s.*t.value;
-    if (value.isValid()) findChild<QTimeEdit*>(QLatin1String(t.key))->setTime(value);
+  for (const gateway::GatewaySetting* e : store::dialogSettings<GatewaySettings>(gateway::kGatewaySettingTable)) {
+    const QString key = QLatin1String(e->key);
+    store::withField(s, *e, [&](const auto& value) {
+      using V = std::decay_t<decltype(value)>;
+      if constexpr (std::is_same_v<V, bool>) {
+        findChild<QCheckBox*>(key)->setChecked(value);
+      } else if constexpr (std::is_same_v<V, QTime>) {
+        if (value.isValid()) findChild<QTimeEdit*>(key)->setTime(value);
+      } else if constexpr (std::is_same_v<V, QDate>) {
+        findChild<QDateEdit*>(key)->setDate(value.isValid() ? value : clock_.now().date());
+      } else if constexpr (std::is_same_v<V, std::optional<int>>) {
+        if (value) findChild<QLineEdit*>(key)->setText(QString::number(*value));
+      }
+    });
   }
-  if (s.earlyClockOutMinutes)
-    findChild<QLineEdit*>(QStringLiteral("ftqxd"))->setText(QString::number(*s.earlyClockOutMinutes));
-  swapDays_->setText(s.swapDays ? QString::number(*s.swapDays) : QStringLiteral("7"));
-  nextSwap_->setDate(s.swapDate.isValid() ? s.swapDate : clock_.now().date());
+  // Seven days is what the periodic swap offers when none is set.
+  if (!s.swapDays) swapDays_->setText(QStringLiteral("7"));
 
   swapDays_->setEnabled(false);
   nextSwap_->setEnabled(false);
@@ -218,7 +207,7 @@ bool Tfmsysset::numbersInRange() {
     const char* name;
     int min, max;
   } numbers[] = {
-      {findChild<QLineEdit*>(QStringLiteral("ftqxd")), true, "技师可提前下钟的分钟数", 0, kMaxEarlyClockOutMinutes},
+      {findChild<QLineEdit*>(keyOf(&GatewaySettings::earlyClockOutMinutes)), true, "技师可提前下钟的分钟数", 0, kMaxEarlyClockOutMinutes},
       {swapDays_, periodicSwap_->isChecked(), "固定更换早晚班的天数", 1, kMaxSwapDays},
   };
   for (const auto& n : numbers) {
@@ -239,21 +228,28 @@ bool Tfmsysset::numbersInRange() {
   return true;
 }
 
+void Tfmsysset::saveKey(const QString& key) {
+  QWidget* control = findChild<QWidget*>(key);
+  if (auto* box = qobject_cast<QCheckBox*>(control)) {
+    ini_.write(key, box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+  } else if (auto* time = qobject_cast<QTimeEdit*>(control)) {
+    ini_.write(key, time->time().toString(kTimeFormat));
+  } else if (control == nextSwap_) {
+    // The daily swap starts from today; neither swap keeps the date the file has.
+    if (dailySwap_->isChecked()) ini_.write(key, clock_.now().date().toString(kDateFormat));
+    if (periodicSwap_->isChecked()) ini_.write(key, nextSwap_->date().toString(kDateFormat));
+  } else if (control == swapDays_) {
+    if (periodicSwap_->isChecked()) ini_.write(key, swapDays_->text());
+  } else if (auto* field = qobject_cast<QLineEdit*>(control)) {
+    ini_.write(key, field->text());
+  }
+}
+
 void Tfmsysset::save() {
   if (!numbersInRange()) return;
   try {
-    for (const FlagKey& f : kFlagKeys)
-      ini_.write(QLatin1String(f.key), findChild<QCheckBox*>(QLatin1String(f.key))->isChecked()
-                                           ? QStringLiteral("1")
-                                           : QStringLiteral("0"));
-    if (dailySwap_->isChecked()) ini_.write(QStringLiteral("fdate"), clock_.now().date().toString(kDateFormat));
-    if (periodicSwap_->isChecked()) {
-      ini_.write(QStringLiteral("fdatelong"), swapDays_->text());
-      ini_.write(QStringLiteral("fdate"), nextSwap_->date().toString(kDateFormat));
-    }
-    ini_.write(QStringLiteral("ftqxd"), findChild<QLineEdit*>(QStringLiteral("ftqxd"))->text());
-    for (const TimeKey& t : kTimeKeys)
-      ini_.write(QLatin1String(t.key), findChild<QTimeEdit*>(QLatin1String(t.key))->time().toString(kTimeFormat));
+    for (const gateway::GatewaySetting* e : store::dialogSettings<GatewaySettings>(gateway::kGatewaySettingTable))
+      saveKey(QLatin1String(e->key));
   } catch (...) {
     qCWarning(lcRoomlink) << "settings not saved:" << common::currentReason();
     op_.inform(QStringLiteral("系统提示"), QStringLiteral("无法写入 %1，设置没有全部保存。").arg(ini_.path()),

@@ -29,6 +29,8 @@ class Tfmsysset : public QDialog {
 
  private:
   void showValues(const GatewaySettings& s);
+  // Writes the key from the control named after it, in the form of its kind.
+  void saveKey(const QString& key);
   // The numbers that will be written read as whole numbers in their range; else the operator is told.
   bool numbersInRange();
   // The two swap boxes exclude each other; the days and date fields belong to the periodic swap.

@@ -7,37 +7,40 @@
 #include "store/secret.h"
 
 namespace {
-QString flag(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+QList<const sms::SmsSetting*> dialogKeys() { return store::dialogSettings<SmsSettings>(sms::kSmsSettingTable); }
 }  // namespace
 
 SendSettingsValues loadSendSettings(const IniFile& ini, const QString& keyFile) {
   SendSettingsValues v;
-  v.user = ini.read(QStringLiteral("smsuser"), QStringLiteral("0"));
-  try {
-    v.password = secret::readKey(ini, QStringLiteral("smspwd"), keyFile);
-  } catch (const std::exception& e) {
-    v.problem = QStringLiteral("smspwd: ") + QString::fromUtf8(e.what());
+  v.user = QStringLiteral("0");
+  for (const sms::SmsSetting* e : dialogKeys()) {
+    const QString key = QLatin1String(e->key);
+    store::withField(v, *e, [&](auto& value) {
+      using V = std::decay_t<decltype(value)>;
+      if constexpr (std::is_same_v<V, bool>) {
+        value = ini.read(key) == QLatin1String("1");
+      } else if constexpr (std::is_same_v<V, QString>) {
+        if (e->kind != store::SettingKind::Secret) {
+          value = ini.read(key, value);
+          return;
+        }
+        try {
+          value = secret::readKey(ini, key, keyFile);
+        } catch (const std::exception& error) {
+          v.problem = key + QStringLiteral(": ") + QString::fromUtf8(error.what());
+        }
+      }
+    });
   }
-  v.productId = ini.read(QStringLiteral("smsid"));
-  v.signature = ini.read(QStringLiteral("smsqm"));
-  v.autoSend = ini.read(QStringLiteral("fautosend")) == QLatin1String("1");
-  v.onlyMarketing = ini.read(QStringLiteral("smsonlyyx")) == QLatin1String("1");
-  v.alarmCount = ini.read(QStringLiteral("smsalarmcount"));
-  v.alarmPhone = ini.read(QStringLiteral("smsalarmphone"));
-  v.alarmDays = ini.read(QStringLiteral("smsalarmjg"));
   return v;
 }
 
 void saveSendSettings(IniFile& ini, const SendSettingsValues& v, const QString& keyFile) {
-  ini.write(QStringLiteral("smsuser"), v.user);
-  secret::writeKey(ini, QStringLiteral("smspwd"), v.password, keyFile);
-  ini.write(QStringLiteral("smsid"), v.productId);
-  ini.write(QStringLiteral("smsqm"), v.signature);
-  ini.write(QStringLiteral("fautosend"), flag(v.autoSend));
-  ini.write(QStringLiteral("smsonlyyx"), flag(v.onlyMarketing));
-  ini.write(QStringLiteral("smsalarmcount"), v.alarmCount);
-  ini.write(QStringLiteral("smsalarmphone"), v.alarmPhone);
-  ini.write(QStringLiteral("smsalarmjg"), v.alarmDays);
+  for (const sms::SmsSetting* e : dialogKeys()) {
+    const QString key = QLatin1String(e->key);
+    if (e->kind == store::SettingKind::Secret) secret::writeKey(ini, key, v.*std::get<QString SmsSettings::*>(e->field), keyFile);
+    else ini.write(key, store::settingText(v, *e));
+  }
 }
 
 QString balanceText(SmsGateway& gateway, const QString& user, const QString& password) {

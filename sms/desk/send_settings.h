@@ -1,23 +1,16 @@
 #pragma once
 #include <QString>
 
+#include "sms/service/settings.h"
+
 class IniFile;
 class SmsGateway;
 
-// The keys of the send settings dialog, as the dialog shows them.
-struct SendSettingsValues {
-  QString user;        // smsuser; "0" when missing
-  QString password;    // smspwd, unsealed
-  QString productId;   // smsid
-  QString signature;   // smsqm
-  bool autoSend = false;       // fautosend
-  bool onlyMarketing = false;  // smsonlyyx
-  QString alarmCount;  // smsalarmcount
-  QString alarmPhone;  // smsalarmphone
-  QString alarmDays;   // smsalarmjg
-  QString problem;     // why the password could not be opened (it then shows empty)
-};
+// The keys of the send settings dialog (the entries of sms::kSmsSettingTable with a dialog place),
+// as the dialog shows them; `problem` says why the password could not be opened (it then shows empty).
+using SendSettingsValues = SmsSettings;
 
+// A missing smsuser shows as "0".
 SendSettingsValues loadSendSettings(const IniFile& ini, const QString& keyFile);
 // Writes all nine keys; the password sealed. Throws std::runtime_error when the file or the key cannot be written.
 void saveSendSettings(IniFile& ini, const SendSettingsValues& v, const QString& keyFile);

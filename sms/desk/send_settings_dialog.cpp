@@ -25,35 +25,37 @@ Tfmsendset::Tfmsendset(IniFile& ini, SmsGateway& gateway, common::Operator& op, 
     l->setObjectName(QStringLiteral("Label%1").arg(labelNumber++));
     grid->addWidget(l, row, col);
   };
-  auto edit = [&](const QString& name, int row) {
+  auto edit = [&](const QString& name, int row, QString SmsSettings::*field) {
     auto* e = new QLineEdit(this);
     e->setObjectName(name);
     grid->addWidget(e, row, 1);
+    texts_.append({field, e});
     return e;
   };
   label(QStringLiteral("账号："), 0, 0);
-  user_ = edit(QStringLiteral("Edit1"), 0);
+  user_ = edit(QStringLiteral("Edit1"), 0, &SmsSettings::user);
   label(QStringLiteral("密码："), 1, 0);
-  password_ = edit(QStringLiteral("Edit2"), 1);
+  password_ = edit(QStringLiteral("Edit2"), 1, &SmsSettings::password);
   password_->setEchoMode(QLineEdit::Password);
   label(QStringLiteral("产品ID："), 2, 0);
-  productId_ = edit(QStringLiteral("Edit3"), 2);
+  productId_ = edit(QStringLiteral("Edit3"), 2, &SmsSettings::productId);
   label(QStringLiteral("短信签名："), 3, 0);
-  signature_ = edit(QStringLiteral("Edit4"), 3);
+  signature_ = edit(QStringLiteral("Edit4"), 3, &SmsSettings::signature);
   label(QStringLiteral("签名字符前后用【】标记"), 4, 1);
   autoSend_ = new QCheckBox(QStringLiteral("开机自动启动服务"), this);
   autoSend_->setObjectName(QStringLiteral("CheckBox1"));
   onlyMarketing_ = new QCheckBox(QStringLiteral("只发营销短信"), this);
   onlyMarketing_->setObjectName(QStringLiteral("CheckBox2"));
+  boxes_ = {{&SmsSettings::autoSend, autoSend_}, {&SmsSettings::onlyMarketing, onlyMarketing_}};
   grid->addWidget(autoSend_, 5, 1);
   grid->addWidget(onlyMarketing_, 6, 1);
   label(QStringLiteral("短信余额少于"), 7, 0);
-  alarmCount_ = edit(QStringLiteral("Edit5"), 7);
+  alarmCount_ = edit(QStringLiteral("Edit5"), 7, &SmsSettings::alarmCount);
   label(QStringLiteral("告警"), 7, 2);
   label(QStringLiteral("接收电话："), 8, 0);
-  alarmPhone_ = edit(QStringLiteral("Edit6"), 8);
+  alarmPhone_ = edit(QStringLiteral("Edit6"), 8, &SmsSettings::alarmPhone);
   label(QStringLiteral("提醒频率："), 9, 0);
-  alarmDays_ = edit(QStringLiteral("Edit7"), 9);
+  alarmDays_ = edit(QStringLiteral("Edit7"), 9, &SmsSettings::alarmDays);
   label(QStringLiteral("天1次"), 9, 2);
   for (QLineEdit* e : {alarmCount_, alarmPhone_, alarmDays_}) deskui::acceptDigitsOnly(e, op_);
 
@@ -76,28 +78,14 @@ Tfmsendset::Tfmsendset(IniFile& ini, SmsGateway& gateway, common::Operator& op, 
 
   const SendSettingsValues v = loadSendSettings(ini_, keyFile_);
   if (!v.problem.isEmpty()) qCWarning(lcTextpost).noquote() << v.problem;
-  user_->setText(v.user);
-  password_->setText(v.password);
-  productId_->setText(v.productId);
-  signature_->setText(v.signature);
-  autoSend_->setChecked(v.autoSend);
-  onlyMarketing_->setChecked(v.onlyMarketing);
-  alarmCount_->setText(v.alarmCount);
-  alarmPhone_->setText(v.alarmPhone);
-  alarmDays_->setText(v.alarmDays);
+  for (const auto& [field, e] : texts_) e->setText(v.*field);
+  for (const auto& [field, box] : boxes_) box->setChecked(v.*field);
 }
 
 void Tfmsendset::save() {
   SendSettingsValues v;
-  v.user = user_->text();
-  v.password = password_->text();
-  v.productId = productId_->text();
-  v.signature = signature_->text();
-  v.autoSend = autoSend_->isChecked();
-  v.onlyMarketing = onlyMarketing_->isChecked();
-  v.alarmCount = alarmCount_->text();
-  v.alarmPhone = alarmPhone_->text();
-  v.alarmDays = alarmDays_->text();
+  for (const auto& [field, e] : texts_) v.*field = e->text();
+  for (const auto& [field, box] : boxes_) v.*field = box->isChecked();
   try {
     saveSendSettings(ini_, v, keyFile_);
   } catch (const std::exception& e) {

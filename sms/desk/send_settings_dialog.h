@@ -1,5 +1,9 @@
 #pragma once
 #include <QDialog>
+#include <QList>
+#include <utility>
+
+#include "sms/service/settings.h"
 
 class IniFile;
 namespace common {
@@ -32,4 +36,7 @@ class Tfmsendset : public QDialog {
   QLineEdit* alarmCount_ = nullptr;
   QLineEdit* alarmPhone_ = nullptr;
   QLineEdit* alarmDays_ = nullptr;
+  // Each control with the field it shows; the keys and their forms come from sms::kSmsSettingTable.
+  QList<std::pair<QString SmsSettings::*, QLineEdit*>> texts_;
+  QList<std::pair<bool SmsSettings::*, QCheckBox*>> boxes_;
 };

@@ -7,26 +7,36 @@
 
 SmsSettings readSmsSettings(const IniFile& ini, const QString& keyFile) {
   SmsSettings s;
-  s.user = ini.read(QStringLiteral("smsuser"));
-  try {
-    s.password = secret::readKey(ini, QStringLiteral("smspwd"), keyFile);
-  } catch (const std::exception& e) {
-    s.password.clear();
-    s.problem = QStringLiteral("smspwd: ") + QString::fromUtf8(e.what());
+  for (const sms::SmsSetting& e : sms::kSmsSettingTable) {
+    if (!e.readAtStartUp) continue;
+    const QString key = QLatin1String(e.key);
+    store::withField(s, e, [&](auto& value) {
+      using V = std::decay_t<decltype(value)>;
+      if constexpr (std::is_same_v<V, bool>) {
+        value = ini.read(key) == QLatin1String("1");
+      } else if constexpr (std::is_same_v<V, quint16>) {
+        const QString port = ini.read(key).trimmed();
+        bool ok = port.isEmpty();
+        if (!ok) {
+          const uint p = port.toUInt(&ok);
+          ok = ok && p > 0 && p <= 65535;
+          if (ok) value = quint16(p);
+        }
+        if (!ok) s.refusal = QStringLiteral("%1: %2 is not a port number (1 to 65535)").arg(key, port);
+      } else if constexpr (std::is_same_v<V, QString>) {
+        if (e.kind != store::SettingKind::Secret) {
+          value = ini.read(key);
+          return;
+        }
+        try {
+          value = secret::readKey(ini, key, keyFile);
+        } catch (const std::exception& error) {
+          value.clear();
+          s.problem = key + QStringLiteral(": ") + QString::fromUtf8(error.what());
+        }
+      }
+    });
   }
-  s.productId = ini.read(QStringLiteral("smsid"));
-  s.signature = ini.read(QStringLiteral("smsqm"));
-  s.autoSend = ini.read(QStringLiteral("fautosend")) == QLatin1String("1");
-  s.onlyMarketing = ini.read(QStringLiteral("smsonlyyx")) == QLatin1String("1");
-  s.gateway.host = ini.read(QStringLiteral("smshost"));
-  const QString port = ini.read(QStringLiteral("smsport")).trimmed();
-  bool ok = port.isEmpty();
-  if (!ok) {
-    const uint p = port.toUInt(&ok);
-    ok = ok && p > 0 && p <= 65535;
-    if (ok) s.gateway.port = quint16(p);
-  }
-  if (!ok) s.refusal = QStringLiteral("smsport: %1 is not a port number (1 to 65535)").arg(port);
   return s;
 }
 

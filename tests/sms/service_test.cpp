@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTimer>
+#include <functional>
 
 #include "sms/service/gateway_client.h"
 #include "common/operator.h"
@@ -254,4 +255,51 @@ TEST(StatusRefresh, StateFilterIsBoundAndCountersFollowTheDates) {
   EXPECT_EQ(all.first().value(LiveDateTime), QStringLiteral("2026-12-14 23:59:59"));
   EXPECT_EQ(all.last().value(LiveDateTime), QStringLiteral("2026-12-16 00:00:00"));
   EXPECT_EQ(countStates(*f.p.db, d.addDays(-1), d.addDays(1)), (StatusCounts{2, 2, 1}));
+}
+
+namespace {
+// Every field behind a connect.ini key, as the file would hold it (the password unsealed).
+QStringList described(const SmsSettings& s) {
+  QStringList out;
+  for (const sms::SmsSetting& e : sms::kSmsSettingTable)
+    out << QLatin1String(e.key) + QLatin1Char('=') + store::settingText(s, e);
+  return out << s.problem << s.refusal;
+}
+}  // namespace
+
+// Each key alone in the file changes its own field and nothing else; the alarm keys are the balance
+// watch's, read at every tick, not at the start.
+TEST(TextpostStartUp, EveryKeyLandsInItsOwnField) {
+  const struct {
+    const char *key, *text;
+    std::function<void(SmsSettings&)> expect;
+  } cases[] = {
+      {"smsuser", "shuolan", [](SmsSettings& s) { s.user = "shuolan"; }},
+      {"smspwd", "p&w", [](SmsSettings& s) { s.password = "p&w"; }},
+      {"smsid", "411623", [](SmsSettings& s) { s.productId = "411623"; }},
+      {"smsqm", "【店】", [](SmsSettings& s) { s.signature = "【店】"; }},
+      {"fautosend", "1", [](SmsSettings& s) { s.autoSend = true; }},
+      {"fautosend", "yes", [](SmsSettings&) {}},
+      {"smsonlyyx", "1", [](SmsSettings& s) { s.onlyMarketing = true; }},
+      {"smshost", "sms.example", [](SmsSettings& s) { s.gateway.host = "sms.example"; }},
+      {"smsport", "9900", [](SmsSettings& s) { s.gateway.port = 9900; }},
+      {"smsport", "99000", [](SmsSettings& s) { s.refusal = "smsport: 99000 is not a port number (1 to 65535)"; }},
+      {"smsalarmcount", "100", [](SmsSettings&) {}},
+  };
+  QStringList covered;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.text);
+    covered << QLatin1String(c.key);
+    TempParlour p;
+    IniFile ini(p.path("connect.ini"));
+    SmsSettings expected;
+    c.expect(expected);
+    ini.write(QLatin1String(c.key), QString::fromUtf8(c.text));
+    EXPECT_EQ(described(readSmsSettings(ini, p.path("machine.key"))), described(expected));
+  }
+  for (const sms::SmsSetting& e : sms::kSmsSettingTable) {
+    if (e.readAtStartUp) {
+      EXPECT_TRUE(covered.contains(QLatin1String(e.key))) << e.key;
+    }
+  }
 }

@@ -1,13 +1,16 @@
 // parlour-db: creates a stand-alone parlour database.
 //   parlour-db init FILE [--demo] [--board 大轮牌|定位牌] [--terminal ADDRESS]
 //   parlour-db sqlserver-script [--replace-views]   (prints the SQL Server script)
+//   parlour-db connect-ini-template                  (prints the commented connect.ini, in GBK)
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
 
 #include "store/db.h"
+#include "store/gbk.h"
 #include "common/print_line.h"
 #include "common/program_options.h"
+#include "tools/parlour-db/connect_ini_template.h"
 #include "tools/parlour-db/demo_parlour.h"
 #include "store/schema.h"
 #include "store/vocabulary/technicians.h"
@@ -17,6 +20,7 @@ namespace {
 const char kUsage[] =
     "usage: parlour-db init FILE [--demo] [--board 大轮牌|定位牌] [--terminal ADDRESS]\n"
     "       parlour-db sqlserver-script [--replace-views]\n"
+    "       parlour-db connect-ini-template\n"
     "       parlour-db --help | --version";
 
 int usage() {
@@ -42,6 +46,13 @@ int main(int argc, char** argv) {
     std::fputs("\xEF\xBB\xBF", stdout);
     common::printLine(stdout, schema::sqlServerScript(options));
     return 0;
+  }
+  if (args.size() == 2 && args[1] == QLatin1String("connect-ini-template")) {
+    // connect.ini is read as GBK.
+    const QByteArray text = gbk::encode(store::connectIniTemplate());
+    return std::fwrite(text.constData(), 1, size_t(text.size()), stdout) == size_t(text.size()) && std::fflush(stdout) == 0
+               ? 0
+               : 1;
   }
   if (args.size() < 3 || args[1] != QLatin1String("init")) return usage();
   const QString file = args[2];

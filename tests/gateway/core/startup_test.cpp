@@ -59,20 +59,11 @@ TEST(Settings, OnlyConnectStringGivesTheDefaultsAndTheParlourValues) {
 
 namespace {
 
-// Every field read from connect.ini, as text, so that a case shows which one moved.
+// Every field behind a connect.ini key, as the file would hold it, so that a case shows which one moved.
 QStringList described(const GatewaySettings& s) {
-  const QString kTime = QStringLiteral("HH:mm:ss");
-  auto number = [](const std::optional<int>& n) { return n ? QString::number(*n) : QStringLiteral("none"); };
   QStringList out;
-  for (const bool b : {s.startCollection, s.assignWhenShort, s.dailySwap, s.periodicSwap, s.autoOffDuty,
-                       s.remindBeforeEnd, s.remindAtEnd, s.roomLights, s.addClockInRoom, s.earlyCircle,
-                       s.middleCircle, s.lateCircle})
-    out << QString::number(b);
-  for (const QTime& t : {s.earlyStart, s.earlyEnd, s.earlyCircleFrom, s.earlyCircleTo, s.middleStart, s.middleEnd,
-                         s.middleCircleFrom, s.middleCircleTo, s.lateStart, s.lateEnd, s.lateCircleFrom,
-                         s.lateCircleTo, s.fixedStart, s.fixedEnd})
-    out << t.toString(kTime);
-  out << s.swapDate.toString(Qt::ISODate) << number(s.swapDays) << number(s.earlyClockOutMinutes) << s.blockPhone;
+  for (const gateway::GatewaySetting& e : gateway::kGatewaySettingTable)
+    out << QLatin1String(e.key) + QLatin1Char('=') + store::settingText(s, e);
   return out;
 }
 
@@ -133,8 +124,10 @@ TEST(Settings, EveryKeyLandsInItsOwnField) {
       {"fjz", "1", [](GatewaySettings& s) { s.addClockInRoom = true; }},
       {"blockphone", "13912345678", [](GatewaySettings& s) { s.blockPhone = QStringLiteral("13912345678"); }},
   };
+  QStringList covered;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
+    covered << QLatin1String(c.key);
     Installation i;
     GatewaySettings expected = loadSettings(i.ini, *i.p.db);
     c.expect(expected);
@@ -142,6 +135,12 @@ TEST(Settings, EveryKeyLandsInItsOwnField) {
     RoomlinkLog log;
     EXPECT_EQ(described(loadSettings(i.ini, *i.p.db)), described(expected));
     EXPECT_EQ(log.lines(), QStringList());
+  }
+  // A key added to the table gets a case here; the ports have theirs below.
+  for (const gateway::GatewaySetting& e : gateway::kGatewaySettingTable) {
+    if (e.readAtStartUp && e.kind != store::SettingKind::Port) {
+      EXPECT_TRUE(covered.contains(QLatin1String(e.key))) << e.key;
+    }
   }
 
   Installation i;
