@@ -6,6 +6,7 @@
 #include "store/vocabulary/bills.h"
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/rooms.h"
+#include "store/tables/room_exclusions.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ QString roomCleaning(Context& ctx, const QString& permissionCard, const QString&
     db.exec(QStringLiteral("update zy_room set fstate = ?, ffzstate = ? where froomname = ?"),
             {room_state::kCleaning, kEmptyText, room});
     db.exec(QStringLiteral("delete from zy_xfdroombed where froomname = ?"), {room});
-    db.exec(QStringLiteral("delete from zy_hjs where froomname = ?"), {room});
+    store::RoomExclusions(db).clearRoom(room);
     recordCleaner(db, bill, user);
     return accepted(QStringLiteral("清洁请求发送成功"));
   }
@@ -75,7 +76,7 @@ QString roomCleaning(Context& ctx, const QString& permissionCard, const QString&
       QStringLiteral("select froomname from zy_cleanyy where fstate = ? and froomname in "
                      "(select froomname from zy_room where flc = ?)"),
       {announcement_state::kOpen, floor});
-  db.exec(QStringLiteral("delete from zy_hjs where froomname = ?"), {room});
+  store::RoomExclusions(db).clearRoom(room);
   if (next.isEmpty()) return accepted(QStringLiteral("清房成功"));
   return accepted(QStringLiteral("清房成功下个房间") + fullWidth(next));
 }
