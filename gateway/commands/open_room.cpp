@@ -7,6 +7,8 @@
 #include "store/vocabulary/bills.h"
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/rooms.h"
+#include "store/tables/desk_requests.h"
+#include "store/tables/room_exclusions.h"
 
 QString takeBillNumber(Db& db) {
   // A counter that is not plain digits (or too long to add to) matches nothing, so the command
@@ -79,14 +81,12 @@ QString openRoom(Context& ctx, const QString& permissionCard, const QString& roo
   db.exec(QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fdatetime, fkduser, ffkh, frs, fstate) "
                          "values (?, ?, ?, ?, ?, ?, ?)"),
           {bill, room, now, user, roomCard, persons, bill_state::kOpen});
-  db.exec(QStringLiteral("delete from zy_hjs where froomname = ?"), {room});
+  store::RoomExclusions(db).clearRoom(room);
   db.exec(QStringLiteral("update zy_room set fstate = ? where froomname = ?"), {room_state::kOccupied, room});
   db.exec(QStringLiteral("insert into zy_xfdroombed (fxfdid, froomname) values (?, ?)"), {bill, room});
   if (ctx.settings.announceOpenings)
-    db.exec(QStringLiteral("insert into zy_jshuiyy (froomname, fshuiname, fcount, ftext, fdatetime, fstate) "
-                           "values (?, ?, ?, ?, ?, ?)"),
-            {room, desk_request::kRoomOpening, QStringLiteral("1"), room + QStringLiteral("房开房,人数") + persons + QStringLiteral("人"),
-             now, announcement_state::kOpen});
+    store::DeskRequests(db).announce({.room = room, .what = desk_request::kRoomOpening, .count = QStringLiteral("1"),
+                                      .text = room + QStringLiteral("房开房,人数") + persons + QStringLiteral("人"), .at = now});
   chargeAutomaticItems(db, bill, room, user, now);
   return accepted(QStringLiteral("开房成功"));
 }
