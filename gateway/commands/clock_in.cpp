@@ -7,6 +7,7 @@
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
+#include "store/tables/technician_calls.h"
 
 namespace {
 
@@ -60,7 +61,6 @@ QString clockIn(Context& ctx, const QString& employeeCard, const QString& roomCo
   db.exec(QStringLiteral("update zy_xfclient set fsdstate = ?, fdatetime = ?, fedatetime = ? "
                          "where fxfdid = ? and froomname = ? and fygid = ? and fsdstate = ?"),
           {service_state::kInService, parseDateTimeText(serverNow), end, bill, room, tech, service_state::kWaiting});
-  db.exec(QStringLiteral("update zy_jsyy set fstate = ? where froomname = ? and fygid = ?"),
-          {announcement_state::kConfirmed, room, tech});
+  store::TechnicianCalls(db).confirm(room, tech);
   return replyBody(ReplyCode::F3, itemName + QStringLiteral("起钟成功"), tech);
 }
