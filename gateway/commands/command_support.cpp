@@ -1,6 +1,7 @@
 #include "gateway/commands/command_support.h"
 
 #include "store/gbk.h"
+#include "store/tables/technicians.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -23,24 +24,16 @@ bool billSettled(Db& db, const QString& bill) {
 }
 
 QString employeeOfCard(Db& db, const QString& card, const QString& department) {
-  if (department.isEmpty()) return db.value(QStringLiteral("select fygid from zy_yg where fgkh = ?"), {card});
-  return db.value(QStringLiteral("select fygid from zy_yg where fgkh = ? and fdept = ?"), {card, department});
+  return store::Technicians(db).idOfCard(card, department);
 }
 
-QString employeeName(Db& db, const QString& employeeId) {
-  return db.value(QStringLiteral("select fygname from zy_yg where fygid = ?"), {employeeId});
-}
+QString employeeName(Db& db, const QString& employeeId) { return store::Technicians(db).nameOf(employeeId); }
 
 QString loginOfCard(Db& db, const QString& card) {
   return db.value(QStringLiteral("select fuser from zy_login where fgkh = ?"), {card});
 }
 
-void releaseTechnician(Db& db, const QString& technician) {
-  db.exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ? and fstate = ? and not exists "
-                         "(select fid from zy_xfclient where fygid = ? and fsdstate in (?, ?))"),
-          {employee_state::kIdle, technician, employee_state::kBusy, technician, service_state::kInService,
-           service_state::kWaiting});
-}
+void releaseTechnician(Db& db, const QString& technician) { store::Technicians(db).releaseUnlessServing(technician); }
 
 namespace {
 
