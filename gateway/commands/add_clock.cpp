@@ -12,6 +12,8 @@
 #include "gateway/core/reply.h"
 #include "store/tables/items.h"
 #include "store/tables/line_items.h"
+#include "store/tables/rotation_requests.h"
+#include "store/tables/technicians.h"
 
 namespace {
 
@@ -31,11 +33,10 @@ QString addClock(Context& ctx, const QString& employeeCard, const QString& count
   Db& db = ctx.db;
   if (!ctx.settings.addClockInRoom) return refused(QStringLiteral("不能在房间内加钟，加点失败"));
 
-  const QList<Row> techRows =
-      db.rows(QStringLiteral("select fygid, fygname, fxb from zy_yg where fgkh = ?"), {employeeCard});
-  const QString tech = techRows.isEmpty() ? QString() : techRows.first().value(0);
+  const std::optional<store::Technician> techRow = store::Technicians(db).ofCard(employeeCard);
+  const QString tech = techRow ? techRow->id : QString();
   if (tech.isEmpty()) return refused(QStringLiteral("技师不存在，加点失败"));
-  const QString techName = techRows.first().value(1), sex = techRows.first().value(2);
+  const QString techName = techRow->name, sex = techRow->sex;
   const QString room = roomNameOf(db, roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在，加点失败"));
   const QString bill = openBillOf(db, room);
@@ -88,8 +89,7 @@ QString addClock(Context& ctx, const QString& employeeCard, const QString& count
   line.note = line_note::kAddedClock;
   insertLineItem(db, line);
   lines.setServiceState(head->id, service_state::kFinished);
-  db.exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ? and fstate = ?"), {employee_state::kBusy, tech, employee_state::kIdle});
-  db.exec(QStringLiteral("insert into zy_lzqqyy (ftext, fdatetime, fpfstate) values (?, ?, ?)"),
-          {room + QStringLiteral("房") + tech + QStringLiteral("号加钟"), nowValue(db), play_state::kNotPlayed});
+  store::Technicians(db).claim(tech, employee_state::kIdle);
+  store::RotationAnnouncements(db).add(room + QStringLiteral("房") + tech + QStringLiteral("号加钟"), nowValue(db));
   return accepted(QStringLiteral("加钟成功"));
 }

@@ -13,7 +13,10 @@
 #include "store/tables/items.h"
 #include "store/tables/rooms.h"
 #include "gateway/rotation/board.h"
-#include "gateway/rotation/technician_call.h"
+#include "store/tables/desk_requests.h"
+#include "store/tables/item_changes.h"
+#include "store/tables/technician_calls.h"
+#include "store/tables/technicians.h"
 
 namespace {
 
@@ -40,15 +43,15 @@ QString changeTechnician(Context& ctx, const QString& card, const QString& mode,
   const QString itemName = item->name, price = item->price;
 
   // Never the technician being replaced: idle and first on the board, he would get his own line back
-  // and lose it with the lines deleted below.
-  const QList<BoardPick> taken = takeFromBoard(db, ctx.settings.board, room, itemName, sex, 1, old);
+  // and lose it with the lines deleted below. Taken to the back of the board in the same statement.
+  const QList<BoardPick> taken = takeFromBoard(db, ctx.settings.board, room, itemName, sex, 1, old, store::BoardPlace::Last);
   if (taken.isEmpty()) return refused(QStringLiteral("没有空闲技师，请手动更换技师，换技师失败"));
   const BoardPick& next = taken.first();
   const QDateTime now = ctx.clock.now();
 
-  writeTechnicianCall(db, {room, next.id, next.name, itemName,
-                           next.id + QStringLiteral("号 ,") + itemName + QStringLiteral("，") + room + QStringLiteral("房轮单"),
-                           now});
+  store::TechnicianCalls(db).add({room, next.id, next.name, itemName,
+                                  next.id + QStringLiteral("号 ,") + itemName + QStringLiteral("，") + room + QStringLiteral("房轮单"),
+                                  now});
   LineItem line;
   line.bill = bill;
   line.employeeId = next.id;
@@ -62,12 +65,11 @@ QString changeTechnician(Context& ctx, const QString& card, const QString& mode,
   line.sex = sex;
   line.orderedAt = db.dialect().dateTimeValue(now);
   insertLineItem(db, line);
-  db.exec(QStringLiteral("update zy_yg set fsdtime = getdate() where fygid = ?"), {next.id});
 
   // The replaced technician: his unfinished lines go, his finished ones stay, his board place comes back.
-  db.exec(QStringLiteral("delete from zy_jsyy where fygid = ? and froomname = ?"), {old, room});
+  store::TechnicianCalls(db).dropOfTechnicianInRoom(old, room);
   lines.dropUnfinished(room, bill, old, service_state::kFinished);
-  db.exec(QStringLiteral("update zy_yg set fsdtime = flztime where fygid = ?"), {old});
+  store::Technicians(db).restoreBoardPlace(old);
   const QString awaited = lines.latestRoomInStateElsewhere(old, service_state::kWaiting, room);
   if (!awaited.isEmpty())
     return accepted(QStringLiteral("换技师成功，") + fullWidth(awaited) + QStringLiteral("房有等待上钟"));
@@ -119,11 +121,9 @@ QString changeItem(Context& ctx, const QString& card, const QString& itemCode, c
   } else {
     lines.changeItem(l.id, itemCode, newName, newPrice, amount, QDateTime());
   }
-  db.exec(QStringLiteral("insert into zy_yccz (fxfdid, froomname, fspname, fygid, fygname, fyy, fuser, fddtime, "
-                         "fdatetime, fsqr, fnote) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-          {bill, room, l.itemName + item_change::kChangedTo + newName, tech, l.employeeName, QStringLiteral(""), tech,
-           l.orderedAt.isEmpty() ? QVariant() : QVariant(db.dialect().dateTimeValue(parseDateTimeText(l.orderedAt))),
-           nowValue(db), tech, item_change::kNote});
+  store::ItemChanges(db).record({bill, room, l.itemName + item_change::kChangedTo + newName, tech, l.employeeName, kEmptyText, tech,
+                                 l.orderedAt.isEmpty() ? QDateTime() : db.dialect().dateTimeValue(parseDateTimeText(l.orderedAt)),
+                                 nowValue(db), tech, item_change::kNote});
   return accepted(QStringLiteral("换项目成功"));
 }
 
@@ -143,12 +143,10 @@ QString changeRoom(Context& ctx, const QString& card, const QString& newCode, co
   store::Bills(db).moveToRoom(bill, to);
   store::LineItems(db).moveBillToRoom(bill, to);
   rooms.swapStates(from, room_state::kFree, to, room_state::kOccupied);
-  writeTechnicianCall(db, {from, QStringLiteral(""), QStringLiteral(""), QString(),
-                           from + QStringLiteral("房技师换到") + to + QStringLiteral("房"), ctx.clock.now()});
+  store::TechnicianCalls(db).add({from, QStringLiteral(""), QStringLiteral(""), QString(),
+                                  from + QStringLiteral("房技师换到") + to + QStringLiteral("房"), ctx.clock.now()});
   const QString moved = from + QStringLiteral("换到") + to;
-  db.exec(QStringLiteral("insert into zy_jshuiyy (froomname, fshuiname, fcount, ftext, fdatetime, fstate) "
-                         "values (?, ?, ?, ?, ?, ?)"),
-          {to, moved, QStringLiteral("1"), moved, nowValue(db), announcement_state::kOpen});
+  store::DeskRequests(db).announce({.room = to, .what = moved, .count = QStringLiteral("1"), .text = moved, .at = nowValue(db)});
   return accepted(QStringLiteral("换房成功"));
 }
 

@@ -9,6 +9,7 @@
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
+#include "store/tables/technician_calls.h"
 
 namespace {
 
@@ -55,7 +56,6 @@ QString clockIn(Context& ctx, const QString& employeeCard, const QString& roomCo
   const QString itemName = terms->name;
 
   lines.startService(bill, room, tech, service_state::kWaiting, service_state::kInService, parseDateTimeText(serverNow), end);
-  db.exec(QStringLiteral("update zy_jsyy set fstate = ? where froomname = ? and fygid = ?"),
-          {announcement_state::kConfirmed, room, tech});
+  store::TechnicianCalls(db).confirm(room, tech);
   return replyBody(ReplyCode::F3, itemName + QStringLiteral("起钟成功"), tech);
 }

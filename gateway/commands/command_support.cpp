@@ -6,6 +6,7 @@
 #include "store/tables/rooms.h"
 #include "store/tables/line_items.h"
 #include "store/tables/logins.h"
+#include "store/tables/technicians.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -21,22 +22,14 @@ QString openBillOf(Db& db, const QString& roomName) { return store::Bills(db).li
 bool billSettled(Db& db, const QString& bill) { return store::Bills(db).stateOf(bill) == bill_state::kSettled; }
 
 QString employeeOfCard(Db& db, const QString& card, const QString& department) {
-  if (department.isEmpty()) return db.value(QStringLiteral("select fygid from zy_yg where fgkh = ?"), {card});
-  return db.value(QStringLiteral("select fygid from zy_yg where fgkh = ? and fdept = ?"), {card, department});
+  return store::Technicians(db).idOfCard(card, department);
 }
 
-QString employeeName(Db& db, const QString& employeeId) {
-  return db.value(QStringLiteral("select fygname from zy_yg where fygid = ?"), {employeeId});
-}
+QString employeeName(Db& db, const QString& employeeId) { return store::Technicians(db).nameOf(employeeId); }
 
 QString loginOfCard(Db& db, const QString& card) { return store::Logins(db).userOfCard(card); }
 
-void releaseTechnician(Db& db, const QString& technician) {
-  db.exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ? and fstate = ? and not exists "
-                         "(select fid from zy_xfclient where fygid = ? and fsdstate in (?, ?))"),
-          {employee_state::kIdle, technician, employee_state::kBusy, technician, service_state::kInService,
-           service_state::kWaiting});
-}
+void releaseTechnician(Db& db, const QString& technician) { store::Technicians(db).releaseUnlessServing(technician); }
 
 QString itemIdByName(Db& db, const QString& name) { return store::Items(db).idByName(name); }
 QString itemName(Db& db, const QString& itemId) { return store::Items(db).nameOf(itemId); }

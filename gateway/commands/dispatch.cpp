@@ -1,5 +1,6 @@
 #include "gateway/commands/dispatch.h"
 
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -12,10 +13,14 @@
 #include "store/vocabulary/flags.h"
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
-#include "gateway/rotation/technician_call.h"
 #include "store/db.h"
 #include "store/tables/items.h"
+#include "store/tables/reservations.h"
 #include "store/tables/rooms.h"
+#include "store/tables/skills.h"
+#include "store/tables/technician_calls.h"
+#include "store/tables/technicians.h"
+#include "store/tables/terminal_commands.h"
 
 namespace {
 
@@ -36,35 +41,34 @@ struct Dispatch {
     LineItem l = line;
     l.orderKind = order;
     insertLineItem(db(), l);
-    writeTechnicianCall(db(), {l.room, l.employeeId, l.employeeName, l.itemName, callText, now});
+    store::TechnicianCalls(db()).add({l.room, l.employeeId, l.employeeName, l.itemName, callText, now});
   }
   QString namedCallText() const {
     return technician() + QStringLiteral("号,") + line.itemName + QStringLiteral(",") + line.room + QStringLiteral("房,点钟");
   }
   // The confirmed dispatch takes him whatever his state.
-  void setBusy() {
-    db().exec(QStringLiteral("update zy_yg set fstate = ? where fygid = ?"), {employee_state::kBusy, technician()});
-  }
+  void setBusy() { store::Technicians(db()).setState(technician(), employee_state::kBusy); }
   // Takes him only in the state he was read in; false when another writer changed it since.
-  bool claim(const QString& state, const QString& alsoSet = {}) {
-    return claimTechnician(db(), technician(), state, alsoSet);
+  bool claim(const QString& state, store::BoardPlace place = store::BoardPlace::Kept) {
+    return store::Technicians(db()).claim(technician(), state, place);
   }
-  void dropReservations() { db().exec(QStringLiteral("delete from zy_yyxx where fygid = ?"), {technician()}); }
+  void dropReservations() { store::Reservations(db()).dropOfTechnician(technician()); }
 
   QString confirmed();
   QString busyQuestion();
   QString byCurrentState(const QString& mode);
+  QString byState(const QString& mode, const std::optional<store::Technician>& t);
   QString changedMeanwhile(const QString& mode);
   QString byMode(const QString& mode, const QString& state, const QString& reserver);
 };
 
 // Answers by the technician's state as it reads now; once more when he changed before he was taken.
-QString Dispatch::byCurrentState(const QString& mode) {
-  const QList<Row> r = db().rows(QStringLiteral("select fstate, fyy from zy_yg where fygid = ?"), {technician()});
-  const QString state = r.isEmpty() ? QString() : r.first().value(0);
-  const QString reserver = r.isEmpty() ? QString() : r.first().value(1);
+QString Dispatch::byCurrentState(const QString& mode) { return byState(mode, store::Technicians(db()).find(technician())); }
+
+// Answers by the state he was read in.
+QString Dispatch::byState(const QString& mode, const std::optional<store::Technician>& t) {
   beforeClaim();
-  return byMode(mode, state, reserver);
+  return byMode(mode, t ? t->state : QString(), t ? t->reservedBy : QString());
 }
 
 // Another writer changed him between the read and the claim: the answer follows his new state.
@@ -80,9 +84,9 @@ QString Dispatch::confirmed() {
   if (where.isEmpty()) where = lines.roomInState(technician(), service_state::kWaiting);
   if (!where.isEmpty()) {
     const QString whereCode = store::Rooms(db()).codeOf(where);
-    db().exec(QStringLiteral("insert into zy_yycmd (fh, fcmd, fdatetime, flage) values (?, ?, ?, ?)"),
-              {whereCode, whereCode + QStringLiteral("#31#1#") + technician() + QLatin1Char('#') + roomCode + QLatin1Char('#'),
-               line.orderedAt, flag::kNo});
+    store::TerminalCommands(db()).queue(
+        whereCode, whereCode + QStringLiteral("#31#1#") + technician() + QLatin1Char('#') + roomCode + QLatin1Char('#'),
+        line.orderedAt);
   }
   write(order_kind::kRequested, namedCallText());
   setBusy();
@@ -120,7 +124,7 @@ QString Dispatch::byMode(const QString& mode, const QString& state, const QStrin
   }
   if (mode == QLatin1String("1")) {
     if (!available) return refused(QStringLiteral("技师为") + state + QStringLiteral("状态，跳牌派工失败"));
-    if (!claim(state, QStringLiteral("fsdtime = %1").arg(db().dialect().now()))) return changedMeanwhile(mode);
+    if (!claim(state, store::BoardPlace::Last)) return changedMeanwhile(mode);
     write(order_kind::kRotation,
           technician() + QStringLiteral("号") + line.itemName + QStringLiteral(",跳牌轮钟,") + line.room + QStringLiteral("房"));
     dropReservations();
@@ -148,12 +152,14 @@ QString dispatchTechnician(Context& ctx, const QString& employeeCard, const QStr
   const QString refusal = checkAssignmentTarget(db, employeeCard, roomCode, itemCode, QStringLiteral("派工"), &target);
   if (!refusal.isEmpty()) return refusal;
   const QString &user = target.user, &roomName = target.roomName, &bill = target.bill;
-  const QString name = employeeName(db, technician);
+  // One read: his name, sex, and the state the first answer follows.
+  const std::optional<store::Technician> found = store::Technicians(db).find(technician);
+  const QString name = found ? found->name : QString();
   if (name.isEmpty()) return refused(QStringLiteral("技师不存在，派工失败"));
   if (store::LineItems(db).hasLine(bill, roomName, technician))
     return refused(QStringLiteral("技师已经有头钟，添加服务请加钟操作"));
   const QString item = itemName(db, itemCode);
-  if (!db.exists(QStringLiteral("select fygid from zy_jssdtype where fygid = ? and fksdtype = ?"), {technician, item}))
+  if (!store::Skills(db).canServe(technician, item))
     return refused(QStringLiteral("技师不能上该项目，派工失败"));
 
   Dispatch d{ctx, {}, ctx.clock.now(), roomCode, false};
@@ -167,9 +173,9 @@ QString dispatchTechnician(Context& ctx, const QString& employeeCard, const QStr
   d.line.price = d.line.amount = d.line.total =
       store::Items(db).namedCallPriceOf(itemCode);
   d.line.serviceState = service_state::kWaiting;
-  d.line.sex = db.value(QStringLiteral("select fxb from zy_yg where fygid = ?"), {technician});
+  d.line.sex = found->sex;
   d.line.orderedAt = db.dialect().dateTimeValue(d.now);
   d.line.bookedBy = d.line.orderedBy = user;
   if (confirmation == kConfirmed) return d.confirmed();
-  return d.byCurrentState(mode);
+  return d.byState(mode, found);
 }

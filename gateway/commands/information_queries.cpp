@@ -9,6 +9,7 @@
 #include "gateway/rotation/board.h"
 #include "store/tables/line_items.h"
 #include "store/tables/members.h"
+#include "store/tables/technicians.h"
 
 namespace {
 
@@ -17,10 +18,9 @@ const int kLineBytes = 20;
 QString line(const QString& text) { return paddedLine(text, kLineBytes); }
 
 QString oneTechnician(Db& db, const QString& id) {
-  const QList<Row> tech = db.rows(QStringLiteral("select fstate, fbc, fzw from zy_yg where fygid = ? and fdept = ?"),
-                                  {id, department::kTechnician});
-  if (tech.isEmpty()) return info(QStringLiteral("没有该技师，请确定后查找"));
-  const QString state = tech.first().value(0), shift = tech.first().value(1), label = tech.first().value(2);
+  const std::optional<store::Technician> tech = store::Technicians(db).findTechnician(id);
+  if (!tech) return info(QStringLiteral("没有该技师，请确定后查找"));
+  const QString state = tech->state, shift = tech->shift, label = tech->label;
   if (state != employee_state::kBusy && state != employee_state::kReserved)
     return info(fullWidth(id) + QStringLiteral("号技师") + state + shift + label);
 
@@ -44,10 +44,8 @@ QString oneTechnician(Db& db, const QString& id) {
 
 QString freeTechnicians(Db& db) {
   QString text;
-  for (const Row& r : db.rows(QStringLiteral("select fzw, fxb, count(fid) as fcount from zy_yg where fstate = ? and "
-                                             "fdept = ? group by fzw, fxb order by fzw"),
-                              {employee_state::kIdle, department::kTechnician}))
-    text += line(r.value(0) + r.value(1) + fullWidth(r.value(2)) + QStringLiteral("位"));
+  for (const store::LabelCount& c : store::Technicians(db).idleCountsByLabelAndSex())
+    text += line(c.label + c.sex + fullWidth(c.count) + QStringLiteral("位"));
   return info(text);
 }
 
@@ -61,8 +59,7 @@ QString lackingTechnicians(Db& db) {
 QString endingSoonest(Db& db) {
   QString text;
   for (const store::EndingService& e : store::LineItems(db).endingSoonest(service_state::kInService, service_state::kWaiting)) {
-    const QString shift =
-        db.value(QStringLiteral("select fbc from zy_yg where fdept = ? and fygid = ?"), {department::kTechnician, e.technician});
+    const QString shift = store::Technicians(db).shiftOfTechnician(e.technician);
     text += line(fullWidth(e.technician) + QStringLiteral("号") + fullWidth(e.sex) + fullWidth(e.minutesLeft) +
                  QStringLiteral("分钟") + shift);
   }
@@ -78,24 +75,23 @@ double rankNumber(const QString& text) {
 QString headOfBoard(Context& ctx) {
   Db& db = ctx.db;
   const Board board = ctx.settings.board;
-  QList<Row> rows;
-  const QString idle = QStringLiteral(" from zy_yg where fdept = ? and fstate = ?");
+  store::Technicians technicians(db);
+  QList<store::Technician> head;
   if (board == Board::Big) {
-    rows = db.rows(db.dialect().selectFirst(10, QStringLiteral("fygid, fxb, fzw") + idle + QStringLiteral(" order by fsdtime")),
-                   {department::kTechnician, employee_state::kIdle});
+    head = technicians.idleByWaitingTime(10);
   } else if (board == Board::FixedPosition) {
-    db.execProcedure(QStringLiteral("jslzcount"));
+    technicians.countRotationTurns();
     // Ranked here: the counts are texts, and "+" on texts would join them on SQL Server.
-    rows = db.rows(QStringLiteral("select fygid, fxb, fzw, flzcount, fjl, fxh") + idle, {department::kTechnician, employee_state::kIdle});
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-      const double ra = rankNumber(a.value(3)) + rankNumber(a.value(4)), rb = rankNumber(b.value(3)) + rankNumber(b.value(4));
+    QList<store::Ranking> ranked = technicians.idleRankings();
+    std::stable_sort(ranked.begin(), ranked.end(), [](const store::Ranking& a, const store::Ranking& b) {
+      const double ra = rankNumber(a.turns) + rankNumber(a.adjustment), rb = rankNumber(b.turns) + rankNumber(b.adjustment);
       if (ra != rb) return ra < rb;
-      return rankNumber(a.value(5)) < rankNumber(b.value(5));
+      return rankNumber(a.position) < rankNumber(b.position);
     });
-    rows = rows.mid(0, 10);
+    for (const store::Ranking& r : ranked.mid(0, 10)) head.append({.id = r.id, .sex = r.sex, .label = r.label});
   }
   QString text;
-  for (const Row& r : rows) text += line(fullWidth(r.value(0)) + fullWidth(r.value(1)) + fullWidth(r.value(2)));
+  for (const store::Technician& t : head) text += line(fullWidth(t.id) + fullWidth(t.sex) + fullWidth(t.label));
   return info(text.isEmpty() ? QStringLiteral("无头牌技师") : text);
 }
 
@@ -109,10 +105,8 @@ QString lastTechnicianOut(Db& db, const QString& roomCode) {
 
 QString offDuty(Db& db) {
   QString text;
-  for (const Row& r : db.rows(QStringLiteral("select fzw, count(fid) as fcount from zy_yg where fstate = ? and fdept = ? "
-                                             "group by fzw"),
-                              {employee_state::kOffDuty, department::kTechnician}))
-    text += line(r.value(0) + fullWidth(r.value(1)) + QStringLiteral("位"));
+  for (const store::LabelCount& c : store::Technicians(db).offDutyCountsByLabel())
+    text += line(c.label + fullWidth(c.count) + QStringLiteral("位"));
   return info(text.isEmpty() ? QStringLiteral("无未上班技师") : text);
 }
 

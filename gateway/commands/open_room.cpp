@@ -10,6 +10,8 @@
 #include "store/vocabulary/bills.h"
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/rooms.h"
+#include "store/tables/desk_requests.h"
+#include "store/tables/room_exclusions.h"
 
 QString takeBillNumber(Db& db) {
   // A counter that is not plain digits (or too long to add to) matches nothing, so the command
@@ -71,14 +73,12 @@ QString openRoom(Context& ctx, const QString& permissionCard, const QString& roo
   const QDateTime now = ctx.clock.now();
   const QString bill = takeBillNumber(db);
   bills.open({bill, room, now, user, roomCard, persons, bill_state::kOpen});
-  db.exec(QStringLiteral("delete from zy_hjs where froomname = ?"), {room});
+  store::RoomExclusions(db).clearRoom(room);
   store::Rooms(db).setState(room, room_state::kOccupied);
   bills.linkToRoom(bill, room);
   if (ctx.settings.announceOpenings)
-    db.exec(QStringLiteral("insert into zy_jshuiyy (froomname, fshuiname, fcount, ftext, fdatetime, fstate) "
-                           "values (?, ?, ?, ?, ?, ?)"),
-            {room, desk_request::kRoomOpening, QStringLiteral("1"), room + QStringLiteral("房开房,人数") + persons + QStringLiteral("人"),
-             now, announcement_state::kOpen});
+    store::DeskRequests(db).announce({.room = room, .what = desk_request::kRoomOpening, .count = QStringLiteral("1"),
+                                      .text = room + QStringLiteral("房开房,人数") + persons + QStringLiteral("人"), .at = now});
   chargeAutomaticItems(db, bill, room, user, now);
   return accepted(QStringLiteral("开房成功"));
 }

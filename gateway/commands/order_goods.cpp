@@ -7,6 +7,9 @@
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/flags.h"
 #include "store/vocabulary/line_items.h"
+#include "store/tables/desk_requests.h"
+#include "store/tables/skills.h"
+#include "store/tables/technician_calls.h"
 
 namespace {
 
@@ -43,23 +46,18 @@ QString addOnItem(Context& ctx, const Order& o) {
   Db& db = ctx.db;
   // An add-on item is a service item: its name comes from zy_sp only.
   const QString name = store::Items(db).serviceNameOf(o.itemId);
-  if (!db.exists(QStringLiteral("select fygid from zy_jssdtype where fygid = ? and fksdtype = ?"), {o.employeeId, name}))
+  if (!store::Skills(db).canServe(o.employeeId, name))
     return accepted(QStringLiteral("您不能上该项目，请直接呼叫服务"));
 
-  const QString mentions = QStringLiteral("%") + likeLiteral(name) + QStringLiteral("%");
-  const QString confirmCalls = QStringLiteral("update zy_jsyy set fstate = ? where froomname = ? and ftext like ?") +
-                               QLatin1String(kLikeEscape);
-  db.exec(confirmCalls, {announcement_state::kConfirmed, o.room, mentions});
+  // The room's calls that mention the item are answered: every one, open or not.
+  store::TechnicianCalls(db).confirmMatching(o.room, QStringLiteral("%") + likeLiteral(name) + QStringLiteral("%"));
 
   const QString price = itemPrice(db, o.itemId);
   const QString amount = wholeAmount(price, o.count);
 
   const QDateTime now = ctx.clock.now();
   insertLineItem(db, orderedLine(o, name, price, amount, now, o.employeeId, o.employeeName, service_state::kFinished));
-  db.exec(confirmCalls + QStringLiteral(" and fstate = ?"), {announcement_state::kConfirmed, o.room, mentions, announcement_state::kOpen});
-  db.exec(QStringLiteral("update zy_jshuiyy set fedatetime = ?, fuser = ?, fstate = ? "
-                         "where froomname = ? and fstate = ? and fshuiname = ?"),
-          {now, o.employeeId, announcement_state::kConfirmed, o.room, announcement_state::kOpen, name});
+  store::DeskRequests(db).confirmOpenOf(o.room, name, o.employeeId, now);
   return accepted(QStringLiteral("下单成功"));
 }
 
@@ -74,11 +72,10 @@ QString goodsItem(Context& ctx, const Order& o) {
   const QDateTime now = ctx.clock.now();
   insertLineItem(db, orderedLine(o, name, price, amount, now, QString(), QString(), QString()));
   // Only the latest order of the room stays open at the service desk.
-  db.exec(QStringLiteral("update zy_jshuiyy set fstate = ? where froomname = ?"), {announcement_state::kConfirmed, o.room});
-  db.exec(QStringLiteral("insert into zy_jshuiyy (froomname, fshuiname, fcount, fxdid, ftext, fdatetime, fprint, fstate) "
-                         "values (?, ?, ?, ?, ?, ?, ?, ?)"),
-          {o.room, name, o.count, o.employeeId,
-           o.room + QStringLiteral("号房需要") + name + QStringLiteral("数量：") + o.count, now, announcement_state::kOpen, announcement_state::kOpen});
+  store::DeskRequests requests(db);
+  requests.confirmAll(o.room);
+  requests.goodsOrder({.room = o.room, .what = name, .count = o.count, .orderedBy = o.employeeId,
+                       .text = o.room + QStringLiteral("号房需要") + name + QStringLiteral("数量：") + o.count, .at = now});
   return accepted(QStringLiteral("下单成功"));
 }
 

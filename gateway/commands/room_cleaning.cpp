@@ -10,6 +10,7 @@
 #include "store/vocabulary/bills.h"
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/rooms.h"
+#include "store/tables/room_exclusions.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ QString roomCleaning(Context& ctx, const QString& permissionCard, const QString&
                                          announcement_state::kOpen, play_state::kNotPlayed});
     store::Rooms(db).setStateAndServiceFlag(room, room_state::kCleaning, kEmptyText);
     store::Bills(db).unlinkRoom(room);
-    db.exec(QStringLiteral("delete from zy_hjs where froomname = ?"), {room});
+    store::RoomExclusions(db).clearRoom(room);
     recordCleaner(db, bill, user);
     return accepted(QStringLiteral("清洁请求发送成功"));
   }
@@ -68,7 +69,7 @@ QString roomCleaning(Context& ctx, const QString& permissionCard, const QString&
   store::Bills(db).unlinkRoom(room);
   recordCleaner(db, bill, user);
   const QString next = requests.roomOnFloorInState(floor, announcement_state::kOpen);
-  db.exec(QStringLiteral("delete from zy_hjs where froomname = ?"), {room});
+  store::RoomExclusions(db).clearRoom(room);
   if (next.isEmpty()) return accepted(QStringLiteral("清房成功"));
   return accepted(QStringLiteral("清房成功下个房间") + fullWidth(next));
 }

@@ -12,10 +12,12 @@
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
 #include "gateway/commands/shortage.h"
-#include "gateway/rotation/technician_call.h"
 #include "store/db.h"
 #include "store/tables/codes.h"
 #include "store/tables/items.h"
+#include "store/tables/rotation_requests.h"
+#include "store/tables/technician_calls.h"
+#include "store/tables/technicians.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ qint64 rotateSex(Context& ctx, Board board, const LineItem& base, const QDateTim
                  qint64 n) {
   Db& db = ctx.db;
   if (n <= 0) return 0;  // nobody asked: no board is counted or read
-  if (board == Board::FixedPosition) db.execProcedure(QStringLiteral("jslzcount"));
+  if (board == Board::FixedPosition) store::Technicians(db).countRotationTurns();
   const QList<BoardPick> picks = takeFromBoard(db, board, base.room, base.itemName, sexAsked, int(n));
   const qint64 shortfall = n - picks.size();
   LineItem line = base;
@@ -47,15 +49,15 @@ qint64 rotateSex(Context& ctx, Board board, const LineItem& base, const QDateTim
   int offset = 0;
   // The dispatcher runs the whole command as one transaction; each rotation step is one statement.
   for (const BoardPick& t : picks) {
-    writeTechnicianCall(db, {base.room, t.id, t.name, base.itemName,
-                             t.id + QStringLiteral("号,") + base.itemName + QStringLiteral(",") + base.room +
-                                 QStringLiteral("房,轮钟"),
-                             now});
+    store::TechnicianCalls(db).add({base.room, t.id, t.name, base.itemName,
+                                    t.id + QStringLiteral("号,") + base.itemName + QStringLiteral(",") + base.room +
+                                        QStringLiteral("房,轮钟"),
+                                    now});
     LineItem assigned = line;
     assigned.employeeId = t.id;
     assigned.employeeName = t.name;
     insertLineItem(db, assigned);
-    rotationStep(db, t.id, offset++);
+    store::Technicians(db).stepOnBoard(t.id, offset++);
   }
   return shortfall;
 }
@@ -89,31 +91,21 @@ QString immediateRotation(Context& ctx, const RequestedItem& item, const LineIte
 
 // Technicians of the sex still owed to unconfirmed requests for items of the type; "" when the
 // request asks none of that sex.
-QString owedTo(Db& db, const QString& asked, const QString& countColumn, const QString& sentColumn,
-               const QString& type) {
+QString owedTo(Db& db, const QString& asked, const QString& sexAsked, const QString& type) {
   if (asked == QLatin1String("0")) return {};
-  // A request the front desk has not touched yet has no "sent" figure: it owes all it asked for.
-  const QString owed = db.value(
-      QStringLiteral("select sum(coalesce(cast(%1 as int), 0) - coalesce(cast(%2 as int), 0)) from zy_lzqq "
-                     "where fstate = ? and fspname in (select fspname from zy_sp where fsptype = ?)")
-          .arg(countColumn, sentColumn),
-      {announcement_state::kOpen, type});
-  return owed.isEmpty() ? QStringLiteral("0") : owed;
+  return store::RotationRequests(db).owed(sexAsked, type);
 }
 
 QString queuedRotation(Context& ctx, const RequestedItem& item, const QString& bill, const QString& user,
                        const QString& femaleCount, const QString& maleCount, const QString& roomName) {
   Db& db = ctx.db;
-  const QString maleOwed = owedTo(db, maleCount, QStringLiteral("fnanjs"), QStringLiteral("fpnanjs"), item.type);
-  const QString femaleOwed = owedTo(db, femaleCount, QStringLiteral("fnvjs"), QStringLiteral("fpnvjs"), item.type);
+  const QString maleOwed = owedTo(db, maleCount, sex::kMale, item.type);
+  const QString femaleOwed = owedTo(db, femaleCount, sex::kFemale, item.type);
   const QString note = shortageNote(db, ctx.settings.board, maleOwed, femaleOwed, item.code);
   auto stored = [](const QString& count) { return count.isEmpty() ? QStringLiteral("0") : count; };
   const QDateTime now = db.dialect().dateTimeValue(ctx.clock.now());
-  db.exec(QStringLiteral("insert into zy_lzqq (froomname, fxfdid, fspid, fspname, fnvjs, fnanjs, fstate, fdatetime, fuser) "
-                         "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-          {roomName, bill, item.code, item.name, stored(femaleCount), stored(maleCount), announcement_state::kOpen, now, user});
-  db.exec(QStringLiteral("insert into zy_lzqqyy (ftext, fdatetime, fpfstate) values (?, ?, ?)"),
-          {roomName + QStringLiteral("房有轮钟请求"), now, play_state::kNotPlayed});
+  store::RotationRequests(db).add({roomName, bill, item.code, item.name, stored(femaleCount), stored(maleCount), now, user});
+  store::RotationAnnouncements(db).add(roomName + QStringLiteral("房有轮钟请求"), now);
   return accepted(QStringLiteral("轮钟请求发送成功") + fullWidth(note));
 }
 

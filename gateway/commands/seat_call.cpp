@@ -5,6 +5,7 @@
 #include "store/tables/rooms.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/rooms.h"
+#include "store/tables/desk_requests.h"
 
 QString seatCall(Context& ctx, const QString& seatNumber, const QString& roomCode) {
   Db& db = ctx.db;
@@ -14,15 +15,12 @@ QString seatCall(Context& ctx, const QString& seatNumber, const QString& roomCod
   const QString done = accepted(QStringLiteral("呼叫服务成功"));
   // Any unconfirmed announcement of the room within one minute boundary of the server's time
   // (the opening announcement included) already brings someone.
-  const QString recent = QStringLiteral("select fid from zy_jshuiyy where froomname = ? and fstate = ? and %1 <= 1")
-                             .arg(db.dialect().minutesBetween(QStringLiteral("fdatetime"), db.dialect().now()));
-  if (db.exists(recent, {room, announcement_state::kOpen})) return done;
+  store::DeskRequests requests(db);
+  if (requests.openWithinAMinute(room)) return done;
 
-  db.exec(QStringLiteral("insert into zy_jshuiyy (froomname, fsender, fshuiname, fcount, ftext, fdatetime, fstate) "
-                         "values (?, ?, ?, ?, ?, ?, ?)"),
-          {room, kEmptyText, desk_request::kServiceCall, kEmptyText,
-           room + QStringLiteral("号房，第") + seatNumber + QStringLiteral("号座位需要服务"), ctx.clock.now(),
-           announcement_state::kOpen});
+  requests.request({.room = room, .sender = kEmptyText, .what = desk_request::kServiceCall, .count = kEmptyText,
+                    .text = room + QStringLiteral("号房，第") + seatNumber + QStringLiteral("号座位需要服务"),
+                    .at = ctx.clock.now()});
   store::Rooms(db).setServiceFlag(room, room_service_flag::kServiceCall);
   return done;
 }

@@ -13,14 +13,15 @@
 #include "store/vocabulary/flags.h"
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/rooms.h"
+#include "store/tables/desk_requests.h"
+#include "store/tables/technician_calls.h"
 
 namespace {
 
 void announce(Context& ctx, const QString& room, const QString& sender, const QString& what, const QString& count,
               const QString& text) {
-  ctx.db.exec(QStringLiteral("insert into zy_jshuiyy (froomname, fsender, fshuiname, fcount, ftext, fdatetime, fstate) "
-                             "values (?, ?, ?, ?, ?, ?, ?)"),
-              {room, sender, what, count, text, ctx.clock.now(), announcement_state::kOpen});
+  store::DeskRequests(ctx.db).request(
+      {.room = room, .sender = sender, .what = what, .count = count, .text = text, .at = ctx.clock.now()});
 }
 
 bool isZeroPrice(const QString& price) {
@@ -40,9 +41,8 @@ QString callService(Context& ctx, const QString& room, const QString& bill, cons
   announce(ctx, room, sender, name, count, room + QStringLiteral("号房需要") + name + room_service_flag::kServiceCall);
 
   if (items.isServiceWithAddOn(itemId, flag::kYes))
-    db.exec(QStringLiteral("insert into zy_jsyy (froomname, fygid, fspname, ftext, fdatetime, fstate) "
-                           "values (?, ?, ?, ?, ?, ?)"),
-            {room, kEmptyText, name, room + QStringLiteral("房需要") + name + room_service_flag::kServiceCall, ctx.clock.now(), announcement_state::kOpen});
+    store::TechnicianCalls(db).addItemCall(room, name, room + QStringLiteral("房需要") + name + room_service_flag::kServiceCall,
+                                           ctx.clock.now());
 
   // Read on every call: the front desk may switch it at any time.
   const QString zeroLines = store::Codes(db).zeroPriceCallLines();
@@ -68,10 +68,10 @@ QString callService(Context& ctx, const QString& room, const QString& bill, cons
 
 QString serviceDone(Context& ctx, const QString& room, const QString& sender) {
   Db& db = ctx.db;
-  db.exec(QStringLiteral("update zy_jshuiyy set fedatetime = ?, fuser = ?, fstate = ? where froomname = ? and fstate = ?"),
-          {ctx.clock.now(), sender, announcement_state::kConfirmed, room, announcement_state::kOpen});
+  store::DeskRequests requests(db);
+  requests.confirmOpen(room, sender, ctx.clock.now());
   // The next pending request of any room, in the database's order.
-  const QString next = db.value(QStringLiteral("select ftext from zy_jshuiyy where fstate = ?"), {announcement_state::kOpen});
+  const QString next = requests.anyOpenText();
   const QString reply = next.isEmpty() ? accepted(QStringLiteral("服务完成"))
                                        : accepted(QStringLiteral("服务成功下个服务：") + fullWidth(next));
   store::Rooms(db).setServiceFlag(room, kEmptyText);

@@ -7,21 +7,12 @@
 #include "store/vocabulary/technicians.h"
 #include "store/db.h"
 #include "store/tables/codes.h"
-#include "store/tables/line_items.h"
 #include "store/tables/items.h"
+#include "store/tables/line_items.h"
+#include "store/tables/skills.h"
+#include "store/tables/technicians.h"
 
 namespace {
-
-// Technicians of the sex who can serve the item, are not away (leave, off duty, reserved, circled)
-// and have no assignment waiting.
-qint64 freeTechnicians(Db& db, const QString& item, const QString& sex) {
-  return wholeNumber(db.value(
-      QStringLiteral("select count(distinct j.fygid) from zy_jssdtype j where j.fksdtype = ? "
-                     "and exists (select 1 from zy_yg y where y.fygid = j.fygid and y.fxb = ? "
-                     "and coalesce(y.fstate, '') not in (?, ?, ?, ?)) "
-                     "and not exists (select 1 from zy_xfclient x where x.fygid = j.fygid and x.fsdstate = ?)"),
-      {item, sex, employee_state::kOnLeave, employee_state::kOffDuty, employee_state::kReserved, employee_state::kCircled, service_state::kWaiting}));
-}
 
 // Minutes until the position-th earliest end among services that will free a technician for the item;
 // empty when no such service is running.
@@ -37,7 +28,7 @@ QString minutesToFree(Db& db, const QString& item, const QString& sex, qint64 po
 
 QString partFor(Db& db, const QString& item, const QString& sex, qint64 position) {
   const bool male = sex == sex::kMale;
-  if (position < freeTechnicians(db, item, sex)) {
+  if (position < store::Skills(db).countFree(item, sex)) {
     const QString minutes = minutesToFree(db, item, sex, position);
     if (minutes.isEmpty()) return {};
     return (male ? QStringLiteral("等男技师至少") : QStringLiteral("等女技师至少")) + minutes +
@@ -70,9 +61,7 @@ QString shortageNote(Db& db, Board board, const QString& maleCount, const QStrin
       qint64 position = 0;
       if (count == QLatin1String("0")) {
         // Nothing owed: a part only when the board lists nobody of the sex for the item at all.
-        const QString listed = db.value(
-            QStringLiteral("select count(*) from %1 where fksdtype = ? and fxb = ?").arg(boardView(board)), {item, sex});
-        if (wholeNumber(listed) != 0) continue;
+        if (store::Technicians(db).countOnBoard(boardView(board), item, sex) != 0) continue;
         position = 1;
       } else {
         position = wholeNumber(count) + 1;

@@ -5,17 +5,18 @@
 #include "store/tables/line_items.h"
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
+#include "store/tables/technicians.h"
 
 QString technicianStatus(Context& ctx, const QString& permissionCard, const QString& techNo) {
   Db& db = ctx.db;
   // The terminals share this wording with room opening.
   if (loginOfCard(db, permissionCard).isEmpty())
     return refused(QStringLiteral("权限卡不存在，开房失败"));
-  if (!db.exists(QStringLiteral("select fygid from zy_yg where fygid = ? and fdept = ?"), {techNo, department::kTechnician}))
-    return info(QStringLiteral("没有该技师"));
+  // One read answers both: whether he is a technician, and his state.
+  const std::optional<store::Technician> tech = store::Technicians(db).findTechnician(techNo);
+  if (!tech) return info(QStringLiteral("没有该技师"));
 
-  const QString state =
-      db.value(QStringLiteral("select fstate from zy_yg where fygid = ? and fdept = ?"), {techNo, department::kTechnician});
+  const QString state = tech->state;
   if (state != employee_state::kBusy) return info(fullWidth(techNo + QStringLiteral("号技师") + state));
 
   QString text;

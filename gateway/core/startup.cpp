@@ -11,6 +11,8 @@
 #include "store/db.h"
 #include "store/tables/codes.h"
 #include "store/vocabulary/flags.h"
+#include "store/tables/head_office.h"
+#include "store/tables/program_updates.h"
 
 namespace {
 
@@ -147,13 +149,10 @@ GatewaySettings loadSettings(const IniFile& ini, Db& db) {
 }
 
 QString headOfficeConnectString(Db& db) {
-  const QString database = db.value(QStringLiteral("select fdatabase from zy_dtsset"));
-  const QString user = db.value(QStringLiteral("select fuser from zy_dtsset"));
-  const QString password = db.value(QStringLiteral("select fpwd from zy_dtsset"));
-  const QString server = db.value(QStringLiteral("select fip from zy_dtsset"));
-  return QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=True;User ID=") + user +
-         QStringLiteral(";Initial Catalog=") + database + QStringLiteral(";Data Source=") + server +
-         QStringLiteral(";Password=") + password;
+  const store::HeadOfficeLink office = store::HeadOffice(db).link();
+  return QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=True;User ID=") + office.user +
+         QStringLiteral(";Initial Catalog=") + office.database + QStringLiteral(";Data Source=") + office.server +
+         QStringLiteral(";Password=") + office.password;
 }
 
 UpdateCheck checkForUpdate(Db& db, const QString& programFile, common::Operator& op,
@@ -162,11 +161,9 @@ UpdateCheck checkForUpdate(Db& db, const QString& programFile, common::Operator&
   const QDir dir = program.absoluteDir();
   const QDateTime created = fileTime(program.absoluteFilePath(), FileTimeKind::Creation);
   const QDateTime written = fileTime(program.absoluteFilePath(), FileTimeKind::LastWrite);
-  if (!db.exists(QStringLiteral("select fid from zy_patchwell where fappname='Roomlink.exe'")))
-    return UpdateCheck::NotRegistered;
-  if (db.exists(QStringLiteral("select fid from zy_patchwell where fappname = ? and fcreatetime = ? and fchangetime = ?"),
-                {program_files::kRegisteredName, created, written}))
-    return UpdateCheck::UpToDate;
+  store::ProgramUpdates updates(db);
+  if (!updates.registered(program_files::kRegisteredName)) return UpdateCheck::NotRegistered;
+  if (updates.hasBuild(program_files::kRegisteredName, created, written)) return UpdateCheck::UpToDate;
   const QString updater = dir.filePath(program_files::kUpdater);
   if (!QFileInfo(updater).isFile()) return UpdateCheck::NoUpdater;
   if (!op.confirm(QStringLiteral("系统提示"), QStringLiteral("检测到系统有更新，是否启动系统更新？"),

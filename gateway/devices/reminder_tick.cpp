@@ -7,6 +7,7 @@
 #include "store/tables/line_items.h"
 #include "store/tables/rooms.h"
 #include "store/vocabulary/line_items.h"
+#include "store/tables/terminal_commands.h"
 
 namespace {
 
@@ -64,17 +65,14 @@ bool ReminderTick::remindRooms() {
 
 bool ReminderTick::sendQueuedCommand() {
   Db& db = ctx_.db;
-  const Dialect& d = db.dialect();
+  store::TerminalCommands commands(db);
   // Oldest first, so queued commands go out in the order they were queued.
-  const QList<Row> queued =
-      db.rows(d.selectFirst(1, QStringLiteral("fid, fh, fcmd from zy_yycmd where flage=? order by fid")),
-              {flag::kNo});
-  if (queued.isEmpty()) return false;
-  const Row& q = queued[0];
-  const QString address = store::Rooms(db).addressOfCode(q[1]);
-  ctx_.console.line(QStringLiteral("发送") + q[2]);
-  sendToRoomTerminal(sender_, address, q[2]);
-  db.exec(QStringLiteral("update zy_yycmd set flage=? where fid=?"), {flag::kYes, q[0]});
+  const std::optional<store::QueuedCommand> q = commands.oldestUnsent();
+  if (!q) return false;
+  const QString address = store::Rooms(db).addressOfCode(q->roomCode);
+  ctx_.console.line(QStringLiteral("发送") + q->command);
+  sendToRoomTerminal(sender_, address, q->command);
+  commands.markSent(q->id);
   return true;
 }
 

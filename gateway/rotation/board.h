@@ -3,19 +3,16 @@
 #include <QString>
 
 #include "gateway/core/board_rule.h"
+#include "store/tables/technicians.h"
 
 class Db;
 
-// The view that lists the board: Vzy_jsld or Vzy_jsldcount (the latter also for Board::None,
-// where the shortage check of queued rotation counts technicians).
-QString boardView(Board board);
+// The view that lists the board (the fixed-position one also for Board::None, where the shortage
+// check of queued rotation counts technicians).
+store::BoardView boardView(Board board);
 
 // One technician as the board pick returns it.
-struct BoardPick {
-  QString id;     // fygid
-  QString name;   // fygname
-  QString state;  // fstate as the board showed it
-};
+using BoardPick = store::BoardEntry;
 
 // Up to n idle technicians of the sex who can serve the item, none excluded for the room (zy_hjs)
 // and never `except` (the technician a change replaces), in board order; each technician once,
@@ -23,12 +20,9 @@ struct BoardPick {
 QList<BoardPick> pickFromBoard(Db& db, Board board, const QString& room, const QString& item, const QString& sex, int n,
                                const QString& except = {});
 
-// The pick, each technician claimed ("占用") as he is taken, inside the caller's unit. One another
+// The pick, each technician claimed ("占用") as he is taken, his board place set as `place` says,
+// inside the caller's unit. One another
 // writer took after the pick is passed over and the board read again; fewer than n come back when
 // the board has no more.
 QList<BoardPick> takeFromBoard(Db& db, Board board, const QString& room, const QString& item, const QString& sex, int n,
-                               const QString& except = {});
-
-// Moves the technician to the back of the big board: flztime keeps the old fsdtime, fsdtime becomes
-// the server time plus offsetSeconds. One statement, so both change together or neither does.
-void rotationStep(Db& db, const QString& technician, int offsetSeconds);
+                               const QString& except = {}, store::BoardPlace place = store::BoardPlace::Kept);

@@ -1,8 +1,5 @@
 #include "gateway/rotation/claim.h"
 
-#include "store/db.h"
-#include "store/vocabulary/technicians.h"
-
 namespace {
 
 std::function<void()>& hook() {
@@ -11,12 +8,6 @@ std::function<void()>& hook() {
 }
 
 }  // namespace
-
-bool claimTechnician(Db& db, const QString& technician, const QString& from, const QString& alsoSet) {
-  const QString extra = alsoSet.isEmpty() ? QString() : QStringLiteral(", ") + alsoSet;
-  return db.exec(QStringLiteral("update zy_yg set fstate = ?%1 where fygid = ? and fstate = ?").arg(extra),
-                 {employee_state::kBusy, technician, from}) > 0;
-}
 
 void setBeforeClaimHook(std::function<void()> h) { hook() = std::move(h); }
 

@@ -13,10 +13,11 @@
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
 #include "gateway/rotation/claim.h"
-#include "gateway/rotation/technician_call.h"
 #include "store/clock.h"
 #include "store/db.h"
 #include "store/tables/line_items.h"
+#include "store/tables/technician_calls.h"
+#include "store/tables/technicians.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ void Scheduler::tick() {
 void Scheduler::resetDutyFlags(const QDateTime& now) {
   const QString hm = now.toString(QStringLiteral("HH:mm"));
   if (hm >= QLatin1String("12:00") && hm <= QLatin1String("12:10"))
-    db_.exec(QStringLiteral("update zy_yg set fdb = ?"), {duty::kOnDuty});
+    store::Technicians(db_).setDutyOfAll(duty::kOnDuty);
 }
 
 void Scheduler::sendOffDuty(const QDateTime& now) {
@@ -69,8 +70,7 @@ void Scheduler::sendOffDuty(const QDateTime& now) {
                                                             {shift::kMiddle, settings_.middleEnd}};
   for (const auto& [shiftName, end] : shifts) {
     if (!shiftOver(now, end)) continue;
-    db_.exec(QStringLiteral("update zy_yg set fstate = ? where fstate = ? and fbc = ? and fdb = ?"),
-             {employee_state::kOffDuty, employee_state::kIdle, shiftName, duty::kOnDuty});
+    store::Technicians(db_).setStateOfShiftOnDuty(shiftName, employee_state::kIdle, employee_state::kOffDuty);
   }
 }
 
@@ -91,8 +91,7 @@ void Scheduler::circle(const QDateTime& now) {
     if (!w.on) continue;
     // The window closes a quarter of an hour before the configured end.
     if (time >= w.begin && time < minusQuarterHour(w.end))
-      db_.exec(QStringLiteral("update zy_yg set fstate = ? where fstate = ? and fbc = ? and fdb = ?"),
-               {employee_state::kCircled, employee_state::kIdle, w.shiftName, duty::kOnDuty});
+      store::Technicians(db_).setStateOfShiftOnDuty(w.shiftName, employee_state::kIdle, employee_state::kCircled);
   }
 }
 
@@ -121,11 +120,9 @@ int Scheduler::assignWaiting() {
       const QString text = t.id + QStringLiteral("号,") + item + QStringLiteral(",系统轮钟,") + room + QStringLiteral("房");
       Db::Transaction unit(db_);
       // Claimed first, inside the unit: only a technician still idle is taken, with his board place kept.
-      if (!claimTechnician(db_, t.id, employee_state::kIdle,
-                           QStringLiteral("flztime = fsdtime, fsdtime = %1").arg(db_.dialect().now())))
-        continue;
+      if (!store::Technicians(db_).claim(t.id, employee_state::kIdle, store::BoardPlace::SteppedOn)) continue;
       lines.assignDemand(id, t.id, t.name, order_kind::kRotation);
-      writeTechnicianCall(db_, {room, t.id, t.name, item, text, clock_.now(), true});
+      store::TechnicianCalls(db_).add({room, t.id, t.name, item, text, clock_.now(), true});
       unit.commit();
       console_.line(text);
       ++assigned;

@@ -2,30 +2,29 @@
 
 #include <algorithm>
 
-#include "store/vocabulary/announcements.h"
-#include "store/vocabulary/flags.h"
-#include "store/vocabulary/line_items.h"
-#include "store/vocabulary/technicians.h"
 #include "store/clock.h"
 #include "store/db.h"
+#include "store/tables/shifts.h"
+#include "store/tables/technicians.h"
+#include "store/vocabulary/technicians.h"
 
 void swapShifts(Db& db) {
-  db.exec(db.dialect().truncateTable(QStringLiteral("zy_jspb")));
-  db.exec(QStringLiteral("insert into zy_jspb (fygid, fygname, fpb) select fygid, fygname, fbc from zy_yg where fbc = ?"),
-          {shift::kEarly});
-  db.exec(QStringLiteral("update zy_yg set fbc = ? where fbc = ?"), {shift::kEarly, shift::kLate});
-  db.exec(QStringLiteral("update zy_yg set fbc = ? where fygid in (select fygid from zy_jspb)"), {shift::kLate});
+  store::SwapList swapList(db);
+  store::Technicians technicians(db);
+  swapList.clear();
+  swapList.listShift(shift::kEarly);
+  technicians.moveShift(shift::kLate, shift::kEarly);
+  technicians.setShiftOfSwapList(shift::kLate);
 }
 
 namespace {
 
 // Re-stamps the shift's technicians one second apart after `last`, in their fsdtime order; returns the last stamp.
 QDateTime queueBehind(Db& db, const QString& shiftName, QDateTime last) {
-  const QList<Row> rows = db.rows(
-      QStringLiteral("select fid from zy_yg where fdept = ? and fbc = ? order by fsdtime"), {department::kTechnician, shiftName});
-  for (const Row& r : rows) {
+  store::Technicians technicians(db);
+  for (const QString& rowId : technicians.rowsOfShiftByBoardTime(shiftName)) {
     last = last.addSecs(1);
-    db.exec(QStringLiteral("update zy_yg set fsdtime = ? where fid = ?"), {db.dialect().dateTimeValue(last), r.value(0)});
+    technicians.setBoardTime(rowId, last);
   }
   return last;
 }
@@ -37,19 +36,16 @@ int numberPositions(Db& db, const QString& shiftName, int next) {
     QString fid;
     qint64 turns, position;
   };
-  const QString sql = QStringLiteral("select fid, flzcount, fjl, fxh from zy_yg where fdept = ?") +
-                      (shiftName.isEmpty() ? QString() : QStringLiteral(" and fbc = ?")) + QStringLiteral(" order by fid");
-  QVariantList params{department::kTechnician};
-  if (!shiftName.isEmpty()) params << shiftName;
+  store::Technicians technicians(db);
   QList<Ranked> ranked;
   // Counts stored as text compare as numbers here: position 10 follows 9, whatever the column type.
-  for (const Row& r : db.rows(sql, params))
-    ranked.append({r.value(0), r.value(1).toLongLong() + r.value(2).toLongLong(), r.value(3).toLongLong()});
+  for (const store::Ranking& r : technicians.rankingsOfShift(shiftName))
+    ranked.append({r.rowId, r.turns.toLongLong() + r.adjustment.toLongLong(), r.position.toLongLong()});
   std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
     return a.turns != b.turns ? a.turns < b.turns : a.position < b.position;
   });
   for (const Ranked& t : ranked)
-    db.exec(QStringLiteral("update zy_yg set fxh = ? where fid = ?"), {QString::number(next++), t.fid});
+    technicians.setPosition(t.fid, QString::number(next++));
   return next;
 }
 
@@ -57,14 +53,13 @@ int numberPositions(Db& db, const QString& shiftName, int next) {
 
 void resetRanking(Db& db, const Clock& clock, Board board, bool shifts, FixedShiftNumbering fixedShift) {
   if (board == Board::Big && shifts) {
-    const QString latestEarly = db.value(QStringLiteral("select max(fsdtime) from zy_yg where fdept = ? and fbc = ?"),
-                                         {department::kTechnician, shift::kEarly});
+    const QString latestEarly = store::Technicians(db).latestBoardTimeOfShift(shift::kEarly);
     QDateTime base = latestEarly.isEmpty() ? clock.now() : parseDateTimeText(latestEarly);
     if (!base.isValid()) base = clock.now();
     base = queueBehind(db, shift::kMiddle, base);
     queueBehind(db, shift::kLate, base);
   } else if (board == Board::FixedPosition && shifts) {
-    db.execProcedure(QStringLiteral("jslzcount"));
+    store::Technicians(db).countRotationTurns();
     int next = 1;
     for (const QString& shiftName : {shift::kEarly, shift::kMiddle, shift::kLate})
       next = numberPositions(db, shiftName, next);

@@ -7,6 +7,8 @@
 #include "store/clock.h"
 #include "store/config.h"
 #include "store/db.h"
+#include "store/tables/shifts.h"
+#include "store/tables/technicians.h"
 #include "common/log.h"
 #include "common/operator.h"
 #include "store/vocabulary/shift_swap.h"
@@ -44,7 +46,7 @@ void ShiftCheck::swapAndRank(bool swap, bool resetAdjustments, bool renumberFixe
   if (swap) swapShifts(db_);
   resetRanking(db_, clock_, board_, rankByShift_,
                renumberFixedShift ? FixedShiftNumbering::Renumbered : FixedShiftNumbering::Kept);
-  if (resetAdjustments) db_.exec(QStringLiteral("update zy_yg set fjl = 0"));
+  if (resetAdjustments) store::Technicians(db_).resetAdjustments();
   unit.commit();
 }
 
@@ -73,9 +75,7 @@ void ShiftCheck::swapOnce(const QString& kind, const QString& nextDate, const QS
     // The day's swap is claimed in the swap's own transaction: a crash or an unwritable connect.ini
     // after the commit never lets a restart swap again that day.
     Db::Transaction unit(db_);
-    claimed = db_.exec(QStringLiteral("insert into zy_shiftswap (fday, fkind, fdate, fdatetime) select ?, ?, ?, ? "
-                                      "where not exists (select fid from zy_shiftswap where fday = ? and fkind = ?)"),
-                       {day, kind, nextDate, clock_.now(), day, kind}) == 1;
+    claimed = store::ShiftSwaps(db_).claimDay(day, kind, nextDate, clock_.now());
     if (claimed) {
       swapAndRank(true, resetAdjustments, true);
       unit.commit();
@@ -88,9 +88,7 @@ void ShiftCheck::swapOnce(const QString& kind, const QString& nextDate, const QS
   }
   // Swapped already today: fdate follows the record. Nothing changed in this check, so a file
   // that still cannot be written is only logged; the next check tries again.
-  // A date column: SQL Server gives it back with its time of day.
-  const QString recorded =
-      db_.value(QStringLiteral("select fdate from zy_shiftswap where fday = ? and fkind = ?"), {day, kind}).left(10);
+  const QString recorded = store::ShiftSwaps(db_).recordedDate(day, kind);
   if (recorded.isEmpty() || recorded == fdateNow) return;
   try {
     ini_.write(QStringLiteral("fdate"), recorded);

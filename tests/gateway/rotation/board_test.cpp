@@ -72,8 +72,8 @@ TEST_F(BoardPickTest, RotationStepKeepsThePlaceAndQueuesBehindTheServerTimePlusO
   tech({.id = "1", .sex = male(), .sdtime = "2026-12-15 08:00:00"});
   tech({.id = "2", .sex = male(), .sdtime = "2026-12-15 09:00:00"});
   at(QStringLiteral("2026-12-15 14:30:00"));
-  rotationStep(*p.db, QStringLiteral("1"), 0);
-  rotationStep(*p.db, QStringLiteral("2"), 1);
+  store::Technicians(*p.db).stepOnBoard(QStringLiteral("1"), 0);
+  store::Technicians(*p.db).stepOnBoard(QStringLiteral("2"), 1);
   EXPECT_EQ(rows(QStringLiteral("select fygid, fsdtime, flztime from zy_yg order by fygid")),
             (QList<Row>{{"1", "2026-12-15 14:30:00", "2026-12-15 08:00:00"},
                         {"2", "2026-12-15 14:30:01", "2026-12-15 09:00:00"}}));

@@ -1,0 +1,23 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+
+class Db;
+
+namespace store {
+
+// zy_patchwell: the updater's registry of program builds (by their file times).
+class ProgramUpdates {
+ public:
+  explicit ProgramUpdates(Db& db) : db_(db) {}
+
+  // True when the program is registered at all.
+  bool registered(const QString& appName);
+  // True when a registered build has these creation and last-write times.
+  bool hasBuild(const QString& appName, const QDateTime& created, const QDateTime& written);
+
+ private:
+  Db& db_;
+};
+
+}  // namespace store

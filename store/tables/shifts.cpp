@@ -1,0 +1,25 @@
+#include "store/tables/shifts.h"
+
+#include "store/db.h"
+
+namespace store {
+
+void SwapList::clear() { db_.exec(db_.dialect().truncateTable(QStringLiteral("zy_jspb"))); }
+
+void SwapList::listShift(const QString& shift) {
+  db_.exec(QStringLiteral("insert into zy_jspb (fygid, fygname, fpb) select fygid, fygname, fbc from zy_yg where fbc = ?"),
+           {shift});
+}
+
+bool ShiftSwaps::claimDay(const QString& day, const QString& kind, const QString& nextDate, const QDateTime& at) {
+  return db_.exec(QStringLiteral("insert into zy_shiftswap (fday, fkind, fdate, fdatetime) select ?, ?, ?, ? "
+                                 "where not exists (select fid from zy_shiftswap where fday = ? and fkind = ?)"),
+                  {day, kind, nextDate, at, day, kind}) == 1;
+}
+
+QString ShiftSwaps::recordedDate(const QString& day, const QString& kind) {
+  // A date column: SQL Server gives it back with its time of day.
+  return db_.value(QStringLiteral("select fdate from zy_shiftswap where fday = ? and fkind = ?"), {day, kind}).left(10);
+}
+
+}  // namespace store

@@ -1,0 +1,36 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+
+class Db;
+
+namespace store {
+
+// zy_jspb: the scratch list of the technicians who trade shifts in a swap.
+class SwapList {
+ public:
+  explicit SwapList(Db& db) : db_(db) {}
+
+  void clear();
+  // Lists every employee of the shift (fygid, fygname, fbc as fpb).
+  void listShift(const QString& shift);
+
+ private:
+  Db& db_;
+};
+
+// zy_shiftswap: the gateway's record of each day's shift swap, one row per day and kind.
+class ShiftSwaps {
+ public:
+  explicit ShiftSwaps(Db& db) : db_(db) {}
+
+  // Records the day's swap of the kind unless it is recorded already; true when this call recorded it.
+  bool claimDay(const QString& day, const QString& kind, const QString& nextDate, const QDateTime& at);
+  // The next swap date the day's swap of the kind recorded ("yyyy-MM-dd"); "" when none.
+  QString recordedDate(const QString& day, const QString& kind);
+
+ private:
+  Db& db_;
+};
+
+}  // namespace store
