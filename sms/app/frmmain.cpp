@@ -32,6 +32,7 @@
 #include "sms/desk/xlsx_export.h"
 #include "sms/service/gateway_client.h"
 #include "store/clock.h"
+#include "store/db.h"
 #include "store/secret.h"
 #include "store/vocabulary/sms.h"
 
@@ -167,7 +168,8 @@ void Tfmmain::buildPages(QWidget* host) {
        QStringLiteral("发送状态")},
       {LiveName, LivePhone, LiveMess, LiveDateTime, LiveState}, this);
   receivedModel_ = new MessageTableModel(
-      {QStringLiteral("fid"), QStringLiteral("fphone"), QStringLiteral("fmess"), QStringLiteral("fdatetime")}, {0, 1, 2, 3},
+      {QStringLiteral("fid"), QStringLiteral("fphone"), QStringLiteral("fmess"), QStringLiteral("fdatetime")},
+      {LiveFid, LivePhone, LiveMess, LiveDateTime},
       this);
   queryModel_ = new MessageTableModel(
       {QStringLiteral("对象姓名"), QStringLiteral("电话号码"), QStringLiteral("对象类型"), QStringLiteral("发送内容"),
@@ -210,10 +212,10 @@ void Tfmmain::filterChanged() {
   service_.setFilter({fromDate_->date(), toDate_->date(), stateBox_->currentText()});
 }
 
-void Tfmmain::showLiveList(const QList<Row>& rows) {
+void Tfmmain::showLiveList(const QList<store::SmsMessage>& rows) {
   // Keep the row that was current, if it is still there.
   const QModelIndex current = liveView_->currentIndex();
-  const QString key = current.isValid() ? liveModel_->rows().value(current.row()).value(0) : QString();
+  const QString key = current.isValid() ? liveModel_->rows().value(current.row()).fid : QString();
   const int column = current.isValid() ? current.column() : 0;
   liveModel_->setRows(rows);
   const int row = key.isEmpty() ? -1 : liveModel_->indexOfKey(key);
@@ -244,11 +246,11 @@ void Tfmmain::wireDesk() {
   on("测试信息", &Tfmmain::testSend);
   connect(button(QStringLiteral("导出")), &QPushButton::clicked, this, [this] { exportList(); });
   connect(button(QStringLiteral("导入")), &QPushButton::clicked, this, [this] {
-    Tfmimport dialog(db_, clock_, operator_, this);
+    Tfmimport dialog(db_, operator_, this);
     dialog.exec();
   });
   connect(button(QStringLiteral("会员群发")), &QPushButton::clicked, this, [this] {
-    Tfmhysend dialog(db_, clock_, operator_, this);
+    Tfmhysend dialog(db_, operator_, this);
     dialog.exec();
   });
   connect(button(QStringLiteral("发送设置")), &QPushButton::clicked, this, [this] {
@@ -290,7 +292,7 @@ MessageFields Tfmmain::fields() const {
 QString Tfmmain::currentFid() const {
   const QModelIndex i = liveView_->currentIndex();
   if (!i.isValid() || liveModel_->rowCount() == 0) return {};
-  return liveModel_->rows().value(i.row()).value(LiveFid);
+  return liveModel_->rows().value(i.row()).fid;
 }
 
 void Tfmmain::command(const char* name, const std::function<void()>& body) {
@@ -304,10 +306,10 @@ void Tfmmain::command(const char* name, const std::function<void()>& body) {
 void Tfmmain::rowClicked() {
   const QModelIndex i = liveView_->currentIndex();
   if (!i.isValid() || liveModel_->rowCount() == 0) return;
-  const Row& r = liveModel_->rows().at(i.row());
-  nameEdit_->setText(r.value(LiveName));
-  phoneEdit_->setText(r.value(LivePhone));
-  messEdit_->setPlainText(r.value(LiveMess));
+  const store::SmsMessage& m = liveModel_->rows().at(i.row());
+  nameEdit_->setText(m.name);
+  phoneEdit_->setText(m.phone);
+  messEdit_->setPlainText(m.text);
 }
 
 void Tfmmain::search() {
@@ -328,7 +330,7 @@ void Tfmmain::addMessage() {
       return;
     }
   command("add", [this] {
-    ::addMessage(db_, clock_, fields());
+    ::addMessage(db_, fields());
     operator_.inform(deskword::kCaption, QStringLiteral("信息保存成功"));
     nameEdit_->clear();
     phoneEdit_->clear();

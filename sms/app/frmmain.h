@@ -57,7 +57,7 @@ class Tfmmain : public QMainWindow {
   void buildPages(QWidget* host);
   void buildStatusBar();
   void filterChanged();
-  void showLiveList(const QList<Row>& rows);
+  void showLiveList(const QList<store::SmsMessage>& rows);
   void showCounts(const StatusCounts& c);
   void wireDesk();
   MessageFields fields() const;

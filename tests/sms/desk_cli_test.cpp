@@ -158,7 +158,7 @@ TEST(DeskCommandLine, ImportReadsUtf8AndGbkFilesAndRefusesANulByte) {
 
     // The import dialog reads a file with the same reader.
     ScriptedDeskOperator op;
-    Tfmimport dialog(*c.p.db, c.p.clock, op);
+    Tfmimport dialog(*c.p.db, op);
     auto* numbers = dialog.findChild<QPlainTextEdit*>("Memo1");
     numbers->setPlainText("旧");
     dialog.loadNumbersFile(file.fileName());

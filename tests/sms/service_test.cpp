@@ -243,15 +243,15 @@ TEST(StatusRefresh, StateFilterIsBoundAndCountersFollowTheDates) {
     QSignalSpy counts(&f.service, &TextpostService::countsChanged);
     f.service.refreshStatus();
     ASSERT_EQ(list.size(), 1);
-    const auto rows = list[0][0].value<QList<Row>>();
+    const auto rows = list[0][0].value<QList<store::SmsMessage>>();
     EXPECT_EQ(rows.size(), c.rows);
     ASSERT_EQ(counts.size(), 1);
     EXPECT_EQ(counts[0][0].value<StatusCounts>(), (StatusCounts{1, 1, 1}));
   }
   f.service.setFilter({d.addDays(-1), d.addDays(1), "全部"});
-  const QList<Row> all = loadLiveList(*f.p.db, f.service.filter());
+  const QList<store::SmsMessage> all = loadLiveList(*f.p.db, f.service.filter());
   ASSERT_EQ(all.size(), 5);
-  EXPECT_EQ(all.first().value(LiveDateTime), QStringLiteral("2026-12-14 23:59:59"));
-  EXPECT_EQ(all.last().value(LiveDateTime), QStringLiteral("2026-12-16 00:00:00"));
+  EXPECT_EQ(all.first().dateTime, QStringLiteral("2026-12-14 23:59:59"));
+  EXPECT_EQ(all.last().dateTime, QStringLiteral("2026-12-16 00:00:00"));
   EXPECT_EQ(countStates(*f.p.db, d.addDays(-1), d.addDays(1)), (StatusCounts{2, 2, 1}));
 }
