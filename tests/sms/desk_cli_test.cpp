@@ -157,7 +157,7 @@ TEST(DeskCommandLine, ImportReadsUtf8AndGbkFilesAndRefusesANulByte) {
     }
 
     // The import dialog reads a file with the same reader.
-    ScriptedDeskOperator op;
+    ScriptedOperator op{true};
     Tfmimport dialog(*c.p.db, op);
     auto* numbers = dialog.findChild<QPlainTextEdit*>("Memo1");
     numbers->setPlainText("旧");

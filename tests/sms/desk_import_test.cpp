@@ -71,7 +71,7 @@ TEST(DeskImport, AFailedBatchLeavesNoHalfOfIt) {
 
 TEST(DeskImport, DialogSavesWithProgressAndKeepsTheWindowAlive) {
   TempParlour p;
-  ScriptedDeskOperator op;
+  ScriptedOperator op{true};
   Tfmimport dialog(*p.db, op);
   dialog.show();
   EXPECT_EQ(dialog.windowTitle(), "导入短信");
@@ -111,7 +111,7 @@ TEST(DeskImport, DialogSavesWithProgressAndKeepsTheWindowAlive) {
 TEST(DeskImport, DialogErrorKeepsSaveOff) {
   TempParlour p;
   p.db->exec("create trigger refuse before insert on sms_mess begin select raise(abort, 'refused'); end");
-  ScriptedDeskOperator op;
+  ScriptedOperator op{true};
   Tfmimport dialog(*p.db, op);
   dialog.findChild<QPlainTextEdit*>("Memo1")->setPlainText("13800000001");
   dialog.findChild<QPlainTextEdit*>("Memo2")->setPlainText("x");
@@ -127,19 +127,19 @@ TEST(DeskImport, MainWindowOpensTheDialog) {
   TempParlour p;
   IniFile ini(p.path("connect.ini"));
   HttpSmsGateway gw({QStringLiteral("127.0.0.1"), closedPort()});
-  textpost::Tfmmain w(*p.db, p.clock, ini, SmsSettings{}, gw);
+  ScriptedOperator op;
+  textpost::Tfmmain w(*p.db, p.clock, ini, SmsSettings{}, gw, op);
   w.show();
   QString title;
   whenDialogShows("Tfmimport", [&](QWidget* d) {
     title = d->windowTitle();
     d->findChild<QPlainTextEdit*>("Memo1")->setPlainText("13800000001\n13800000002");
     d->findChild<QPlainTextEdit*>("Memo2")->setPlainText("x");
-    BoxCloser* boxes = new BoxCloser;
     QTest::mouseClick(d->findChild<QPushButton*>("Button1"), Qt::LeftButton);
-    delete boxes;
     QTest::mouseClick(d->findChild<QPushButton*>("Button2"), Qt::LeftButton);
   });
   QTest::mouseClick(w.button("导入"), Qt::LeftButton);
   EXPECT_EQ(title, "导入短信");
+  EXPECT_EQ(op.seen, QStringList{"信息发送平台|短信导入成功"});
   EXPECT_EQ(p.db->value("select count(*) from sms_mess"), "2");
 }

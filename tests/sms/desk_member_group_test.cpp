@@ -37,7 +37,7 @@ struct Group {
   }
   QPushButton* button(const char* n) { return dialog->findChild<QPushButton*>(n); }
   TempParlour p;
-  ScriptedDeskOperator op;
+  ScriptedOperator op{true};
   std::unique_ptr<Tfmhysend> dialog;
   QComboBox* type;
   QLineEdit* name;
@@ -125,7 +125,7 @@ TEST(DeskMemberGroup, SaveAndSendQueuesTickedMembersSplitAtTheFirstColon) {
 
 TEST(DeskMemberGroup, NothingTickedStillSucceedsAndABigGroupGoesInBatches) {
   TempParlour p;
-  ScriptedDeskOperator op;
+  ScriptedOperator op{true};
   {
     Tfmhysend dialog(*p.db, op);
     dialog.findChild<QPlainTextEdit*>("Memo1")->setPlainText("x");

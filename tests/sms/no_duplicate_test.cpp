@@ -9,6 +9,7 @@
 #include "sms/service/send_journal.h"
 #include "sms/service/settings.h"
 #include "tests/sms/sms_support.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/read_only_path.h"
 #include "tests/support/temp_parlour.h"
 

@@ -6,23 +6,13 @@
 #include <QTimer>
 
 #include "sms/service/gateway_client.h"
-#include "common/operator.h"
 #include "sms/service/service.h"
 #include "store/config.h"
 #include "tests/sms/sms_support.h"
+#include "tests/support/scripted_operator.h"
 #include "tests/support/temp_parlour.h"
 
 namespace {
-
-struct ScriptedOperator : common::Operator {
-  bool answer = false;
-  QStringList seen;
-  bool confirm(const QString& caption, const QString& text, Icon) override {
-    seen << caption + QLatin1Char('|') + text;
-    return answer;
-  }
-  void inform(const QString& caption, const QString& text, Icon) override { seen << caption + QLatin1Char('|') + text; }
-};
 
 SmsSettings full() {
   SmsSettings s;
@@ -61,7 +51,7 @@ TEST(TextpostStartUp, WaitingMessagesQuestion) {
     f.add("等待发送", "2026-12-01 10:00:00");
     f.add("等待发送", "2026-12-15 13:00:00");
     f.add("已发送", "2026-12-15 13:00:00");
-    f.op.answer = ok;
+    f.op.defaultAnswer = ok;
     f.service.startUp();
     EXPECT_EQ(f.op.seen, QStringList{kQuestion});
     EXPECT_EQ(f.count("等待发送"), ok ? 0 : 2);

@@ -23,23 +23,11 @@
 #include "store/config.h"
 #include "tests/sms/sms_support.h"
 #include "tests/support/temp_parlour.h"
+#include "tests/support/textpost_window.h"
 
 namespace {
 
-struct Window {
-  Window() : gw({QStringLiteral("127.0.0.1"), closedPort()}) {
-    SmsSettings s;
-    s.user = "shuolan";
-    s.password = "secret";
-    s.productId = "676766";
-    s.signature = "【店】";
-    w = std::make_unique<textpost::Tfmmain>(*p.db, p.clock, ini, s, gw);
-  }
-  TempParlour p;
-  IniFile ini{p.path("connect.ini")};
-  HttpSmsGateway gw;
-  std::unique_ptr<textpost::Tfmmain> w;
-};
+using Window = TextpostWindow;
 
 }  // namespace
 
