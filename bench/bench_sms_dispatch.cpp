@@ -59,14 +59,14 @@ void fill(Db& db, int total, int waiting, const QString& waitingProduct) {
   db.connection().commit();
 }
 
-void ticks(const char* what, Db& db, const Clock& clock, SmsSettings& s, int n) {
+void ticks(const char* what, Db& db, SmsSettings& s, int n) {
   InstantGateway gw;
   QString current;
   QTemporaryDir dir;
   SendJournal journal(dir.filePath(QStringLiteral("textpost.journal")));  // written at every send, as in the program
   int sent = 0;
   const double ms = timeMs([&] {
-    for (int i = 0; i < n; ++i) sent += dispatchTick(db, clock, gw, s, current, journal).kind == DispatchResult::Sent;
+    for (int i = 0; i < n; ++i) sent += dispatchTick(db, gw, s, current, journal).kind == DispatchResult::Sent;
   });
   std::printf("%-62s %8.3f ms/tick (%d ticks, %d sent)\n", what, ms / n, n, sent);
 }
@@ -87,18 +87,18 @@ int main(int argc, char** argv) {
 
   std::printf("sms_mess with %d rows (SQLite file, WAL)\n", total);
   fill(*db, total, 1000, sms_product::kMarketing);
-  ticks("dispatch tick, 1,000 waiting rows, each sent", *db, clock, s, 1000);
-  ticks("dispatch tick, nothing waiting", *db, clock, s, 1000);
+  ticks("dispatch tick, 1,000 waiting rows, each sent", *db, s, 1000);
+  ticks("dispatch tick, nothing waiting", *db, s, 1000);
 
   fill(*db, total, 1000, sms_product::kNotification);
   s.onlyMarketing = true;
-  ticks("dispatch tick, only marketing, 1,000 notification rows skipped", *db, clock, s, 1000);
+  ticks("dispatch tick, only marketing, 1,000 notification rows skipped", *db, s, 1000);
   s.onlyMarketing = false;
 
   fill(*db, total, 100, sms_product::kMarketing);
   const QDate d(2026, 12, 15);
   const int rounds = 10;
-  QList<Row> rows;
+  QList<store::SmsMessage> rows;
   StatusCounts counts;
   textpost::MessageTableModel model({"对象姓名", "电话号码", "发送内容", "发送时间", "发送状态"},
                           {LiveName, LivePhone, LiveMess, LiveDateTime, LiveState});

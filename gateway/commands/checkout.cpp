@@ -6,6 +6,7 @@
 #include "common/log.h"
 #include "store/vocabulary/bills.h"
 #include "store/vocabulary/flags.h"
+#include "store/tables/sms_queue.h"
 #include "store/vocabulary/sms.h"
 #include "store/vocabulary/technicians.h"
 #include "gateway/core/reply.h"
@@ -68,11 +69,10 @@ struct Checkout {
     codes.dropRequestsInState(bill, checkout_state::kAwaitingVerification);
     members.dropCheckoutCodes(bill);
     codes.clearWrongCodes(bill);  // a new code, a new count
-    db.exec(QStringLiteral("insert into sms_mess (fphone, fmess, fdatetime, fstate, ftype) values (?, ?, ?, ?, ?)"),
-            {phone,
-             QStringLiteral("尊敬的会员您好：您本次消费共") + total + QStringLiteral(",结账验证码为：{") + code +
-                 QStringLiteral("}请注意查收！"),
-             nowValue(db), sms_state::kWaiting, sms_type::kMemberVerification});
+    store::SmsQueue(db).queueMessage({QString(), phone,
+                                      QStringLiteral("尊敬的会员您好：您本次消费共") + total +
+                                          QStringLiteral(",结账验证码为：{") + code + QStringLiteral("}请注意查收！"),
+                                      sms_type::kMemberVerification, QString()});
     members.recordCheckoutCode(bill, QStringLiteral(""), code);
     writeRequest(QStringLiteral(""), code, checkout_state::kAwaitingVerification, checkout_type::kVerified);
     ctx.pendingVerification.insert(bill, phone);

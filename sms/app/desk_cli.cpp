@@ -74,9 +74,9 @@ QDate dateOption(const QString& text, const QDate& def) {
 
 void out(const QString& line) { common::printLine(stdout, line); }
 
-int importFile(Db& db, const Clock& clock, const Options& o) {
+int importFile(Db& db, const Options& o) {
   if (o.text.isEmpty()) throw UsageError("--import needs --text TEXT");
-  const ImportResult r = importNumbers(db, clock, readNumbersFile(o.modeValue), o.text);
+  const ImportResult r = importNumbers(db, readNumbersFile(o.modeValue), o.text);
   out(QStringLiteral("imported %1: %2 queued, %3 skipped (not 11 bytes), %4 skipped (already queued with this text)")
           .arg(o.modeValue)
           .arg(r.queued)
@@ -85,11 +85,11 @@ int importFile(Db& db, const Clock& clock, const Options& o) {
   return 0;
 }
 
-int groupSend(Db& db, const Clock& clock, const Options& o) {
+int groupSend(Db& db, const Options& o) {
   if (o.memberType.isEmpty()) throw UsageError("--group-send needs --member-type TYPE");
   if (memberMessageMissing(o.text)) throw UsageError("--group-send needs --text TEXT");
   const QStringList entries = membersByType(db, o.memberType);
-  const int n = queueGroup(db, clock, entries, o.text);
+  const int n = queueGroup(db, entries, o.text);
   out(QStringLiteral("group send to %1: %2 queued").arg(o.memberType).arg(n));
   return 0;
 }
@@ -103,7 +103,7 @@ int businessReport(Db& db, const Clock& clock, const IniFile& ini, const Options
   if (text.isEmpty()) throw std::runtime_error(report::kNoContent.toStdString());
   const QStringList recipients = report::recipientsFromSetting(ini.read(QStringLiteral("smsphone")));
   if (recipients.isEmpty()) throw std::runtime_error("smsphone lists no recipient; nothing queued");
-  report::queue(db, clock, recipients, text);
+  report::queue(db, recipients, text);
   out(QStringLiteral("business report queued for %1 recipient(s): %2")
           .arg(recipients.size())
           .arg(recipients.join(QStringLiteral(", "))));
@@ -117,8 +117,8 @@ int exportList(Db& db, const Clock& clock, const Options& o) {
   f.to = dateOption(o.to, today);
   f.state = sms_state::kAll;
   SheetData sheet;
-  QList<int> columns;
-  QList<Row> rows;
+  QList<LiveColumn> columns;
+  QList<store::SmsMessage> rows;
   if (o.modeValue == QLatin1String("live")) {
     sheet.sheetName = QStringLiteral("DBGrid1");
     sheet.titles = QStringList{QStringLiteral("对象姓名"), QStringLiteral("电话号码"), QStringLiteral("发送内容"),
@@ -134,9 +134,9 @@ int exportList(Db& db, const Clock& clock, const Options& o) {
   } else {
     throw UsageError("--export takes live or query, not " + o.modeValue.toStdString());
   }
-  for (const Row& r : rows) {
+  for (const store::SmsMessage& m : rows) {
     QStringList values;
-    for (int c : columns) values << r.value(c);
+    for (const LiveColumn c : columns) values << columnText(m, c);
     sheet.rows << values;
   }
   const int cut = writeXlsx(o.exportFile, sheet);
@@ -172,8 +172,8 @@ int runDeskCommand(const QStringList& args) {
   SystemClock clock;
   try {
     std::unique_ptr<Db> db = common::openDatabase(ini, clock);
-    if (o.mode == QLatin1String("--import")) return importFile(*db, clock, o);
-    if (o.mode == QLatin1String("--group-send")) return groupSend(*db, clock, o);
+    if (o.mode == QLatin1String("--import")) return importFile(*db, o);
+    if (o.mode == QLatin1String("--group-send")) return groupSend(*db, o);
     if (o.mode == QLatin1String("--business-report")) return businessReport(*db, clock, ini, o);
     return exportList(*db, clock, o);
   } catch (const UsageError& e) {

@@ -32,6 +32,7 @@
 #include "sms/desk/xlsx_export.h"
 #include "sms/service/gateway_client.h"
 #include "store/clock.h"
+#include "store/db.h"
 #include "store/secret.h"
 #include "store/vocabulary/sms.h"
 
@@ -49,8 +50,14 @@ bool canOpenFiles() {
 }
 }  // namespace
 
-Tfmmain::Tfmmain(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway, QWidget* parent)
-    : QMainWindow(parent), db_(db), clock_(clock), ini_(ini), service_(db, clock, ini, std::move(settings), gateway, operator_) {
+Tfmmain::Tfmmain(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway,
+                 common::Operator& op, QWidget* parent)
+    : QMainWindow(parent),
+      db_(db),
+      clock_(clock),
+      ini_(ini),
+      op_(op),
+      service_(db, clock, ini, std::move(settings), gateway, op_) {
   setObjectName(QStringLiteral("Tfmmain"));
   setWindowTitle(QStringLiteral("信息发送平台"));
   // Everything here runs on the window's thread: a lock held elsewhere must not freeze the desk.
@@ -83,21 +90,37 @@ void Tfmmain::buildButtonBar() {
   buttonBar_->setObjectName(QStringLiteral("Panel1"));
   buttonBar_->installEventFilter(this);
   auto* bar = new QHBoxLayout(buttonBar_);
-  const char* texts[] = {"开启服务", "停止服务", "会员群发", "新增发送",     "修改",         "删除",    "删除等待发送",
-                         "查找",     "导出",     "导入",     "发送设置", "营业短信设置", "测试信息"};
+  // Each button with what it does, in the bar's order.
+  const struct {
+    const char* text;
+    void (Tfmmain::*handler)();
+  } buttons[] = {
+      {"开启服务", &Tfmmain::startService},
+      {"停止服务", &Tfmmain::stopService},
+      {"会员群发", &Tfmmain::openMemberSend},
+      {"新增发送", &Tfmmain::addMessage},
+      {"修改", &Tfmmain::modifyMessage},
+      {"删除", &Tfmmain::deleteMessage},
+      {"删除等待发送", &Tfmmain::deleteWaiting},
+      {"查找", &Tfmmain::search},
+      {"导出", &Tfmmain::exportShown},
+      {"导入", &Tfmmain::openImport},
+      {"发送设置", &Tfmmain::openSendSettings},
+      {"营业短信设置", &Tfmmain::openReportSettings},
+      {"测试信息", &Tfmmain::testSend},
+  };
   int number = 1;
-  for (const char* t : texts) {
-    auto* b = new QPushButton(QString::fromUtf8(t), buttonBar_);
+  for (const auto& spec : buttons) {
+    auto* b = new QPushButton(QString::fromUtf8(spec.text), buttonBar_);
     b->setObjectName(QStringLiteral("Button%1").arg(number++));
     // The style's minimum button width would make the bar wider than a 1024 px screen; the
     // whole text is enough.
     b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + kButtonPadding);
     bar->addWidget(b);
+    connect(b, &QPushButton::clicked, this, spec.handler);
     buttons_ << b;
   }
   bar->addStretch(1);
-  connect(buttons_[0], &QPushButton::clicked, &service_, [this] { service_.startService(); });
-  connect(buttons_[1], &QPushButton::clicked, &service_, &TextpostService::stopService);
   testButton_ = buttons_.last();
   testButton_->setVisible(false);
 }
@@ -167,7 +190,8 @@ void Tfmmain::buildPages(QWidget* host) {
        QStringLiteral("发送状态")},
       {LiveName, LivePhone, LiveMess, LiveDateTime, LiveState}, this);
   receivedModel_ = new MessageTableModel(
-      {QStringLiteral("fid"), QStringLiteral("fphone"), QStringLiteral("fmess"), QStringLiteral("fdatetime")}, {0, 1, 2, 3},
+      {QStringLiteral("fid"), QStringLiteral("fphone"), QStringLiteral("fmess"), QStringLiteral("fdatetime")},
+      {LiveFid, LivePhone, LiveMess, LiveDateTime},
       this);
   queryModel_ = new MessageTableModel(
       {QStringLiteral("对象姓名"), QStringLiteral("电话号码"), QStringLiteral("对象类型"), QStringLiteral("发送内容"),
@@ -210,10 +234,10 @@ void Tfmmain::filterChanged() {
   service_.setFilter({fromDate_->date(), toDate_->date(), stateBox_->currentText()});
 }
 
-void Tfmmain::showLiveList(const QList<Row>& rows) {
+void Tfmmain::showLiveList(const QList<store::SmsMessage>& rows) {
   // Keep the row that was current, if it is still there.
   const QModelIndex current = liveView_->currentIndex();
-  const QString key = current.isValid() ? liveModel_->rows().value(current.row()).value(0) : QString();
+  const QString key = current.isValid() ? liveModel_->rows().value(current.row()).fid : QString();
   const int column = current.isValid() ? current.column() : 0;
   liveModel_->setRows(rows);
   const int row = key.isEmpty() ? -1 : liveModel_->indexOfKey(key);
@@ -232,37 +256,36 @@ bool Tfmmain::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-void Tfmmain::wireDesk() {
-  const auto on = [this](const char* text, void (Tfmmain::*handler)()) {
-    connect(button(QString::fromUtf8(text)), &QPushButton::clicked, this, handler);
-  };
-  on("新增发送", &Tfmmain::addMessage);
-  on("修改", &Tfmmain::modifyMessage);
-  on("删除", &Tfmmain::deleteMessage);
-  on("删除等待发送", &Tfmmain::deleteWaiting);
-  on("查找", &Tfmmain::search);
-  on("测试信息", &Tfmmain::testSend);
-  connect(button(QStringLiteral("导出")), &QPushButton::clicked, this, [this] { exportList(); });
-  connect(button(QStringLiteral("导入")), &QPushButton::clicked, this, [this] {
-    Tfmimport dialog(db_, clock_, operator_, this);
-    dialog.exec();
-  });
-  connect(button(QStringLiteral("会员群发")), &QPushButton::clicked, this, [this] {
-    Tfmhysend dialog(db_, clock_, operator_, this);
-    dialog.exec();
-  });
-  connect(button(QStringLiteral("发送设置")), &QPushButton::clicked, this, [this] {
-    Tfmsendset dialog(ini_, service_.gateway(), operator_, secret::defaultKeyFile(), this);
-    dialog.exec();
-  });
-  connect(button(QStringLiteral("营业短信设置")), &QPushButton::clicked, this, [this] {
-    Tfmyymessage dialog(db_, clock_, ini_, operator_, this);
-    dialog.exec();
-  });
+void Tfmmain::startService() { service_.startService(); }
 
+void Tfmmain::stopService() { service_.stopService(); }
+
+void Tfmmain::exportShown() { exportList(); }
+
+void Tfmmain::openImport() {
+  Tfmimport dialog(db_, op_, this);
+  dialog.exec();
+}
+
+void Tfmmain::openMemberSend() {
+  Tfmhysend dialog(db_, op_, this);
+  dialog.exec();
+}
+
+void Tfmmain::openSendSettings() {
+  Tfmsendset dialog(ini_, service_.gateway(), op_, secret::defaultKeyFile(), this);
+  dialog.exec();
+}
+
+void Tfmmain::openReportSettings() {
+  Tfmyymessage dialog(db_, clock_, ini_, op_, this);
+  dialog.exec();
+}
+
+void Tfmmain::wireDesk() {
   connect(liveView_, &QTableView::clicked, this, &Tfmmain::rowClicked);
-  deskui::refillOnEntry(typeBox_, [this] { return messageTypes(db_); }, operator_, QStringLiteral("type items"));
-  deskui::acceptDigitsOnly(phoneEdit_, operator_, 11, QStringLiteral("手机号码输入错误"));
+  deskui::refillOnEntry(typeBox_, [this] { return messageTypes(db_); }, op_, QStringLiteral("type items"));
+  deskui::acceptDigitsOnly(phoneEdit_, op_, 11, QStringLiteral("手机号码输入错误"));
 
   liveMenu_ = new QMenu(liveView_);
   liveMenu_->setObjectName(QStringLiteral("PopupMenu1"));
@@ -290,24 +313,24 @@ MessageFields Tfmmain::fields() const {
 QString Tfmmain::currentFid() const {
   const QModelIndex i = liveView_->currentIndex();
   if (!i.isValid() || liveModel_->rowCount() == 0) return {};
-  return liveModel_->rows().value(i.row()).value(LiveFid);
+  return liveModel_->rows().value(i.row()).fid;
 }
 
 void Tfmmain::command(const char* name, const std::function<void()>& body) {
   try {
     body();
   } catch (const std::exception& e) {
-    deskui::showError(operator_, QString::fromUtf8(name), e);
+    deskui::showError(op_, QString::fromUtf8(name), e);
   }
 }
 
 void Tfmmain::rowClicked() {
   const QModelIndex i = liveView_->currentIndex();
   if (!i.isValid() || liveModel_->rowCount() == 0) return;
-  const Row& r = liveModel_->rows().at(i.row());
-  nameEdit_->setText(r.value(LiveName));
-  phoneEdit_->setText(r.value(LivePhone));
-  messEdit_->setPlainText(r.value(LiveMess));
+  const store::SmsMessage& m = liveModel_->rows().at(i.row());
+  nameEdit_->setText(m.name);
+  phoneEdit_->setText(m.phone);
+  messEdit_->setPlainText(m.text);
 }
 
 void Tfmmain::search() {
@@ -323,13 +346,13 @@ void Tfmmain::addMessage() {
   } required[] = {{phoneEdit_, phoneEdit_->text(), "电话："}, {messEdit_, messEdit_->toPlainText(), "发送内容："}};
   for (const auto& r : required)
     if (r.text.isEmpty()) {
-      operator_.inform(deskword::kCaption, requiredFieldText(QString::fromUtf8(r.label)));
+      op_.inform(deskword::kCaption, requiredFieldText(QString::fromUtf8(r.label)));
       r.field->setFocus();
       return;
     }
   command("add", [this] {
-    ::addMessage(db_, clock_, fields());
-    operator_.inform(deskword::kCaption, QStringLiteral("信息保存成功"));
+    ::addMessage(db_, fields());
+    op_.inform(deskword::kCaption, QStringLiteral("信息保存成功"));
     nameEdit_->clear();
     phoneEdit_->clear();
   });
@@ -340,8 +363,8 @@ void Tfmmain::modifyMessage() {
   if (fid.isEmpty()) return;
   command("modify", [&] {
     const EditOutcome o = ::modifyMessage(db_, fid, fields());
-    if (o == EditOutcome::AlreadySent) operator_.inform(deskword::kCaption, QStringLiteral("此信息已发送 不能修改。"));
-    else if (o == EditOutcome::Done) operator_.inform(deskword::kCaption, QStringLiteral("信息修改成功"));
+    if (o == EditOutcome::AlreadySent) op_.inform(deskword::kCaption, QStringLiteral("此信息已发送 不能修改。"));
+    else if (o == EditOutcome::Done) op_.inform(deskword::kCaption, QStringLiteral("信息修改成功"));
   });
 }
 
@@ -351,15 +374,15 @@ void Tfmmain::deleteMessage() {
   if (fid.isEmpty()) return;
   command("delete", [&] {
     if (::deleteMessage(db_, fid) == EditOutcome::AlreadySent)
-      operator_.inform(deskword::kCaption, QStringLiteral("此信息已发送 不能删除。"));
+      op_.inform(deskword::kCaption, QStringLiteral("此信息已发送 不能删除。"));
   });
 }
 
 void Tfmmain::deleteWaiting() {
-  if (!operator_.confirm(deskword::kCaption, QStringLiteral("您确定要删除所有等待发送的短信么？"))) return;
+  if (!op_.confirm(deskword::kCaption, QStringLiteral("您确定要删除所有等待发送的短信么？"))) return;
   command("delete waiting", [this] {
     deleteAllWaiting(db_);
-    operator_.inform(deskword::kCaption, QStringLiteral("删除成功"));
+    op_.inform(deskword::kCaption, QStringLiteral("删除成功"));
   });
 }
 
@@ -377,10 +400,10 @@ void Tfmmain::testSend() {
                                     service_.currentProductId(), phoneEdit_->text(), messEdit_->toPlainText());
   } catch (const GatewayFailure& e) {
     qCWarning(lcTextpost).noquote() << "test send:" << e.text();
-    operator_.inform(deskword::kCaption, QStringLiteral("信息发送失败"));
+    op_.inform(deskword::kCaption, QStringLiteral("信息发送失败"));
     return;
   }
-  operator_.inform(deskui::plainCaption(), reply);
+  op_.inform(deskui::plainCaption(), reply);
 }
 
 QString Tfmmain::exportList() {
@@ -404,17 +427,17 @@ QString Tfmmain::exportList() {
     cut = writeXlsx(path, sheet, progress.callback());
   } catch (const std::exception& e) {
     QApplication::restoreOverrideCursor();
-    deskui::showError(operator_, QStringLiteral("export"), e);
+    deskui::showError(op_, QStringLiteral("export"), e);
     return {};
   }
   if (model->rowCount() > 0) view->setCurrentIndex(model->index(model->rowCount() - 1, 0));
   QApplication::restoreOverrideCursor();
   if (cut > 0)
-    operator_.inform(deskword::kCaption, QStringLiteral("有 %1 个单元格超过 %2 个字符，导出时已截断；其余内容完整导出。")
+    op_.inform(deskword::kCaption, QStringLiteral("有 %1 个单元格超过 %2 个字符，导出时已截断；其余内容完整导出。")
                                              .arg(cut)
                                              .arg(kMaxCellChars));
   if (canOpenFiles() && !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-    operator_.inform(deskword::kCaption, QStringLiteral("无法打开 ") + path);
+    op_.inform(deskword::kCaption, QStringLiteral("无法打开 ") + path);
   return path;
 }
 }  // namespace textpost

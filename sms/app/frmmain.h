@@ -2,7 +2,7 @@
 #include <QMainWindow>
 #include <functional>
 
-#include "common/message_box_operator.h"
+#include "common/operator.h"
 #include "sms/service/service.h"
 
 struct MessageFields;
@@ -22,7 +22,8 @@ namespace textpost {
 class MessageTableModel;
 
 // Main window of Textpost: control window of the send service and the staff's message desk.
-// Its buttons wire the desk commands (sms/desk) to the message panel and the lists.
+// Its buttons wire the desk commands (sms/desk) to the message panel and the lists; its questions
+// and boxes go to the operator it is given (message boxes in the program, a script in tests).
 class Tfmmain : public QMainWindow {
   Q_OBJECT
  public:
@@ -31,13 +32,14 @@ class Tfmmain : public QMainWindow {
   // Room beside a button's text for its frame and margins.
   static constexpr int kButtonPadding = 20;
 
-  Tfmmain(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway,
+  Tfmmain(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway, common::Operator& op,
           QWidget* parent = nullptr);
 
   // The start-up steps after the connection: waiting-messages question, fautosend, received page hidden.
   void startUp();
 
   TextpostService& service() { return service_; }
+  // The button showing this text, or null.
   QPushButton* button(const QString& text) const;
   QLabel* statusPanel(int i) const { return panels_[i]; }
   QTabWidget* pages() const { return pages_; }
@@ -57,9 +59,16 @@ class Tfmmain : public QMainWindow {
   void buildPages(QWidget* host);
   void buildStatusBar();
   void filterChanged();
-  void showLiveList(const QList<Row>& rows);
+  void showLiveList(const QList<store::SmsMessage>& rows);
   void showCounts(const StatusCounts& c);
   void wireDesk();
+  void startService();
+  void stopService();
+  void exportShown();
+  void openImport();
+  void openMemberSend();
+  void openSendSettings();
+  void openReportSettings();
   MessageFields fields() const;
   // fid of the live list's current row, or empty.
   QString currentFid() const;
@@ -79,7 +88,7 @@ class Tfmmain : public QMainWindow {
   IniFile& ini_;
   QMenu* liveMenu_ = nullptr;
 
-  common::MessageBoxOperator operator_;  // before service_, which asks it at start-up
+  common::Operator& op_;  // before service_, which asks it at start-up
   TextpostService service_;
   QWidget* buttonBar_ = nullptr;
   QList<QPushButton*> buttons_;

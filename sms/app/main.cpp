@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
       runner.startUp();
       return app->exec();
     }
-    textpost::Tfmmain window(*db, clock, ini, std::move(settings), gateway);
+    textpost::Tfmmain window(*db, clock, ini, std::move(settings), gateway, boxOp);
     window.service().setBalanceIntervalMs(balanceSeconds * 1000);
     window.startUp();
     window.showMaximized();

@@ -2,10 +2,10 @@
 
 namespace textpost {
 
-MessageTableModel::MessageTableModel(QStringList headers, QList<int> columns, QObject* parent)
+MessageTableModel::MessageTableModel(QStringList headers, QList<LiveColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), headers_(std::move(headers)), columns_(std::move(columns)) {}
 
-void MessageTableModel::setRows(QList<Row> rows) {
+void MessageTableModel::setRows(QList<store::SmsMessage> rows) {
   beginResetModel();
   rows_ = std::move(rows);
   endResetModel();
@@ -13,7 +13,7 @@ void MessageTableModel::setRows(QList<Row> rows) {
 
 int MessageTableModel::indexOfKey(const QString& key) const {
   for (int i = 0; i < rows_.size(); ++i)
-    if (rows_[i].value(0) == key) return i;
+    if (rows_[i].fid == key) return i;
   return -1;
 }
 
@@ -25,7 +25,7 @@ int MessageTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant MessageTableModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid()) return {};
-  return rows_.at(index.row()).value(columns_.at(index.column()));
+  return columnText(rows_.at(index.row()), columns_.at(index.column()));
 }
 
 QVariant MessageTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -2,19 +2,19 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
-#include "store/db.h"
+#include "sms/service/status_refresh.h"
 
 namespace textpost {
 
-// Read-only table over rows of sms_mess (or sms_getmess): shows the chosen row columns under the given headers.
+// Read-only table over message rows: shows the chosen columns under the given headers.
 class MessageTableModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  MessageTableModel(QStringList headers, QList<int> columns, QObject* parent = nullptr);
+  MessageTableModel(QStringList headers, QList<LiveColumn> columns, QObject* parent = nullptr);
 
-  void setRows(QList<Row> rows);
-  const QList<Row>& rows() const { return rows_; }
-  // Row index whose first column (the key) equals key, or -1.
+  void setRows(QList<store::SmsMessage> rows);
+  const QList<store::SmsMessage>& rows() const { return rows_; }
+  // Row index whose fid equals key, or -1.
   int indexOfKey(const QString& key) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -24,8 +24,8 @@ class MessageTableModel : public QAbstractTableModel {
 
  private:
   QStringList headers_;
-  QList<int> columns_;
-  QList<Row> rows_;
+  QList<LiveColumn> columns_;
+  QList<store::SmsMessage> rows_;
 };
 
 }  // namespace textpost

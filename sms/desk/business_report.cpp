@@ -16,6 +16,7 @@
 #include "store/gbk.h"
 #include "store/tables/codes.h"
 #include "store/tables/line_items.h"
+#include "store/tables/sms_queue.h"
 
 namespace report {
 
@@ -133,13 +134,11 @@ QString generate(Db& db, const Clock& clock, const QStringList& templateLines) {
   return out.mid(lead);
 }
 
-int queue(Db& db, const Clock& clock, const QStringList& recipients, const QString& content) {
+int queue(Db& db, const QStringList& recipients, const QString& content) {
+  store::SmsQueue smsQueue(db);
   Db::Transaction tx(db);
   for (const QString& phone : recipients)
-    db.exec(QStringLiteral("insert into sms_mess (fname, fphone, fstate, fmess, fdatetime, ftype, fadg) "
-                           "values (?, ?, ?, ?, ?, ?, ?)"),
-            {phone, phone, sms_state::kWaiting, content, clock.now(), sms_type::kBusiness,
-             sms_product::kNotification});
+    smsQueue.queueMessage({phone, phone, content, sms_type::kBusiness, sms_product::kNotification});
   tx.commit();
   return int(recipients.size());
 }

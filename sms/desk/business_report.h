@@ -43,6 +43,6 @@ QString generate(Db& db, const Clock& clock, const QStringList& templateLines);
 
 // Queues `content` for every recipient line (empty ones too) as a "营业短信" on the notification
 // product, in one transaction. Returns the rows queued.
-int queue(Db& db, const Clock& clock, const QStringList& recipients, const QString& content);
+int queue(Db& db, const QStringList& recipients, const QString& content);
 
 }  // namespace report

@@ -10,8 +10,8 @@
 #include "sms/desk/desk_ui.h"
 #include "sms/desk/message_import.h"
 
-Tfmimport::Tfmimport(Db& db, const Clock& clock, common::Operator& op, QWidget* parent)
-    : QDialog(parent), db_(db), clock_(clock), op_(op) {
+Tfmimport::Tfmimport(Db& db, common::Operator& op, QWidget* parent)
+    : QDialog(parent), db_(db), op_(op) {
   setObjectName(QStringLiteral("Tfmimport"));
   setWindowTitle(QStringLiteral("导入短信"));
   resize(460, 520);
@@ -67,7 +67,7 @@ void Tfmimport::save() {
   try {
     deskui::WorkProgress progress(this, QStringLiteral("导入短信"));
     const Progress shown = progress.callback();
-    importNumbers(db_, clock_, numbers, text, [&](int done, int total) {
+    importNumbers(db_, numbers, text, [&](int done, int total) {
       written = done;
       shown(done, total);
     });

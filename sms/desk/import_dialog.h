@@ -1,7 +1,6 @@
 #pragma once
 #include <QDialog>
 
-class Clock;
 class Db;
 namespace common {
 class Operator;
@@ -13,7 +12,7 @@ class QPushButton;
 class Tfmimport : public QDialog {
   Q_OBJECT
  public:
-  Tfmimport(Db& db, const Clock& clock, common::Operator& op, QWidget* parent = nullptr);
+  Tfmimport(Db& db, common::Operator& op, QWidget* parent = nullptr);
 
  public:
   // "读取文件": the numbers field filled from a numbers file (GBK or UTF-8, see readNumbersFile);
@@ -24,7 +23,6 @@ class Tfmimport : public QDialog {
   void save();
 
   Db& db_;
-  const Clock& clock_;
   common::Operator& op_;
   QPlainTextEdit* numbers_ = nullptr;
   QPlainTextEdit* text_ = nullptr;

@@ -2,7 +2,7 @@
 
 #include "sms/desk/desk_words.h"
 #include "store/vocabulary/sms.h"
-#include "store/clock.h"
+#include "store/tables/sms_queue.h"
 #include "store/db.h"
 #include "store/tables/members.h"
 
@@ -25,9 +25,10 @@ bool memberMessageMissing(const QString& text) {
   return text.isEmpty() || text == QString::fromUtf8(kMemberMessageHint);
 }
 
-int queueGroup(Db& db, const Clock& clock, const QStringList& entries, const QString& text, const Progress& progress,
+int queueGroup(Db& db, const QStringList& entries, const QString& text, const Progress& progress,
                int batchRows) {
   const int total = int(entries.size());
+  store::SmsQueue queue(db);
   int i = 0;
   while (i < total) {
     Db::Transaction tx(db);
@@ -36,9 +37,7 @@ int queueGroup(Db& db, const Clock& clock, const QStringList& entries, const QSt
       const qsizetype colon = e.indexOf(QLatin1Char(':'));
       const QString name = colon < 0 ? e : e.left(colon);
       const QString phone = colon < 0 ? QString() : e.mid(colon + 1);
-      db.exec(QStringLiteral("insert into sms_mess (fname, fphone, fstate, fmess, fdatetime, fadg) "
-                             "values (?, ?, ?, ?, ?, ?)"),
-              {name, phone, sms_state::kWaiting, text, clock.now(), sms_product::kMarketing});
+      queue.queueMessage({name, phone, text, QString(), sms_product::kMarketing});
     }
     tx.commit();
     if (progress) progress(i, total);

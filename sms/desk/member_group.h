@@ -4,7 +4,6 @@
 
 #include "sms/desk/progress.h"
 
-class Clock;
 class Db;
 
 // Items of the member type drop-down: the distinct fhytype values, then "全部对象".
@@ -20,5 +19,5 @@ bool memberMessageMissing(const QString& text);
 
 // Queues `text` on the marketing product for each entry, split at its first ':' into name and
 // phone. One transaction per batch; returns the rows queued.
-int queueGroup(Db& db, const Clock& clock, const QStringList& entries, const QString& text,
+int queueGroup(Db& db, const QStringList& entries, const QString& text,
                const Progress& progress = {}, int batchRows = kBatchRows);

@@ -25,8 +25,8 @@ QPushButton* makeButton(const QString& text, const QString& name, QWidget* paren
 
 }  // namespace
 
-Tfmhysend::Tfmhysend(Db& db, const Clock& clock, common::Operator& op, QWidget* parent)
-    : QDialog(parent), db_(db), clock_(clock), op_(op) {
+Tfmhysend::Tfmhysend(Db& db, common::Operator& op, QWidget* parent)
+    : QDialog(parent), db_(db), op_(op) {
   setObjectName(QStringLiteral("Tfmhysend"));
   setWindowTitle(QStringLiteral("会员发送"));
   resize(640, 480);
@@ -118,7 +118,7 @@ void Tfmhysend::saveAndSend() {
   try {
     deskui::WorkProgress progress(this, QStringLiteral("会员群发"));
     const Progress shown = progress.callback();
-    queueGroup(db_, clock_, ticked, text, [&](int done, int total) {
+    queueGroup(db_, ticked, text, [&](int done, int total) {
       written = done;
       shown(done, total);
     });

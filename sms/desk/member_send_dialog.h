@@ -1,7 +1,6 @@
 #pragma once
 #include <QDialog>
 
-class Clock;
 class Db;
 namespace common {
 class Operator;
@@ -15,7 +14,7 @@ class QPlainTextEdit;
 class Tfmhysend : public QDialog {
   Q_OBJECT
  public:
-  Tfmhysend(Db& db, const Clock& clock, common::Operator& op, QWidget* parent = nullptr);
+  Tfmhysend(Db& db, common::Operator& op, QWidget* parent = nullptr);
 
  private:
   void showEntries(const QStringList& entries);
@@ -23,7 +22,6 @@ class Tfmhysend : public QDialog {
   void saveAndSend();
 
   Db& db_;
-  const Clock& clock_;
   common::Operator& op_;
   QComboBox* type_ = nullptr;
   QLineEdit* name_ = nullptr;

@@ -4,9 +4,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "store/db.h"
+#include "store/tables/sms_queue.h"
 
-class Clock;
+class Db;
 
 // The message panel's fields as the desk commands read them.
 struct MessageFields {
@@ -22,14 +22,14 @@ struct MessageFields {
 // What a refusable edit came to.
 enum class EditOutcome { Done, AlreadySent, NoRow };
 
-// Search: every sms_mess column (LiveColumn order) of the rows meeting each condition that applies.
-QList<Row> searchMessages(Db& db, const MessageFields& f);
+// Search: every field of the messages meeting each condition that applies.
+QList<store::SmsMessage> searchMessages(Db& db, const MessageFields& f);
 // Items of the type drop-down: the distinct types of sms_ptype, in the order returned.
 QStringList messageTypes(Db& db);
 // The label text followed by "不能为空，请输入内容".
 QString requiredFieldText(const QString& label);
 // Queues one message typed at the desk, on the notification product.
-void addMessage(Db& db, const Clock& clock, const MessageFields& f);
+void addMessage(Db& db, const MessageFields& f);
 // Name, phone and text of a message that has not gone out yet.
 EditOutcome modifyMessage(Db& db, const QString& fid, const MessageFields& f);
 EditOutcome deleteMessage(Db& db, const QString& fid);

@@ -8,7 +8,7 @@
 
 #include "sms/desk/desk_words.h"
 #include "store/vocabulary/sms.h"
-#include "store/clock.h"
+#include "store/tables/sms_queue.h"
 #include "store/db.h"
 #include "store/gbk.h"
 
@@ -61,12 +61,13 @@ QString readNumbersFile(const QString& path) {
   return gbk::decode(bytes);
 }
 
-ImportResult importNumbers(Db& db, const Clock& clock, const QString& numbers, const QString& text,
+ImportResult importNumbers(Db& db, const QString& numbers, const QString& text,
                            const Progress& progress, int batchRows) {
   ImportResult r;
   if (numbers.isEmpty() || text.isEmpty()) return r;
   const QStringList lines = splitLines(numbers);
   const int total = int(lines.size());
+  store::SmsQueue queue(db);
   int i = 0;
   while (i < total) {
     Db::Transaction tx(db);
@@ -78,14 +79,11 @@ ImportResult importNumbers(Db& db, const Clock& clock, const QString& numbers, c
         continue;
       }
       // Against the database, inside the batch too: a number pasted twice is queued once.
-      if (db.exists(QStringLiteral("select fid from sms_mess where fphone = ? and fmess = ?"), {line, text})) {
+      if (queue.hasMessage(line, text)) {
         ++r.duplicates;
         continue;
       }
-      db.exec(QStringLiteral("insert into sms_mess (fname, fphone, fstate, fmess, fdatetime, fadg) "
-                             "values (?, ?, ?, ?, ?, ?)"),
-              {deskword::kImportName, line, sms_state::kWaiting, text, clock.now(),
-               sms_product::kMarketing});
+      queue.queueMessage({deskword::kImportName, line, text, QString(), sms_product::kMarketing});
       ++r.queued;
     }
     tx.commit();

@@ -4,7 +4,6 @@
 
 #include "sms/desk/progress.h"
 
-class Clock;
 class Db;
 
 struct ImportResult {
@@ -27,5 +26,5 @@ QString readNumbersFile(const QString& path);
 // Queues `text` on the marketing product for every line of `numbers` that is 11 bytes long and
 // has not had this text before (in any state). Does nothing when either is empty. Rows go in one
 // transaction per batch; `progress` runs after each commit.
-ImportResult importNumbers(Db& db, const Clock& clock, const QString& numbers, const QString& text,
+ImportResult importNumbers(Db& db, const QString& numbers, const QString& text,
                            const Progress& progress = {}, int batchRows = kBatchRows);

@@ -122,7 +122,7 @@ void Tfmyymessage::save() {
 void Tfmyymessage::send() {
   if (!fieldsFilled()) return;
   try {
-    report::queue(db_, clock_, splitLines(recipients_->toPlainText()), content_->toPlainText());
+    report::queue(db_, splitLines(recipients_->toPlainText()), content_->toPlainText());
   } catch (const std::exception& e) {
     deskui::showError(op_, QStringLiteral("business report send"), e);
     return;

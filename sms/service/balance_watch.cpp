@@ -8,6 +8,7 @@
 #include "store/config.h"
 #include "store/db.h"
 #include "store/gbk.h"
+#include "store/tables/sms_queue.h"
 #include "store/vocabulary/sms.h"
 
 namespace {
@@ -49,12 +50,10 @@ BalanceResult balanceTick(Db& db, const Clock& clock, IniFile& ini, SmsGateway& 
     }
     // Checked before the row goes in: a bad interval would otherwise queue an alarm every ten minutes.
     const qlonglong days = wholeNumber(interval, "smsalarmjg");
-    db.exec(QStringLiteral("insert into sms_mess (fname, fphone, fstate, fmess, fdatetime, ftype, fadg) "
-                           "values (?, ?, ?, ?, ?, ?, ?)"),
-            {phone, phone, sms_state::kWaiting,
-             QStringLiteral("尊敬的朔岚软件客户您好：您的剩余短信数量为") + reply +
-                 QStringLiteral("条，已低于告警值，请及时充值。"),
-             now, sms_type::kAlarm, sms_product::kNotification});
+    store::SmsQueue(db).queueMessage({phone, phone,
+                                      QStringLiteral("尊敬的朔岚软件客户您好：您的剩余短信数量为") + reply +
+                                          QStringLiteral("条，已低于告警值，请及时充值。"),
+                                      sms_type::kAlarm, sms_product::kNotification});
     const QString after = now.date().addDays(days).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 17:00:00");
     if (nextInRun) *nextInRun = after;
     r.kind = BalanceResult::Alarm;

@@ -3,23 +3,10 @@
 #include "sms/service/gateway_client.h"
 #include "sms/service/send_journal.h"
 #include "sms/service/settings.h"
-#include "store/clock.h"
 #include "store/db.h"
 #include "store/gbk.h"
+#include "store/tables/sms_queue.h"
 #include "store/vocabulary/sms.h"
-
-namespace {
-
-// State words go in as parameters too: on SQL Server that keeps them Unicode without N'' literals.
-
-QString pickStatement(const Db& db, bool onlyMarketing) {
-  const Dialect& d = db.dialect();
-  return d.selectFirst(1, QStringLiteral("fid, fphone, fmess, fcount, fadg from sms_mess where fstate = ? and fcount <= 3") +
-                             (onlyMarketing ? QStringLiteral(" and fadg is not null and fadg <> ?") : QString()) +
-                             QStringLiteral(" order by fdatetime"));
-}
-
-}  // namespace
 
 QString trimPhone(const QString& phone) {
   qsizetype b = 0, e = phone.size();
@@ -32,56 +19,39 @@ namespace {
 
 using Answer = SendJournal::Answer;
 
-// An attempt: one more counted (up to 3) and the message behind the others; the fourth one, or
-// any whose outcome is unknown, fails it. Only a row still waiting is touched; ftype takes the
-// gateway's reply when there is one, else keeps what it held.
-void countAttempt(Db& db, const QDateTime& now, qlonglong fid, bool outcomeUnknown, const QString& reply = {}) {
-  const QString failWhen = outcomeUnknown ? QStringLiteral("1 = 1") : QStringLiteral("fcount >= 3");
-  QVariantList params{now};
-  QString sql = QStringLiteral("update sms_mess set fdatetime = ?, ");
-  if (!reply.isNull()) {
-    sql += QStringLiteral("ftype = ?, ");
-    params << reply;
-  }
-  sql += QStringLiteral("fstate = case when ") + failWhen +
-         QStringLiteral(" then ? else fstate end, fcount = case when fcount >= 3 then fcount else fcount + 1 end "
-                        "where fid = ? and fstate = ?");
-  params << sms_state::kFailed << fid << sms_state::kWaiting;
-  db.exec(sql, params);
-}
-
 // Writes one journal entry into its row: the answer that came back, or an unknown outcome.
-void settleEntry(Db& db, const Clock& clock, const SendJournal::Entry& e) {
-  const QDateTime now = clock.now();
+// A refusal counts an attempt (the fourth fails the row) and keeps the reply; an error status
+// counts one; an unknown outcome fails the row at once.
+void settleEntry(Db& db, const SendJournal::Entry& e) {
+  store::SmsQueue queue(db);
   switch (e.answer) {
     case Answer::Accepted:
-      db.exec(QStringLiteral("update sms_mess set fdatetime = ?, fstate = ?, ftype = ? where fid = ?"),
-              {now, sms_state::kSent, e.text, e.fid});
+      queue.markSent(e.fid, e.text);
       break;
     case Answer::Refused:
-      countAttempt(db, now, e.fid, false, e.text.isNull() ? kEmptyText : e.text);
+      queue.countAttempt(e.fid, false, e.text.isNull() ? kEmptyText : e.text);
       break;
     case Answer::Error:
-      countAttempt(db, now, e.fid, false);
+      queue.countAttempt(e.fid, false);
       break;
     case Answer::None:
-      countAttempt(db, now, e.fid, true);
+      queue.countAttempt(e.fid, true);
       break;
   }
 }
 
 // Writes every journal entry into its row; throws at the first that cannot be written.
-void settle(Db& db, const Clock& clock, SendJournal& journal) {
+void settle(Db& db, SendJournal& journal) {
   const auto entries = journal.entries();
   for (const SendJournal::Entry& e : entries) {
-    settleEntry(db, clock, e);
+    settleEntry(db, e);
     journal.forget(e.fid);
   }
 }
 
 // The answer goes into the journal first, so a row update that fails (a lock another program
 // holds) leaves it for the next tick instead of an unknown outcome.
-void record(Db& db, const Clock& clock, SendJournal& journal, qlonglong fid, Answer answer, const QString& text,
+void record(Db& db, SendJournal& journal, qlonglong fid, Answer answer, const QString& text,
             DispatchResult& r) {
   try {
     journal.answered(fid, answer, text);
@@ -89,36 +59,34 @@ void record(Db& db, const Clock& clock, SendJournal& journal, qlonglong fid, Ans
     // Still kept in memory; the row update below usually makes the entry moot.
     r.detail += QStringLiteral(" (journal: ") + QString::fromUtf8(e.what()) + QLatin1Char(')');
   }
-  settleEntry(db, clock, {fid, answer, text});
+  settleEntry(db, {fid, answer, text});
   journal.forget(fid);
 }
 
 }  // namespace
 
-bool prepareDispatch(Db& db, const Clock& clock, const SmsSettings& settings, QString& currentProductId,
+bool prepareDispatch(Db& db, const SmsSettings& settings, QString& currentProductId,
                      SendJournal& journal, PendingSend& send, DispatchResult& r) {
   r = {};
   try {
-    settle(db, clock, journal);
-    QVariantList pickParams{sms_state::kWaiting};
-    if (settings.onlyMarketing) pickParams << sms_product::kNotification;
-    const QList<Row> picked = db.rows(pickStatement(db, settings.onlyMarketing), pickParams);
-    if (picked.isEmpty()) return false;
-    const Row& row = picked.first();
-    r.fid = row.value(0);
+    settle(db, journal);
+    store::SmsQueue queue(db);
+    const std::optional<store::SmsMessage> row =
+        queue.nextToSend(settings.onlyMarketing ? sms_product::kNotification : QString());
+    if (!row) return false;
+    r.fid = row->fid;
     const qlonglong fid = r.fid.toLongLong();
-    const QString phone = trimPhone(row.value(1));
+    const QString phone = trimPhone(row->phone);
     if (gbk::byteLength(phone) != 11) {
-      db.exec(QStringLiteral("update sms_mess set fdatetime = ?, fstate = ?, ftype = ?, fcount = 4 where fid = ?"),
-              {clock.now(), sms_state::kFailed, sms_type::kBadNumber, fid});
+      queue.markBadNumber(fid);
       r.kind = DispatchResult::BadPhone;
       return false;
     }
-    const QString text = row.value(2);
+    const QString text = row->text;
     bool ok = false;
-    const int n = row.value(3).toInt(&ok);
-    if (!ok) throw DbError(QStringLiteral("fcount is not a whole number: ") + row.value(3));
-    const QString product = row.value(4);
+    const int n = row->count.toInt(&ok);
+    if (!ok) throw DbError(QStringLiteral("fcount is not a whole number: ") + row->count);
+    const QString product = row->product;
     currentProductId = product;
 
     journal.sending(fid);
@@ -141,7 +109,7 @@ SendOutcome callGateway(SmsGateway& gateway, const QString& user, const QString&
   }
 }
 
-DispatchResult finishDispatch(Db& db, const Clock& clock, SendJournal& journal, const PendingSend& send,
+DispatchResult finishDispatch(Db& db, SendJournal& journal, const PendingSend& send,
                               const SendOutcome& outcome) {
   DispatchResult r;
   r.fid = QString::number(send.fid);
@@ -161,21 +129,21 @@ DispatchResult finishDispatch(Db& db, const Clock& clock, SendJournal& journal, 
           return r;
         case GatewayFailure::BadStatus:
           r.kind = DispatchResult::GatewayError;
-          record(db, clock, journal, fid, Answer::Error, outcome.text, r);
+          record(db, journal, fid, Answer::Error, outcome.text, r);
           return r;
         case GatewayFailure::Unanswered:
           r.kind = DispatchResult::Unanswered;
-          settleEntry(db, clock, {fid, Answer::None, {}});
+          settleEntry(db, {fid, Answer::None, {}});
           journal.forget(fid);
           return r;
       }
     }
     if (smsgw::accepted(outcome.text)) {
       r.kind = DispatchResult::Sent;
-      record(db, clock, journal, fid, Answer::Accepted, outcome.text, r);
+      record(db, journal, fid, Answer::Accepted, outcome.text, r);
     } else {
       r.kind = send.count >= 3 ? DispatchResult::Failed : DispatchResult::Retry;
-      record(db, clock, journal, fid, Answer::Refused, outcome.text, r);
+      record(db, journal, fid, Answer::Refused, outcome.text, r);
     }
   } catch (const std::exception& e) {
     r.kind = DispatchResult::Error;
@@ -184,10 +152,10 @@ DispatchResult finishDispatch(Db& db, const Clock& clock, SendJournal& journal, 
   return r;
 }
 
-DispatchResult dispatchTick(Db& db, const Clock& clock, SmsGateway& gateway, const SmsSettings& settings,
+DispatchResult dispatchTick(Db& db, SmsGateway& gateway, const SmsSettings& settings,
                             QString& currentProductId, SendJournal& journal) {
   DispatchResult r;
   PendingSend send;
-  if (!prepareDispatch(db, clock, settings, currentProductId, journal, send, r)) return r;
-  return finishDispatch(db, clock, journal, send, callGateway(gateway, settings.user, settings.password, send));
+  if (!prepareDispatch(db, settings, currentProductId, journal, send, r)) return r;
+  return finishDispatch(db, journal, send, callGateway(gateway, settings.user, settings.password, send));
 }

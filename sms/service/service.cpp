@@ -4,6 +4,7 @@
 #include "sms/service/gateway_client.h"
 #include "store/clock.h"
 #include "store/db.h"
+#include "store/tables/sms_queue.h"
 #include "store/vocabulary/sms.h"
 
 #include <QThread>
@@ -39,7 +40,7 @@ TextpostService::TextpostService(Db& db, const Clock& clock, IniFile& ini, SmsSe
 TextpostService::~TextpostService() {
   if (!worker_) return;
   worker_->wait();
-  const DispatchResult r = finishDispatch(db_, clock_, journal_, pending_, outcome_);
+  const DispatchResult r = finishDispatch(db_, journal_, pending_, outcome_);
   if (r.kind == DispatchResult::Error) qCWarning(lcTextpost) << "dispatch tick:" << r.detail;
   delete worker_;
 }
@@ -47,9 +48,9 @@ TextpostService::~TextpostService() {
 void TextpostService::startUp() {
   statusTimer_.start();
   balanceTimer_.start();
-  if (db_.exists(QStringLiteral("select fid from sms_mess where fstate = ?"), {sms_state::kWaiting}) &&
-      op_.confirm(kCaption, QStringLiteral("系统存在未发送的短信，是否删除所有未发送短信？")))
-    db_.exec(QStringLiteral("delete from sms_mess where fstate = ?"), {sms_state::kWaiting});
+  store::SmsQueue queue(db_);
+  if (queue.anyWaiting() && op_.confirm(kCaption, QStringLiteral("系统存在未发送的短信，是否删除所有未发送短信？")))
+    queue.deleteAllWaiting();
   if (settings_.autoSend) startService();
 }
 
@@ -83,7 +84,7 @@ void TextpostService::stopService() {
 
 DispatchResult TextpostService::dispatchTick() {
   if (worker_) return {};
-  const DispatchResult r = ::dispatchTick(db_, clock_, gateway_, settings_, currentProductId_, journal_);
+  const DispatchResult r = ::dispatchTick(db_, gateway_, settings_, currentProductId_, journal_);
   report(r);
   return r;
 }
@@ -91,7 +92,7 @@ DispatchResult TextpostService::dispatchTick() {
 void TextpostService::startDispatch() {
   if (worker_) return;
   DispatchResult r;
-  if (!prepareDispatch(db_, clock_, settings_, currentProductId_, journal_, pending_, r)) {
+  if (!prepareDispatch(db_, settings_, currentProductId_, journal_, pending_, r)) {
     report(r);
     return;
   }
@@ -113,7 +114,7 @@ void TextpostService::sendAnswered() {
   }
   delete worker_;
   worker_ = nullptr;
-  const DispatchResult r = finishDispatch(db_, clock_, journal_, pending_, outcome_);
+  const DispatchResult r = finishDispatch(db_, journal_, pending_, outcome_);
   try {
     db_.endLeftoverTransaction();
   } catch (const std::exception& e) {

@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-#include "store/db.h"
+#include "store/tables/sms_queue.h"
 
 // What the message panel decides about the live list.
 struct StatusFilter {
@@ -12,22 +12,17 @@ struct StatusFilter {
   QString state;  // free text; empty or "全部" means every state
 };
 
-struct StatusCounts {
-  int waiting = 0;
-  int sent = 0;
-  int failed = 0;
-  bool operator==(const StatusCounts&) const = default;
-};
+using StatusCounts = store::SmsStateCounts;
 
-// Column order of message rows in both lists. The live list loads the first six only: a refresh
-// may read a whole day's rows every ten seconds, and fewer columns keep it short.
+// The columns of message rows the lists can show. The live list loads LiveFid to LiveState only:
+// a refresh may read a whole day's rows every ten seconds, and fewer columns keep it short.
 enum LiveColumn { LiveFid, LiveName, LivePhone, LiveMess, LiveDateTime, LiveState, LiveType, LiveProduct, LiveCount };
+// The value of a message row a list shows in that column.
+QString columnText(const store::SmsMessage& m, LiveColumn column);
 
-// The date-time bounds of a day range, to bind: from's 00:00:00 and to's 23:59:59.
-QVariantList dayRange(const QDate& from, const QDate& to);
-
-// Rows of sms_mess in the date range (and the state, when one is chosen), oldest first; columns LiveFid to LiveState.
-QList<Row> loadLiveList(Db& db, const StatusFilter& filter);
+class Db;
+// Messages of the date range (and the state, when one is chosen), oldest first; fields fid to state.
+QList<store::SmsMessage> loadLiveList(Db& db, const StatusFilter& filter);
 // The three counters of the date range; the state field plays no part. Throws DbError.
 StatusCounts countStates(Db& db, const QDate& from, const QDate& to);
 

@@ -157,8 +157,8 @@ TEST(DeskCommandLine, ImportReadsUtf8AndGbkFilesAndRefusesANulByte) {
     }
 
     // The import dialog reads a file with the same reader.
-    ScriptedDeskOperator op;
-    Tfmimport dialog(*c.p.db, c.p.clock, op);
+    ScriptedOperator op{true};
+    Tfmimport dialog(*c.p.db, op);
     auto* numbers = dialog.findChild<QPlainTextEdit*>("Memo1");
     numbers->setPlainText("旧");
     dialog.loadNumbersFile(file.fileName());

@@ -19,7 +19,8 @@ TEST(DeskExport, ThePageThatShowsBecomesASheetNamedAfterItsList) {
   qputenv("PARLOUR_EXPORT_DIR", p.path("exports").toUtf8());
   IniFile ini(p.path("connect.ini"));
   HttpSmsGateway gw({QStringLiteral("127.0.0.1"), closedPort()});
-  textpost::Tfmmain w(*p.db, p.clock, ini, SmsSettings{}, gw);
+  ScriptedOperator op;
+  textpost::Tfmmain w(*p.db, p.clock, ini, SmsSettings{}, gw, op);
   w.show();
   p.db->exec("insert into sms_mess (fname, fphone, fmess, fstate, fdatetime) values "
              "('王', '13800000001', '您好，\n欢迎', '已发送', '2026-12-15 09:00:00'), "
@@ -66,8 +67,9 @@ TEST(DeskExport, AMessageLongerThanACellIsCutAndTheOtherRowsKept) {
   qputenv("PARLOUR_EXPORT_DIR", p.path("exports").toUtf8());
   IniFile ini(p.path("connect.ini"));
   HttpSmsGateway gw({QStringLiteral("127.0.0.1"), closedPort()});
-  textpost::Tfmmain w(*p.db, p.clock, ini, SmsSettings{}, gw);
-  BoxCloser boxes;
+  ScriptedOperator op;
+  textpost::Tfmmain w(*p.db, p.clock, ini, SmsSettings{}, gw, op);
+  ScriptedOperator& boxes = op;
   // Characters outside the basic plane count once each, as in the spreadsheet.
   const QString longText = QString(40000, QChar(0x957F)) + QString::fromUcs4(U"\U0001F600", 1);
   p.db->exec("insert into sms_mess (fname, fphone, fmess, fstate, fdatetime) values "

@@ -45,25 +45,25 @@ TEST(DeskImport, ElevenByteLinesQueuedOnceEach) {
   };
   QStringList column;
   for (const auto& l : lines) column << QString::fromUtf8(l.line);
-  const ImportResult r = importNumbers(*p.db, p.clock, column.join("\r\n"), "开业");
+  const ImportResult r = importNumbers(*p.db, column.join("\r\n"), "开业");
   EXPECT_EQ(r.queued, 2);
   EXPECT_EQ(r.duplicates, 2);
   EXPECT_EQ(p.db->rows("select fname, fphone, fstate, fmess, fdatetime, fadg, ftype from sms_mess where fstate = '等待发送' order by fid"),
             (QList<Row>{{"导入", "13800000001", "等待发送", "开业", "2026-12-15 14:00:00", "411623", ""},
                         {"导入", "abcdefghijk", "等待发送", "开业", "2026-12-15 14:00:00", "411623", ""}}));
   // The same column again queues nothing; another text queues each number once more.
-  EXPECT_EQ(importNumbers(*p.db, p.clock, column.join("\n"), "开业").queued, 0);
-  EXPECT_EQ(importNumbers(*p.db, p.clock, column.join("\n"), "开业\r\n第二行").queued, 3);
+  EXPECT_EQ(importNumbers(*p.db, column.join("\n"), "开业").queued, 0);
+  EXPECT_EQ(importNumbers(*p.db, column.join("\n"), "开业\r\n第二行").queued, 3);
   // Either field empty: nothing at all.
-  EXPECT_EQ(importNumbers(*p.db, p.clock, "", "开业").lines, 0);
-  EXPECT_EQ(importNumbers(*p.db, p.clock, "13800000005", "").lines, 0);
+  EXPECT_EQ(importNumbers(*p.db, "", "开业").lines, 0);
+  EXPECT_EQ(importNumbers(*p.db, "13800000005", "").lines, 0);
 }
 
 TEST(DeskImport, AFailedBatchLeavesNoHalfOfIt) {
   TempParlour p;
   p.db->exec("create trigger refuse before insert on sms_mess when new.fphone = '13900000300' "
              "begin select raise(abort, 'refused'); end");
-  EXPECT_THROW(importNumbers(*p.db, p.clock, column(450), "x", {}, 200), DbError);
+  EXPECT_THROW(importNumbers(*p.db, column(450), "x", {}, 200), DbError);
   // The first batch stands; the one that failed is gone whole.
   EXPECT_EQ(p.db->value("select count(*) from sms_mess"), "200");
   EXPECT_EQ(p.db->value("select max(fphone) from sms_mess"), "13900000199");
@@ -71,8 +71,8 @@ TEST(DeskImport, AFailedBatchLeavesNoHalfOfIt) {
 
 TEST(DeskImport, DialogSavesWithProgressAndKeepsTheWindowAlive) {
   TempParlour p;
-  ScriptedDeskOperator op;
-  Tfmimport dialog(*p.db, p.clock, op);
+  ScriptedOperator op{true};
+  Tfmimport dialog(*p.db, op);
   dialog.show();
   EXPECT_EQ(dialog.windowTitle(), "导入短信");
   auto* numbers = dialog.findChild<QPlainTextEdit*>("Memo1");
@@ -111,8 +111,8 @@ TEST(DeskImport, DialogSavesWithProgressAndKeepsTheWindowAlive) {
 TEST(DeskImport, DialogErrorKeepsSaveOff) {
   TempParlour p;
   p.db->exec("create trigger refuse before insert on sms_mess begin select raise(abort, 'refused'); end");
-  ScriptedDeskOperator op;
-  Tfmimport dialog(*p.db, p.clock, op);
+  ScriptedOperator op{true};
+  Tfmimport dialog(*p.db, op);
   dialog.findChild<QPlainTextEdit*>("Memo1")->setPlainText("13800000001");
   dialog.findChild<QPlainTextEdit*>("Memo2")->setPlainText("x");
   auto* save = dialog.findChild<QPushButton*>("Button1");
@@ -127,19 +127,19 @@ TEST(DeskImport, MainWindowOpensTheDialog) {
   TempParlour p;
   IniFile ini(p.path("connect.ini"));
   HttpSmsGateway gw({QStringLiteral("127.0.0.1"), closedPort()});
-  textpost::Tfmmain w(*p.db, p.clock, ini, SmsSettings{}, gw);
+  ScriptedOperator op;
+  textpost::Tfmmain w(*p.db, p.clock, ini, SmsSettings{}, gw, op);
   w.show();
   QString title;
   whenDialogShows("Tfmimport", [&](QWidget* d) {
     title = d->windowTitle();
     d->findChild<QPlainTextEdit*>("Memo1")->setPlainText("13800000001\n13800000002");
     d->findChild<QPlainTextEdit*>("Memo2")->setPlainText("x");
-    BoxCloser* boxes = new BoxCloser;
     QTest::mouseClick(d->findChild<QPushButton*>("Button1"), Qt::LeftButton);
-    delete boxes;
     QTest::mouseClick(d->findChild<QPushButton*>("Button2"), Qt::LeftButton);
   });
   QTest::mouseClick(w.button("导入"), Qt::LeftButton);
   EXPECT_EQ(title, "导入短信");
+  EXPECT_EQ(op.seen, QStringList{"信息发送平台|短信导入成功"});
   EXPECT_EQ(p.db->value("select count(*) from sms_mess"), "2");
 }

@@ -23,7 +23,7 @@ struct Group {
       p.db->exec("insert into zy_hyxx (fhyname, fhytype, fphone) values (?, ?, ?)",
                  {QString::fromUtf8(m[0]), QString::fromUtf8(m[1]), QString::fromUtf8(m[2])});
     p.db->exec("insert into zy_hyxx (fhyname, fhytype, fphone) values ('赵八', '金卡', null)");
-    dialog = std::make_unique<Tfmhysend>(*p.db, p.clock, op);
+    dialog = std::make_unique<Tfmhysend>(*p.db, op);
     dialog->show();
     type = dialog->findChild<QComboBox*>("ComboBox1");
     name = dialog->findChild<QLineEdit*>("Edit1");
@@ -37,7 +37,7 @@ struct Group {
   }
   QPushButton* button(const char* n) { return dialog->findChild<QPushButton*>(n); }
   TempParlour p;
-  ScriptedDeskOperator op;
+  ScriptedOperator op{true};
   std::unique_ptr<Tfmhysend> dialog;
   QComboBox* type;
   QLineEdit* name;
@@ -125,9 +125,9 @@ TEST(DeskMemberGroup, SaveAndSendQueuesTickedMembersSplitAtTheFirstColon) {
 
 TEST(DeskMemberGroup, NothingTickedStillSucceedsAndABigGroupGoesInBatches) {
   TempParlour p;
-  ScriptedDeskOperator op;
+  ScriptedOperator op{true};
   {
-    Tfmhysend dialog(*p.db, p.clock, op);
+    Tfmhysend dialog(*p.db, op);
     dialog.findChild<QPlainTextEdit*>("Memo1")->setPlainText("x");
     QTest::mouseClick(dialog.findChild<QPushButton*>("Button3"), Qt::LeftButton);
     EXPECT_EQ(op.seen, QStringList{"系统提示|会员群发成功"});
@@ -138,7 +138,7 @@ TEST(DeskMemberGroup, NothingTickedStillSucceedsAndABigGroupGoesInBatches) {
   QStringList entries;
   for (int i = 0; i < 1000; ++i) entries << QStringLiteral("会员%1:139%2").arg(i).arg(i, 8, 10, QLatin1Char('0'));
   QList<int> steps;
-  EXPECT_EQ(queueGroup(*p.db, p.clock, entries, "x", [&](int done, int) { steps << done; }, 300), 1000);
+  EXPECT_EQ(queueGroup(*p.db, entries, "x", [&](int done, int) { steps << done; }, 300), 1000);
   EXPECT_EQ(steps, (QList<int>{300, 600, 900, 1000}));
   EXPECT_EQ(p.db->value("select count(*) from sms_mess"), "1000");
 }

@@ -18,18 +18,15 @@
 #include "store/config.h"
 #include "tests/sms/desk_support.h"
 #include "tests/sms/sms_support.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/temp_parlour.h"
+#include "tests/support/textpost_window.h"
 
 namespace {
 
-struct Desk {
-  explicit Desk(GatewayAddress at = {QStringLiteral("127.0.0.1"), closedPort()}) : gw(at) {
-    SmsSettings s;
-    s.user = "shuolan";
-    s.password = "secret";
-    s.productId = "676766";
-    s.signature = "【店】";
-    w = std::make_unique<textpost::Tfmmain>(*p.db, p.clock, ini, s, gw);
+// The window shown and active, with the desk's own helpers.
+struct Desk : TextpostWindow {
+  explicit Desk(GatewayAddress at = nowhere(), Boxes boxes = Boxes::Scripted) : TextpostWindow(at, boxes) {
     w->show();
     w->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
@@ -57,10 +54,6 @@ struct Desk {
   QString column(const QString& fid, const char* col) {
     return p.db->value(QStringLiteral("select %1 from sms_mess where fid = ?").arg(QLatin1String(col)), {fid});
   }
-  TempParlour p;
-  IniFile ini{p.path("connect.ini")};
-  HttpSmsGateway gw;
-  std::unique_ptr<textpost::Tfmmain> w;
 };
 
 }  // namespace
@@ -68,7 +61,7 @@ struct Desk {
 TEST(DeskMessageList, AddChecksRequiredFieldsThenQueuesWhatTheServiceSends) {
   SimProcess sim;
   Desk d(sim.address());
-  BoxCloser boxes;
+  ScriptedOperator& boxes = d.op;
   auto* phone = d.find<QLineEdit>("Edit2");
   auto* mess = d.find<QPlainTextEdit>("Memo1");
 
@@ -113,7 +106,7 @@ TEST(DeskMessageList, AddChecksRequiredFieldsThenQueuesWhatTheServiceSends) {
 
 TEST(DeskMessageList, PhoneFieldTakesElevenDigitsOnly) {
   Desk d;
-  BoxCloser boxes;
+  ScriptedOperator& boxes = d.op;
   auto* phone = d.find<QLineEdit>("Edit2");
   phone->setFocus();
   QTest::keyClicks(phone, "138a0000-0000");
@@ -131,7 +124,7 @@ TEST(DeskMessageList, PhoneFieldTakesElevenDigitsOnly) {
 
 TEST(DeskMessageList, RowClickModifyAndDeleteRefuseSentRows) {
   Desk d;
-  BoxCloser boxes;
+  ScriptedOperator& boxes = d.op;
   const QString sent = d.add("甲", "13800000001", "已发送");
   const QString waiting = d.add("乙", "13800000002", "等待发送");
   const QString failed = d.add("丙", "13800000003", "发送失败");
@@ -174,7 +167,7 @@ TEST(DeskMessageList, RowClickModifyAndDeleteRefuseSentRows) {
 
 TEST(DeskMessageList, CommandsOnAnEmptyLiveListDoNothing) {
   Desk d;
-  BoxCloser boxes;
+  ScriptedOperator& boxes = d.op;
   d.add("甲", "13800000001", "发送失败", 4);  // outside the live list until refreshed
   for (const char* b : {"修改", "删除"}) d.click(b);
   d.w->liveMenu()->actions().value(0)->trigger();
@@ -199,8 +192,9 @@ TEST(DeskMessageList, ResendQueuesAgainAndRefreshesAtOnce) {
   EXPECT_EQ(d.w->statusPanel(1)->text(), "等待发送信息为：2");
 }
 
+// Window mode with real modal boxes, as the program shows them.
 TEST(DeskMessageList, DeleteAllWaitingAsksFirst) {
-  Desk d;
+  Desk d(TextpostWindow::nowhere(), TextpostWindow::Boxes::Real);
   d.add("甲", "13800000001", "等待发送");
   d.add("乙", "13800000002", "已发送");
   {
@@ -285,13 +279,12 @@ TEST(DeskMessageList, TypeItemsRefilledOnFocus) {
 
 TEST(DeskMessageList, PhoneFieldShortcutsWorkAndAPasteIsFiltered) {
   Desk d;
-  BoxCloser boxes;
+  ScriptedOperator& boxes = d.op;
   checkDigitFieldShortcutsAndPaste(d.find<QLineEdit>("Edit2"), boxes.seen, 11, "手机号码输入错误");
 }
 
 TEST(DeskMessageList, TypeChosenInTheOpenListIsKeptAndStored) {
   Desk d;
-  BoxCloser boxes;
   d.p.db->exec("insert into sms_ptype (ftype) values ('会员通知'), ('活动通知')");
   auto* type = d.find<QComboBox>("ComboBox1");
   for (bool keyboard : {false, true}) {
@@ -315,7 +308,7 @@ TEST(DeskMessageList, TypeChosenInTheOpenListIsKeptAndStored) {
 
 TEST(DeskMessageList, ALockHeldByAnotherProgramIsToldInChineseAndNothingIsWritten) {
   Desk d;
-  BoxCloser boxes;
+  ScriptedOperator& boxes = d.op;
   LockHolder lock(d.p.path("parlour.db"));
   d.find<QLineEdit>("Edit2")->setText("13800000001");
   d.find<QPlainTextEdit>("Memo1")->setPlainText("您好");
@@ -333,7 +326,7 @@ TEST(DeskMessageList, TestButtonShowsTheRawReplyOrTheFailure) {
   d.find<QLineEdit>("Edit2")->setText("13800000005");
   d.find<QPlainTextEdit>("Memo1")->setPlainText("测试");
   {
-    BoxCloser boxes;
+    ScriptedOperator& boxes = d.op;
     d.click("测试信息");
     ASSERT_EQ(boxes.seen.size(), 1);
     EXPECT_TRUE(boxes.seen[0].startsWith("信息发送平台|1,")) << boxes.seen[0].toStdString();
@@ -344,7 +337,7 @@ TEST(DeskMessageList, TestButtonShowsTheRawReplyOrTheFailure) {
 
   Desk down;
   QTest::mouseDClick(down.w->findChild<QWidget*>("Panel1"), Qt::LeftButton);
-  BoxCloser boxes;
+  ScriptedOperator& boxes = down.op;
   down.click("测试信息");
   EXPECT_EQ(boxes.seen, QStringList{"系统提示|信息发送失败"});
 }

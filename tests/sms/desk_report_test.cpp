@@ -100,7 +100,7 @@ TEST(DeskBusinessReport, RecipientsSettingBothWays) {
 TEST(DeskBusinessReport, DialogOpensGeneratesSavesAndSends) {
   ReportParlour r;
   r.ini.write("smsphone", "13800000001,13800000002");
-  ScriptedDeskOperator op;
+  ScriptedOperator op{true};
   Tfmyymessage dialog(*r.p.db, r.p.clock, r.ini, op);
   dialog.show();
   EXPECT_EQ(dialog.windowTitle(), "营业短信发送");
@@ -149,7 +149,7 @@ TEST(DeskBusinessReport, MissingTemplateIsReportedAndLeavesBothFieldsEmpty) {
   TempParlour p;
   IniFile ini(p.path("connect.ini"));
   ini.write("smsphone", "13800000001,");
-  ScriptedDeskOperator op;
+  ScriptedOperator op{true};
   Tfmyymessage dialog(*p.db, p.clock, ini, op);
   ASSERT_EQ(op.seen.size(), 1);
   EXPECT_TRUE(op.seen[0].startsWith("系统提示|") && op.seen[0].contains("message.txt")) << op.seen[0].toStdString();
@@ -166,7 +166,7 @@ TEST(DeskBusinessReport, CharactersGbkCannotHoldAreNamedAndNothingIsSaved) {
   IniFile ini(p.path("connect.ini"));
   ini.write("smsphone", "13800000001,");
   writeGbkLines(p.path("message.txt"), {"营业日期"});
-  ScriptedDeskOperator op;
+  ScriptedOperator op{true};
   Tfmyymessage dialog(*p.db, p.clock, ini, op);
   auto* content = dialog.findChild<QPlainTextEdit*>("Memo2");
   content->setPlainText(QString::fromUtf8("营业日期\n现金€\n足疗😀€"));

@@ -29,7 +29,7 @@ struct Settings {
   IniFile ini{p.path("connect.ini")};
   QString keyFile = p.path("machine.key");
   HttpSmsGateway gw;
-  ScriptedDeskOperator op;
+  ScriptedOperator op{true};
   std::unique_ptr<Tfmsendset> dialog;
 };
 

@@ -4,18 +4,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "common/operator.h"
-
-// Answers questions as prepared and keeps every box as "caption|text".
-struct ScriptedDeskOperator : common::Operator {
-  bool answer = true;
-  QStringList seen;
-  bool confirm(const QString& caption, const QString& text, Icon) override {
-    seen << caption + QLatin1Char('|') + text;
-    return answer;
-  }
-  void inform(const QString& caption, const QString& text, Icon) override { seen << caption + QLatin1Char('|') + text; }
-};
+#include "tests/support/scripted_operator.h"
 
 // While alive, closes every real message box the windows show (OK, or Cancel when told) and keeps
 // "caption|text" of each.

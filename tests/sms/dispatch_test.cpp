@@ -46,7 +46,7 @@ TEST(DispatchTick, SendsOldestWaitingRowWithSignatureToTrimmedPhone) {
   const QString first = queue(p, " \t13800000001 ", "你好 a&b", "411623", "2026-12-15 13:00:00");
   QString current = QStringLiteral("676766");
 
-  const DispatchResult r = dispatchTick(*p.db, p.clock, gw, account(), current, journal);
+  const DispatchResult r = dispatchTick(*p.db, gw, account(), current, journal);
   EXPECT_EQ(r.kind, DispatchResult::Sent);
   EXPECT_EQ(r.fid, first);
   EXPECT_EQ(sim.accepted(), QStringList{QStringLiteral("13800000001 你好 a&b【店】")});
@@ -64,7 +64,7 @@ TEST(DispatchTick, FourRefusalsFailTheRowWithCountThree) {
   for (int attempt = 1; attempt <= 4; ++attempt) {
     SCOPED_TRACE(attempt);
     p.clock.advanceSeconds(1);
-    const DispatchResult r = dispatchTick(*p.db, p.clock, gw, account(), current, journal);
+    const DispatchResult r = dispatchTick(*p.db, gw, account(), current, journal);
     const Row after = row(p, fid);
     EXPECT_EQ(after.value(2), QStringLiteral("-1"));
     EXPECT_EQ(after.value(3), dateTimeText(p.clock.now()));
@@ -78,7 +78,7 @@ TEST(DispatchTick, FourRefusalsFailTheRowWithCountThree) {
       EXPECT_EQ(after.value(1), QStringLiteral("3"));
     }
   }
-  EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current, journal).kind, DispatchResult::Idle);
+  EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Idle);
 }
 
 TEST(DispatchTick, BadPhoneFailsWithoutCallingTheGateway) {
@@ -89,14 +89,14 @@ TEST(DispatchTick, BadPhoneFailsWithoutCallingTheGateway) {
     HttpSmsGateway gw(sim.address());
     const QString fid = queue(p, QString::fromUtf8(phone), "hello", "676766");
     QString current = QStringLiteral("411623");
-    EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current, journal).kind, DispatchResult::BadPhone);
+    EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::BadPhone);
     const Row after = row(p, fid);
     EXPECT_EQ(after.mid(0, 4), (Row{"发送失败", "4", "号码错误!", "2026-12-15 14:00:00"}));
     EXPECT_TRUE(sim.accepted().isEmpty());
     EXPECT_EQ(current, QStringLiteral("411623"));
     // fcount 4 is never picked again, not even after it is set back to waiting.
     p.db->exec(QStringLiteral("update sms_mess set fstate = '等待发送'"));
-    EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current, journal).kind, DispatchResult::Idle);
+    EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Idle);
   }
 }
 
@@ -111,7 +111,7 @@ TEST(DispatchTick, UnreachableGatewayLeavesTheRowUnchanged) {
   QString current;
   for (HttpSmsGateway* gw : {&unset, &unreachable}) {
     p.clock.advanceSeconds(1);
-    EXPECT_EQ(dispatchTick(*p.db, p.clock, *gw, account(), current, journal).kind, DispatchResult::GatewayDown);
+    EXPECT_EQ(dispatchTick(*p.db, *gw, account(), current, journal).kind, DispatchResult::GatewayDown);
     EXPECT_EQ(row(p, fid), before);
   }
 }
@@ -125,15 +125,15 @@ TEST(DispatchTick, OnlyMarketingSkipsNotificationAndUnsetProducts) {
   const QString marketing = queue(p, "13800000003", "优惠", "411623", "2026-12-15 13:00:00");
   QString current;
 
-  DispatchResult r = dispatchTick(*p.db, p.clock, gw, account(true), current, journal);
+  DispatchResult r = dispatchTick(*p.db, gw, account(true), current, journal);
   EXPECT_EQ(r.kind, DispatchResult::Sent);
   EXPECT_EQ(r.fid, marketing);
-  EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(true), current, journal).kind, DispatchResult::Idle);
+  EXPECT_EQ(dispatchTick(*p.db, gw, account(true), current, journal).kind, DispatchResult::Idle);
   EXPECT_EQ(row(p, unset).value(0), QStringLiteral("等待发送"));
   EXPECT_EQ(row(p, notice).value(0), QStringLiteral("等待发送"));
 
   // Without the flag the verification code of the gateway goes out with an empty product identifier.
-  r = dispatchTick(*p.db, p.clock, gw, account(false), current, journal);
+  r = dispatchTick(*p.db, gw, account(false), current, journal);
   EXPECT_EQ(r.fid, unset);
   EXPECT_EQ(r.kind, DispatchResult::Sent);
   EXPECT_TRUE(current.isEmpty());
@@ -145,7 +145,7 @@ TEST(DispatchTick, EmptyTextGoesOutAsSignatureAlone) {
   HttpSmsGateway gw(sim.address());
   queue(p, "13800000001", "", "676766");
   QString current;
-  EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current, journal).kind, DispatchResult::Sent);
+  EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Sent);
   EXPECT_EQ(sim.accepted(), QStringList{QStringLiteral("13800000001 【店】")});
 }
 
@@ -157,7 +157,7 @@ TEST(DispatchTick, RowWithAnEmptyCountIsStoredAndNeverPicked) {
                             "values ('客人', '13800000001', 'x', '等待发送', ?, '2026-12-15 13:00:00', '411623')"),
              {QVariant()});
   QString current = QStringLiteral("676766");
-  EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current, journal).kind, DispatchResult::Idle);
+  EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Idle);
   EXPECT_TRUE(sim.accepted().isEmpty());
   EXPECT_EQ(p.db->value(QStringLiteral("select fstate from sms_mess")), QStringLiteral("等待发送"));
 }

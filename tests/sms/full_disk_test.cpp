@@ -50,7 +50,7 @@ TEST(FullDisk, SendWhoseJournalCannotBeSavedIsNotMade) {
     else fs.fillBlocks();
     QString current;
     for (int tick = 0; tick < 2; ++tick) {
-      const DispatchResult r = dispatchTick(*p.db, p.clock, gw, account(), current, journal);
+      const DispatchResult r = dispatchTick(*p.db, gw, account(), current, journal);
       EXPECT_EQ(r.kind, DispatchResult::Error) << tick;
       EXPECT_TRUE(journal.entries().isEmpty());
     }
@@ -60,8 +60,8 @@ TEST(FullDisk, SendWhoseJournalCannotBeSavedIsNotMade) {
     EXPECT_TRUE(fs.leftOver().isEmpty());
 
     fs.makeRoom();
-    EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current, journal).kind, DispatchResult::Sent);
-    EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current, journal).kind, DispatchResult::Idle);
+    EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Sent);
+    EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Idle);
     EXPECT_EQ(sim.accepted(), QStringList{QStringLiteral("13800000001 one【店】")});
     EXPECT_TRUE(fs.leftOver().isEmpty()) << "an empty journal leaves no file";
   }

@@ -9,6 +9,7 @@
 #include "sms/service/send_journal.h"
 #include "sms/service/settings.h"
 #include "tests/sms/sms_support.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/read_only_path.h"
 #include "tests/support/temp_parlour.h"
 
@@ -76,7 +77,7 @@ TEST(NoDuplicate, SlowGatewayGetsEachMessageOnce) {
   QString current;
   for (int tick = 0; tick < 6; ++tick) {
     p.clock.advanceSeconds(1);
-    const DispatchResult r = dispatchTick(*p.db, p.clock, gw, account(), current, journal);
+    const DispatchResult r = dispatchTick(*p.db, gw, account(), current, journal);
     EXPECT_EQ(r.kind, tick < 2 ? DispatchResult::Unanswered : DispatchResult::Idle) << tick;
   }
   EXPECT_EQ(sim.accepted(), (QStringList{QStringLiteral("13800000001 one【店】"), QStringLiteral("13800000002 two【店】")}));
@@ -101,15 +102,15 @@ TEST(NoDuplicate, AcceptanceKeptWhileTheDatabaseIsLockedAndWrittenFirst) {
 
   for (int tick = 0; tick < 3; ++tick) {
     SCOPED_TRACE(tick);
-    EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current, journal).kind, DispatchResult::Error);
+    EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Error);
     EXPECT_EQ(journal.entries(), (QList<SendJournal::Entry>{{a.toLongLong(), SendJournal::Answer::Accepted, QStringLiteral("1,1")}}));
     EXPECT_EQ(SendJournal(journal.path()).entries(), journal.entries()) << "a crash now would not lose it";
   }
   gw.holder->release();
-  EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current, journal).kind, DispatchResult::Sent);
+  EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Sent);
   EXPECT_EQ(outcome(p, a), (Row{"已发送", "0", "1,1"}));
   EXPECT_EQ(outcome(p, b), (Row{"已发送", "0", "1,2"}));
-  EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current, journal).kind, DispatchResult::Idle);
+  EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Idle);
   EXPECT_EQ(sim.accepted(), (QStringList{QStringLiteral("13800000001 one【店】"), QStringLiteral("13800000002 two【店】")}));
   EXPECT_TRUE(SendJournal(journal.path()).entries().isEmpty());
 }
@@ -137,7 +138,7 @@ TEST(NoDuplicate, RefusalKeptWhileTheDatabaseIsLocked) {
     SendJournal journal(p.path(QStringLiteral("textpost.journal")));
     const QString a = queue(p, "13800000001", "one", "2026-12-15 13:00:00");
     QString current;
-    EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current, journal).kind, DispatchResult::Error);
+    EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Error);
     ASSERT_EQ(journal.entries().size(), 1);
     EXPECT_EQ(journal.entries()[0].answer, c.answer);
     EXPECT_EQ(SendJournal(journal.path()).entries(), journal.entries()) << "a crash now would not lose it";
@@ -145,7 +146,7 @@ TEST(NoDuplicate, RefusalKeptWhileTheDatabaseIsLocked) {
     // An older message, so the next tick settles the first one and then sends this one.
     queue(p, "13800000002", "two", "2026-12-15 12:00:00");
     p.clock.advanceSeconds(1);
-    dispatchTick(*p.db, p.clock, gw, account(), current, journal);
+    dispatchTick(*p.db, gw, account(), current, journal);
     EXPECT_EQ(outcome(p, a), c.row);
     EXPECT_TRUE(journal.entries().isEmpty());
   }
@@ -176,8 +177,8 @@ TEST(NoDuplicate, RestartWritesTheJournalInsteadOfResending) {
 
     SendJournal journal(f.fileName());
     QString current;
-    EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current, journal).kind, DispatchResult::Sent);
-    EXPECT_EQ(dispatchTick(*p.db, p.clock, gw, account(), current, journal).kind, DispatchResult::Idle);
+    EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Sent);
+    EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Idle);
     EXPECT_EQ(outcome(p, a), c.row);
     EXPECT_EQ(sim.accepted(), QStringList{QStringLiteral("13800000002 two【店】")});
     EXPECT_TRUE(SendJournal(f.fileName()).entries().isEmpty());
@@ -199,7 +200,7 @@ TEST(NoDuplicate, ErrorAnsweringMessageLetsTheOthersThrough) {
   QStringList fids;
   for (int tick = 0; tick < 7; ++tick) {
     p.clock.advanceSeconds(1);
-    const DispatchResult r = dispatchTick(*p.db, p.clock, gw, account(), current, journal);
+    const DispatchResult r = dispatchTick(*p.db, gw, account(), current, journal);
     kinds << r.kind;
     fids << r.fid;
   }
@@ -212,7 +213,7 @@ TEST(NoDuplicate, ErrorAnsweringMessageLetsTheOthersThrough) {
 
   const QString waiting = queue(p, "13800000004", "four", "2026-12-15 13:03:00");
   HttpSmsGateway unreachable({QStringLiteral("127.0.0.1"), closedPort()});
-  EXPECT_EQ(dispatchTick(*p.db, p.clock, unreachable, account(), current, journal).kind, DispatchResult::GatewayDown);
+  EXPECT_EQ(dispatchTick(*p.db, unreachable, account(), current, journal).kind, DispatchResult::GatewayDown);
   EXPECT_EQ(outcome(p, waiting), (Row{"等待发送", "0", "会员验证"}));
   EXPECT_TRUE(journal.entries().isEmpty());
 }
@@ -237,7 +238,7 @@ TEST(NoDuplicate, HugeAnswerStoresItsStatusLineOnly) {
   SendJournal journal(p.path(QStringLiteral("textpost.journal")));
   const QString a = queue(p, "13800000001", "one", "2026-12-15 13:00:00");
   QString current;
-  const DispatchResult r = dispatchTick(*p.db, p.clock, gw, account(), current, journal);
+  const DispatchResult r = dispatchTick(*p.db, gw, account(), current, journal);
   EXPECT_EQ(r.kind, DispatchResult::Sent);
   EXPECT_EQ(r.detail, QStringLiteral("1,1"));
   EXPECT_EQ(outcome(p, a), (Row{"已发送", "0", "1,1"}));

@@ -7,23 +7,13 @@
 #include <functional>
 
 #include "sms/service/gateway_client.h"
-#include "common/operator.h"
 #include "sms/service/service.h"
 #include "store/config.h"
 #include "tests/sms/sms_support.h"
+#include "tests/support/scripted_operator.h"
 #include "tests/support/temp_parlour.h"
 
 namespace {
-
-struct ScriptedOperator : common::Operator {
-  bool answer = false;
-  QStringList seen;
-  bool confirm(const QString& caption, const QString& text, Icon) override {
-    seen << caption + QLatin1Char('|') + text;
-    return answer;
-  }
-  void inform(const QString& caption, const QString& text, Icon) override { seen << caption + QLatin1Char('|') + text; }
-};
 
 SmsSettings full() {
   SmsSettings s;
@@ -62,7 +52,7 @@ TEST(TextpostStartUp, WaitingMessagesQuestion) {
     f.add("等待发送", "2026-12-01 10:00:00");
     f.add("等待发送", "2026-12-15 13:00:00");
     f.add("已发送", "2026-12-15 13:00:00");
-    f.op.answer = ok;
+    f.op.defaultAnswer = ok;
     f.service.startUp();
     EXPECT_EQ(f.op.seen, QStringList{kQuestion});
     EXPECT_EQ(f.count("等待发送"), ok ? 0 : 2);
@@ -244,16 +234,16 @@ TEST(StatusRefresh, StateFilterIsBoundAndCountersFollowTheDates) {
     QSignalSpy counts(&f.service, &TextpostService::countsChanged);
     f.service.refreshStatus();
     ASSERT_EQ(list.size(), 1);
-    const auto rows = list[0][0].value<QList<Row>>();
+    const auto rows = list[0][0].value<QList<store::SmsMessage>>();
     EXPECT_EQ(rows.size(), c.rows);
     ASSERT_EQ(counts.size(), 1);
     EXPECT_EQ(counts[0][0].value<StatusCounts>(), (StatusCounts{1, 1, 1}));
   }
   f.service.setFilter({d.addDays(-1), d.addDays(1), "全部"});
-  const QList<Row> all = loadLiveList(*f.p.db, f.service.filter());
+  const QList<store::SmsMessage> all = loadLiveList(*f.p.db, f.service.filter());
   ASSERT_EQ(all.size(), 5);
-  EXPECT_EQ(all.first().value(LiveDateTime), QStringLiteral("2026-12-14 23:59:59"));
-  EXPECT_EQ(all.last().value(LiveDateTime), QStringLiteral("2026-12-16 00:00:00"));
+  EXPECT_EQ(all.first().dateTime, QStringLiteral("2026-12-14 23:59:59"));
+  EXPECT_EQ(all.last().dateTime, QStringLiteral("2026-12-16 00:00:00"));
   EXPECT_EQ(countStates(*f.p.db, d.addDays(-1), d.addDays(1)), (StatusCounts{2, 2, 1}));
 }
 

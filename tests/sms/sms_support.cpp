@@ -88,18 +88,3 @@ quint16 closedPort() {
   return ntohs(a.sin_port);
 }
 
-LockHolder::LockHolder(const QString& file) {
-  process_.start(QStringLiteral("sqlite3"), {file});
-  process_.waitForStarted();
-  process_.write("pragma busy_timeout = 5000;\nbegin immediate;\nselect 'locked';\n");
-  QByteArray said;
-  while (!said.contains("locked") && process_.waitForReadyRead(5000)) said += process_.readAllStandardOutput();
-  if (!said.contains("locked")) throw std::runtime_error("sqlite3 did not take the lock");
-}
-
-void LockHolder::release() {
-  if (process_.state() == QProcess::NotRunning) return;
-  process_.write("rollback;\n.quit\n");
-  process_.closeWriteChannel();
-  if (!process_.waitForFinished(5000)) process_.kill();
-}

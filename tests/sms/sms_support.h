@@ -7,17 +7,6 @@
 
 #include "sms/service/settings.h"
 
-// Another program (the sqlite3 shell) holding the write lock on the parlour file until released.
-class LockHolder {
- public:
-  explicit LockHolder(const QString& file);
-  ~LockHolder() { release(); }
-  void release();
-
- private:
-  QProcess process_;
-};
-
 // The SMS gateway stand-in as its own process on an ephemeral loopback port.
 class SimProcess {
  public:

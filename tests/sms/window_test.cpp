@@ -23,23 +23,11 @@
 #include "store/config.h"
 #include "tests/sms/sms_support.h"
 #include "tests/support/temp_parlour.h"
+#include "tests/support/textpost_window.h"
 
 namespace {
 
-struct Window {
-  Window() : gw({QStringLiteral("127.0.0.1"), closedPort()}) {
-    SmsSettings s;
-    s.user = "shuolan";
-    s.password = "secret";
-    s.productId = "676766";
-    s.signature = "【店】";
-    w = std::make_unique<textpost::Tfmmain>(*p.db, p.clock, ini, s, gw);
-  }
-  TempParlour p;
-  IniFile ini{p.path("connect.ini")};
-  HttpSmsGateway gw;
-  std::unique_ptr<textpost::Tfmmain> w;
-};
+using Window = TextpostWindow;
 
 }  // namespace
 
@@ -103,11 +91,11 @@ TEST(MainWindow, ButtonsStartAndStopAndRefreshFillsTheStatusBar) {
   // The current row survives a reload; the state field narrows the list but not the counters.
   QTableView* live = f.w->liveList();
   live->setCurrentIndex(f.w->liveModel()->index(2, 0));
-  const QString key = f.w->liveModel()->rows()[2].value(LiveFid);
+  const QString key = f.w->liveModel()->rows()[2].fid;
   f.w->findChild<QComboBox*>("ComboBox2")->setCurrentText(QStringLiteral("已发送"));
   f.w->service().refreshStatus();
   EXPECT_EQ(f.w->liveModel()->rowCount(), 2);
-  EXPECT_EQ(f.w->liveModel()->rows()[live->currentIndex().row()].value(LiveFid), key);
+  EXPECT_EQ(f.w->liveModel()->rows()[live->currentIndex().row()].fid, key);
   EXPECT_EQ(f.w->liveModel()->data(f.w->liveModel()->index(0, 4), Qt::DisplayRole).toString(), QStringLiteral("已发送"));
   EXPECT_EQ(f.w->statusPanel(2)->text(), QStringLiteral("已发送信息为：2"));
 }

@@ -43,8 +43,8 @@ TEST(StatementRecord, AMessageThatLooksLikeADateIsSentAsItsText) {
     for (const QJsonValue& v : o.value("params").toArray()) allParams << v.toVariant().toString();
     if (o.value("server").toString().startsWith("insert into sms_mess")) insert = o.value("params").toArray();
   }
-  // fname, fphone, fstate, fmess, fdatetime, fadg
-  ASSERT_EQ(insert.size(), 6);
+  // fname, fphone, fstate, fmess, fdatetime, ftype, fadg
+  ASSERT_EQ(insert.size(), 7);
   EXPECT_EQ(insert[3].toString(), "2026-12-05");
   const QString queuedAt = insert[4].toString();
   EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}$").match(queuedAt).hasMatch())

@@ -1,6 +1,7 @@
-// Second process for the shared-file tests:
+// Another program on the parlour file, for the shared-file tests (LockHolder drives it):
 //   db_writer FILE insert N TAG   inserts N sms_mess rows, one statement each
 //   db_writer FILE hold MS        holds the write lock for MS milliseconds
+//   db_writer FILE hold stdin     holds the write lock until its standard input ends
 #include <QCoreApplication>
 #include <QThread>
 #include <cstdio>
@@ -23,7 +24,12 @@ int main(int argc, char** argv) {
       db->exec(QStringLiteral("begin immediate"));
       std::puts("locked");
       std::fflush(stdout);
-      QThread::msleep(a[3].toULong());
+      if (a[3] == QLatin1String("stdin")) {
+        while (std::getchar() != EOF) {
+        }
+      } else {
+        QThread::msleep(a[3].toULong());
+      }
       db->exec(QStringLiteral("commit"));
     }
   } catch (const std::exception& e) {

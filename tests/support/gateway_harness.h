@@ -8,9 +8,9 @@
 #include "gateway/core/console.h"
 #include "gateway/core/context.h"
 #include "gateway/core/datagram_handler.h"
-#include "common/operator.h"
 #include "gateway/core/settings.h"
 #include "gateway/core/udp_server.h"
+#include "tests/support/scripted_operator.h"
 #include "tests/support/temp_parlour.h"
 
 // The handler runs on the event loop; a test binary without its own application gets one.
@@ -19,20 +19,6 @@ void ensureTestApplication();
 quint16 freeUdpPort();
 // Pumps the event loop until a datagram is waiting on the socket; "" after timeoutMs.
 QByteArray awaitDatagram(QUdpSocket& socket, int timeoutMs = 2000);
-
-// Answers questions from a prepared list (then with the default) and keeps what was asked and said.
-struct ScriptedOperator : common::Operator {
-  QList<bool> answers;
-  bool defaultAnswer = false;
-  QStringList asked, told;
-  bool confirm(const QString& caption, const QString& text, Icon = Icon::Question) override {
-    asked << caption + QLatin1Char('|') + text;
-    return answers.isEmpty() ? defaultAnswer : answers.takeFirst();
-  }
-  void inform(const QString& caption, const QString& text, Icon = Icon::Information) override {
-    told << caption + QLatin1Char('|') + text;
-  }
-};
 
 // The real gateway on loopback: its UDP server on 127.0.0.1 at an ephemeral port, the real command
 // table, and a "terminal" socket on another ephemeral port that stands in as the terminal port.

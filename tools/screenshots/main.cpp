@@ -198,7 +198,8 @@ void textpostPictures(Shooter& shot, const QString& iniPath, Db& db, const Clock
   SmsSettings settings = readSmsSettings(ini);
   HttpSmsGateway gateway(settings.gateway);
   auto own = common::openDatabase(ini, clock);
-  textpost::Tfmmain window(*own, clock, ini, std::move(settings), gateway);
+  common::MessageBoxOperator op;
+  textpost::Tfmmain window(*own, clock, ini, std::move(settings), gateway, op);
   window.resize(kWindowSize);
   window.show();
   // A waiting message at start-up: the question comes first.

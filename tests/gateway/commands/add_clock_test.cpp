@@ -112,32 +112,22 @@ TEST_F(AddClock, ChecksInOrder) {
        },
        "101#0#11#0#J0001#1###", info(QStringLiteral("１１号错误"))},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    isolated([&] {
-      settings.addClockInRoom = loadedWith("fjz", QString::fromUtf8(c.fjz)).addClockInRoom;
-      c.setup();
-      const QList<Row> before = snapshot();
-      EXPECT_EQ(run(QString::fromUtf8(c.request)), c.reply);
-      EXPECT_EQ(snapshot(), before);
-      EXPECT_EQ(count(QStringLiteral("zy_lzqqyy")), 0);
-    });
-  }
+  expectRefusedWritingNothing(refusals(), cases, [&](const auto& c) {
+    settings.addClockInRoom = loadedWith("fjz", QString::fromUtf8(c.fjz)).addClockInRoom;
+    c.setup();
+    return Refusal{QString::fromUtf8(c.request), c.reply, c.name, [&] { EXPECT_EQ(count(QStringLiteral("zy_lzqqyy")), 0); }};
+  });
 }
 
 // The count is a positive number in plain decimal form; anything else is the error reply and nothing
 // is written (a negative count would end the new line before it starts).
 TEST_F(AddClock, CountsThatAreNotPositivePlainDecimals) {
-  for (const char* n : {"-1", "0", "0.0", "1e1", " 2", "2 ", "+1", ".5", "1.", "0x1", "１"}) {
-    SCOPED_TRACE(n);
-    isolated([&] {
-      serving();
-      const QList<Row> before = snapshot();
-      EXPECT_EQ(run(QStringLiteral("101#0#11#0#J0001#%1###").arg(QString::fromUtf8(n))), info(QStringLiteral("１１号错误")));
-      EXPECT_EQ(snapshot(), before);
-      EXPECT_EQ(count(QStringLiteral("zy_lzqqyy")), 0);
-    });
-  }
+  const char* counts[] = {"-1", "0", "0.0", "1e1", " 2", "2 ", "+1", ".5", "1.", "0x1", "１"};
+  expectRefusedWritingNothing(refusals(), counts, [&](const char* n) {
+    serving();
+    return Refusal{QStringLiteral("101#0#11#0#J0001#%1###").arg(QString::fromUtf8(n)), info(QStringLiteral("１１号错误")), n,
+                   [&] { EXPECT_EQ(count(QStringLiteral("zy_lzqqyy")), 0); }};
+  });
   for (const char* n : {"1", "0.5", "02", "1.50"}) {
     SCOPED_TRACE(n);
     isolated([&] {

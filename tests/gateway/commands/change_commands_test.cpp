@@ -92,16 +92,11 @@ TEST_F(ChangeCommands, TechnicianChangeRefusals) {
        },
        "101#0#10#0#J0002#", info(QStringLiteral("１０号错误"))},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    isolated([&] {
-      settings.board = Board::Big;
-      c.setup();
-      const QList<Row> before = snapshot();
-      EXPECT_EQ(run(QString::fromUtf8(c.request)), c.reply);
-      EXPECT_EQ(snapshot(), before);
-    });
-  }
+  expectRefusedWritingNothing(refusals(), cases, [&](const auto& c) {
+    settings.board = Board::Big;
+    c.setup();
+    return Refusal{QString::fromUtf8(c.request), c.reply, c.name, {}};
+  });
 }
 
 // New unit price by the line's order kind; amount = count × price in general decimal form.
@@ -178,16 +173,10 @@ TEST_F(ChangeCommands, ItemChangeRefusals) {
        },
        "101#0#10#2#J0001#004#", refused(QStringLiteral("项目已下点，不能换项目"))},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    isolated([&] {
-      c.setup();
-      const QList<Row> before = snapshot();
-      EXPECT_EQ(run(QString::fromUtf8(c.request)), c.reply);
-      EXPECT_EQ(snapshot(), before);
-      EXPECT_EQ(count(QStringLiteral("zy_yccz")), 0);
-    });
-  }
+  expectRefusedWritingNothing(refusals(), cases, [&](const auto& c) {
+    c.setup();
+    return Refusal{QString::fromUtf8(c.request), c.reply, c.name, [&] { EXPECT_EQ(count(QStringLiteral("zy_yccz")), 0); }};
+  });
 }
 
 TEST_F(ChangeCommands, RoomChangeMovesTheBill) {
@@ -225,15 +214,10 @@ TEST_F(ChangeCommands, RoomAndPersonsRefusalsAndPersons) {
       {"persons: unknown room", true, "999#0#10#4#P0001#3#", refused(QStringLiteral("房间不存在，换人数失败"))},
       {"persons: not open", false, "101#0#10#4#P0001#3#", refused(QStringLiteral("未开房，换人数失败"))},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    isolated([&] {
-      if (c.open) openBill(kRoom, kBill);
-      const QList<Row> before = snapshot();
-      EXPECT_EQ(run(QString::fromUtf8(c.request)), c.reply);
-      EXPECT_EQ(snapshot(), before);
-    });
-  }
+  expectRefusedWritingNothing(refusals(), cases, [&](const auto& c) {
+    if (c.open) openBill(kRoom, kBill);
+    return Refusal{QString::fromUtf8(c.request), c.reply, c.name, {}};
+  });
   openBill(kRoom, kBill);
   EXPECT_EQ(run(QStringLiteral("101#0#10#4#P0001#12#")), accepted(QStringLiteral("换人数成功")));
   EXPECT_EQ(value(QStringLiteral("select frs from zy_xfmain")), QStringLiteral("12"));

@@ -55,15 +55,10 @@ TEST_F(Checkout, CommonChecksAndSilentModes) {
       {"mode 2: no reply", true, "101#0#09#2#J0001#13810007919#", QString()},
       {"unknown phone", true, "101#0#09#0#J0001#13900000000#", refused(QStringLiteral("会员不存在请退出"))},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    isolated([&] {
-      if (c.bill) billOf(100);
-      const QList<Row> before = all();
-      EXPECT_EQ(run(QString::fromUtf8(c.request)), c.reply);
-      EXPECT_EQ(all(), before);
-    });
-  }
+  expectRefusedWritingNothing(refusals([this] { return all(); }), cases, [&](const auto& c) {
+    if (c.bill) billOf(100);
+    return Refusal{QString::fromUtf8(c.request), c.reply, c.name, {}};
+  });
 }
 
 TEST_F(Checkout, PasswordCheckout) {

@@ -97,12 +97,8 @@ TEST_F(ClockIn, RefusalsAndDirectionsWriteNothing) {
        },
        "101#0#00#0#J0001#", info(QStringLiteral("００号错误"))},
   };
-  for (const Case& c : cases) {
-    isolated([&] {
-      c.setup();
-      const QList<Row> before = snapshot();
-      EXPECT_EQ(run(QString::fromUtf8(c.request)), c.reply) << c.name;
-      EXPECT_EQ(snapshot(), before) << c.name;
-    });
-  }
+  expectRefusedWritingNothing(refusals(), cases, [&](const Case& c) {
+    c.setup();
+    return Refusal{QString::fromUtf8(c.request), c.reply, c.name, {}};
+  });
 }

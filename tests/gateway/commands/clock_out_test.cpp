@@ -157,16 +157,11 @@ TEST_F(ClockOut, RefusalsWriteNothing) {
        "101#0#01#0#J0001#", QString()},
   };
   at(15, 30, 0);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    isolated([&] {
-      settings.earlyClockOutMinutes = 0;
-      c.setup();
-      const QList<Row> before = snapshot();
-      EXPECT_EQ(run(QString::fromUtf8(c.request)), c.reply);
-      EXPECT_EQ(snapshot(), before);
-    });
-  }
+  expectRefusedWritingNothing(refusals(), cases, [&](const auto& c) {
+    settings.earlyClockOutMinutes = 0;
+    c.setup();
+    return Refusal{QString::fromUtf8(c.request), c.reply, c.name, {}};
+  });
 }
 
 // Out of this room, the technician is set idle only when none of his lines is in service or waiting.

@@ -31,14 +31,10 @@ TEST_F(OpenRoom, RefusalsInOrderWriteNothing) {
       {"101#0#02#0#P0001#R0001#2#", "update zy_room set fstate = '停用' where fh = '101'", " 房间已停用，开房失败"},
       {"101#0#02#0#P0001#R0001#2#", "update zy_room set fstate = '结账' where fh = '101'", "请先清洁完成再开房，开房失败"},
   };
-  for (const Case& c : cases) {
-    isolated([&] {
-      if (*c.setup) exec(QString::fromUtf8(c.setup));
-      const QList<Row> before = snapshot();
-      EXPECT_EQ(run(QString::fromUtf8(c.request)), refused(QString::fromUtf8(c.text))) << c.setup;
-      EXPECT_EQ(snapshot(), before) << c.setup;
-    });
-  }
+  expectRefusedWritingNothing(refusals(), cases, [&](const Case& c) {
+    if (*c.setup) exec(QString::fromUtf8(c.setup));
+    return Refusal{QString::fromUtf8(c.request), refused(QString::fromUtf8(c.text)), c.setup, {}};
+  });
 }
 
 TEST_F(OpenRoom, OpensTheRoomOnTheNextBill) {
@@ -80,14 +76,10 @@ TEST_F(OpenRoom, ChargesTheRoomsAutomaticItems) {
 
 TEST_F(OpenRoom, BadBillCounterFailsWithoutWriting) {
   const char* bad[] = {"abc", "12.5", "", " 100", "99999999999999999999"};
-  for (const char* counter : bad) {
-    isolated([&] {
-      exec(QStringLiteral("update zy_maxxfd set fmaxxfdid = ?"), {QString::fromUtf8(counter)});
-      const QList<Row> before = snapshot();
-      EXPECT_EQ(run(QStringLiteral("101#0#02#0#P0001#R0001#2#")), info(QStringLiteral("０２号错误"))) << counter;
-      EXPECT_EQ(snapshot(), before) << counter;
-    });
-  }
+  expectRefusedWritingNothing(refusals(), bad, [&](const char* counter) {
+    exec(QStringLiteral("update zy_maxxfd set fmaxxfdid = ?"), {QString::fromUtf8(counter)});
+    return Refusal{QStringLiteral("101#0#02#0#P0001#R0001#2#"), info(QStringLiteral("０２号错误")), counter, {}};
+  });
   exec(QStringLiteral("delete from zy_maxxfd"));
   EXPECT_EQ(run(QStringLiteral("101#0#02#0#P0001#R0001#2#")), info(QStringLiteral("０２号错误")));
   EXPECT_EQ(count(QStringLiteral("zy_xfmain")), 0);

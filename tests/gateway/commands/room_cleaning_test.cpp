@@ -52,15 +52,11 @@ TEST_F(RoomCleaning, RefusalsInOrderWriteNothing) {
        "insert into zy_xfclient (fxfdid, froomname, fygid, fsdstate) values ('old', '足疗101', '1', '等待上点')",
        "该房间还有等待上点的技师，请下点后清洁"},
   };
-  for (const Case& c : cases) {
-    isolated([&] {
-      checkedOut();
-      if (*c.setup) exec(QString::fromUtf8(c.setup));
-      const QList<Row> before = snapshot();
-      EXPECT_EQ(run(QString::fromUtf8(c.request)), refused(QString::fromUtf8(c.text))) << c.request << c.setup;
-      EXPECT_EQ(snapshot(), before) << c.request << c.setup;
-    });
-  }
+  expectRefusedWritingNothing(refusals(), cases, [&](const Case& c) {
+    checkedOut();
+    if (*c.setup) exec(QString::fromUtf8(c.setup));
+    return Refusal{QString::fromUtf8(c.request), refused(QString::fromUtf8(c.text)), std::string(c.request) + " " + c.setup, {}};
+  });
   // Any mode but "0" and "1": checked, then silent.
   checkedOut();
   const QList<Row> before = snapshot();

@@ -1,5 +1,6 @@
 #pragma once
 #include "tests/gateway/commands/room_service_fixture.h"
+#include "tests/support/refusal_table.h"
 
 // Helpers for the room life-cycle commands (open, clock in, cleaning) over the demo parlour.
 class RoomFlowTest : public RoomServiceTest {
@@ -36,5 +37,13 @@ class RoomFlowTest : public RoomServiceTest {
     body();
     exec(QStringLiteral("rollback to one_case"));
     exec(QStringLiteral("release one_case"));
+  }
+
+  // A table of refused requests on this parlour, each case isolated; `snapshot` reads what they
+  // must leave alone (the rows of these commands unless told).
+  RefusalRun refusals(std::function<QList<Row>()> rowsLeftAlone = {}) {
+    if (!rowsLeftAlone) rowsLeftAlone = [this] { return snapshot(); };
+    return {[this](const std::function<void()>& body) { isolated(body); }, std::move(rowsLeftAlone),
+            [this](const QString& request) { return run(request); }};
   }
 };

@@ -1,0 +1,173 @@
+#include "store/tables/sms_queue.h"
+
+#include "store/db.h"
+#include "store/vocabulary/sms.h"
+
+namespace store {
+
+namespace {
+
+// The date-time bounds of a day range, to bind: from's 00:00:00 and to's 23:59:59.
+QVariantList dayRange(const QDate& from, const QDate& to) {
+  return {QDateTime(from, QTime(0, 0, 0)), QDateTime(to, QTime(23, 59, 59))};
+}
+
+bool everyState(const QString& state) { return state.isEmpty() || state == sms_state::kAll; }
+
+// The one "now" of the queue's rows: the program's clock, bound as a date-time.
+QDateTime now(Db& db) { return db.dialect().dateTimeValue(db.clock().now()); }
+
+}  // namespace
+
+SmsQueue::SmsQueue(Db& db) : db_(db) {}
+
+void SmsQueue::queueMessage(const NewSms& m) {
+  db_.exec(QStringLiteral("insert into sms_mess (fname, fphone, fstate, fmess, fdatetime, ftype, fadg) "
+                          "values (?, ?, ?, ?, ?, ?, ?)"),
+           {m.name, m.phone, sms_state::kWaiting, m.text, now(db_), m.type, m.product});
+}
+
+bool SmsQueue::hasMessage(const QString& phone, const QString& text) {
+  return db_.exists(QStringLiteral("select fid from sms_mess where fphone = ? and fmess = ?"), {phone, text});
+}
+
+bool SmsQueue::anyWaiting() {
+  return db_.exists(QStringLiteral("select fid from sms_mess where fstate = ?"), {sms_state::kWaiting});
+}
+
+int SmsQueue::deleteAllWaiting() {
+  return db_.exec(QStringLiteral("delete from sms_mess where fstate = ?"), {sms_state::kWaiting});
+}
+
+std::optional<SmsMessage> SmsQueue::nextToSend(const QString& skipProduct) {
+  QVariantList params{sms_state::kWaiting};
+  if (!skipProduct.isEmpty()) params << skipProduct;
+  const QList<Row> rows = db_.rows(
+      db_.dialect().selectFirst(1, QStringLiteral("fid, fphone, fmess, fcount, fadg from sms_mess where fstate = ? and fcount <= 3") +
+                                       (skipProduct.isEmpty() ? QString() : QStringLiteral(" and fadg is not null and fadg <> ?")) +
+                                       QStringLiteral(" order by fdatetime")),
+      params);
+  if (rows.isEmpty()) return std::nullopt;
+  const Row& r = rows.first();
+  SmsMessage m;
+  m.fid = r.value(0);
+  m.phone = r.value(1);
+  m.text = r.value(2);
+  m.count = r.value(3);
+  m.product = r.value(4);
+  return m;
+}
+
+void SmsQueue::markSent(qlonglong fid, const QString& reply) {
+  db_.exec(QStringLiteral("update sms_mess set fdatetime = ?, fstate = ?, ftype = ? where fid = ?"),
+           {now(db_), sms_state::kSent, reply, fid});
+}
+
+void SmsQueue::markBadNumber(qlonglong fid) {
+  db_.exec(QStringLiteral("update sms_mess set fdatetime = ?, fstate = ?, ftype = ?, fcount = 4 where fid = ?"),
+           {now(db_), sms_state::kFailed, sms_type::kBadNumber, fid});
+}
+
+void SmsQueue::countAttempt(qlonglong fid, bool fail, const QString& reply) {
+  const QString failWhen = fail ? QStringLiteral("1 = 1") : QStringLiteral("fcount >= 3");
+  QVariantList params{now(db_)};
+  QString sql = QStringLiteral("update sms_mess set fdatetime = ?, ");
+  if (!reply.isNull()) {
+    sql += QStringLiteral("ftype = ?, ");
+    params << reply;
+  }
+  sql += QStringLiteral("fstate = case when ") + failWhen +
+         QStringLiteral(" then ? else fstate end, fcount = case when fcount >= 3 then fcount else fcount + 1 end "
+                        "where fid = ? and fstate = ?");
+  params << sms_state::kFailed << fid << sms_state::kWaiting;
+  db_.exec(sql, params);
+}
+
+QList<SmsMessage> SmsQueue::liveList(const QDate& from, const QDate& to, const QString& state) {
+  // Six columns only: the window reloads a whole day's rows every ten seconds.
+  QString sql = QStringLiteral(
+      "select fid, fname, fphone, fmess, fdatetime, fstate from sms_mess "
+      "where fdatetime >= ? and fdatetime <= ?");
+  QVariantList params = dayRange(from, to);
+  if (!everyState(state)) {
+    sql += QStringLiteral(" and fstate = ?");
+    params << state;
+  }
+  sql += QStringLiteral(" order by fdatetime");
+  QList<SmsMessage> out;
+  for (const Row& r : db_.rows(sql, params)) {
+    SmsMessage m;
+    m.fid = r.value(0);
+    m.name = r.value(1);
+    m.phone = r.value(2);
+    m.text = r.value(3);
+    m.dateTime = r.value(4);
+    m.state = r.value(5);
+    out << m;
+  }
+  return out;
+}
+
+SmsStateCounts SmsQueue::countByState(const QDate& from, const QDate& to) {
+  // One pass over the range instead of three counting queries.
+  const QList<Row> rows = db_.rows(
+      QStringLiteral("select fstate, count(*) from sms_mess where fdatetime >= ? and fdatetime <= ? "
+                     "and fstate in (?, ?, ?) group by fstate"),
+      dayRange(from, to) + QVariantList{sms_state::kWaiting, sms_state::kSent, sms_state::kFailed});
+  SmsStateCounts c;
+  for (const Row& r : rows) {
+    const QString state = r.value(0);
+    const int n = r.value(1).toInt();
+    if (state == sms_state::kWaiting) c.waiting = n;
+    else if (state == sms_state::kSent) c.sent = n;
+    else if (state == sms_state::kFailed) c.failed = n;
+  }
+  return c;
+}
+
+QList<SmsMessage> SmsQueue::search(const SmsSearch& s) {
+  QString sql = QStringLiteral(
+      "select fid, fname, fphone, fmess, fdatetime, fstate, ftype, fadg, fcount from sms_mess "
+      "where fdatetime >= ? and fdatetime <= ?");
+  QVariantList params = dayRange(s.from, s.to);
+  const struct {
+    const char* column;
+    const QString& value;
+  } conditions[] = {{"fname", s.name}, {"fphone", s.phone}, {"fadg", s.product}, {"ftype", s.type}};
+  for (const auto& c : conditions) {
+    if (c.value.isEmpty()) continue;
+    sql += QStringLiteral(" and %1 = ?").arg(QLatin1String(c.column));
+    params << c.value;
+  }
+  if (!everyState(s.state)) {
+    sql += QStringLiteral(" and fstate = ?");
+    params << s.state;
+  }
+  QList<SmsMessage> out;
+  for (const Row& r : db_.rows(sql, params))
+    out << SmsMessage{r.value(0), r.value(1), r.value(2), r.value(3), r.value(4),
+                      r.value(5), r.value(6), r.value(7), r.value(8)};
+  return out;
+}
+
+QString SmsQueue::stateOf(qlonglong fid) {
+  const QList<Row> r = db_.rows(QStringLiteral("select fstate from sms_mess where fid = ?"), {fid});
+  return r.isEmpty() ? QString() : r.first().value(0);
+}
+
+int SmsQueue::editUnsent(qlonglong fid, const QString& name, const QString& phone, const QString& text) {
+  return db_.exec(
+      QStringLiteral("update sms_mess set fname = ?, fphone = ?, fmess = ? where fid = ? and (fstate is null or fstate <> ?)"),
+      {name, phone, text, fid, sms_state::kSent});
+}
+
+int SmsQueue::deleteUnsent(qlonglong fid) {
+  return db_.exec(QStringLiteral("delete from sms_mess where fid = ? and (fstate is null or fstate <> ?)"),
+                  {fid, sms_state::kSent});
+}
+
+bool SmsQueue::requeue(qlonglong fid) {
+  return db_.exec(QStringLiteral("update sms_mess set fstate = ?, fcount = 0 where fid = ?"), {sms_state::kWaiting, fid}) > 0;
+}
+
+}  // namespace store

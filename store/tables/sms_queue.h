@@ -1,0 +1,94 @@
+#pragma once
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class Db;
+
+namespace store {
+
+// One row of sms_mess, each value as the database gives it (text; null and empty alike as "").
+// A list that loads fewer columns leaves the others empty.
+struct SmsMessage {
+  QString fid;
+  QString name;      // fname
+  QString phone;     // fphone
+  QString text;      // fmess
+  QString dateTime;  // fdatetime, "yyyy-MM-dd HH:mm:ss"
+  QString state;     // fstate
+  QString type;      // ftype
+  QString product;   // fadg
+  QString count;     // fcount, attempts made
+};
+
+// A message to queue. A null field is written as NULL.
+struct NewSms {
+  QString name;
+  QString phone;
+  QString text;
+  QString type;
+  QString product;
+};
+
+// The desk's search: a date range of whole days, and each non-empty field as an equal condition.
+struct SmsSearch {
+  QDate from, to;
+  QString name, phone, product, type;
+  QString state;  // empty or "全部": every state
+};
+
+struct SmsStateCounts {
+  int waiting = 0;
+  int sent = 0;
+  int failed = 0;
+  bool operator==(const SmsStateCounts&) const = default;
+};
+
+// The text message queue (sms_mess): every statement on it. Writes that stamp fdatetime take
+// the time from the connection's clock. State words go in as parameters: on SQL Server that
+// keeps them Unicode without N'' literals.
+class SmsQueue {
+ public:
+  explicit SmsQueue(Db& db);
+
+  // Queues a waiting message, stamped now.
+  void queueMessage(const NewSms& m);
+  // True when this phone already has this text, in any state.
+  bool hasMessage(const QString& phone, const QString& text);
+  bool anyWaiting();
+  // Deletes every waiting message; returns how many.
+  int deleteAllWaiting();
+
+  // The oldest waiting message with at most three attempts made; a non-empty skipProduct leaves
+  // out the rows of that product and those with none. Fields fid, phone, text, count, product.
+  std::optional<SmsMessage> nextToSend(const QString& skipProduct = {});
+  // Accepted by the gateway: sent, ftype takes the reply.
+  void markSent(qlonglong fid, const QString& reply);
+  // A number that cannot be sent: failed with four attempts and ftype saying why.
+  void markBadNumber(qlonglong fid);
+  // One attempt more on a row still waiting (counted up to three) and stamped now, so it goes
+  // behind the others; it fails when `fail` or when three were already made. A non-null reply
+  // goes into ftype.
+  void countAttempt(qlonglong fid, bool fail, const QString& reply = {});
+
+  // Rows of the day range (and the state, when one is chosen), oldest first; fields fid to state.
+  QList<SmsMessage> liveList(const QDate& from, const QDate& to, const QString& state);
+  // Waiting, sent and failed rows of the day range.
+  SmsStateCounts countByState(const QDate& from, const QDate& to);
+  // Every field of the rows meeting each condition that applies.
+  QList<SmsMessage> search(const SmsSearch& s);
+
+  // The row's state now; null when there is no such row.
+  QString stateOf(qlonglong fid);
+  // Name, phone and text of a row not sent; returns the rows changed.
+  int editUnsent(qlonglong fid, const QString& name, const QString& phone, const QString& text);
+  int deleteUnsent(qlonglong fid);
+  // Waiting again, whatever its state, with no attempt counted.
+  bool requeue(qlonglong fid);
+
+ private:
+  Db& db_;
+};
+
+}  // namespace store

@@ -1,0 +1,15 @@
+#include "tests/support/textpost_window.h"
+
+#include "tests/sms/sms_support.h"
+
+GatewayAddress TextpostWindow::nowhere() { return {QStringLiteral("127.0.0.1"), closedPort()}; }
+
+TextpostWindow::TextpostWindow(GatewayAddress at, Boxes boxes) : gw(at) {
+  SmsSettings s;
+  s.user = "shuolan";
+  s.password = "secret";
+  s.productId = "676766";
+  s.signature = "【店】";
+  common::Operator& chosen = boxes == Boxes::Real ? static_cast<common::Operator&>(boxOp) : op;
+  w = std::make_unique<textpost::Tfmmain>(*p.db, p.clock, ini, s, gw, chosen);
+}

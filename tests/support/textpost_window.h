@@ -1,0 +1,26 @@
+#pragma once
+#include <memory>
+
+#include "common/message_box_operator.h"
+#include "sms/app/frmmain.h"
+#include "sms/service/gateway_client.h"
+#include "store/config.h"
+#include "tests/support/scripted_operator.h"
+#include "tests/support/temp_parlour.h"
+
+// Textpost's main window on a fresh parlour, with a complete gateway account (user, password,
+// product, signature) and the gateway at `at`. Its questions and boxes go to `op`, or, with
+// Boxes::Real, to real modal message boxes as in the program.
+struct TextpostWindow {
+  enum class Boxes { Scripted, Real };
+  // Where nothing listens.
+  static GatewayAddress nowhere();
+  explicit TextpostWindow(GatewayAddress at = nowhere(), Boxes boxes = Boxes::Scripted);
+
+  TempParlour p;
+  IniFile ini{p.path("connect.ini")};
+  HttpSmsGateway gw;
+  ScriptedOperator op;
+  common::MessageBoxOperator boxOp;
+  std::unique_ptr<textpost::Tfmmain> w;
+};
