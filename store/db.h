@@ -25,6 +25,14 @@ class DbError : public std::runtime_error {
 
 using Row = QStringList;
 
+// The first column of every row, in order.
+inline QStringList firstColumn(const QList<Row>& rows) {
+  QStringList out;
+  out.reserve(rows.size());
+  for (const Row& r : rows) out << r.value(0);
+  return out;
+}
+
 // The value of a column written empty. A null QString binds as NULL, and the front desk and its
 // reports compare with '' (a NULL row drops out of "fygid = ''" and of concatenations).
 inline const QString kEmptyText = QStringLiteral("");

@@ -57,3 +57,7 @@ class Dialect {
   Backend backend_;
   bool carry_;
 };
+
+// A LIKE pattern that matches `text` literally in a statement that says "escape '\\'": '%' and '_'
+// (and '[' on SQL Server) in names would otherwise act as wildcards.
+QString likeLiteral(const QString& text);

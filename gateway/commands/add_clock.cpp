@@ -3,8 +3,9 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "gateway/commands/command_support.h"
-#include "gateway/commands/line_item.h"
+#include "gateway/commands/shared_lookups.h"
+#include "gateway/commands/value_rules.h"
+#include "store/tables/line_items.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/bills.h"
 #include "store/vocabulary/flags.h"
@@ -69,7 +70,7 @@ QString addClock(Context& ctx, const QString& employeeCard, const QString& count
   const QString amount = decimalText(decimalNumber(price) * decimalNumber(count));
 
   // The added clock is in service from the head line's planned end.
-  LineItem line;
+  store::LineItem line;
   line.bill = bill;
   line.room = room;
   line.employeeId = tech;
@@ -87,7 +88,7 @@ QString addClock(Context& ctx, const QString& employeeCard, const QString& count
   line.endAt = db.dialect().dateTimeValue(end);
   line.bookedBy = line.orderedBy = tech;
   line.note = line_note::kAddedClock;
-  insertLineItem(db, line);
+  store::LineItems(db).insert(line);
   lines.setServiceState(head->id, service_state::kFinished);
   store::Technicians(db).claim(tech, employee_state::kIdle);
   store::RotationAnnouncements(db).add(room + QStringLiteral("房") + tech + QStringLiteral("号加钟"), nowValue(db));

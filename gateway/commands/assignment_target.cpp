@@ -1,6 +1,7 @@
 #include "gateway/commands/assignment_target.h"
 
-#include "gateway/commands/command_support.h"
+#include "gateway/commands/shared_lookups.h"
+#include "gateway/commands/value_rules.h"
 #include "gateway/core/reply.h"
 #include "store/db.h"
 #include "store/tables/items.h"

@@ -1,8 +1,9 @@
 #include "gateway/commands/change_commands.h"
 
-#include "gateway/commands/line_item.h"
+#include "store/tables/line_items.h"
 
-#include "gateway/commands/command_support.h"
+#include "gateway/commands/shared_lookups.h"
+#include "gateway/commands/value_rules.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/flags.h"
 #include "store/vocabulary/line_items.h"
@@ -52,7 +53,7 @@ QString changeTechnician(Context& ctx, const QString& card, const QString& mode,
   store::TechnicianCalls(db).add({room, next.id, next.name, itemName,
                                   next.id + QStringLiteral("号 ,") + itemName + QStringLiteral("，") + room + QStringLiteral("房轮单"),
                                   now});
-  LineItem line;
+  store::LineItem line;
   line.bill = bill;
   line.employeeId = next.id;
   line.employeeName = next.name;
@@ -64,7 +65,7 @@ QString changeTechnician(Context& ctx, const QString& card, const QString& mode,
   line.serviceState = service_state::kWaiting;
   line.sex = sex;
   line.orderedAt = db.dialect().dateTimeValue(now);
-  insertLineItem(db, line);
+  store::LineItems(db).insert(line);
 
   // The replaced technician: his unfinished lines go, his finished ones stay, his board place comes back.
   store::TechnicianCalls(db).dropOfTechnicianInRoom(old, room);

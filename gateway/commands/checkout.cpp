@@ -2,7 +2,8 @@
 
 #include <QRandomGenerator>
 
-#include "gateway/commands/command_support.h"
+#include "gateway/commands/shared_lookups.h"
+#include "gateway/commands/value_rules.h"
 #include "common/log.h"
 #include "store/vocabulary/bills.h"
 #include "store/vocabulary/flags.h"

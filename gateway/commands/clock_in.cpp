@@ -2,7 +2,8 @@
 
 #include <stdexcept>
 
-#include "gateway/commands/command_support.h"
+#include "gateway/commands/shared_lookups.h"
+#include "gateway/commands/value_rules.h"
 #include "gateway/core/reply.h"
 #include "store/tables/items.h"
 #include "store/tables/line_items.h"

@@ -2,7 +2,8 @@
 
 #include <stdexcept>
 
-#include "gateway/commands/command_support.h"
+#include "gateway/commands/shared_lookups.h"
+#include "gateway/commands/value_rules.h"
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
 #include "gateway/core/reply.h"

@@ -4,8 +4,9 @@
 #include <stdexcept>
 #include <utility>
 
-#include "gateway/commands/command_support.h"
-#include "gateway/commands/line_item.h"
+#include "gateway/commands/shared_lookups.h"
+#include "gateway/commands/value_rules.h"
+#include "store/tables/line_items.h"
 #include "gateway/core/reply.h"
 #include "gateway/commands/assignment_target.h"
 #include "gateway/rotation/claim.h"
@@ -28,7 +29,7 @@ const QString kConfirmed = QStringLiteral("q");
 
 struct Dispatch {
   Context& ctx;
-  LineItem line;
+  store::LineItem line;
   QDateTime now;
   QString roomCode;
   bool stateReadAgain;  // his state was read a second time after a lost claim
@@ -38,9 +39,9 @@ struct Dispatch {
 
   // The line item and the technician call, with the call's text for the path taken.
   void write(const QString& order, const QString& callText) {
-    LineItem l = line;
+    store::LineItem l = line;
     l.orderKind = order;
-    insertLineItem(db(), l);
+    store::LineItems(db()).insert(l);
     store::TechnicianCalls(db()).add({l.room, l.employeeId, l.employeeName, l.itemName, callText, now});
   }
   QString namedCallText() const {

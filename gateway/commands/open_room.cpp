@@ -1,7 +1,8 @@
 #include "gateway/commands/open_room.h"
 
-#include "gateway/commands/command_support.h"
-#include "gateway/commands/line_item.h"
+#include "gateway/commands/shared_lookups.h"
+#include "gateway/commands/value_rules.h"
+#include "store/tables/line_items.h"
 #include "gateway/core/reply.h"
 #include "store/tables/room_cards.h"
 #include "store/tables/bills.h"
@@ -38,7 +39,7 @@ void chargeAutomaticItems(Db& db, const QString& bill, const QString& room, cons
     if (id.isEmpty()) continue;  // an item neither table knows is not charged
     // The service item table is asked first, whichever table gave the id.
     const QString price = itemPrice(db, id);
-    LineItem line;
+    store::LineItem line;
     line.bill = bill;
     line.room = room;
     line.startAt = now;
@@ -49,7 +50,7 @@ void chargeAutomaticItems(Db& db, const QString& bill, const QString& room, cons
     line.total = price;
     line.amount = price;
     line.bookedBy = user;
-    insertLineItem(db, line);
+    store::LineItems(db).insert(line);
   }
 }
 

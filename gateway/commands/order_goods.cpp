@@ -1,7 +1,8 @@
 #include "gateway/commands/order_goods.h"
 
-#include "gateway/commands/command_support.h"
-#include "gateway/commands/line_item.h"
+#include "gateway/commands/shared_lookups.h"
+#include "gateway/commands/value_rules.h"
+#include "store/tables/line_items.h"
 #include "gateway/core/reply.h"
 #include "store/tables/items.h"
 #include "store/vocabulary/announcements.h"
@@ -18,10 +19,10 @@ struct Order {
 };
 
 // Both kinds of order book a requested-order line at once; only the serving employee and state differ.
-LineItem orderedLine(const Order& o, const QString& name, const QString& price, const QString& amount,
+store::LineItem orderedLine(const Order& o, const QString& name, const QString& price, const QString& amount,
                      const QDateTime& now, const QString& servedBy, const QString& servedByName,
                      const QString& serviceState) {
-  LineItem line;
+  store::LineItem line;
   line.bill = o.bill;
   line.room = o.room;
   line.startAt = now;
@@ -56,7 +57,7 @@ QString addOnItem(Context& ctx, const Order& o) {
   const QString amount = wholeAmount(price, o.count);
 
   const QDateTime now = ctx.clock.now();
-  insertLineItem(db, orderedLine(o, name, price, amount, now, o.employeeId, o.employeeName, service_state::kFinished));
+  store::LineItems(db).insert(orderedLine(o, name, price, amount, now, o.employeeId, o.employeeName, service_state::kFinished));
   store::DeskRequests(db).confirmOpenOf(o.room, name, o.employeeId, now);
   return accepted(QStringLiteral("下单成功"));
 }
@@ -70,7 +71,7 @@ QString goodsItem(Context& ctx, const Order& o) {
   const QString amount = wholeAmount(price, o.count);
 
   const QDateTime now = ctx.clock.now();
-  insertLineItem(db, orderedLine(o, name, price, amount, now, QString(), QString(), QString()));
+  store::LineItems(db).insert(orderedLine(o, name, price, amount, now, QString(), QString(), QString()));
   // Only the latest order of the room stays open at the service desk.
   store::DeskRequests requests(db);
   requests.confirmAll(o.room);

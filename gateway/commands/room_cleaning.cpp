@@ -1,6 +1,7 @@
 #include "gateway/commands/room_cleaning.h"
 
-#include "gateway/commands/command_support.h"
+#include "gateway/commands/shared_lookups.h"
+#include "gateway/commands/value_rules.h"
 #include "gateway/core/reply.h"
 #include "store/tables/cleaning_requests.h"
 #include "store/tables/bills.h"

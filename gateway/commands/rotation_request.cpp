@@ -2,8 +2,9 @@
 
 #include <stdexcept>
 
-#include "gateway/commands/command_support.h"
-#include "gateway/commands/line_item.h"
+#include "gateway/commands/shared_lookups.h"
+#include "gateway/commands/value_rules.h"
+#include "store/tables/line_items.h"
 #include "gateway/core/reply.h"
 #include "gateway/commands/assignment_target.h"
 #include "gateway/rotation/board.h"
@@ -36,16 +37,16 @@ qint64 technicianCount(const QString& text) {
 
 // Picks up to n technicians of the sex and writes a waiting line for each one lacking; returns the shortfall.
 // base is the line as every technician of the request gets it; now is the local time on every row.
-qint64 rotateSex(Context& ctx, Board board, const LineItem& base, const QDateTime& now, const QString& sexAsked,
+qint64 rotateSex(Context& ctx, Board board, const store::LineItem& base, const QDateTime& now, const QString& sexAsked,
                  qint64 n) {
   Db& db = ctx.db;
   if (n <= 0) return 0;  // nobody asked: no board is counted or read
   if (board == Board::FixedPosition) store::Technicians(db).countRotationTurns();
   const QList<BoardPick> picks = takeFromBoard(db, board, base.room, base.itemName, sexAsked, int(n));
   const qint64 shortfall = n - picks.size();
-  LineItem line = base;
+  store::LineItem line = base;
   line.sex = sexAsked;
-  for (qint64 i = 0; i < shortfall; ++i) insertLineItem(db, line);
+  for (qint64 i = 0; i < shortfall; ++i) store::LineItems(db).insert(line);
   int offset = 0;
   // The dispatcher runs the whole command as one transaction; each rotation step is one statement.
   for (const BoardPick& t : picks) {
@@ -53,16 +54,16 @@ qint64 rotateSex(Context& ctx, Board board, const LineItem& base, const QDateTim
                                     t.id + QStringLiteral("号,") + base.itemName + QStringLiteral(",") + base.room +
                                         QStringLiteral("房,轮钟"),
                                     now});
-    LineItem assigned = line;
+    store::LineItem assigned = line;
     assigned.employeeId = t.id;
     assigned.employeeName = t.name;
-    insertLineItem(db, assigned);
+    store::LineItems(db).insert(assigned);
     store::Technicians(db).stepOnBoard(t.id, offset++);
   }
   return shortfall;
 }
 
-QString immediateRotation(Context& ctx, const RequestedItem& item, const LineItem& base, const QString& femaleCount,
+QString immediateRotation(Context& ctx, const RequestedItem& item, const store::LineItem& base, const QString& femaleCount,
                           const QString& maleCount) {
   Db& db = ctx.db;
   const qint64 female = technicianCount(femaleCount);
@@ -71,7 +72,7 @@ QString immediateRotation(Context& ctx, const RequestedItem& item, const LineIte
   // With no board in force the pick fails, when there is one to make.
   const Board board = ctx.settings.board;
 
-  LineItem priced = base;
+  store::LineItem priced = base;
   // The service item's own price, even when empty: a goods row of the same code is no rotation price.
   priced.price = priced.amount = priced.total =
       store::Items(db).servicePriceOf(item.code);
@@ -126,7 +127,7 @@ QString rotationRequest(Context& ctx, const QString& employeeCard, const QString
   if (store::Codes(db).autoRotation() == flag::kNo)
     return queuedRotation(ctx, item, bill, user, femaleCount, maleCount, roomName);
 
-  LineItem base;
+  store::LineItem base;
   base.bill = bill;
   base.room = roomName;
   base.itemId = itemCode;

@@ -2,8 +2,9 @@
 
 #include <stdexcept>
 
-#include "gateway/commands/command_support.h"
-#include "gateway/commands/line_item.h"
+#include "gateway/commands/shared_lookups.h"
+#include "gateway/commands/value_rules.h"
+#include "store/tables/line_items.h"
 #include "gateway/core/reply.h"
 #include "store/tables/codes.h"
 #include "store/tables/items.h"
@@ -48,7 +49,7 @@ QString callService(Context& ctx, const QString& room, const QString& bill, cons
   const QString zeroLines = store::Codes(db).zeroPriceCallLines();
   if (zeroLines == flag::kYes && isZeroPrice(price)) {
     const QDateTime now = ctx.clock.now();
-    LineItem line;
+    store::LineItem line;
     line.bill = bill;
     line.room = room;
     line.startAt = now;
@@ -61,7 +62,7 @@ QString callService(Context& ctx, const QString& room, const QString& bill, cons
     line.total = QStringLiteral("0");
     line.bookedBy = sender;
     line.orderedBy = sender;
-    insertLineItem(db, line);
+    store::LineItems(db).insert(line);
   }
   return accepted(QStringLiteral("呼叫服务成功"));
 }

@@ -1,6 +1,7 @@
 #include "gateway/commands/shortage.h"
 
-#include "gateway/commands/command_support.h"
+#include "gateway/commands/shared_lookups.h"
+#include "gateway/commands/value_rules.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/flags.h"
 #include "store/vocabulary/line_items.h"
@@ -19,7 +20,7 @@ namespace {
 QString minutesToFree(Db& db, const QString& item, const QString& sex, qint64 position) {
   if (position <= 0) return {};
   const int n = int(qMin<qint64>(position, 100000));
-  const QStringList ends = store::LineItems(db).minutesToEnds(n, item, sex, service_state::kInService, service_state::kWaiting,
+  const QStringList ends = store::Technicians(db).minutesToEndsOfFreeingTechnicians(n, item, sex, service_state::kInService, service_state::kWaiting,
                                                               department::kTechnician, employee_state::kCircled,
                                                               employee_state::kReserved);
   if (ends.isEmpty()) return {};
@@ -28,7 +29,7 @@ QString minutesToFree(Db& db, const QString& item, const QString& sex, qint64 po
 
 QString partFor(Db& db, const QString& item, const QString& sex, qint64 position) {
   const bool male = sex == sex::kMale;
-  if (position < store::Skills(db).countFree(item, sex)) {
+  if (position < store::Technicians(db).countFreeWithSkill(item, sex)) {
     const QString minutes = minutesToFree(db, item, sex, position);
     if (minutes.isEmpty()) return {};
     return (male ? QStringLiteral("等男技师至少") : QStringLiteral("等女技师至少")) + minutes +

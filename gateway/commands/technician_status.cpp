@@ -1,6 +1,7 @@
 #include "gateway/commands/technician_status.h"
 
-#include "gateway/commands/command_support.h"
+#include "gateway/commands/shared_lookups.h"
+#include "gateway/commands/value_rules.h"
 #include "gateway/core/reply.h"
 #include "store/tables/line_items.h"
 #include "store/vocabulary/line_items.h"

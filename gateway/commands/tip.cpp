@@ -1,7 +1,8 @@
 #include "gateway/commands/tip.h"
 
-#include "gateway/commands/command_support.h"
-#include "gateway/commands/line_item.h"
+#include "gateway/commands/shared_lookups.h"
+#include "gateway/commands/value_rules.h"
+#include "store/tables/line_items.h"
 #include "gateway/core/reply.h"
 #include "store/vocabulary/line_items.h"
 
@@ -19,7 +20,7 @@ QString tip(Context& ctx, const QString& employeeCard, const QString& amount, co
   if (billSettled(db, bill)) return refused(QStringLiteral("房间已结账，输入失败"));
 
   // The amount goes in as typed; the front desk settles it.
-  LineItem line;
+  store::LineItem line;
   line.bill = bill;
   line.employeeId = techNo;
   line.employeeName = techName;
@@ -32,6 +33,6 @@ QString tip(Context& ctx, const QString& employeeCard, const QString& amount, co
   line.total = amount;
   line.orderKind = order_kind::kRequested;
   line.orderedAt = ctx.clock.now();
-  insertLineItem(db, line);
+  store::LineItems(db).insert(line);
   return info(QStringLiteral("输入成功"));
 }

@@ -12,7 +12,7 @@ void swapShifts(Db& db) {
   store::SwapList swapList(db);
   store::Technicians technicians(db);
   swapList.clear();
-  swapList.listShift(shift::kEarly);
+  technicians.listShiftForSwap(shift::kEarly);
   technicians.moveShift(shift::kLate, shift::kEarly);
   technicians.setShiftOfSwapList(shift::kLate);
 }

@@ -14,6 +14,7 @@
 #include "store/db.h"
 #include "store/file_write.h"
 #include "store/gbk.h"
+#include "store/tables/business_summary.h"
 #include "store/tables/codes.h"
 #include "store/tables/line_items.h"
 #include "store/tables/sms_queue.h"
@@ -62,13 +63,6 @@ QString timePart(const QString& dateTime) {
   return t.isEmpty() ? QStringLiteral("08:00:00") : t;
 }
 
-// The first row whose keyColumn equals key, or an empty row when there is none.
-Row firstMatch(Db& db, const QString& columns, const QString& table, const QString& keyColumn, const QString& key) {
-  const QList<Row> rows = db.rows(db.dialect().selectFirst(1, QStringLiteral("%1 from %2 where %3 = ?").arg(columns, table, keyColumn)),
-                                  {key});
-  return rows.isEmpty() ? Row() : rows[0];
-}
-
 }  // namespace
 
 Window businessWindow(Db& db, const Clock& clock) {
@@ -87,24 +81,6 @@ QString reportDate(const Clock& clock) {
   return dayText(now.time().hour() <= 6 ? now.date().addDays(-1) : now.date());
 }
 
-void rebuildItemSummary(Db& db) {
-  Db::Transaction tx(db);
-  db.exec(db.dialect().truncateTable(QStringLiteral("zy_yymessage")));
-  db.exec(QStringLiteral(
-      "insert into zy_yymessage (fspname, fcount, fssje) "
-      "select fspname, fcount, fssje from zy_yehzfwhz "
-      "union all "
-      "select fsptype as fspname, fcount, fhj as fssje from ("
-      "select fsptype, sum(fcount) as fcount, sum(fssje) as fhj from ("
-      "select b.fspname, e.fsptype, fssje, fcount from zy_yehzfwhz b inner join zy_sp e on b.fspname = e.fspname"
-      ") a group by fsptype "
-      "union all "
-      "select fsptype, sum(fcount) as fcount, sum(fssje) as fhj from ("
-      "select c.fspname, d.fsptype, fssje, fcount from zy_yehzfwhz c inner join zy_spxf d on c.fspname = d.fspname"
-      ") a group by fsptype) a"));
-  tx.commit();
-}
-
 QString customerCount(Db& db, const Window& w) {
   const QString n = store::LineItems(db).customersOfHistory(QStringLiteral("否"), parseDateTimeText(w.start),
                                                            parseDateTimeText(w.end));
@@ -113,7 +89,8 @@ QString customerCount(Db& db, const Window& w) {
 
 QString generate(Db& db, const Clock& clock, const QStringList& templateLines) {
   const Window window = businessWindow(db, clock);
-  rebuildItemSummary(db);
+  store::BusinessSummary summary(db);
+  summary.rebuildItemSummary();
   const QString date = reportDate(clock);
   QString out;
   for (const QString& line : templateLines) {
@@ -121,12 +98,11 @@ QString generate(Db& db, const Clock& clock, const QStringList& templateLines) {
     else if (line == QStringLiteral(",")) out += QStringLiteral(",");
     else if (line == QStringLiteral("总客数")) out += QStringLiteral("总客数:") + customerCount(db, window);
     else if (line == QStringLiteral("其中")) out += QStringLiteral("其中：");
-    const Row payment = firstMatch(db, QStringLiteral("ftype, fje"), QStringLiteral("zy_yehz"), QStringLiteral("ftype"), line);
-    if (!payment.isEmpty()) out += payment[0] + QStringLiteral(":金额(") + payment[1].left(10) + QLatin1Char(')');
-    const Row item = firstMatch(db, QStringLiteral("fspname, fcount, fssje"), QStringLiteral("zy_yymessage"),
-                                QStringLiteral("fspname"), line);
-    if (!item.isEmpty())
-      out += item[0] + QStringLiteral(":数量(") + item[1] + QStringLiteral(")金额(") + item[2].left(10) + QLatin1Char(')');
+    if (const auto payment = summary.paymentOf(line))
+      out += payment->type + QStringLiteral(":金额(") + payment->amount.left(10) + QLatin1Char(')');
+    if (const auto item = summary.itemOf(line))
+      out += item->name + QStringLiteral(":数量(") + item->count + QStringLiteral(")金额(") + item->amount.left(10) +
+             QLatin1Char(')');
   }
   // Leading blanks go, as the field shows the text from its first visible character.
   qsizetype lead = 0;

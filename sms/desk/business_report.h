@@ -34,8 +34,6 @@ struct Window {
 Window businessWindow(Db& db, const Clock& clock);
 // yyyy-MM-dd: yesterday before 07:00 local time, else today.
 QString reportDate(const Clock& clock);
-// Empties zy_yymessage and fills it with every sold item and the sums per item category.
-void rebuildItemSummary(Db& db);
 // Customers of the window: quantity times zy_sp.fzsdw over technician services; "0" when none.
 QString customerCount(Db& db, const Window& w);
 // The whole generation: window, summary, date, then the template walk.

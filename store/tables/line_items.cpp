@@ -11,13 +11,6 @@ namespace {
 // Unset date-times stay null: SQL Server would read '' as 1900-01-01.
 QVariant text(const QString& s) { return s.isNull() ? QVariant(kEmptyText) : QVariant(s); }
 
-QStringList firstColumn(const QList<Row>& rows) {
-  QStringList out;
-  out.reserve(rows.size());
-  for (const Row& r : rows) out << r.value(0);
-  return out;
-}
-
 // The condition of a due reminder; the kinds are our own constants, never outside text.
 QString reminderCondition(const Dialect& d, const ReminderKind& k) {
   const QString minutes = k.fromNowToEnd ? d.minutesBetween(d.now(), QStringLiteral("fedatetime"))
@@ -256,21 +249,6 @@ void LineItems::assignDemand(const QString& lineId, const QString& technician, c
   db_.exec(QStringLiteral("update zy_xfclient set fygid = ?, fygname = ?, fld = ?, fddtime = %1 where fid = ?")
                .arg(db_.dialect().now()),
            {technician, technicianName, orderKind, lineId});
-}
-
-QStringList LineItems::minutesToEnds(int n, const QString& itemName, const QString& sex, const QString& serving,
-                                     const QString& waiting, const QString& department, const QString& excluded1,
-                                     const QString& excluded2) {
-  const Dialect& d = db_.dialect();
-  return firstColumn(db_.rows(
-      d.selectFirst(n, QStringLiteral("%1 from zy_xfclient x where x.fsdstate = ? and x.fsex = ? "
-                                      "and x.fygid in (select fygid from zy_jssdtype where fksdtype = ?) "
-                                      "and not exists (select 1 from zy_xfclient w where w.fygid = x.fygid and w.fsdstate = ?) "
-                                      "and exists (select 1 from zy_yg y where y.fygid = x.fygid and y.fdept = ? "
-                                      "and coalesce(y.fstate, '') not in (?, ?)) "
-                                      "order by x.fedatetime")
-                           .arg(d.minutesBetween(d.now(), QStringLiteral("x.fedatetime")))),
-      {serving, sex, itemName, waiting, department, excluded1, excluded2}));
 }
 
 QString LineItems::unassignedOfType(const QString& sex, const QString& itemType) {

@@ -185,12 +185,6 @@ class LineItems {
   void assignDemand(const QString& lineId, const QString& technician, const QString& technicianName,
                     const QString& orderKind);
 
-  // Minutes to the end of the `n` earliest-ending services in `serving` of the sex whose technicians
-  // can serve the item, have nothing in `waiting`, are in `department` and not in one of the two
-  // excluded states; in order of their ends.
-  QStringList minutesToEnds(int n, const QString& itemName, const QString& sex, const QString& serving,
-                            const QString& waiting, const QString& department, const QString& excluded1,
-                            const QString& excluded2);
   // Lines without a technician for the sex whose item is of the item type.
   QString unassignedOfType(const QString& sex, const QString& itemType);
 

@@ -13,13 +13,6 @@ QList<MemberCard> cards(const QList<Row>& rows) {
   return out;
 }
 
-QStringList firstColumn(const QList<Row>& rows) {
-  QStringList out;
-  out.reserve(rows.size());
-  for (const Row& r : rows) out << r.value(0);
-  return out;
-}
-
 }  // namespace
 
 QString Members::balanceOf(const QString& cardId) {

@@ -6,11 +6,6 @@ namespace store {
 
 void SwapList::clear() { db_.exec(db_.dialect().truncateTable(QStringLiteral("zy_jspb"))); }
 
-void SwapList::listShift(const QString& shift) {
-  db_.exec(QStringLiteral("insert into zy_jspb (fygid, fygname, fpb) select fygid, fygname, fbc from zy_yg where fbc = ?"),
-           {shift});
-}
-
 bool ShiftSwaps::claimDay(const QString& day, const QString& kind, const QString& nextDate, const QDateTime& at) {
   return db_.exec(QStringLiteral("insert into zy_shiftswap (fday, fkind, fdate, fdatetime) select ?, ?, ?, ? "
                                  "where not exists (select fid from zy_shiftswap where fday = ? and fkind = ?)"),

@@ -12,8 +12,6 @@ class SwapList {
   explicit SwapList(Db& db) : db_(db) {}
 
   void clear();
-  // Lists every employee of the shift (fygid, fygname, fbc as fpb).
-  void listShift(const QString& shift);
 
  private:
   Db& db_;

@@ -217,4 +217,35 @@ void Technicians::setPosition(const QString& rowId, const QString& position) {
   db_.exec(QStringLiteral("update zy_yg set fxh = ? where fid = ?"), {position, rowId});
 }
 
+QStringList Technicians::minutesToEndsOfFreeingTechnicians(int n, const QString& itemName, const QString& sex, const QString& serving,
+                                     const QString& waiting, const QString& department, const QString& excluded1,
+                                     const QString& excluded2) {
+  const Dialect& d = db_.dialect();
+  return firstColumn(db_.rows(
+      d.selectFirst(n, QStringLiteral("%1 from zy_xfclient x where x.fsdstate = ? and x.fsex = ? "
+                                      "and x.fygid in (select fygid from zy_jssdtype where fksdtype = ?) "
+                                      "and not exists (select 1 from zy_xfclient w where w.fygid = x.fygid and w.fsdstate = ?) "
+                                      "and exists (select 1 from zy_yg y where y.fygid = x.fygid and y.fdept = ? "
+                                      "and coalesce(y.fstate, '') not in (?, ?)) "
+                                      "order by x.fedatetime")
+                           .arg(d.minutesBetween(d.now(), QStringLiteral("x.fedatetime")))),
+      {serving, sex, itemName, waiting, department, excluded1, excluded2}));
+}
+
+qint64 Technicians::countFreeWithSkill(const QString& itemName, const QString& sex) {
+  return db_
+      .value(QStringLiteral("select count(distinct j.fygid) from zy_jssdtype j where j.fksdtype = ? "
+                            "and exists (select 1 from zy_yg y where y.fygid = j.fygid and y.fxb = ? "
+                            "and coalesce(y.fstate, '') not in (?, ?, ?, ?)) "
+                            "and not exists (select 1 from zy_xfclient x where x.fygid = j.fygid and x.fsdstate = ?)"),
+             {itemName, sex, employee_state::kOnLeave, employee_state::kOffDuty, employee_state::kReserved,
+              employee_state::kCircled, service_state::kWaiting})
+      .toLongLong();
+}
+
+void Technicians::listShiftForSwap(const QString& shift) {
+  db_.exec(QStringLiteral("insert into zy_jspb (fygid, fygname, fpb) select fygid, fygname, fbc from zy_yg where fbc = ?"),
+           {shift});
+}
+
 }  // namespace store

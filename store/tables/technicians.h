@@ -103,6 +103,15 @@ class Technicians {
   QList<Ranking> idleRankings();
   // Idle technicians counted by label and sex, by label.
   QList<LabelCount> idleCountsByLabelAndSex();
+  // Minutes to the end of the `n` earliest-ending services in `serving` of the sex whose technicians
+  // can serve the item, have nothing in `waiting`, are in `department` and not in one of the two
+  // excluded states; in order of their ends.
+  QStringList minutesToEndsOfFreeingTechnicians(int n, const QString& itemName, const QString& sex, const QString& serving,
+                            const QString& waiting, const QString& department, const QString& excluded1,
+                            const QString& excluded2);
+  // Technicians of the sex who can serve the item, are not away (leave, off duty, reserved,
+  // circled) and have no line waiting for them.
+  qint64 countFreeWithSkill(const QString& itemName, const QString& sex);
   // Off-duty technicians counted by label.
   QList<LabelCount> offDutyCountsByLabel();
 
@@ -112,6 +121,8 @@ class Technicians {
   void setStateOfShiftOnDuty(const QString& shift, const QString& from, const QString& to);
   // Every employee of shift `from` moves to shift `to`.
   void moveShift(const QString& from, const QString& to);
+  // Puts every employee of the shift on the swap list zy_jspb (fygid, fygname, fbc as fpb).
+  void listShiftForSwap(const QString& shift);
   // Every employee on the swap list (zy_jspb) gets the shift.
   void setShiftOfSwapList(const QString& shift);
   // Every employee's fjl becomes 0.

@@ -1,4 +1,4 @@
-#include "gateway/commands/line_item.h"
+#include "store/tables/line_items.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 // so a text field the command leaves unset is stored as the empty text; a date-time stays null.
 TEST(LineItem, UnsetTextFieldsAreStoredAsEmptyTextAndTheLineAsNormalCharge) {
   TempParlour p;
-  LineItem line;
+  store::LineItem line;
   line.bill = QStringLiteral("100001");
   line.itemId = QStringLiteral("G01");
-  insertLineItem(*p.db, line);
+  store::LineItems(*p.db).insert(line);
 
   EXPECT_EQ(p.db->value(QStringLiteral("select count(*) from zy_xfclient where fygid = '' and fygname = '' "
                                        "and fld = '' and fsdstate = '' and fxdid = '' and ftxygid = '' "

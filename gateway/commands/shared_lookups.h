@@ -3,7 +3,7 @@
 
 #include "store/db.h"
 
-// Lookups and value rules that several terminal commands share.
+// Lookups several terminal commands (the rotation commands among them) share.
 
 // zy_room.froomname of a terminal's room code; "" when the code is not configured.
 QString roomNameOf(Db& db, const QString& roomCode);
@@ -28,31 +28,6 @@ QString itemIdByName(Db& db, const QString& itemName);
 QString itemName(Db& db, const QString& itemId);
 QString itemPrice(Db& db, const QString& itemId);
 
-// A LIKE pattern that matches `text` literally, for use with kLikeEscape; '%' and '_' (and '[' for
-// SQL Server) in names would otherwise act as wildcards.
-QString likeLiteral(const QString& text);
-inline const char* const kLikeEscape = " escape '\\'";
-
-// A whole number written in plain decimal; throws when the text is anything else, so the
-// dispatcher answers with the command's error reply.
-qint64 wholeNumber(const QString& text);
-// price × count as a whole-number text; throws on a non-number or an overflow.
-QString wholeAmount(const QString& price, const QString& count);
-
 // Sum of ftotal over the bill's line items in general decimal form; "" when the bill has none.
 // Throws when a total is not a number.
 QString billTotalText(Db& db, const QString& bill);
-
-// A decimal number (such as "0.5" or "198"); throws when the text is anything else.
-double decimalNumber(const QString& text);
-// A number above zero in plain decimal form (digits, optionally a point and more digits: "2", "0.5");
-// throws on anything else, signs, spaces and exponents included.
-double positiveDecimal(const QString& text);
-// General decimal form with at most 15 significant digits and no trailing zeros (396, 0.5).
-QString decimalText(double value);
-
-// Local time as the date-time value bound into a statement (language-independent on SQL Server).
-QDateTime nowValue(Db& db);
-
-// The text with half-width spaces appended until it is at least `bytes` GBK bytes long; never cut.
-QString paddedLine(const QString& text, int bytes);
