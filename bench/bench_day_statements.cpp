@@ -62,8 +62,7 @@ int main(int argc, char** argv) {
     QString reply = gbk::decodeFaithful(terminal.last).mid(request.section(QLatin1Char('#'), 0, 3).size() + 1);
     reply.remove(QStringLiteral("10101010101010101010#"));
     while (reply.endsWith(QChar(0x3000)) || reply.endsWith(QLatin1Char('#'))) reply.chop(1);
-    std::printf("%10llu  %-40s %s\n", static_cast<unsigned long long>(n), qPrintable(request),
-                qPrintable(reply));
+    std::printf("%10llu  %-40s %s\n", static_cast<unsigned long long>(n), qPrintable(request), qPrintable(reply));
     auto& [requests, statements] = perCommand[commandOf(request)];
     ++requests;
     statements += n;
@@ -71,7 +70,9 @@ int main(int argc, char** argv) {
     ++requestsSent;
     clock.advanceSeconds(5);
   };
-  auto lookUp = [&](const char* sql, const QVariantList& params = {}) { return db->value(QString::fromUtf8(sql), params); };
+  auto lookUp = [&](const char* sql, const QVariantList& params = {}) {
+    return db->value(QString::fromUtf8(sql), params);
+  };
 
   std::printf("statements  request                                  reply\n");
   send(QStringLiteral("101#0#02#0#P0001#R0001#2#"));

@@ -30,9 +30,9 @@
 #include "gateway/core/datagram_handler.h"
 #include "gateway/core/udp_server.h"
 #include "store/db.h"
-#include "tools/parlour-db/demo_parlour.h"
 #include "store/gbk.h"
 #include "store/schema.h"
+#include "tools/parlour-db/demo_parlour.h"
 
 namespace {
 

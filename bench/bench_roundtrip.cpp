@@ -29,8 +29,8 @@
 #include "gateway/core/datagram_handler.h"
 #include "gateway/core/udp_server.h"
 #include "store/db.h"
-#include "tools/parlour-db/demo_parlour.h"
 #include "store/schema.h"
+#include "tools/parlour-db/demo_parlour.h"
 
 namespace {
 
@@ -40,13 +40,12 @@ using Us = std::chrono::duration<double, std::micro>;
 // Earlier exchanges: a quarter from this terminal's address, all at least ten minutes old.
 void fillExchanges(Db& db, int rows) {
   db.exec(QStringLiteral("delete from zy_cmdata"));
-  db.exec(QStringLiteral(
-              "with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
-              "insert into zy_cmdata (fjscode, ffscode, fip, fdatetime, fstate) "
-              "select printf('%03d#0#12#0#%d#', 101 + i % 200, i), 'reply ' || i, "
-              "case when i % 4 = 0 then '127.0.0.1' else '10.0.' || (i % 250) || '.' || (i % 200) end, "
-              "datetime('2026-12-15 13:50:00', '-' || (i * 7 % 2592000) || ' seconds'), "
-              "case when i % 50 = 0 then '发送失败' else '发送成功' end from n"),
+  db.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
+                         "insert into zy_cmdata (fjscode, ffscode, fip, fdatetime, fstate) "
+                         "select printf('%03d#0#12#0#%d#', 101 + i % 200, i), 'reply ' || i, "
+                         "case when i % 4 = 0 then '127.0.0.1' else '10.0.' || (i % 250) || '.' || (i % 200) end, "
+                         "datetime('2026-12-15 13:50:00', '-' || (i * 7 % 2592000) || ' seconds'), "
+                         "case when i % 50 = 0 then '发送失败' else '发送成功' end from n"),
           {rows});
 }
 
@@ -126,8 +125,10 @@ Figures measure(Terminal& t, int n, const std::function<QByteArray(int)>& reques
 }
 
 void print(const char* what, int rows, const Figures& f) {
-  std::printf("%-10s zy_cmdata %9d rows: p50 %7.1f us  p99 %7.1f us  %7.0f datagrams/s one at a time, %7.0f with 8 in flight%s\n",
-              what, rows, f.p50, f.p99, f.perSecond, f.pipelinedPerSecond, f.lost ? "  (some lost!)" : "");
+  std::printf(
+      "%-10s zy_cmdata %9d rows: p50 %7.1f us  p99 %7.1f us  %7.0f datagrams/s one at a time, %7.0f with 8 in "
+      "flight%s\n",
+      what, rows, f.p50, f.p99, f.perSecond, f.pipelinedPerSecond, f.lost ? "  (some lost!)" : "");
   std::fflush(stdout);
 }
 
@@ -143,7 +144,8 @@ int main(int argc, char** argv) {
     std::thread terminal([&] {
       Terminal t(echo.port());
       echoed = measure(t, n, [](int i) { return QByteArray("101#0#12#0#") + QByteArray::number(i) + '#'; });
-      QMetaObject::invokeMethod(&app, [&] { app.quit(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          &app, [&] { app.quit(); }, Qt::QueuedConnection);
     });
     app.exec();
     terminal.join();
@@ -182,16 +184,21 @@ int main(int argc, char** argv) {
     Figures twelve, replay;
     std::thread terminal([&] {
       Terminal t(server.localPort());
-      QMetaObject::invokeMethod(&server, [&, port = t.port] { server.setTerminalPort(port); }, Qt::BlockingQueuedConnection);
+      QMetaObject::invokeMethod(
+          &server, [&, port = t.port] { server.setTerminalPort(port); }, Qt::BlockingQueuedConnection);
       twelve = measure(t, n, [](int i) { return QByteArray("101#0#12#0#") + QByteArray::number(i) + '#'; });
-      QMetaObject::invokeMethod(&server, [&] { moveClock = false; }, Qt::BlockingQueuedConnection);
+      QMetaObject::invokeMethod(
+          &server, [&] { moveClock = false; }, Qt::BlockingQueuedConnection);
       t.send("102#0#12#0#again#");
       t.receive();
       replay = measure(t, n, [](int) { return QByteArray("102#0#12#0#again#"); });
-      QMetaObject::invokeMethod(&app, [&] {
-        moveClock = true;
-        app.quit();
-      }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          &app,
+          [&] {
+            moveClock = true;
+            app.quit();
+          },
+          Qt::QueuedConnection);
     });
     app.exec();
     terminal.join();

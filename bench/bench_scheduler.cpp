@@ -39,28 +39,35 @@ void fillParlour(Db& db) {
     db.exec(QStringLiteral("insert into zy_yg (fygid, fygname, fdept, fxb, fstate, fsdtime, fbc, fdb) "
                            "values (?, ?, '技师', ?, '占用', ?, '早班', '上班')"),
             {id, QStringLiteral("技师") + id, t % 2 ? QStringLiteral("女") : QStringLiteral("男"),
-             QStringLiteral("2026-12-15 %1:%2:00").arg(8 + t / 60, 2, 10, QLatin1Char('0')).arg(t % 60, 2, 10, QLatin1Char('0'))});
+             QStringLiteral("2026-12-15 %1:%2:00")
+                 .arg(8 + t / 60, 2, 10, QLatin1Char('0'))
+                 .arg(t % 60, 2, 10, QLatin1Char('0'))});
     for (int k = 0; k < kSkillsEach; ++k)
-      db.exec(QStringLiteral("insert into zy_jssdtype (fygid, fksdtype) values (?, ?)"), {id, itemName((t + k) % kItems)});
+      db.exec(QStringLiteral("insert into zy_jssdtype (fygid, fksdtype) values (?, ?)"),
+              {id, itemName((t + k) % kItems)});
   }
   for (int r = 0; r < kRooms; ++r)
     db.exec(QStringLiteral("insert into zy_hjs (froomname, fygid) values (?, ?)"),
             {QStringLiteral("房%1").arg(r), QString::number(r * 4 + 1)});
   // Lines of services already given, so the line item table is not trivially small.
-  db.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000) "
-                         "insert into zy_xfclient (fxfdid, froomname, fygid, fspname, fld, fsdstate, fsex, fddtime) "
-                         "select 'H' || i, '房' || (i % 30), (i % 120) + 1, '项目' || (i % 12), '轮单', '已下点', "
-                         "case when i % 2 = 0 then '男' else '女' end, '2026-12-14 12:00:00' from n"));
+  db.exec(
+      QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000) "
+                     "insert into zy_xfclient (fxfdid, froomname, fygid, fspname, fld, fsdstate, fsex, fddtime) "
+                     "select 'H' || i, '房' || (i % 30), (i % 120) + 1, '项目' || (i % 12), '轮单', '已下点', "
+                     "case when i % 2 = 0 then '男' else '女' end, '2026-12-14 12:00:00' from n"));
 }
 
 void setWaiting(Db& db, int n) {
   db.exec(QStringLiteral("delete from zy_xfclient where fygid = '' or fxfdid like 'W%'"));
   for (int i = 0; i < n; ++i)
-    db.exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fygname, fspname, fld, fsdstate, fsex, fddtime) "
-                           "values (?, ?, '', '', ?, '轮单', '等待上点', ?, ?)"),
+    db.exec(QStringLiteral(
+                "insert into zy_xfclient (fxfdid, froomname, fygid, fygname, fspname, fld, fsdstate, fsex, fddtime) "
+                "values (?, ?, '', '', ?, '轮单', '等待上点', ?, ?)"),
             {QStringLiteral("W%1").arg(i), QStringLiteral("房%1").arg(i % kRooms), itemName((i * 7) % kItems),
              (i / 3) % 2 ? QStringLiteral("女") : QStringLiteral("男"),
-             QStringLiteral("2026-12-15 13:%1:%2").arg(i / 60 % 60, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0'))});
+             QStringLiteral("2026-12-15 13:%1:%2")
+                 .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                 .arg(i % 60, 2, 10, QLatin1Char('0'))});
 }
 
 double median(std::vector<double> v) {
@@ -83,7 +90,8 @@ int main(int argc, char** argv) {
   MemoryConsole console;
   Scheduler scheduler(*db, clock, settings, console);
 
-  std::printf("scheduler tick, %d technicians x %d skills, SQLite, median of %d ticks\n", kTechnicians, kSkillsEach, ticks);
+  std::printf("scheduler tick, %d technicians x %d skills, SQLite, median of %d ticks\n", kTechnicians, kSkillsEach,
+              ticks);
   std::printf("%-8s %-14s %10s %16s %12s\n", "waiting", "case", "ms/tick", "us/waiting item", "assigned");
   for (int waiting : {30, 100, 300}) {
     setWaiting(*db, waiting);
@@ -100,8 +108,8 @@ int main(int argc, char** argv) {
         assigned = console.lineCount();
       }
       const double m = median(ms);
-      std::printf("%-8d %-14s %10.2f %16.1f %12d\n", waiting, someIdle ? "40 idle" : "nobody idle", m, m * 1000.0 / waiting,
-                  assigned);
+      std::printf("%-8d %-14s %10.2f %16.1f %12d\n", waiting, someIdle ? "40 idle" : "nobody idle", m,
+                  m * 1000.0 / waiting, assigned);
     }
   }
   return 0;

@@ -40,7 +40,8 @@ double timeMs(F&& f) {
   return Ms(std::chrono::steady_clock::now() - t0).count();
 }
 
-// total rows over the day of `clock`, `waiting` of them waiting (with product `waitingProduct`), the rest sent or failed.
+// total rows over the day of `clock`, `waiting` of them waiting (with product `waitingProduct`), the rest sent or
+// failed.
 void fill(Db& db, int total, int waiting, const QString& waitingProduct) {
   db.exec(QStringLiteral("delete from sms_mess"));
   db.connection().transaction();
@@ -51,9 +52,8 @@ void fill(Db& db, int total, int waiting, const QString& waitingProduct) {
                            "values (?, ?, ?, ?, ?, ?, ?, ?)"),
             {QStringLiteral("客人%1").arg(i), QStringLiteral("138%1").arg(i, 8, 10, QLatin1Char('0')),
              QStringLiteral("尊敬的会员您好，您的验证码为%1。").arg(i % 10000, 4, 10, QLatin1Char('0')),
-             wait ? sms_state::kWaiting : (i % 10 ? sms_state::kSent : sms_state::kFailed),
-             wait ? 0 : i % 4, day.addSecs(qint64(i) * 86399 / total),
-             wait ? sms_type::kBusiness : QStringLiteral("1,%1").arg(i),
+             wait ? sms_state::kWaiting : (i % 10 ? sms_state::kSent : sms_state::kFailed), wait ? 0 : i % 4,
+             day.addSecs(qint64(i) * 86399 / total), wait ? sms_type::kBusiness : QStringLiteral("1,%1").arg(i),
              wait ? waitingProduct : sms_product::kMarketing});
   }
   db.connection().commit();
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
   QList<store::SmsMessage> rows;
   StatusCounts counts;
   textpost::MessageTableModel model({"对象姓名", "电话号码", "发送内容", "发送时间", "发送状态"},
-                          {LiveName, LivePhone, LiveMess, LiveDateTime, LiveState});
+                                    {LiveName, LivePhone, LiveMess, LiveDateTime, LiveState});
   double listMs = 0, countMs = 0, modelMs = 0;
   for (int i = 0; i < rounds; ++i) {
     listMs += timeMs([&] { rows = loadLiveList(*db, {d, d, sms_state::kAll}); });
@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
               qlonglong(rows.size()), listMs / rounds, countMs / rounds, modelMs / rounds);
   std::printf("  counters: waiting %d, sent %d, failed %d\n", counts.waiting, counts.sent, counts.failed);
   const double filtered = timeMs([&] { rows = loadLiveList(*db, {d, d, sms_state::kWaiting}); });
-  std::printf("status refresh, state field \"等待发送\" (%lld rows): live list %.1f ms\n", qlonglong(rows.size()), filtered);
+  std::printf("status refresh, state field \"等待发送\" (%lld rows): live list %.1f ms\n", qlonglong(rows.size()),
+              filtered);
   return 0;
 }

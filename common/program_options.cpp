@@ -52,8 +52,10 @@ bool displayAvailable(const char* program) {
     start = end + 1;
   }
   if (set("DISPLAY") || set("WAYLAND_DISPLAY")) return true;
-  std::fprintf(stderr, "%s: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset); "
-                       "on a server start it with --headless\n", program);
+  std::fprintf(stderr,
+               "%s: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset); "
+               "on a server start it with --headless\n",
+               program);
   return false;
 }
 

@@ -15,9 +15,10 @@ QTranslator* installQtTranslations() {
   if (!t->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"), folder) ||
       !QCoreApplication::installTranslator(t)) {
     delete t;
-    printLine(stderr, QStringLiteral("Qt's Chinese translations (qtbase_zh_CN.qm) not found in %1; Qt's own texts stay in "
-                                     "English (install qt6-translations-l10n)")
-                          .arg(folder));
+    printLine(stderr,
+              QStringLiteral("Qt's Chinese translations (qtbase_zh_CN.qm) not found in %1; Qt's own texts stay in "
+                             "English (install qt6-translations-l10n)")
+                  .arg(folder));
     return nullptr;
   }
   return t;

@@ -29,7 +29,8 @@ void requireWritable(Db& db) {
 }  // namespace
 
 std::unique_ptr<Db> openDatabase(const IniFile& ini, const Clock& clock) {
-  if (!gbk::available()) throw std::runtime_error("no GBK converter in the C library (install the locales' gconv modules)");
+  if (!gbk::available())
+    throw std::runtime_error("no GBK converter in the C library (install the locales' gconv modules)");
   std::unique_ptr<Db> db = Db::open(ini.read(QStringLiteral("connectstring")), clock,
                                     ini.read(QStringLiteral("odbcdriver"), QStringLiteral("FreeTDS")));
   requireWritable(*db);

@@ -4,8 +4,7 @@
 
 namespace common {
 
-TickTimer::TickTimer(int intervalMs, const QLoggingCategory& (*log)(), QObject* parent)
-    : QObject(parent), log_(log) {
+TickTimer::TickTimer(int intervalMs, const QLoggingCategory& (*log)(), QObject* parent) : QObject(parent), log_(log) {
   timer_.setInterval(intervalMs);
   timer_.setSingleShot(true);
   connect(&timer_, &QTimer::timeout, this, &TickTimer::tick);

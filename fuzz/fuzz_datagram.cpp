@@ -14,9 +14,9 @@
 #include "gateway/core/reply.h"
 #include "gateway/core/request.h"
 #include "store/db.h"
-#include "tools/parlour-db/demo_parlour.h"
 #include "store/gbk.h"
 #include "store/schema.h"
+#include "tools/parlour-db/demo_parlour.h"
 
 namespace {
 
@@ -49,8 +49,10 @@ struct Fixture {
   QString signature() {
     return db->value(QStringLiteral("select group_concat(name || ':' || coalesce(sql, ''), '|') from "
                                     "(select name, sql from sqlite_master order by name)")) +
-           db->value(QStringLiteral("select group_concat(coalesce(flzgz, '') || coalesce(fdm, '') || coalesce(fzd, ''), '|') from zy_dm")) +
-           db->value(QStringLiteral("select group_concat(coalesce(fgkh, '') || coalesce(fuser, ''), '|') from zy_login"));
+           db->value(QStringLiteral(
+               "select group_concat(coalesce(flzgz, '') || coalesce(fdm, '') || coalesce(fzd, ''), '|') from zy_dm")) +
+           db->value(
+               QStringLiteral("select group_concat(coalesce(fgkh, '') || coalesce(fuser, ''), '|') from zy_login"));
   }
   int records() { return db->value(QStringLiteral("select count(*) from zy_cmdata")).toInt(); }
 };

@@ -2,8 +2,7 @@
 
 QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
 
-OffsetClock::OffsetClock(const QDateTime& startAt)
-    : offsetMs_(QDateTime::currentDateTime().msecsTo(startAt)) {}
+OffsetClock::OffsetClock(const QDateTime& startAt) : offsetMs_(QDateTime::currentDateTime().msecsTo(startAt)) {}
 
 QDateTime OffsetClock::now() const { return QDateTime::currentDateTime().addMSecs(offsetMs_); }
 

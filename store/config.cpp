@@ -11,9 +11,9 @@
 namespace {
 
 struct Line {
-  QString text;      // decoded, without the line ending
+  QString text;       // decoded, without the line ending
   QByteArray ending;  // "\r\n", "\n" or "" (last line without one)
-  QByteArray raw;    // the bytes as read; written back as they were unless the line is changed
+  QByteArray raw;     // the bytes as read; written back as they were unless the line is changed
 };
 
 // A file saved as UTF-8 by a Windows editor starts with this mark; it is then UTF-8 throughout.
@@ -160,7 +160,8 @@ QStringList IniFile::problems() const {
     QString k;
     if (!keyOf(t, &k, nullptr)) found << QStringLiteral("%1 line %2 is not key=value: %3").arg(path_).arg(i + 1).arg(t);
   }
-  if (!sawSection) found << QStringLiteral("%1 has no [%2] section; every key reads as its default").arg(path_, section_);
+  if (!sawSection)
+    found << QStringLiteral("%1 has no [%2] section; every key reads as its default").arg(path_, section_);
   return found;
 }
 

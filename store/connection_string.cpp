@@ -78,8 +78,10 @@ struct SqlServerAddress {
 SqlServerAddress readServer(QString text) {
   text = text.trimmed();
   if (text.isEmpty()) fail(QStringLiteral("connectstring names no server (Data Source)"));
-  if (text.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive)) text = text.mid(4).trimmed();
-  else if (text.startsWith(QLatin1String("lpc:"), Qt::CaseInsensitive)) text = text.mid(4).trimmed();
+  if (text.startsWith(QLatin1String("tcp:"), Qt::CaseInsensitive))
+    text = text.mid(4).trimmed();
+  else if (text.startsWith(QLatin1String("lpc:"), Qt::CaseInsensitive))
+    text = text.mid(4).trimmed();
   else if (text.startsWith(QLatin1String("np:"), Qt::CaseInsensitive) || text.startsWith(QLatin1String("\\\\")))
     fail(QStringLiteral("connectstring names a named pipe (%1); give the server as host or host,port").arg(text));
   if (text.startsWith(QLatin1String("(localdb)"), Qt::CaseInsensitive))
@@ -152,12 +154,15 @@ ConnectionTarget parseConnectString(const QString& connectString, const QString&
     else
       odbc += QStringLiteral("Server=%1;").arg(odbcValue(address.host));
     if (!catalog.isEmpty()) odbc += QStringLiteral("Database=%1;").arg(odbcValue(catalog));
-    if (!user.isEmpty()) odbc += QStringLiteral("UID=%1;PWD=%2;").arg(odbcValue(user), odbcValue(password));
-    else odbc += QStringLiteral("Trusted_Connection=yes;");
+    if (!user.isEmpty())
+      odbc += QStringLiteral("UID=%1;PWD=%2;").arg(odbcValue(user), odbcValue(password));
+    else
+      odbc += QStringLiteral("Trusted_Connection=yes;");
     // One protocol version (SQL Server 2008's, which later servers speak too): with "auto" FreeTDS
     // retries a silent server without any time limit. Texts cross the driver as UTF-8.
     if (freeTds) odbc += QStringLiteral("TDS_Version=7.3;ClientCharset=UTF-8;");
-    const QString server = address.host + (address.instance.isEmpty() ? QString() : QLatin1Char('\\') + address.instance) +
+    const QString server = address.host +
+                           (address.instance.isEmpty() ? QString() : QLatin1Char('\\') + address.instance) +
                            (address.port.isEmpty() ? QString() : QLatin1Char(',') + address.port);
     t.backend = Backend::SqlServer;
     t.qtDriver = QStringLiteral("QODBC");

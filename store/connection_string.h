@@ -14,4 +14,5 @@ struct ConnectionTarget {
 // "Provider=SQLite;Data Source=FILE"; an OLE DB string for SQL Server (Provider=SQLOLEDB...),
 // translated to ODBC through odbcDriver; an ODBC string ("Driver=...") as it is.
 // Throws std::runtime_error naming what is wrong.
-ConnectionTarget parseConnectString(const QString& connectString, const QString& odbcDriver = QStringLiteral("FreeTDS"));
+ConnectionTarget parseConnectString(const QString& connectString,
+                                    const QString& odbcDriver = QStringLiteral("FreeTDS"));

@@ -13,21 +13,20 @@
 #include <QFile>
 
 #include <QAtomicInt>
-#include <cstdlib>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QHash>
-#include <QSqlRecord>
-#include <QFile>
-#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-
+#include <QSqlRecord>
+#include <cstdlib>
 
 QVariant serverParameter(const QVariant& v) { return Dialect(Backend::SqlServer).parameter(v); }
 
@@ -44,7 +43,8 @@ QString errorText(const QSqlError& e) {
 bool lockedOut(const QSqlError& e) {
   const QString code = e.nativeErrorCode();
   return code == QLatin1String("5") || code == QLatin1String("6") || code == QLatin1String("1222") ||
-         e.text().contains(QLatin1String("database is locked")) || e.text().contains(QLatin1String("Lock request time out"));
+         e.text().contains(QLatin1String("database is locked")) ||
+         e.text().contains(QLatin1String("Lock request time out"));
 }
 
 // getdate(): the program's clock as "yyyy-MM-dd HH:mm:ss".
@@ -142,7 +142,8 @@ class StatementRecorder {
 
  private:
   explicit StatementRecorder(const QString& path)
-      : path_(path), fd_(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644)) {}
+      : path_(path),
+        fd_(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644)) {}
 
   static const QRegularExpression& rowDateTimeText() {
     static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{1,2}:\\d{2}"));
@@ -161,10 +162,8 @@ QString textOf(const QVariant& v) {
   // Never a null QString: a value read back and bound again must go in as '' rather than NULL.
   if (v.isNull() || !v.isValid()) return kEmptyText;
   switch (v.typeId()) {
-    case QMetaType::QDateTime:
-      return dateTimeText(v.toDateTime());
-    case QMetaType::QDate:
-      return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime: return dateTimeText(v.toDateTime());
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case QMetaType::Double: {
       const double d = v.toDouble();
       // Only a finite whole value in qint64's range may be cast (anything else is undefined).
@@ -199,7 +198,8 @@ std::unique_ptr<Db> Db::open(const QString& connectString, const Clock& clock, c
       qdb.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(loginWaitSeconds));
     // A connection for one short look-up also gives up on a server that stops answering.
     else
-      qdb.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(loginWaitSeconds));
+      qdb.setConnectOptions(
+          QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(loginWaitSeconds));
     db.reset(new Db(qdb, target.backend, clock));
   }
   QSqlDatabase& q = db->db_;
@@ -208,8 +208,8 @@ std::unique_ptr<Db> Db::open(const QString& connectString, const Clock& clock, c
     if (!fi.absoluteDir().exists())
       throw DbError(QStringLiteral("%1: folder %2 does not exist").arg(target.shown, fi.absolutePath()));
     if (!fi.exists())
-      throw DbError(QStringLiteral("%1: the file does not exist (parlour-db init FILE creates a database)")
-                        .arg(target.shown));
+      throw DbError(
+          QStringLiteral("%1: the file does not exist (parlour-db init FILE creates a database)").arg(target.shown));
   }
   if (!q.open()) throw DbError(target.shown + QStringLiteral(": ") + errorText(q.lastError()));
   if (target.backend == Backend::Sqlite) {
@@ -435,7 +435,8 @@ sqlite3* sqliteHandle(QSqlDatabase& db) {
 void Db::setLockWait(int ms) {
   if (backend() == Backend::Sqlite) {
     sqlite3* handle = sqliteHandle(db_);
-    if (!handle || sqlite3_busy_timeout(handle, ms) != SQLITE_OK) throw DbError(QStringLiteral("cannot set the busy time-out"));
+    if (!handle || sqlite3_busy_timeout(handle, ms) != SQLITE_OK)
+      throw DbError(QStringLiteral("cannot set the busy time-out"));
     return;
   }
   exec(QStringLiteral("set lock_timeout %1").arg(ms));  // a number of our own, not an outside value

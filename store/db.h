@@ -164,7 +164,6 @@ class Db {
 // only (0640: it holds member card passwords); an existing file is left as it is. Throws DbError.
 void createSqliteFile(const QString& path);
 
-
 // Text form of a value read from the database.
 QString textOf(const QVariant& v);
 

@@ -38,8 +38,10 @@ QString render(const QString& sql, bool server) {
         j = nextClose + kClose.size();
       }
     }
-    if (server) out += QStringView(sql).mid(open + kOpen.size(), mid - open - kOpen.size());
-    else out += render(sql.mid(sqliteStart, j - kClose.size() - sqliteStart), false);
+    if (server)
+      out += QStringView(sql).mid(open + kOpen.size(), mid - open - kOpen.size());
+    else
+      out += render(sql.mid(sqliteStart, j - kClose.size() - sqliteStart), false);
     i = j;
   }
   return out;
@@ -126,8 +128,7 @@ QVariant Dialect::parameter(const QVariant& v) const {
       // A bare 'yyyy-MM-dd' is read by the login's date format on SQL Server; with the time it is not.
       return server ? isoDateTimeText(d.startOfDay()) : d.toString(Qt::ISODate);
     }
-    default:
-      return v;
+    default: return v;
   }
 }
 

@@ -114,7 +114,8 @@ void writeInPlace(const Target& t, const QByteArray& content, int folderErr) {
   const int fd = ::open(t.native.constData(), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
-    fail(t.path, QStringLiteral("the folder takes no new file (%1) and the file opens not").arg(reason(folderErr)), err);
+    fail(t.path, QStringLiteral("the folder takes no new file (%1) and the file opens not").arg(reason(folderErr)),
+         err);
   }
   int err = 0;
   const off_t oldSize = t.old.st_size;

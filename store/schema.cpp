@@ -14,16 +14,37 @@ constexpr Kind D = Kind::DateTime;
 
 // Bill line items and their history share one layout.
 QList<Column> lineItemColumns() {
-  return {{"fid", Kind::Identity}, {"fxfdid"},  {"froomname"}, {"fygid"},   {"fygname"},      {"fspid"},
-          {"fspname"},             {"fjg"},     {"fcount"},    {"fxfje"},   {"ftotal"},       {"fld"},
-          {"fsdstate"},            {"fsex"},    {"fddtime", D}, {"fdatetime", D}, {"fedatetime", D}, {"fxdid"},
-          {"ftxygid"},             {"fstate"},  {"fnote"},     {"fxfnote"}, {"fcz"},          {"fcz1"},
+  return {{"fid", Kind::Identity},
+          {"fxfdid"},
+          {"froomname"},
+          {"fygid"},
+          {"fygname"},
+          {"fspid"},
+          {"fspname"},
+          {"fjg"},
+          {"fcount"},
+          {"fxfje"},
+          {"ftotal"},
+          {"fld"},
+          {"fsdstate"},
+          {"fsex"},
+          {"fddtime", D},
+          {"fdatetime", D},
+          {"fedatetime", D},
+          {"fxdid"},
+          {"ftxygid"},
+          {"fstate"},
+          {"fnote"},
+          {"fxfnote"},
+          {"fcz"},
+          {"fcz1"},
           {"fcz2"}};
 }
 
 QList<Column> billColumns() {
-  return {{"fid", Kind::Identity}, {"fxfdid"}, {"froomname"}, {"fstate"},     {"fdatetime", D},
-          {"fkduser"},             {"ffkh"},   {"frs"},       {"fcleanygid"}};
+  return {{"fid", Kind::Identity}, {"fxfdid"},  {"froomname"}, {"fstate"},
+          {"fdatetime", D},        {"fkduser"}, {"ffkh"},      {"frs"},
+          {"fcleanygid"}};
 }
 
 struct Index {
@@ -68,16 +89,18 @@ const char* kViewJsldcountSqlite =
 
 // A whole number (sign allowed) as int, anything else as 0; SQL Server 2008 has no try_cast.
 QString serverWholeNumber(const QString& column) {
-  return QStringLiteral("case when %1 not like '%[^0-9]%' and len(%1) between 1 and 9 then cast(%1 as int) "
-                        "when %1 like '-%' and substring(%1, 2, 20) not like '%[^0-9]%' and len(%1) between 2 and 10 "
-                        "then cast(%1 as int) else 0 end")
+  return QStringLiteral(
+             "case when %1 not like '%[^0-9]%' and len(%1) between 1 and 9 then cast(%1 as int) "
+             "when %1 like '-%' and substring(%1, 2, 20) not like '%[^0-9]%' and len(%1) between 2 and 10 "
+             "then cast(%1 as int) else 0 end")
       .arg(column);
 }
 
 QString viewJsldcountServer() {
-  return QStringLiteral("select y.fygid, y.fygname, j.fksdtype, y.fxb, y.fstate, y.fsdtime, "
-                        "%1 + %2 as flzs, %3 as fxh "
-                        "from zy_yg y join zy_jssdtype j on j.fygid = y.fygid where y.fdept = {technician}")
+  return QStringLiteral(
+             "select y.fygid, y.fygname, j.fksdtype, y.fxb, y.fstate, y.fsdtime, "
+             "%1 + %2 as flzs, %3 as fxh "
+             "from zy_yg y join zy_jssdtype j on j.fygid = y.fygid where y.fdept = {technician}")
       .arg(serverWholeNumber(QStringLiteral("y.flzcount")), serverWholeNumber(QStringLiteral("y.fjl")),
            serverWholeNumber(QStringLiteral("y.fxh")));
 }
@@ -124,8 +147,8 @@ QString serverType(const char* table, const Column& c) {
     case Kind::Text: break;
   }
   const QString t = QString::fromLatin1(table), n = QString::fromLatin1(c.name);
-  const bool longText = n == QLatin1String("fjscode") || n == QLatin1String("ffscode") ||
-                        n == QLatin1String("fmess") || n == QLatin1String("ftext") || n == QLatin1String("fcmd");
+  const bool longText = n == QLatin1String("fjscode") || n == QLatin1String("ffscode") || n == QLatin1String("fmess") ||
+                        n == QLatin1String("ftext") || n == QLatin1String("fcmd");
   Q_UNUSED(t);
   return longText ? QStringLiteral("nvarchar(4000) null") : QStringLiteral("nvarchar(200) null");
 }
@@ -148,7 +171,8 @@ QString columnList(const Table& t, const QList<Row>& existing) {
 bool needsRebuild(const Table& t, const QList<Row>& existing) {
   for (const Column& c : t.columns) {
     const QString col = QString::fromLatin1(c.name);
-    const auto it = std::find_if(existing.begin(), existing.end(), [&](const Row& r) { return r.value(0).toLower() == col; });
+    const auto it =
+        std::find_if(existing.begin(), existing.end(), [&](const Row& r) { return r.value(0).toLower() == col; });
     if (c.kind == Kind::Identity && (it == existing.end() || it->value(3) != QLatin1String("1"))) return true;
     if (c.kind == Kind::Count && it != existing.end() && it->value(2) == QLatin1String("1")) return true;
   }
@@ -182,8 +206,18 @@ void rebuild(Db& db, const Table& t, const QList<Row>& existing) {
 const QList<Table>& tables() {
   static const QList<Table> list = {
       // the parlour's settings row: rotation rule, shift swap, shop code, head-office link, business day
-      {"zy_dm", {{"fid", Kind::Identity}, {"flzgz"}, {"fautolz"}, {"fczpb"}, {"fdm"}, {"fzd"}, {"fkfsb"}, {"fhxm"}, {"fhjxd"},
-                 {"fbtime", D}, {"fetime", D}}},
+      {"zy_dm",
+       {{"fid", Kind::Identity},
+        {"flzgz"},
+        {"fautolz"},
+        {"fczpb"},
+        {"fdm"},
+        {"fzd"},
+        {"fkfsb"},
+        {"fhxm"},
+        {"fhjxd"},
+        {"fbtime", D},
+        {"fetime", D}}},
       // where the head office's database is (server, database, user, password)
       {"zy_dtsset", {{"fid", Kind::Identity}, {"fip"}, {"fdatabase"}, {"fuser"}, {"fpwd"}}},
       // the last bill number given out, as digit text
@@ -211,11 +245,37 @@ const QList<Table>& tables() {
       // line items of settled bills (history), same columns
       {"zy_xfclienthis", lineItemColumns()},
       // exception log: one row per changed service item
-      {"zy_yccz", {{"fid", Kind::Identity}, {"fxfdid"}, {"froomname"}, {"fspname"}, {"fygid"}, {"fygname"}, {"fyy"},
-                   {"fuser"}, {"fddtime", D}, {"fdatetime", D}, {"fsqr"}, {"fnote"}}},
+      {"zy_yccz",
+       {{"fid", Kind::Identity},
+        {"fxfdid"},
+        {"froomname"},
+        {"fspname"},
+        {"fygid"},
+        {"fygname"},
+        {"fyy"},
+        {"fuser"},
+        {"fddtime", D},
+        {"fdatetime", D},
+        {"fsqr"},
+        {"fnote"}}},
       // employees: number, name, card, department, state, rotation counters
-      {"zy_yg", {{"fid", Kind::Identity}, {"fygid"}, {"fygname"}, {"fgkh"}, {"fdept"}, {"fxb"}, {"fstate"},
-                 {"fsdtime", D}, {"flztime", D}, {"flzcount"}, {"fjl"}, {"fxh"}, {"fbc"}, {"fdb"}, {"fzw"}, {"fyy"}}},
+      {"zy_yg",
+       {{"fid", Kind::Identity},
+        {"fygid"},
+        {"fygname"},
+        {"fgkh"},
+        {"fdept"},
+        {"fxb"},
+        {"fstate"},
+        {"fsdtime", D},
+        {"flztime", D},
+        {"flzcount"},
+        {"fjl"},
+        {"fxh"},
+        {"fbc"},
+        {"fdb"},
+        {"fzw"},
+        {"fyy"}}},
       // login users: permission card number and user id
       {"zy_login", {{"fid", Kind::Identity}, {"fgkh"}, {"fuser"}}},
       // technician skills: the service item names a technician can serve
@@ -230,37 +290,112 @@ const QList<Table>& tables() {
       // written with the swap so that a restart never swaps twice in one day
       {"zy_shiftswap", {{"fid", Kind::Identity}, {"fday", D}, {"fkind"}, {"fdate", D}, {"fdatetime", D}}},
       // service items: code (three characters on terminals), name, durations, prices
-      {"zy_sp", {{"fid", Kind::Identity}, {"fspid"}, {"fspname"}, {"fsptype"}, {"ftimelong"}, {"fjztimelong"}, {"fjg"}, {"fdzjg"}, {"fjzjg"},
-                 {"ffjfw"}, {"fzsdw"}}},
+      {"zy_sp",
+       {{"fid", Kind::Identity},
+        {"fspid"},
+        {"fspname"},
+        {"fsptype"},
+        {"ftimelong"},
+        {"fjztimelong"},
+        {"fjg"},
+        {"fdzjg"},
+        {"fjzjg"},
+        {"ffjfw"},
+        {"fzsdw"}}},
       // goods: id, name, price, category, offered on the terminals' menu
       {"zy_spxf", {{"fid", Kind::Identity}, {"fspid"}, {"fspname"}, {"fjg"}, {"fsptype"}, {"fxz"}}},
       // technician calls to announce, confirmed by a clock-in or an order
-      {"zy_jsyy", {{"fid", Kind::Identity}, {"froomname"}, {"fygid"}, {"fygname"}, {"fspname"}, {"ftext"},
-                   {"fdatetime", D}, {"fstate"}, {"fpfstate"}}},
+      {"zy_jsyy",
+       {{"fid", Kind::Identity},
+        {"froomname"},
+        {"fygid"},
+        {"fygname"},
+        {"fspname"},
+        {"ftext"},
+        {"fdatetime", D},
+        {"fstate"},
+        {"fpfstate"}}},
       // service-desk announcements and requests from the rooms
-      {"zy_jshuiyy", {{"fid", Kind::Identity}, {"froomname"}, {"fsender"}, {"fshuiname"}, {"fcount"}, {"fxdid"},
-                      {"ftext"}, {"fdatetime", D}, {"fedatetime", D}, {"fprint"}, {"fuser"}, {"fstate"}}},
+      {"zy_jshuiyy",
+       {{"fid", Kind::Identity},
+        {"froomname"},
+        {"fsender"},
+        {"fshuiname"},
+        {"fcount"},
+        {"fxdid"},
+        {"ftext"},
+        {"fdatetime", D},
+        {"fedatetime", D},
+        {"fprint"},
+        {"fuser"},
+        {"fstate"}}},
       // queued rotation requests: female and male counts asked and already sent
-      {"zy_lzqq", {{"fid", Kind::Identity}, {"froomname"}, {"fxfdid"}, {"fspid"}, {"fspname"}, {"fnvjs"},
-                   {"fnanjs"}, {"fpnvjs"}, {"fpnanjs"}, {"fstate"}, {"fdatetime", D}, {"fuser"}}},
+      {"zy_lzqq",
+       {{"fid", Kind::Identity},
+        {"froomname"},
+        {"fxfdid"},
+        {"fspid"},
+        {"fspname"},
+        {"fnvjs"},
+        {"fnanjs"},
+        {"fpnvjs"},
+        {"fpnanjs"},
+        {"fstate"},
+        {"fdatetime", D},
+        {"fuser"}}},
       // rotation texts to announce
       {"zy_lzqqyy", {{"fid", Kind::Identity}, {"ftext"}, {"fdatetime", D}, {"fpfstate"}}},
       // cleaning requests: requester, cleaner, times, confirmed and announced flags
-      {"zy_cleanyy", {{"fid", Kind::Identity}, {"froomname"}, {"fsygid"}, {"fsygname"}, {"frygid"}, {"frygname"},
-                      {"fbdatetime", D}, {"fedatetime", D}, {"ftext"}, {"fstate"}, {"fpfstate"}}},
+      {"zy_cleanyy",
+       {{"fid", Kind::Identity},
+        {"froomname"},
+        {"fsygid"},
+        {"fsygname"},
+        {"frygid"},
+        {"frygname"},
+        {"fbdatetime", D},
+        {"fedatetime", D},
+        {"ftext"},
+        {"fstate"},
+        {"fpfstate"}}},
       // members: card id, card number, password, balance
-      {"zy_hyxx", {{"fid", Kind::Identity}, {"fhyid"}, {"fcardid"}, {"fpwd"}, {"fhyname"}, {"fhytype"}, {"fphone"}, {"fye"}, {"fmd"},
-                   {"fhybid"}}},
+      {"zy_hyxx",
+       {{"fid", Kind::Identity},
+        {"fhyid"},
+        {"fcardid"},
+        {"fpwd"},
+        {"fhyname"},
+        {"fhytype"},
+        {"fphone"},
+        {"fye"},
+        {"fmd"},
+        {"fhybid"}}},
       // checkout requests for the front desk (verification or password checkout)
-      {"zy_zzjz", {{"fid", Kind::Identity}, {"fxfdid"}, {"froomname"}, {"fhyid"}, {"fyzm"}, {"fjzstate"}, {"fuser"},
-                   {"fjztype"}, {"fdatetime", D}}},
+      {"zy_zzjz",
+       {{"fid", Kind::Identity},
+        {"fxfdid"},
+        {"froomname"},
+        {"fhyid"},
+        {"fyzm"},
+        {"fjzstate"},
+        {"fuser"},
+        {"fjztype"},
+        {"fdatetime", D}}},
       // checkout verification records: bill, member, code
       {"zy_hyjzyz", {{"fid", Kind::Identity}, {"fxfdid"}, {"fhyid"}, {"fyzm"}}},
       // wrong checkout codes entered for a bill since its latest code was sent; five void that code
       {"zy_yzcw", {{"fid", Kind::Identity}, {"fxfdid"}, {"fcount", Kind::Count}}},
       // outgoing text messages: the send queue and its results
-      {"sms_mess", {{"fid", Kind::Identity}, {"fname"}, {"fphone"}, {"fmess"}, {"fstate"}, {"fcount", Kind::Count},
-                    {"fdatetime", D}, {"ftype"}, {"fadg"}}},
+      {"sms_mess",
+       {{"fid", Kind::Identity},
+        {"fname"},
+        {"fphone"},
+        {"fmess"},
+        {"fstate"},
+        {"fcount", Kind::Count},
+        {"fdatetime", D},
+        {"ftype"},
+        {"fadg"}}},
       // received text messages (listed only)
       {"sms_getmess", {{"fid", Kind::Identity}, {"fphone"}, {"fmess"}, {"fdatetime", D}}},
       // message types offered at the desk
@@ -317,14 +452,18 @@ std::unique_ptr<Db> createSqlite(const QString& path, const Clock& clock) {
 
 namespace {
 
-QString quoted(const QString& text) { return QStringLiteral("N'") + QString(text).replace(QLatin1String("'"), QLatin1String("''")) + QLatin1Char('\''); }
+QString quoted(const QString& text) {
+  return QStringLiteral("N'") + QString(text).replace(QLatin1String("'"), QLatin1String("''")) + QLatin1Char('\'');
+}
 
 // The front desk owns the views and the procedure once they exist: they are made when missing and
 // replaced only on request (alter keeps their permissions).
 QString frontDeskObject(const QString& kind, const QString& name, const QString& body, bool replace) {
   QString s = QStringLiteral("if object_id(%1) is null\n  exec sp_executesql %2;\n")
                   .arg(quoted(name), quoted(QStringLiteral("create %1 %2 as\n%3").arg(kind, name, body)));
-  if (replace) s += QStringLiteral("else\n  exec sp_executesql %1;\n").arg(quoted(QStringLiteral("alter %1 %2 as\n%3").arg(kind, name, body)));
+  if (replace)
+    s += QStringLiteral("else\n  exec sp_executesql %1;\n")
+             .arg(quoted(QStringLiteral("alter %1 %2 as\n%3").arg(kind, name, body)));
   return s + QStringLiteral("go\n");
 }
 
@@ -333,35 +472,42 @@ QString frontDeskObject(const QString& kind, const QString& name, const QString&
 QString sqlServerScript(const ScriptOptions& options) {
   QString s;
   s += QStringLiteral(
-      "-- Parlour database objects for SQL Server 2008 or later. Makes only what is missing: existing tables,\n"
-      "-- columns, indexes, views and procedures are left as they are%1. Safe to run again.\n")
+           "-- Parlour database objects for SQL Server 2008 or later. Makes only what is missing: existing tables,\n"
+           "-- columns, indexes, views and procedures are left as they are%1. Safe to run again.\n")
            .arg(options.replaceViews ? QStringLiteral(" (this script replaces the views and the procedure)")
                                      : QString());
   for (const Table& t : tables()) {
     const QString name = QString::fromLatin1(t.name);
     QStringList cols;
-    for (const Column& c : t.columns) cols << QStringLiteral("  ") + QString::fromLatin1(c.name) + QLatin1Char(' ') + serverType(t.name, c);
-    s += QStringLiteral("if object_id(%1) is null\ncreate table %2 (\n%3\n);\ngo\n").arg(quoted(name), name, cols.join(QStringLiteral(",\n")));
+    for (const Column& c : t.columns)
+      cols << QStringLiteral("  ") + QString::fromLatin1(c.name) + QLatin1Char(' ') + serverType(t.name, c);
+    s += QStringLiteral("if object_id(%1) is null\ncreate table %2 (\n%3\n);\ngo\n")
+             .arg(quoted(name), name, cols.join(QStringLiteral(",\n")));
   }
   // Columns the programs need that an existing table lacks.
   for (const Table& t : tables()) {
     const QString name = QString::fromLatin1(t.name);
     for (const Column& c : t.columns) {
       const QString col = QString::fromLatin1(c.name);
-      QString guard = QStringLiteral("if col_length(%1, %2) is null and objectproperty(object_id(%1), N'IsUserTable') = 1")
-                          .arg(quoted(name), quoted(col));
+      QString guard =
+          QStringLiteral("if col_length(%1, %2) is null and objectproperty(object_id(%1), N'IsUserTable') = 1")
+              .arg(quoted(name), quoted(col));
       // A table holds at most one identity column.
-      if (c.kind == Kind::Identity) guard += QStringLiteral(" and objectproperty(object_id(%1), N'TableHasIdentity') = 0").arg(quoted(name));
-      const QString type = c.kind == Kind::Identity ? QStringLiteral("int identity(1,1) not null") : serverType(t.name, c);
+      if (c.kind == Kind::Identity)
+        guard += QStringLiteral(" and objectproperty(object_id(%1), N'TableHasIdentity') = 0").arg(quoted(name));
+      const QString type =
+          c.kind == Kind::Identity ? QStringLiteral("int identity(1,1) not null") : serverType(t.name, c);
       s += QStringLiteral("%1\n  alter table %2 add %3 %4;\ngo\n").arg(guard, name, col, type);
     }
   }
   for (const Index& i : indexes())
-    s += QStringLiteral("if not exists (select 1 from sys.indexes where name = %1 and object_id = object_id(%2))\n"
-                        "  create index %3 on %4 (%5);\ngo\n")
+    s += QStringLiteral(
+             "if not exists (select 1 from sys.indexes where name = %1 and object_id = object_id(%2))\n"
+             "  create index %3 on %4 (%5);\ngo\n")
              .arg(quoted(QLatin1String(i.name)), quoted(QLatin1String(i.table)), QLatin1String(i.name),
                   QLatin1String(i.table), QLatin1String(i.columns));
-  s += frontDeskObject(QStringLiteral("view"), QStringLiteral("Vzy_jsld"), withWords(kViewJsld, true), options.replaceViews);
+  s += frontDeskObject(QStringLiteral("view"), QStringLiteral("Vzy_jsld"), withWords(kViewJsld, true),
+                       options.replaceViews);
   s += frontDeskObject(QStringLiteral("view"), QStringLiteral("Vzy_jsldcount"), withWords(viewJsldcountServer(), true),
                        options.replaceViews);
   s += frontDeskObject(QStringLiteral("procedure"), QStringLiteral("jslzcount"),

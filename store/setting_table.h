@@ -70,8 +70,10 @@ bool withField(T& s, const Setting<S>& e, F&& f) {
           return true;
         } else {
           // An accessor reaches a nested field; through a const s it is only read.
-          if constexpr (std::is_const_v<T>) f(std::as_const(m(const_cast<S&>(s))));
-          else f(m(s));
+          if constexpr (std::is_const_v<T>)
+            f(std::as_const(m(const_cast<S&>(s))));
+          else
+            f(m(s));
           return true;
         }
       },
@@ -85,12 +87,18 @@ QString settingText(const S& s, const Setting<S>& e) {
   QString text;
   withField(s, e, [&](const auto& v) {
     using V = std::decay_t<decltype(v)>;
-    if constexpr (std::is_same_v<V, bool>) text = v ? QStringLiteral("1") : QStringLiteral("0");
-    else if constexpr (std::is_same_v<V, QTime>) text = v.isValid() ? v.toString(kSettingTimeFormat) : QString();
-    else if constexpr (std::is_same_v<V, QDate>) text = v.isValid() ? v.toString(kSettingDateFormat) : QString();
-    else if constexpr (std::is_same_v<V, std::optional<int>>) text = v ? QString::number(*v) : QString();
-    else if constexpr (std::is_same_v<V, quint16>) text = QString::number(v);
-    else text = v;
+    if constexpr (std::is_same_v<V, bool>)
+      text = v ? QStringLiteral("1") : QStringLiteral("0");
+    else if constexpr (std::is_same_v<V, QTime>)
+      text = v.isValid() ? v.toString(kSettingTimeFormat) : QString();
+    else if constexpr (std::is_same_v<V, QDate>)
+      text = v.isValid() ? v.toString(kSettingDateFormat) : QString();
+    else if constexpr (std::is_same_v<V, std::optional<int>>)
+      text = v ? QString::number(*v) : QString();
+    else if constexpr (std::is_same_v<V, quint16>)
+      text = QString::number(v);
+    else
+      text = v;
   });
   return text;
 }

@@ -38,7 +38,8 @@ class Tfmmain : public QMainWindow {
   static inline const QString kWidestAddress = QStringLiteral("255.255.255.255");
   static constexpr int kAddressFieldPadding = 24;
   // Console line of "退出采集" on a desktop without a notification area.
-  static inline const QString kMinimizedNoTray = QStringLiteral("桌面没有通知区域，窗口已最小化到任务栏，数据采集继续运行");
+  static inline const QString kMinimizedNoTray =
+      QStringLiteral("桌面没有通知区域，窗口已最小化到任务栏，数据采集继续运行");
 
   Tfmmain(const Clock& clock, common::Operator& op, const CommandTable& table, QWidget* parent = nullptr);
   ~Tfmmain() override;

@@ -7,21 +7,21 @@
 #include <functional>
 #include <memory>
 
-#include "gateway/app/frmmain.h"
-#include "common/print_line.h"
-#include "common/program_options.h"
-#include "common/qt_translation.h"
-#include "gateway/app/headless.h"
 #include "common/headless_operator.h"
 #include "common/log.h"
 #include "common/message_box_operator.h"
+#include "common/print_line.h"
+#include "common/program_options.h"
+#include "common/qt_translation.h"
+#include "common/quit_on_signals.h"
 #include "common/start_up.h"
+#include "gateway/app/frmmain.h"
+#include "gateway/app/headless.h"
 #include "gateway/commands/command_table.h"
 #include "gateway/core/file_info.h"
 #include "store/clock.h"
 #include "store/clock_option.h"
 #include "store/config.h"
-#include "common/quit_on_signals.h"
 
 // The version stamp that versionText() reads from this file.
 [[gnu::used]] static const char kVersionStamp[] = "PARLOUR-FILEVERSION:" ROOMLINK_FILE_VERSION;
@@ -41,8 +41,9 @@ int usage() {
 
 // A headless operator writing its boxes as console lines; answer is what every question gets.
 common::HeadlessOperator headlessOperator(roomlink::StreamConsole& console, bool answer) {
-  return common::HeadlessOperator(lcRoomlink(), [&console](const QString& line) { console.line(line); }, answer,
-                                  answer ? QStringLiteral("确定 (headless)") : QStringLiteral("取消 (headless)"));
+  return common::HeadlessOperator(
+      lcRoomlink(), [&console](const QString& line) { console.line(line); }, answer,
+      answer ? QStringLiteral("确定 (headless)") : QStringLiteral("取消 (headless)"));
 }
 
 // One operator action without a desktop: the same domain code once, its question answered OK,
@@ -83,7 +84,8 @@ int runHeadless(QCoreApplication& app, const IniFile& ini, const QString& progra
     common::reportStartUpFailure(op, lcRoomlink(), common::currentReason());
     return 1;
   }
-  common::printLine(stdout, QStringLiteral("Roomlink %1 running headless; SIGINT or SIGTERM ends it").arg(QLatin1String(ROOMLINK_FILE_VERSION)));
+  common::printLine(stdout, QStringLiteral("Roomlink %1 running headless; SIGINT or SIGTERM ends it")
+                                .arg(QLatin1String(ROOMLINK_FILE_VERSION)));
   const int rc = app.exec();
   if (service.collecting()) service.stopCollection();
   return rc;

@@ -5,16 +5,15 @@
 
 #include "gateway/commands/shared_lookups.h"
 #include "gateway/commands/value_rules.h"
-#include "store/tables/line_items.h"
-#include "store/vocabulary/announcements.h"
-#include "store/vocabulary/bills.h"
-#include "store/vocabulary/flags.h"
-#include "store/vocabulary/technicians.h"
 #include "gateway/core/reply.h"
 #include "store/tables/items.h"
 #include "store/tables/line_items.h"
 #include "store/tables/rotation_requests.h"
 #include "store/tables/technicians.h"
+#include "store/vocabulary/announcements.h"
+#include "store/vocabulary/bills.h"
+#include "store/vocabulary/flags.h"
+#include "store/vocabulary/technicians.h"
 
 namespace {
 

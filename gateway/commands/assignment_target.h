@@ -5,9 +5,9 @@ class Db;
 
 // The room and item a dispatch or a rotation assigns technicians to.
 struct AssignmentTarget {
-  QString user;      // login of the permission card
+  QString user;  // login of the permission card
   QString roomName;
-  QString bill;      // the room's open bill
+  QString bill;  // the room's open bill
 };
 
 // What dispatch and rotation check first, in this order: the permission card has a login, the room

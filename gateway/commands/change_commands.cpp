@@ -4,20 +4,20 @@
 
 #include "gateway/commands/shared_lookups.h"
 #include "gateway/commands/value_rules.h"
+#include "gateway/core/reply.h"
+#include "gateway/rotation/board.h"
+#include "store/tables/bills.h"
+#include "store/tables/desk_requests.h"
+#include "store/tables/item_changes.h"
+#include "store/tables/items.h"
+#include "store/tables/rooms.h"
+#include "store/tables/technician_calls.h"
+#include "store/tables/technicians.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/flags.h"
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/rooms.h"
 #include "store/vocabulary/technicians.h"
-#include "gateway/core/reply.h"
-#include "store/tables/bills.h"
-#include "store/tables/items.h"
-#include "store/tables/rooms.h"
-#include "gateway/rotation/board.h"
-#include "store/tables/desk_requests.h"
-#include "store/tables/item_changes.h"
-#include "store/tables/technician_calls.h"
-#include "store/tables/technicians.h"
 
 namespace {
 
@@ -32,9 +32,12 @@ QString changeTechnician(Context& ctx, const QString& card, const QString& mode,
   if (bill.isEmpty()) return refused(QStringLiteral("未开房，更换失败"));
   if (billSettled(db, bill)) return refused(QStringLiteral("该房间已经结账，更换失败"));
   QString sex;
-  if (mode == QLatin1String("0")) sex = sex::kFemale;
-  else if (mode == QLatin1String("1")) sex = sex::kMale;
-  else return {};
+  if (mode == QLatin1String("0"))
+    sex = sex::kFemale;
+  else if (mode == QLatin1String("1"))
+    sex = sex::kMale;
+  else
+    return {};
 
   store::LineItems lines(db);
   const QString itemCode = lines.unfinishedRotationItem(old, bill, service_state::kFinished);
@@ -45,14 +48,15 @@ QString changeTechnician(Context& ctx, const QString& card, const QString& mode,
 
   // Never the technician being replaced: idle and first on the board, he would get his own line back
   // and lose it with the lines deleted below. Taken to the back of the board in the same statement.
-  const QList<BoardPick> taken = takeFromBoard(db, ctx.settings.board, room, itemName, sex, 1, old, store::BoardPlace::Last);
+  const QList<BoardPick> taken =
+      takeFromBoard(db, ctx.settings.board, room, itemName, sex, 1, old, store::BoardPlace::Last);
   if (taken.isEmpty()) return refused(QStringLiteral("没有空闲技师，请手动更换技师，换技师失败"));
   const BoardPick& next = taken.first();
   const QDateTime now = ctx.clock.now();
 
-  store::TechnicianCalls(db).add({room, next.id, next.name, itemName,
-                                  next.id + QStringLiteral("号 ,") + itemName + QStringLiteral("，") + room + QStringLiteral("房轮单"),
-                                  now});
+  store::TechnicianCalls(db).add(
+      {room, next.id, next.name, itemName,
+       next.id + QStringLiteral("号 ,") + itemName + QStringLiteral("，") + room + QStringLiteral("房轮单"), now});
   store::LineItem line;
   line.bill = bill;
   line.employeeId = next.id;
@@ -122,9 +126,10 @@ QString changeItem(Context& ctx, const QString& card, const QString& itemCode, c
   } else {
     lines.changeItem(l.id, itemCode, newName, newPrice, amount, QDateTime());
   }
-  store::ItemChanges(db).record({bill, room, l.itemName + item_change::kChangedTo + newName, tech, l.employeeName, kEmptyText, tech,
-                                 l.orderedAt.isEmpty() ? QDateTime() : db.dialect().dateTimeValue(parseDateTimeText(l.orderedAt)),
-                                 nowValue(db), tech, item_change::kNote});
+  store::ItemChanges(db).record(
+      {bill, room, l.itemName + item_change::kChangedTo + newName, tech, l.employeeName, kEmptyText, tech,
+       l.orderedAt.isEmpty() ? QDateTime() : db.dialect().dateTimeValue(parseDateTimeText(l.orderedAt)), nowValue(db),
+       tech, item_change::kNote});
   return accepted(QStringLiteral("换项目成功"));
 }
 
@@ -138,8 +143,7 @@ QString changeRoom(Context& ctx, const QString& card, const QString& newCode, co
   const QString bill = openBillOf(db, from);
   if (bill.isEmpty()) return refused(QStringLiteral("房间未开房，换房失败"));
   store::Rooms rooms(db);
-  if (rooms.stateOf(to) != room_state::kFree)
-    return refused(QStringLiteral("新房间不处于空闲状态，换房失败"));
+  if (rooms.stateOf(to) != room_state::kFree) return refused(QStringLiteral("新房间不处于空闲状态，换房失败"));
 
   store::Bills(db).moveToRoom(bill, to);
   store::LineItems(db).moveBillToRoom(bill, to);
@@ -147,7 +151,8 @@ QString changeRoom(Context& ctx, const QString& card, const QString& newCode, co
   store::TechnicianCalls(db).add({from, QStringLiteral(""), QStringLiteral(""), QString(),
                                   from + QStringLiteral("房技师换到") + to + QStringLiteral("房"), ctx.clock.now()});
   const QString moved = from + QStringLiteral("换到") + to;
-  store::DeskRequests(db).announce({.room = to, .what = moved, .count = QStringLiteral("1"), .text = moved, .at = nowValue(db)});
+  store::DeskRequests(db).announce(
+      {.room = to, .what = moved, .count = QStringLiteral("1"), .text = moved, .at = nowValue(db)});
   return accepted(QStringLiteral("换房成功"));
 }
 

@@ -2,19 +2,19 @@
 
 #include <QRandomGenerator>
 
+#include "common/log.h"
 #include "gateway/commands/shared_lookups.h"
 #include "gateway/commands/value_rules.h"
-#include "common/log.h"
-#include "store/vocabulary/bills.h"
-#include "store/vocabulary/flags.h"
-#include "store/tables/sms_queue.h"
-#include "store/vocabulary/sms.h"
-#include "store/vocabulary/technicians.h"
 #include "gateway/core/reply.h"
 #include "store/tables/bills.h"
 #include "store/tables/checkout_codes.h"
 #include "store/tables/codes.h"
 #include "store/tables/members.h"
+#include "store/tables/sms_queue.h"
+#include "store/vocabulary/bills.h"
+#include "store/vocabulary/flags.h"
+#include "store/vocabulary/sms.h"
+#include "store/vocabulary/technicians.h"
 
 namespace {
 
@@ -90,7 +90,8 @@ struct Checkout {
     if (!refusal.isEmpty()) return refusal;
     // The password was checked here against the card; the front desk gets the request as
     // "密码结账" with the password's length in asterisks, never the password itself.
-    writeRequest(cardId, QString(password.size(), QLatin1Char('*')), checkout_state::kAwaitingCheckout, checkout_type::kPassword);
+    writeRequest(cardId, QString(password.size(), QLatin1Char('*')), checkout_state::kAwaitingCheckout,
+                 checkout_type::kPassword);
     return accepted(QStringLiteral("结账请求已发送"));
   }
 
@@ -148,7 +149,8 @@ struct Checkout {
     const QString balance = cards.at(index).balance.isEmpty() ? QStringLiteral("0") : cards.at(index).balance;
     const QString refusal = balanceRefusal(cardId, balance, totalOf(db, bill));
     if (!refusal.isEmpty()) return refusal;
-    store::CheckoutCodes(db).chooseCard(bill, code, checkout_type::kVerified, cardId, checkout_state::kAwaitingCheckout);
+    store::CheckoutCodes(db).chooseCard(bill, code, checkout_type::kVerified, cardId,
+                                        checkout_state::kAwaitingCheckout);
     return accepted(QStringLiteral("自助结账成功"));
   }
 };
@@ -191,7 +193,8 @@ QString memberPhone(Context& ctx, const QString& phone) {
     if (!here.isEmpty()) return here;
     const auto* office = std::any_cast<HeadOfficeMember>(&ctx.prepared);
     if (office && office->askedPhone == phone && !office->failed) return office->phone;
-    if (!office || office->askedPhone != phone) qCWarning(lcRoomlink) << "no head-office lookup was made for this request";
+    if (!office || office->askedPhone != phone)
+      qCWarning(lcRoomlink) << "no head-office lookup was made for this request";
   } catch (const std::exception& e) {
     qCWarning(lcRoomlink) << "member lookup failed:" << e.what();
   }

@@ -7,10 +7,10 @@
 #include "gateway/core/reply.h"
 #include "store/tables/items.h"
 #include "store/tables/line_items.h"
+#include "store/tables/technician_calls.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
-#include "store/tables/technician_calls.h"
 
 namespace {
 
@@ -35,8 +35,7 @@ QString clockIn(Context& ctx, const QString& employeeCard, const QString& roomCo
 
   store::LineItems lines(db);
   const QString busyIn = lines.roomInStateElsewhere(tech, service_state::kInService, room);
-  if (!busyIn.isEmpty())
-    return replyBody(ReplyCode::F4, fullWidth(busyIn) + QStringLiteral("房未下钟不能起钟"), tech);
+  if (!busyIn.isEmpty()) return replyBody(ReplyCode::F4, fullWidth(busyIn) + QStringLiteral("房未下钟不能起钟"), tech);
 
   if (!lines.hasLine(bill, room, tech))
     return waitingAssignmentReply(db, tech, replyBody(ReplyCode::F4, QStringLiteral("未被派工，上钟失败"), tech));
@@ -56,7 +55,8 @@ QString clockIn(Context& ctx, const QString& employeeCard, const QString& roomCo
   const QDateTime end = ctx.clock.now().addSecs(seconds);
   const QString itemName = terms->name;
 
-  lines.startService(bill, room, tech, service_state::kWaiting, service_state::kInService, parseDateTimeText(serverNow), end);
+  lines.startService(bill, room, tech, service_state::kWaiting, service_state::kInService, parseDateTimeText(serverNow),
+                     end);
   store::TechnicianCalls(db).confirm(room, tech);
   return replyBody(ReplyCode::F3, itemName + QStringLiteral("起钟成功"), tech);
 }

@@ -4,12 +4,12 @@
 
 #include "gateway/commands/shared_lookups.h"
 #include "gateway/commands/value_rules.h"
-#include "store/vocabulary/line_items.h"
-#include "store/vocabulary/technicians.h"
 #include "gateway/core/reply.h"
+#include "gateway/rotation/scheduler.h"
 #include "store/tables/items.h"
 #include "store/tables/line_items.h"
-#include "gateway/rotation/scheduler.h"
+#include "store/vocabulary/line_items.h"
+#include "store/vocabulary/technicians.h"
 
 namespace {
 
@@ -73,9 +73,9 @@ QString clockOut(Context& ctx, const QString& employeeCard, const QString& roomC
                      db.dialect().dateTimeValue(dateTimeOf(serverNow, "server time")));
     NextAssignment next = nextAssignment(db, tech, room);
     if (!next.room.isEmpty())
-      return replyBody(ReplyCode::F3,
-                       QStringLiteral("下钟成功") + fullWidth(next.room) + QStringLiteral("房，") + next.order + next.item,
-                       tech);
+      return replyBody(
+          ReplyCode::F3,
+          QStringLiteral("下钟成功") + fullWidth(next.room) + QStringLiteral("房，") + next.order + next.item, tech);
     releaseTechnician(db, tech);
     runSchedulerPass(ctx);
     next = nextAssignment(db, tech, room);
@@ -90,5 +90,6 @@ QString clockOut(Context& ctx, const QString& employeeCard, const QString& roomC
   // The minutes left count on the gateway's clock, to the planned end without the margin.
   const qint64 left = qAbs(ctx.clock.now().secsTo(dateTimeOf(plannedEnd, "planned end"))) / 60;
   return replyBody(ReplyCode::F4,
-                   QStringLiteral("还有") + fullWidth(QString::number(left)) + QStringLiteral("分钟下钟，未到下点时间"), tech);
+                   QStringLiteral("还有") + fullWidth(QString::number(left)) + QStringLiteral("分钟下钟，未到下点时间"),
+                   tech);
 }

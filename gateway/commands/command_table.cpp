@@ -1,21 +1,21 @@
 #include "gateway/commands/command_table.h"
 
-#include "gateway/core/reply.h"
 #include "gateway/commands/add_clock.h"
 #include "gateway/commands/change_commands.h"
 #include "gateway/commands/checkout.h"
 #include "gateway/commands/clock_in.h"
 #include "gateway/commands/clock_out.h"
+#include "gateway/commands/dispatch.h"
 #include "gateway/commands/information_queries.h"
 #include "gateway/commands/open_room.h"
-#include "gateway/commands/room_cleaning.h"
 #include "gateway/commands/order_goods.h"
+#include "gateway/commands/room_cleaning.h"
+#include "gateway/commands/rotation_request.h"
 #include "gateway/commands/seat_call.h"
 #include "gateway/commands/service_requests.h"
 #include "gateway/commands/technician_status.h"
 #include "gateway/commands/tip.h"
-#include "gateway/commands/dispatch.h"
-#include "gateway/commands/rotation_request.h"
+#include "gateway/core/reply.h"
 
 // Each row cuts the fields its handler takes, left to right, as the terminals send them. The
 // gateway's own rows ("12", "30", "31", the "09" secret) are in gatewayRows().

@@ -4,24 +4,24 @@
 #include <stdexcept>
 #include <utility>
 
+#include "gateway/commands/assignment_target.h"
 #include "gateway/commands/shared_lookups.h"
 #include "gateway/commands/value_rules.h"
-#include "store/tables/line_items.h"
 #include "gateway/core/reply.h"
-#include "gateway/commands/assignment_target.h"
 #include "gateway/rotation/claim.h"
-#include "store/vocabulary/announcements.h"
-#include "store/vocabulary/flags.h"
-#include "store/vocabulary/line_items.h"
-#include "store/vocabulary/technicians.h"
 #include "store/db.h"
 #include "store/tables/items.h"
+#include "store/tables/line_items.h"
 #include "store/tables/reservations.h"
 #include "store/tables/rooms.h"
 #include "store/tables/skills.h"
 #include "store/tables/technician_calls.h"
 #include "store/tables/technicians.h"
 #include "store/tables/terminal_commands.h"
+#include "store/vocabulary/announcements.h"
+#include "store/vocabulary/flags.h"
+#include "store/vocabulary/line_items.h"
+#include "store/vocabulary/technicians.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ struct Dispatch {
     store::TechnicianCalls(db()).add({l.room, l.employeeId, l.employeeName, l.itemName, callText, now});
   }
   QString namedCallText() const {
-    return technician() + QStringLiteral("号,") + line.itemName + QStringLiteral(",") + line.room + QStringLiteral("房,点钟");
+    return technician() + QStringLiteral("号,") + line.itemName + QStringLiteral(",") + line.room +
+           QStringLiteral("房,点钟");
   }
   // The confirmed dispatch takes him whatever his state.
   void setBusy() { store::Technicians(db()).setState(technician(), employee_state::kBusy); }
@@ -64,7 +65,9 @@ struct Dispatch {
 };
 
 // Answers by the technician's state as it reads now; once more when he changed before he was taken.
-QString Dispatch::byCurrentState(const QString& mode) { return byState(mode, store::Technicians(db()).find(technician())); }
+QString Dispatch::byCurrentState(const QString& mode) {
+  return byState(mode, store::Technicians(db()).find(technician()));
+}
 
 // Answers by the state he was read in.
 QString Dispatch::byState(const QString& mode, const std::optional<store::Technician>& t) {
@@ -115,7 +118,8 @@ QString Dispatch::byMode(const QString& mode, const QString& state, const QStrin
     if (state == employee_state::kOnLeave || state == employee_state::kCircled || state == employee_state::kOffDuty)
       return replyBody(ReplyCode::Q0, QStringLiteral("技师为") + state + QStringLiteral("状态，是否继续派工"));
     if (state == employee_state::kReserved)
-      return replyBody(ReplyCode::Q0, QStringLiteral("技师被") + fullWidth(reserver) + QStringLiteral("预约是否继续派工"));
+      return replyBody(ReplyCode::Q0,
+                       QStringLiteral("技师被") + fullWidth(reserver) + QStringLiteral("预约是否继续派工"));
     if (state == employee_state::kIdle) {
       if (!claim(state)) return changedMeanwhile(mode);
       write(order_kind::kRequested, namedCallText());
@@ -126,8 +130,8 @@ QString Dispatch::byMode(const QString& mode, const QString& state, const QStrin
   if (mode == QLatin1String("1")) {
     if (!available) return refused(QStringLiteral("技师为") + state + QStringLiteral("状态，跳牌派工失败"));
     if (!claim(state, store::BoardPlace::Last)) return changedMeanwhile(mode);
-    write(order_kind::kRotation,
-          technician() + QStringLiteral("号") + line.itemName + QStringLiteral(",跳牌轮钟,") + line.room + QStringLiteral("房"));
+    write(order_kind::kRotation, technician() + QStringLiteral("号") + line.itemName + QStringLiteral(",跳牌轮钟,") +
+                                     line.room + QStringLiteral("房"));
     dropReservations();
     return accepted(QStringLiteral("跳牌点钟成功"));
   }
@@ -135,8 +139,8 @@ QString Dispatch::byMode(const QString& mode, const QString& state, const QStrin
   if (mode == QLatin1String("3")) {
     if (!available) return refused(QStringLiteral("技师为") + state + QStringLiteral("状态，CALL钟失败"));
     if (!claim(state)) return changedMeanwhile(mode);
-    write(order_kind::kCalled,
-          technician() + QStringLiteral("号") + line.itemName + QStringLiteral(",CALL钟,") + line.room + QStringLiteral("房"));
+    write(order_kind::kCalled, technician() + QStringLiteral("号") + line.itemName + QStringLiteral(",CALL钟,") +
+                                   line.room + QStringLiteral("房"));
     dropReservations();
     return accepted(QStringLiteral("CALL钟成功"));
   }
@@ -160,8 +164,7 @@ QString dispatchTechnician(Context& ctx, const QString& employeeCard, const QStr
   if (store::LineItems(db).hasLine(bill, roomName, technician))
     return refused(QStringLiteral("技师已经有头钟，添加服务请加钟操作"));
   const QString item = itemName(db, itemCode);
-  if (!store::Skills(db).canServe(technician, item))
-    return refused(QStringLiteral("技师不能上该项目，派工失败"));
+  if (!store::Skills(db).canServe(technician, item)) return refused(QStringLiteral("技师不能上该项目，派工失败"));
 
   Dispatch d{ctx, {}, ctx.clock.now(), roomCode, false};
   d.line.bill = bill;
@@ -171,8 +174,7 @@ QString dispatchTechnician(Context& ctx, const QString& employeeCard, const QStr
   d.line.itemId = itemCode;
   d.line.itemName = item;
   // The named-call price on every line of this command, whatever the mode.
-  d.line.price = d.line.amount = d.line.total =
-      store::Items(db).namedCallPriceOf(itemCode);
+  d.line.price = d.line.amount = d.line.total = store::Items(db).namedCallPriceOf(itemCode);
   d.line.serviceState = service_state::kWaiting;
   d.line.sex = found->sex;
   d.line.orderedAt = db.dialect().dateTimeValue(d.now);

@@ -4,13 +4,13 @@
 
 #include "gateway/commands/shared_lookups.h"
 #include "gateway/commands/value_rules.h"
-#include "store/vocabulary/line_items.h"
-#include "store/vocabulary/technicians.h"
 #include "gateway/core/reply.h"
 #include "gateway/rotation/board.h"
 #include "store/tables/line_items.h"
 #include "store/tables/members.h"
 #include "store/tables/technicians.h"
+#include "store/vocabulary/line_items.h"
+#include "store/vocabulary/technicians.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ QString lackingTechnicians(Db& db) {
 
 QString endingSoonest(Db& db) {
   QString text;
-  for (const store::EndingService& e : store::LineItems(db).endingSoonest(service_state::kInService, service_state::kWaiting)) {
+  for (const store::EndingService& e :
+       store::LineItems(db).endingSoonest(service_state::kInService, service_state::kWaiting)) {
     const QString shift = store::Technicians(db).shiftOfTechnician(e.technician);
     text += line(fullWidth(e.technician) + QStringLiteral("号") + fullWidth(e.sex) + fullWidth(e.minutesLeft) +
                  QStringLiteral("分钟") + shift);
@@ -85,7 +86,8 @@ QString headOfBoard(Context& ctx) {
     // Ranked here: the counts are texts, and "+" on texts would join them on SQL Server.
     QList<store::Ranking> ranked = technicians.idleRankings();
     std::stable_sort(ranked.begin(), ranked.end(), [](const store::Ranking& a, const store::Ranking& b) {
-      const double ra = rankNumber(a.turns) + rankNumber(a.adjustment), rb = rankNumber(b.turns) + rankNumber(b.adjustment);
+      const double ra = rankNumber(a.turns) + rankNumber(a.adjustment),
+                   rb = rankNumber(b.turns) + rankNumber(b.adjustment);
       if (ra != rb) return ra < rb;
       return rankNumber(a.position) < rankNumber(b.position);
     });
@@ -117,7 +119,8 @@ QString roomTotal(Db& db, const QString& roomCode) {
   const QString bill = openBillOf(db, room);
   if (bill.isEmpty()) return info(QStringLiteral("该房间未开出，请到收银台查询上笔未结账消费明细"));
   const QString total = billTotalText(db, bill);
-  return replyBody(ReplyCode::F6, QStringLiteral("该房间共消费：") + fullWidth(total) + QStringLiteral("元"), {}, total);
+  return replyBody(ReplyCode::F6, QStringLiteral("该房间共消费：") + fullWidth(total) + QStringLiteral("元"), {},
+                   total);
 }
 
 QString memberBalance(const QList<store::MemberCard>& cards) {

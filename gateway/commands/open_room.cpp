@@ -2,17 +2,17 @@
 
 #include "gateway/commands/shared_lookups.h"
 #include "gateway/commands/value_rules.h"
-#include "store/tables/line_items.h"
 #include "gateway/core/reply.h"
-#include "store/tables/room_cards.h"
 #include "store/tables/bills.h"
+#include "store/tables/desk_requests.h"
+#include "store/tables/line_items.h"
+#include "store/tables/room_cards.h"
+#include "store/tables/room_exclusions.h"
 #include "store/tables/rooms.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/bills.h"
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/rooms.h"
-#include "store/tables/desk_requests.h"
-#include "store/tables/room_exclusions.h"
 
 QString takeBillNumber(Db& db) {
   // A counter that is not plain digits (or too long to add to) matches nothing, so the command
@@ -66,7 +66,8 @@ QString openRoom(Context& ctx, const QString& permissionCard, const QString& roo
   if (user.isEmpty()) return refused(QStringLiteral("权限卡不存在，开房失败"));
   if (!store::RoomCards(db).isIssued(roomCard)) return refused(QStringLiteral("房卡不存在，开房失败"));
   store::Bills bills(db);
-  if (bills.cardHeldElsewhere(roomCard, bill_state::kOpen, room)) return refused(QStringLiteral("房卡已被使用，开房失败"));
+  if (bills.cardHeldElsewhere(roomCard, bill_state::kOpen, room))
+    return refused(QStringLiteral("房卡已被使用，开房失败"));
   if (bills.roomHasBillInState(room, bill_state::kOpen)) return refused(QStringLiteral("该房间有未结账账单，不能开房"));
   const QString refusal = roomStateRefusal(store::Rooms(db).stateOf(room));
   if (!refusal.isEmpty()) return refused(refusal);
@@ -78,8 +79,11 @@ QString openRoom(Context& ctx, const QString& permissionCard, const QString& roo
   store::Rooms(db).setState(room, room_state::kOccupied);
   bills.linkToRoom(bill, room);
   if (ctx.settings.announceOpenings)
-    store::DeskRequests(db).announce({.room = room, .what = desk_request::kRoomOpening, .count = QStringLiteral("1"),
-                                      .text = room + QStringLiteral("房开房,人数") + persons + QStringLiteral("人"), .at = now});
+    store::DeskRequests(db).announce({.room = room,
+                                      .what = desk_request::kRoomOpening,
+                                      .count = QStringLiteral("1"),
+                                      .text = room + QStringLiteral("房开房,人数") + persons + QStringLiteral("人"),
+                                      .at = now});
   chargeAutomaticItems(db, bill, room, user, now);
   return accepted(QStringLiteral("开房成功"));
 }

@@ -2,15 +2,15 @@
 
 #include "gateway/commands/shared_lookups.h"
 #include "gateway/commands/value_rules.h"
-#include "store/tables/line_items.h"
 #include "gateway/core/reply.h"
+#include "store/tables/desk_requests.h"
 #include "store/tables/items.h"
+#include "store/tables/line_items.h"
+#include "store/tables/skills.h"
+#include "store/tables/technician_calls.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/flags.h"
 #include "store/vocabulary/line_items.h"
-#include "store/tables/desk_requests.h"
-#include "store/tables/skills.h"
-#include "store/tables/technician_calls.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ struct Order {
 
 // Both kinds of order book a requested-order line at once; only the serving employee and state differ.
 store::LineItem orderedLine(const Order& o, const QString& name, const QString& price, const QString& amount,
-                     const QDateTime& now, const QString& servedBy, const QString& servedByName,
-                     const QString& serviceState) {
+                            const QDateTime& now, const QString& servedBy, const QString& servedByName,
+                            const QString& serviceState) {
   store::LineItem line;
   line.bill = o.bill;
   line.room = o.room;
@@ -57,7 +57,8 @@ QString addOnItem(Context& ctx, const Order& o) {
   const QString amount = wholeAmount(price, o.count);
 
   const QDateTime now = ctx.clock.now();
-  store::LineItems(db).insert(orderedLine(o, name, price, amount, now, o.employeeId, o.employeeName, service_state::kFinished));
+  store::LineItems(db).insert(
+      orderedLine(o, name, price, amount, now, o.employeeId, o.employeeName, service_state::kFinished));
   store::DeskRequests(db).confirmOpenOf(o.room, name, o.employeeId, now);
   return accepted(QStringLiteral("下单成功"));
 }
@@ -75,8 +76,12 @@ QString goodsItem(Context& ctx, const Order& o) {
   // Only the latest order of the room stays open at the service desk.
   store::DeskRequests requests(db);
   requests.confirmAll(o.room);
-  requests.goodsOrder({.room = o.room, .what = name, .count = o.count, .orderedBy = o.employeeId,
-                       .text = o.room + QStringLiteral("号房需要") + name + QStringLiteral("数量：") + o.count, .at = now});
+  requests.goodsOrder({.room = o.room,
+                       .what = name,
+                       .count = o.count,
+                       .orderedBy = o.employeeId,
+                       .text = o.room + QStringLiteral("号房需要") + name + QStringLiteral("数量：") + o.count,
+                       .at = now});
   return accepted(QStringLiteral("下单成功"));
 }
 
@@ -106,7 +111,6 @@ QString orderGoods(Context& ctx, const QString& card, const QString& ordererId, 
   if (o.bill.isEmpty()) return refused(QStringLiteral("未开房，下单失败"));
   if (billSettled(db, o.bill)) return refused(QStringLiteral("房间已结账，下单失败"));
 
-  if (store::Items(db).isServiceWithAddOn(itemId, flag::kYes))
-    return addOnItem(ctx, o);
+  if (store::Items(db).isServiceWithAddOn(itemId, flag::kYes)) return addOnItem(ctx, o);
   return goodsItem(ctx, o);
 }

@@ -3,15 +3,15 @@
 #include "gateway/commands/shared_lookups.h"
 #include "gateway/commands/value_rules.h"
 #include "gateway/core/reply.h"
-#include "store/tables/cleaning_requests.h"
 #include "store/tables/bills.h"
-#include "store/tables/rooms.h"
+#include "store/tables/cleaning_requests.h"
 #include "store/tables/line_items.h"
+#include "store/tables/room_exclusions.h"
+#include "store/tables/rooms.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/bills.h"
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/rooms.h"
-#include "store/tables/room_exclusions.h"
 
 namespace {
 

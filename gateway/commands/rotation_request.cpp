@@ -2,23 +2,23 @@
 
 #include <stdexcept>
 
-#include "gateway/commands/shared_lookups.h"
-#include "gateway/commands/value_rules.h"
-#include "store/tables/line_items.h"
-#include "gateway/core/reply.h"
 #include "gateway/commands/assignment_target.h"
+#include "gateway/commands/shared_lookups.h"
+#include "gateway/commands/shortage.h"
+#include "gateway/commands/value_rules.h"
+#include "gateway/core/reply.h"
 #include "gateway/rotation/board.h"
+#include "store/db.h"
+#include "store/tables/codes.h"
+#include "store/tables/items.h"
+#include "store/tables/line_items.h"
+#include "store/tables/rotation_requests.h"
+#include "store/tables/technician_calls.h"
+#include "store/tables/technicians.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/flags.h"
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
-#include "gateway/commands/shortage.h"
-#include "store/db.h"
-#include "store/tables/codes.h"
-#include "store/tables/items.h"
-#include "store/tables/rotation_requests.h"
-#include "store/tables/technician_calls.h"
-#include "store/tables/technicians.h"
 
 namespace {
 
@@ -50,10 +50,10 @@ qint64 rotateSex(Context& ctx, Board board, const store::LineItem& base, const Q
   int offset = 0;
   // The dispatcher runs the whole command as one transaction; each rotation step is one statement.
   for (const BoardPick& t : picks) {
-    store::TechnicianCalls(db).add({base.room, t.id, t.name, base.itemName,
-                                    t.id + QStringLiteral("号,") + base.itemName + QStringLiteral(",") + base.room +
-                                        QStringLiteral("房,轮钟"),
-                                    now});
+    store::TechnicianCalls(db).add(
+        {base.room, t.id, t.name, base.itemName,
+         t.id + QStringLiteral("号,") + base.itemName + QStringLiteral(",") + base.room + QStringLiteral("房,轮钟"),
+         now});
     store::LineItem assigned = line;
     assigned.employeeId = t.id;
     assigned.employeeName = t.name;
@@ -63,8 +63,8 @@ qint64 rotateSex(Context& ctx, Board board, const store::LineItem& base, const Q
   return shortfall;
 }
 
-QString immediateRotation(Context& ctx, const RequestedItem& item, const store::LineItem& base, const QString& femaleCount,
-                          const QString& maleCount) {
+QString immediateRotation(Context& ctx, const RequestedItem& item, const store::LineItem& base,
+                          const QString& femaleCount, const QString& maleCount) {
   Db& db = ctx.db;
   const qint64 female = technicianCount(femaleCount);
   const qint64 male = technicianCount(maleCount);
@@ -74,8 +74,7 @@ QString immediateRotation(Context& ctx, const RequestedItem& item, const store::
 
   store::LineItem priced = base;
   // The service item's own price, even when empty: a goods row of the same code is no rotation price.
-  priced.price = priced.amount = priced.total =
-      store::Items(db).servicePriceOf(item.code);
+  priced.price = priced.amount = priced.total = store::Items(db).servicePriceOf(item.code);
   const QDateTime now = ctx.clock.now();
   priced.orderedAt = db.dialect().dateTimeValue(now);
   const qint64 maleShort = rotateSex(ctx, board, priced, now, sex::kMale, male);
@@ -84,7 +83,8 @@ QString immediateRotation(Context& ctx, const RequestedItem& item, const store::
   QString text = QStringLiteral("已轮出女") + fullWidth(femaleCount) + QStringLiteral("人，男") + fullWidth(maleCount) +
                  QStringLiteral("人");
   if (maleShort > 0) text += QStringLiteral("，男缺") + fullWidth(QString::number(maleShort)) + QStringLiteral("人");
-  if (femaleShort > 0) text += QStringLiteral("，女缺") + fullWidth(QString::number(femaleShort)) + QStringLiteral("人");
+  if (femaleShort > 0)
+    text += QStringLiteral("，女缺") + fullWidth(QString::number(femaleShort)) + QStringLiteral("人");
   if (maleShort > 0 || femaleShort > 0)
     text += fullWidth(shortageNote(db, board, QString::number(maleShort), QString::number(femaleShort), item.code));
   return accepted(text);
@@ -105,15 +105,16 @@ QString queuedRotation(Context& ctx, const RequestedItem& item, const QString& b
   const QString note = shortageNote(db, ctx.settings.board, maleOwed, femaleOwed, item.code);
   auto stored = [](const QString& count) { return count.isEmpty() ? QStringLiteral("0") : count; };
   const QDateTime now = db.dialect().dateTimeValue(ctx.clock.now());
-  store::RotationRequests(db).add({roomName, bill, item.code, item.name, stored(femaleCount), stored(maleCount), now, user});
+  store::RotationRequests(db).add(
+      {roomName, bill, item.code, item.name, stored(femaleCount), stored(maleCount), now, user});
   store::RotationAnnouncements(db).add(roomName + QStringLiteral("房有轮钟请求"), now);
   return accepted(QStringLiteral("轮钟请求发送成功") + fullWidth(note));
 }
 
 }  // namespace
 
-QString rotationRequest(Context& ctx, const QString& employeeCard, const QString& femaleCount,
-                        const QString& maleCount, const QString& itemCode, const QString& roomCode) {
+QString rotationRequest(Context& ctx, const QString& employeeCard, const QString& femaleCount, const QString& maleCount,
+                        const QString& itemCode, const QString& roomCode) {
   Db& db = ctx.db;
   AssignmentTarget target;
   const QString refusal = checkAssignmentTarget(db, employeeCard, roomCode, itemCode, QStringLiteral("轮单"), &target);

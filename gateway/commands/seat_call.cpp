@@ -3,10 +3,10 @@
 #include "gateway/commands/shared_lookups.h"
 #include "gateway/commands/value_rules.h"
 #include "gateway/core/reply.h"
+#include "store/tables/desk_requests.h"
 #include "store/tables/rooms.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/rooms.h"
-#include "store/tables/desk_requests.h"
 
 QString seatCall(Context& ctx, const QString& seatNumber, const QString& roomCode) {
   Db& db = ctx.db;
@@ -19,7 +19,10 @@ QString seatCall(Context& ctx, const QString& seatNumber, const QString& roomCod
   store::DeskRequests requests(db);
   if (requests.openWithinAMinute(room)) return done;
 
-  requests.request({.room = room, .sender = kEmptyText, .what = desk_request::kServiceCall, .count = kEmptyText,
+  requests.request({.room = room,
+                    .sender = kEmptyText,
+                    .what = desk_request::kServiceCall,
+                    .count = kEmptyText,
                     .text = room + QStringLiteral("号房，第") + seatNumber + QStringLiteral("号座位需要服务"),
                     .at = ctx.clock.now()});
   store::Rooms(db).setServiceFlag(room, room_service_flag::kServiceCall);

@@ -4,18 +4,18 @@
 
 #include "gateway/commands/shared_lookups.h"
 #include "gateway/commands/value_rules.h"
-#include "store/tables/line_items.h"
 #include "gateway/core/reply.h"
 #include "store/tables/codes.h"
+#include "store/tables/desk_requests.h"
 #include "store/tables/items.h"
-#include "store/tables/rooms.h"
+#include "store/tables/line_items.h"
 #include "store/tables/members.h"
+#include "store/tables/rooms.h"
+#include "store/tables/technician_calls.h"
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/flags.h"
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/rooms.h"
-#include "store/tables/desk_requests.h"
-#include "store/tables/technician_calls.h"
 
 namespace {
 
@@ -32,8 +32,8 @@ bool isZeroPrice(const QString& price) {
   return p == 0;
 }
 
-QString callService(Context& ctx, const QString& room, const QString& bill, const QString& sender,
-                    const QString& count, const QString& itemId) {
+QString callService(Context& ctx, const QString& room, const QString& bill, const QString& sender, const QString& count,
+                    const QString& itemId) {
   Db& db = ctx.db;
   store::Items items(db);
   const store::NamedPrice item = items.nameAndPriceOf(itemId);
@@ -42,8 +42,8 @@ QString callService(Context& ctx, const QString& room, const QString& bill, cons
   announce(ctx, room, sender, name, count, room + QStringLiteral("号房需要") + name + room_service_flag::kServiceCall);
 
   if (items.isServiceWithAddOn(itemId, flag::kYes))
-    store::TechnicianCalls(db).addItemCall(room, name, room + QStringLiteral("房需要") + name + room_service_flag::kServiceCall,
-                                           ctx.clock.now());
+    store::TechnicianCalls(db).addItemCall(
+        room, name, room + QStringLiteral("房需要") + name + room_service_flag::kServiceCall, ctx.clock.now());
 
   // Read on every call: the front desk may switch it at any time.
   const QString zeroLines = store::Codes(db).zeroPriceCallLines();

@@ -2,16 +2,16 @@
 
 #include "gateway/commands/shared_lookups.h"
 #include "gateway/commands/value_rules.h"
-#include "store/vocabulary/announcements.h"
-#include "store/vocabulary/flags.h"
-#include "store/vocabulary/line_items.h"
-#include "store/vocabulary/technicians.h"
 #include "store/db.h"
 #include "store/tables/codes.h"
 #include "store/tables/items.h"
 #include "store/tables/line_items.h"
 #include "store/tables/skills.h"
 #include "store/tables/technicians.h"
+#include "store/vocabulary/announcements.h"
+#include "store/vocabulary/flags.h"
+#include "store/vocabulary/line_items.h"
+#include "store/vocabulary/technicians.h"
 
 namespace {
 
@@ -20,9 +20,9 @@ namespace {
 QString minutesToFree(Db& db, const QString& item, const QString& sex, qint64 position) {
   if (position <= 0) return {};
   const int n = int(qMin<qint64>(position, 100000));
-  const QStringList ends = store::Technicians(db).minutesToEndsOfFreeingTechnicians(n, item, sex, service_state::kInService, service_state::kWaiting,
-                                                              department::kTechnician, employee_state::kCircled,
-                                                              employee_state::kReserved);
+  const QStringList ends = store::Technicians(db).minutesToEndsOfFreeingTechnicians(
+      n, item, sex, service_state::kInService, service_state::kWaiting, department::kTechnician,
+      employee_state::kCircled, employee_state::kReserved);
   if (ends.isEmpty()) return {};
   return ends.last();
 }
@@ -40,7 +40,8 @@ QString partFor(Db& db, const QString& item, const QString& sex, qint64 position
 
 }  // namespace
 
-QString shortageNote(Db& db, Board board, const QString& maleCount, const QString& femaleCount, const QString& itemCode) {
+QString shortageNote(Db& db, Board board, const QString& maleCount, const QString& femaleCount,
+                     const QString& itemCode) {
   const QString autoRotation = store::Codes(db).autoRotation();
   const store::ItemKind kind = store::Items(db).serviceTypeAndNameOf(itemCode);
   const QString& type = kind.type;

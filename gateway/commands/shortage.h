@@ -12,4 +12,5 @@ class Db;
 //  - queued rotation ("否"): technicians still owed to earlier requests of the item's type, or empty
 //    for a sex the request asks none of.
 // A count that must be a number and is not throws std::invalid_argument. Only reads.
-QString shortageNote(Db& db, Board board, const QString& maleCount, const QString& femaleCount, const QString& itemCode);
+QString shortageNote(Db& db, Board board, const QString& maleCount, const QString& femaleCount,
+                     const QString& itemCode);

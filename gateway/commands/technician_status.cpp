@@ -4,15 +4,14 @@
 #include "gateway/commands/value_rules.h"
 #include "gateway/core/reply.h"
 #include "store/tables/line_items.h"
+#include "store/tables/technicians.h"
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
-#include "store/tables/technicians.h"
 
 QString technicianStatus(Context& ctx, const QString& permissionCard, const QString& techNo) {
   Db& db = ctx.db;
   // The terminals share this wording with room opening.
-  if (loginOfCard(db, permissionCard).isEmpty())
-    return refused(QStringLiteral("权限卡不存在，开房失败"));
+  if (loginOfCard(db, permissionCard).isEmpty()) return refused(QStringLiteral("权限卡不存在，开房失败"));
   // One read answers both: whether he is a technician, and his state.
   const std::optional<store::Technician> tech = store::Technicians(db).findTechnician(techNo);
   if (!tech) return info(QStringLiteral("没有该技师"));

@@ -2,8 +2,8 @@
 
 #include "gateway/commands/shared_lookups.h"
 #include "gateway/commands/value_rules.h"
-#include "store/tables/line_items.h"
 #include "gateway/core/reply.h"
+#include "store/tables/line_items.h"
 #include "store/vocabulary/line_items.h"
 
 QString tip(Context& ctx, const QString& employeeCard, const QString& amount, const QString& roomCode) {

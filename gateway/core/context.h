@@ -4,11 +4,11 @@
 #include <any>
 #include <utility>
 
+#include "common/operator.h"
 #include "gateway/core/console.h"
 #include "gateway/core/settings.h"
 #include "store/clock.h"
 #include "store/db.h"
-#include "common/operator.h"
 
 // What a terminal command handler gets: the one connection, the clock, the settings, the console.
 struct Context {

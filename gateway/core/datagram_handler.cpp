@@ -55,7 +55,8 @@ QByteArray answerRequest(Context& ctx, const QByteArray& request, const CommandT
 QString replayLookupSql(const Dialect& d) { return store::ExchangeRecords::recentReplySql(d); }
 
 bool DatagramHandler::findReplay(const QString& stored, const QString& address, QString* reply) {
-  const std::optional<QString> found = store::ExchangeRecords(ctx_.db).recentReply(address, stored, exchange_state::kSent);
+  const std::optional<QString> found =
+      store::ExchangeRecords(ctx_.db).recentReply(address, stored, exchange_state::kSent);
   if (!found) return false;
   *reply = *found;
   return true;
@@ -139,8 +140,8 @@ void DatagramHandler::handleOne(const QByteArray& datagram, const QString& sende
     record(stored, reply, senderAddress, exchange_state::kSent);
     work->commit();
     sender_.sendToTerminal(senderAddress, framed);
-    ctx_.console.line(QStringLiteral("接收：") + shown(datagram, table_) + QStringLiteral("-----发送：") + gbk::decode(framed) +
-                      QStringLiteral("-----发送成功-----") + ctx_.nowText());
+    ctx_.console.line(QStringLiteral("接收：") + shown(datagram, table_) + QStringLiteral("-----发送：") +
+                      gbk::decode(framed) + QStringLiteral("-----发送成功-----") + ctx_.nowText());
     if (ctx_.console.lineCount() >= kConsoleLimit) ctx_.console.clear();
   } catch (...) {
     work.reset();  // whatever was not committed is rolled back
@@ -148,8 +149,8 @@ void DatagramHandler::handleOne(const QByteArray& datagram, const QString& sende
     try {
       if (stored.isEmpty()) stored = gbk::decodeFaithful(storedForm(datagram, table_));
       ctx_.console.line(QStringLiteral("接收：") + shown(datagram, table_) + QStringLiteral("-----发送：") +
-                        gbk::decode(gbk::encodeFaithful(reply)) +
-                        QStringLiteral("-----发送失败-----") + ctx_.nowText());
+                        gbk::decode(gbk::encodeFaithful(reply)) + QStringLiteral("-----发送失败-----") +
+                        ctx_.nowText());
       // Without the database in the lock wait, a failure record would only wait out the lock again.
       if (gotDatabase) {
         Db::Transaction failure(ctx_.db);

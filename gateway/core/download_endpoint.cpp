@@ -8,7 +8,9 @@ void DownloadEndpoint::open(quint16 port, const QHostAddress& address) {
     const QString reason = errorString();
     close();
     throw common::OperatorError(
-        QStringLiteral("网关端口 %1 无法打开（%2）。如有 Roomlink 正在采集，请先在那里“关闭采集”。").arg(port).arg(reason));
+        QStringLiteral("网关端口 %1 无法打开（%2）。如有 Roomlink 正在采集，请先在那里“关闭采集”。")
+            .arg(port)
+            .arg(reason));
   }
 }
 

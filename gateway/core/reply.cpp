@@ -44,9 +44,12 @@ QString fullWidth(const QString& text) {
   out.reserve(text.size());
   for (const QChar c : text) {
     const char16_t u = c.unicode();
-    if (u == u'.') out += QChar(0x3002);
-    else if (u >= 0x21 && u <= 0x7E && u != u'*' && u != u'@') out += QChar(char16_t(u + 0xFEE0));
-    else out += c;
+    if (u == u'.')
+      out += QChar(0x3002);
+    else if (u >= 0x21 && u <= 0x7E && u != u'*' && u != u'@')
+      out += QChar(char16_t(u + 0xFEE0));
+    else
+      out += c;
   }
   qsizetype b = 0, e = out.size();
   auto blank = [](QChar c) { return c == QLatin1Char(' ') || c.unicode() < 0x20 || c.unicode() == 0x7F; };

@@ -10,9 +10,9 @@
 #include "store/config.h"
 #include "store/db.h"
 #include "store/tables/codes.h"
-#include "store/vocabulary/flags.h"
 #include "store/tables/head_office.h"
 #include "store/tables/program_updates.h"
+#include "store/vocabulary/flags.h"
 
 namespace {
 
@@ -44,8 +44,10 @@ class KeyReader {
     store::withField(*s, e, [&](auto& value) {
       using V = std::decay_t<decltype(value)>;
       if constexpr (std::is_same_v<V, bool>) {
-        if (e.kind == SettingKind::FlagUnlessOff) unlessOff(k, &value);
-        else flag(k, &value);
+        if (e.kind == SettingKind::FlagUnlessOff)
+          unlessOff(k, &value);
+        else
+          flag(k, &value);
       } else if constexpr (std::is_same_v<V, QTime>) {
         time(k, &value);
       } else if constexpr (std::is_same_v<V, QDate>) {
@@ -53,7 +55,8 @@ class KeyReader {
       } else if constexpr (std::is_same_v<V, std::optional<int>>) {
         if (e.kind == SettingKind::RequiredNumber)
           requiredNumber(k, &value, QStringLiteral("不是整数分钟数，改正之前技师下钟都会出错"));
-        else number(k, &value);
+        else
+          number(k, &value);
       } else if constexpr (std::is_same_v<V, quint16>) {
         value = portOf(ini_, QLatin1String(k), value);
       } else {
@@ -66,28 +69,34 @@ class KeyReader {
   void flag(const char* key, bool* value) const {
     const QString text = ini_.read(QLatin1String(key), *value ? kOn : kOff);
     *value = text == kOn;
-    if (!text.isEmpty() && text != kOn && text != kOff) warn(key, text, QStringLiteral("既不是 1 也不是 0，按关闭处理"));
+    if (!text.isEmpty() && text != kOn && text != kOff)
+      warn(key, text, QStringLiteral("既不是 1 也不是 0，按关闭处理"));
   }
   // Off only for "0": an empty or any other value is on (fjz).
   void unlessOff(const char* key, bool* value) const {
     const QString text = ini_.read(QLatin1String(key), *value ? kOn : kOff);
     *value = text != kOff;
-    if (!text.isEmpty() && text != kOn && text != kOff) warn(key, text, QStringLiteral("既不是 1 也不是 0，按开启处理"));
+    if (!text.isEmpty() && text != kOn && text != kOff)
+      warn(key, text, QStringLiteral("既不是 1 也不是 0，按开启处理"));
   }
   // Exactly "HH:mm:ss", so that the value is the time the text names.
   void time(const char* key, QTime* value) const {
     const QString text = ini_.read(QLatin1String(key), value->toString(kTimeFormat));
     const QTime t = QTime::fromString(text, kTimeFormat);
-    if (t.isValid() && t.toString(kTimeFormat) == text) *value = t;
-    else warn(key, text, QStringLiteral("不是时间（HH:mm:ss），使用默认值 ") + value->toString(kTimeFormat));
+    if (t.isValid() && t.toString(kTimeFormat) == text)
+      *value = t;
+    else
+      warn(key, text, QStringLiteral("不是时间（HH:mm:ss），使用默认值 ") + value->toString(kTimeFormat));
   }
   // Exactly "yyyy-MM-dd"; empty is no date.
   void date(const char* key, QDate* value) const {
     const QString text = ini_.read(QLatin1String(key));
     if (text.isEmpty()) return;
     const QDate d = QDate::fromString(text, kDateFormat);
-    if (d.isValid() && d.toString(kDateFormat) == text) *value = d;
-    else warn(key, text, QStringLiteral("不是日期（yyyy-MM-dd），按没有日期处理"));
+    if (d.isValid() && d.toString(kDateFormat) == text)
+      *value = d;
+    else
+      warn(key, text, QStringLiteral("不是日期（yyyy-MM-dd），按没有日期处理"));
   }
   // A whole number; empty is none.
   void number(const char* key, std::optional<int>* value) const {
@@ -95,15 +104,18 @@ class KeyReader {
     if (text.isEmpty()) return;
     bool ok = false;
     const int n = text.toInt(&ok);
-    if (ok) *value = n;
-    else warn(key, text, QStringLiteral("不是整数，按未设置处理"));
+    if (ok)
+      *value = n;
+    else
+      warn(key, text, QStringLiteral("不是整数，按未设置处理"));
   }
   // A whole number, kept as none when the file holds something else: its reader then fails.
   void requiredNumber(const char* key, std::optional<int>* value, const QString& consequence) const {
     const QString text = ini_.read(QLatin1String(key), value->has_value() ? QString::number(**value) : QString());
     bool ok = false;
     const int n = text.toInt(&ok);
-    if (ok) *value = n;
+    if (ok)
+      *value = n;
     else {
       value->reset();
       warn(key, text, consequence);

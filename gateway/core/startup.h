@@ -29,11 +29,11 @@ QString blockPhoneNotice(const IniFile& ini);
 QString headOfficeConnectString(Db& db);
 
 enum class UpdateCheck {
-  NotRegistered,  // no zy_patchwell row for the program: no check
-  UpToDate,       // a row matches the program file's times
-  NoUpdater,      // a newer build is registered but the updater is not beside the program
-  Declined,       // the operator chose not to start the updater
-  UpdaterStarted, // the updater was started: the program ends without serving
+  NotRegistered,   // no zy_patchwell row for the program: no check
+  UpToDate,        // a row matches the program file's times
+  NoUpdater,       // a newer build is registered but the updater is not beside the program
+  Declined,        // the operator chose not to start the updater
+  UpdaterStarted,  // the updater was started: the program ends without serving
 };
 
 // Compares the running program file's creation and last-write times (programFile: its full path,

@@ -5,8 +5,8 @@
 #include "store/clock.h"
 #include "store/db.h"
 #include "store/gbk.h"
-#include "store/tables/rooms.h"
 #include "store/tables/items.h"
+#include "store/tables/rooms.h"
 #include "store/vocabulary/flags.h"
 
 namespace {
@@ -80,9 +80,7 @@ QList<QByteArray> menuDatagrams(const Menu& menu) {
   return out;
 }
 
-QStringList terminalAddresses(Db& db) {
-  return store::Rooms(db).terminalAddresses();
-}
+QStringList terminalAddresses(Db& db) { return store::Rooms(db).terminalAddresses(); }
 
 void sendMenu(const Menu& menu, const QStringList& addresses, TerminalSender& sender, Console& console,
               const Clock& clock) {

@@ -3,11 +3,11 @@
 #include "gateway/core/context.h"
 #include "gateway/devices/room_lights.h"
 #include "gateway/devices/terminal_address.h"
-#include "store/vocabulary/flags.h"
 #include "store/tables/line_items.h"
 #include "store/tables/rooms.h"
-#include "store/vocabulary/line_items.h"
 #include "store/tables/terminal_commands.h"
+#include "store/vocabulary/flags.h"
+#include "store/vocabulary/line_items.h"
 
 namespace {
 

@@ -8,16 +8,16 @@
 #include "gateway/core/console.h"
 #include "gateway/core/context.h"
 #include "gateway/core/settings.h"
-#include "store/vocabulary/announcements.h"
-#include "store/vocabulary/flags.h"
-#include "store/vocabulary/line_items.h"
-#include "store/vocabulary/technicians.h"
 #include "gateway/rotation/claim.h"
 #include "store/clock.h"
 #include "store/db.h"
 #include "store/tables/line_items.h"
 #include "store/tables/technician_calls.h"
 #include "store/tables/technicians.h"
+#include "store/vocabulary/announcements.h"
+#include "store/vocabulary/flags.h"
+#include "store/vocabulary/line_items.h"
+#include "store/vocabulary/technicians.h"
 
 namespace {
 
@@ -33,8 +33,10 @@ bool shiftOver(const QDateTime& now, const QTime& end) {
   const QDate today = now.date();
   const bool nightNow = afterMidnight(now.time());
   QDate day;
-  if (afterMidnight(end)) day = nightNow ? today : today.addDays(1);
-  else day = nightNow ? today.addDays(-1) : today;
+  if (afterMidnight(end))
+    day = nightNow ? today : today.addDays(1);
+  else
+    day = nightNow ? today.addDays(-1) : today;
   return std::pair(today, toTheSecond(now.time())) >= std::pair(day, end);
 }
 
@@ -58,8 +60,7 @@ void Scheduler::tick() {
 
 void Scheduler::resetDutyFlags(const QDateTime& now) {
   const QString hm = now.toString(QStringLiteral("HH:mm"));
-  if (hm >= QLatin1String("12:00") && hm <= QLatin1String("12:10"))
-    store::Technicians(db_).setDutyOfAll(duty::kOnDuty);
+  if (hm >= QLatin1String("12:00") && hm <= QLatin1String("12:10")) store::Technicians(db_).setDutyOfAll(duty::kOnDuty);
 }
 
 void Scheduler::sendOffDuty(const QDateTime& now) {
@@ -117,7 +118,8 @@ int Scheduler::assignWaiting() {
         break;
       }
       const BoardPick& t = picks.first();
-      const QString text = t.id + QStringLiteral("号,") + item + QStringLiteral(",系统轮钟,") + room + QStringLiteral("房");
+      const QString text =
+          t.id + QStringLiteral("号,") + item + QStringLiteral(",系统轮钟,") + room + QStringLiteral("房");
       Db::Transaction unit(db_);
       // Claimed first, inside the unit: only a technician still idle is taken, with his board place kept.
       if (!store::Technicians(db_).claim(t.id, employee_state::kIdle, store::BoardPlace::SteppedOn)) continue;

@@ -44,8 +44,7 @@ int numberPositions(Db& db, const QString& shiftName, int next) {
   std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
     return a.turns != b.turns ? a.turns < b.turns : a.position < b.position;
   });
-  for (const Ranked& t : ranked)
-    technicians.setPosition(t.fid, QString::number(next++));
+  for (const Ranked& t : ranked) technicians.setPosition(t.fid, QString::number(next++));
   return next;
 }
 

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "common/log.h"
+#include "common/operator.h"
 #include "gateway/core/console.h"
 #include "gateway/rotation/shift_change.h"
 #include "store/clock.h"
@@ -9,8 +11,6 @@
 #include "store/db.h"
 #include "store/tables/shifts.h"
 #include "store/tables/technicians.h"
-#include "common/log.h"
-#include "common/operator.h"
 #include "store/vocabulary/shift_swap.h"
 
 namespace {
@@ -68,7 +68,8 @@ void ShiftCheck::tick() {
   }
 }
 
-void ShiftCheck::swapOnce(const QString& kind, const QString& nextDate, const QString& fdateNow, bool resetAdjustments) {
+void ShiftCheck::swapOnce(const QString& kind, const QString& nextDate, const QString& fdateNow,
+                          bool resetAdjustments) {
   const QString day = clock_.now().date().toString(QStringLiteral("yyyy-MM-dd"));
   bool claimed = false;
   {

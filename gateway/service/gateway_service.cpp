@@ -3,10 +3,10 @@
 #include <QProcess>
 
 #include "common/start_up.h"
+#include "gateway/devices/menu_download.h"
 #include "store/config.h"
 #include "store/db.h"
 #include "store/gbk.h"
-#include "gateway/devices/menu_download.h"
 
 GatewayService::GatewayService(const Clock& clock, Console& console, common::Operator& op, const CommandTable& table,
                                QObject* parent)
@@ -21,9 +21,7 @@ GatewayService::GatewayService(const Clock& clock, Console& console, common::Ope
   }
 }
 
-GatewayService::~GatewayService() {
-  udp_.setHandler(nullptr);
-}
+GatewayService::~GatewayService() { udp_.setHandler(nullptr); }
 
 bool GatewayService::startUp(const IniFile& ini, const QString& programFile) {
   openDatabase(ini);
@@ -32,8 +30,7 @@ bool GatewayService::startUp(const IniFile& ini, const QString& programFile) {
 
   ini_ = std::make_unique<IniFile>(ini);
   schedulerPass_ = std::make_unique<Scheduler>(*db_, clock_, settings_, console_);
-  shiftCheckPass_ =
-      std::make_unique<ShiftCheck>(*db_, clock_, *ini_, settings_.board, console_, settings_.rankByShift);
+  shiftCheckPass_ = std::make_unique<ShiftCheck>(*db_, clock_, *ini_, settings_.board, console_, settings_.rankByShift);
   // An error ends that tick only; the timer logs its reason and runs again.
   scheduler_.setBody([this] { schedulerPass_->tick(); });
   shiftCheck_.setBody([this] { shiftCheckPass_->tick(); });
@@ -98,7 +95,8 @@ void GatewayService::openDownloadEndpoint() {
 
 bool GatewayService::downloadMenu() {
   if (!ctx_) throw std::runtime_error("the gateway has not started up");
-  if (!op_.confirm(QStringLiteral("系统提示"), QStringLiteral("项目下载将关闭数据采集，建议在非营业状态使用"))) return false;
+  if (!op_.confirm(QStringLiteral("系统提示"), QStringLiteral("项目下载将关闭数据采集，建议在非营业状态使用")))
+    return false;
   switchCollectionOff();
   console_.line(QStringLiteral("数据采集关闭，可以开始项目下载"));
   const std::optional<Menu> menu = readMenu(*db_, console_);

@@ -5,21 +5,21 @@
 #include <functional>
 #include <memory>
 
+#include "common/log.h"
+#include "common/operator.h"
+#include "common/tick_timer.h"
 #include "gateway/core/console.h"
 #include "gateway/core/context.h"
 #include "gateway/core/datagram_handler.h"
 #include "gateway/core/dispatcher.h"
 #include "gateway/core/download_endpoint.h"
-#include "common/operator.h"
 #include "gateway/core/settings.h"
 #include "gateway/core/startup.h"
 #include "gateway/core/udp_server.h"
-#include "common/log.h"
-#include "common/tick_timer.h"
-#include "gateway/rotation/scheduler.h"
-#include "gateway/rotation/shift_check.h"
 #include "gateway/devices/network_setup.h"
 #include "gateway/devices/reminder_tick.h"
+#include "gateway/rotation/scheduler.h"
+#include "gateway/rotation/shift_check.h"
 
 class IniFile;
 

@@ -113,10 +113,10 @@ Tfmsysset::Tfmsysset(const GatewaySettings& shown, IniFile& ini, const Clock& cl
     QTime S::*circleTo;
   };
   const Shift shifts[] = {
-      {QStringLiteral("早班上班："), QStringLiteral("早班下班："), QStringLiteral("早班圈牌"), &S::earlyStart, &S::earlyEnd,
-       &S::earlyCircle, &S::earlyCircleFrom, &S::earlyCircleTo},
-      {QStringLiteral("中班上班"), QStringLiteral("中班下班："), QStringLiteral("中班圈牌"), &S::middleStart, &S::middleEnd,
-       &S::middleCircle, &S::middleCircleFrom, &S::middleCircleTo},
+      {QStringLiteral("早班上班："), QStringLiteral("早班下班："), QStringLiteral("早班圈牌"), &S::earlyStart,
+       &S::earlyEnd, &S::earlyCircle, &S::earlyCircleFrom, &S::earlyCircleTo},
+      {QStringLiteral("中班上班"), QStringLiteral("中班下班："), QStringLiteral("中班圈牌"), &S::middleStart,
+       &S::middleEnd, &S::middleCircle, &S::middleCircleFrom, &S::middleCircleTo},
       {QStringLiteral("晚班上班"), QStringLiteral("晚班下班："), QStringLiteral("晚班圈牌"), &S::lateStart, &S::lateEnd,
        &S::lateCircle, &S::lateCircleFrom, &S::lateCircleTo},
       {QStringLiteral("固定班上班"), QStringLiteral("固定班下班："), QString(), &S::fixedStart, &S::fixedEnd, nullptr,
@@ -207,7 +207,8 @@ bool Tfmsysset::numbersInRange() {
     const char* name;
     int min, max;
   } numbers[] = {
-      {findChild<QLineEdit*>(keyOf(&GatewaySettings::earlyClockOutMinutes)), true, "技师可提前下钟的分钟数", 0, kMaxEarlyClockOutMinutes},
+      {findChild<QLineEdit*>(keyOf(&GatewaySettings::earlyClockOutMinutes)), true, "技师可提前下钟的分钟数", 0,
+       kMaxEarlyClockOutMinutes},
       {swapDays_, periodicSwap_->isChecked(), "固定更换早晚班的天数", 1, kMaxSwapDays},
   };
   for (const auto& n : numbers) {

@@ -4,9 +4,10 @@
 #include <QFileInfo>
 #include <stdexcept>
 
+#include "common/print_line.h"
+#include "common/start_up.h"
 #include "sms/desk/business_report.h"
 #include "sms/desk/desk_words.h"
-#include "store/vocabulary/sms.h"
 #include "sms/desk/member_group.h"
 #include "sms/desk/message_desk.h"
 #include "sms/desk/message_import.h"
@@ -16,13 +17,12 @@
 #include "store/config.h"
 #include "store/db.h"
 #include "store/gbk.h"
-#include "common/print_line.h"
-#include "common/start_up.h"
+#include "store/vocabulary/sms.h"
 
 namespace {
 
-const QStringList kModes{QStringLiteral("--import"), QStringLiteral("--group-send"), QStringLiteral("--business-report"),
-                         QStringLiteral("--export")};
+const QStringList kModes{QStringLiteral("--import"), QStringLiteral("--group-send"),
+                         QStringLiteral("--business-report"), QStringLiteral("--export")};
 
 class UsageError : public std::runtime_error {
  public:
@@ -54,13 +54,20 @@ Options parse(const QStringList& args) {
         o.modeValue = value(i);
         o.exportFile = value(i);
       }
-    } else if (a == QLatin1String("--text")) o.text = value(i);
-    else if (a == QLatin1String("--member-type")) o.memberType = value(i);
-    else if (a == QLatin1String("--config")) o.config = value(i);
-    else if (a == QLatin1String("--from")) o.from = value(i);
-    else if (a == QLatin1String("--to")) o.to = value(i);
-    else if (a == QLatin1String("--send")) o.send = true;
-    else throw UsageError("unknown option " + a.toStdString());
+    } else if (a == QLatin1String("--text"))
+      o.text = value(i);
+    else if (a == QLatin1String("--member-type"))
+      o.memberType = value(i);
+    else if (a == QLatin1String("--config"))
+      o.config = value(i);
+    else if (a == QLatin1String("--from"))
+      o.from = value(i);
+    else if (a == QLatin1String("--to"))
+      o.to = value(i);
+    else if (a == QLatin1String("--send"))
+      o.send = true;
+    else
+      throw UsageError("unknown option " + a.toStdString());
   }
   return o;
 }
@@ -159,11 +166,13 @@ int runDeskCommand(const QStringList& args) {
     o = parse(args);
   } catch (const UsageError& e) {
     common::printLine(stderr, QStringLiteral("textpost: ") + QString::fromUtf8(e.what()));
-    common::printLine(stderr, QStringLiteral(
-                          "usage: textpost [--config FILE] --import NUMBERS_FILE --text TEXT\n"
-                          "       textpost [--config FILE] --group-send --member-type TYPE|全部对象 --text TEXT\n"
-                          "       textpost [--config FILE] --business-report [--send]\n"
-                          "       textpost [--config FILE] --export live|query FILE.xlsx [--from yyyy-MM-dd] [--to yyyy-MM-dd]"));
+    common::printLine(
+        stderr,
+        QStringLiteral(
+            "usage: textpost [--config FILE] --import NUMBERS_FILE --text TEXT\n"
+            "       textpost [--config FILE] --group-send --member-type TYPE|全部对象 --text TEXT\n"
+            "       textpost [--config FILE] --business-report [--send]\n"
+            "       textpost [--config FILE] --export live|query FILE.xlsx [--from yyyy-MM-dd] [--to yyyy-MM-dd]"));
     return 2;
   }
   QStringList configArgs;

@@ -2,26 +2,26 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
-#include <QMenu>
-#include <QUrl>
 #include <QDateEdit>
+#include <QDesktopServices>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include "common/log.h"
 #include "sms/app/message_table_model.h"
 #include "sms/desk/business_report.h"
-#include "common/log.h"
 #include "sms/desk/desk_ui.h"
 #include "sms/desk/desk_words.h"
 #include "sms/desk/import_dialog.h"
@@ -95,18 +95,12 @@ void Tfmmain::buildButtonBar() {
     const char* text;
     void (Tfmmain::*handler)();
   } buttons[] = {
-      {"开启服务", &Tfmmain::startService},
-      {"停止服务", &Tfmmain::stopService},
-      {"会员群发", &Tfmmain::openMemberSend},
-      {"新增发送", &Tfmmain::addMessage},
-      {"修改", &Tfmmain::modifyMessage},
-      {"删除", &Tfmmain::deleteMessage},
-      {"删除等待发送", &Tfmmain::deleteWaiting},
-      {"查找", &Tfmmain::search},
-      {"导出", &Tfmmain::exportShown},
-      {"导入", &Tfmmain::openImport},
-      {"发送设置", &Tfmmain::openSendSettings},
-      {"营业短信设置", &Tfmmain::openReportSettings},
+      {"开启服务", &Tfmmain::startService},      {"停止服务", &Tfmmain::stopService},
+      {"会员群发", &Tfmmain::openMemberSend},    {"新增发送", &Tfmmain::addMessage},
+      {"修改", &Tfmmain::modifyMessage},         {"删除", &Tfmmain::deleteMessage},
+      {"删除等待发送", &Tfmmain::deleteWaiting}, {"查找", &Tfmmain::search},
+      {"导出", &Tfmmain::exportShown},           {"导入", &Tfmmain::openImport},
+      {"发送设置", &Tfmmain::openSendSettings},  {"营业短信设置", &Tfmmain::openReportSettings},
       {"测试信息", &Tfmmain::testSend},
   };
   int number = 1;
@@ -185,18 +179,17 @@ void Tfmmain::buildPages(QWidget* host) {
     v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 8);
     return v;
   };
-  liveModel_ = new MessageTableModel(
-      {QStringLiteral("对象姓名"), QStringLiteral("电话号码"), QStringLiteral("发送内容"), QStringLiteral("发送时间"),
-       QStringLiteral("发送状态")},
-      {LiveName, LivePhone, LiveMess, LiveDateTime, LiveState}, this);
+  liveModel_ =
+      new MessageTableModel({QStringLiteral("对象姓名"), QStringLiteral("电话号码"), QStringLiteral("发送内容"),
+                             QStringLiteral("发送时间"), QStringLiteral("发送状态")},
+                            {LiveName, LivePhone, LiveMess, LiveDateTime, LiveState}, this);
   receivedModel_ = new MessageTableModel(
       {QStringLiteral("fid"), QStringLiteral("fphone"), QStringLiteral("fmess"), QStringLiteral("fdatetime")},
-      {LiveFid, LivePhone, LiveMess, LiveDateTime},
-      this);
-  queryModel_ = new MessageTableModel(
-      {QStringLiteral("对象姓名"), QStringLiteral("电话号码"), QStringLiteral("对象类型"), QStringLiteral("发送内容"),
-       QStringLiteral("发送时间"), QStringLiteral("发送状态")},
-      {LiveName, LivePhone, LiveType, LiveMess, LiveDateTime, LiveState}, this);
+      {LiveFid, LivePhone, LiveMess, LiveDateTime}, this);
+  queryModel_ =
+      new MessageTableModel({QStringLiteral("对象姓名"), QStringLiteral("电话号码"), QStringLiteral("对象类型"),
+                             QStringLiteral("发送内容"), QStringLiteral("发送时间"), QStringLiteral("发送状态")},
+                            {LiveName, LivePhone, LiveType, LiveMess, LiveDateTime, LiveState}, this);
   liveView_ = makeView(liveModel_, QStringLiteral("DBGrid1"));
   receivedView_ = makeView(receivedModel_, QStringLiteral("DBGrid2"));
   queryView_ = makeView(queryModel_, QStringLiteral("DBGrid3"));
@@ -213,13 +206,15 @@ void Tfmmain::buildStatusBar() {
     const char* text;
   } panelLayout[] = {{100, "发送服务"}, {150, "等待发送数："}, {150, "已发送条数"}, {50, "发送失败数"}};
   // The counters' longest form, so that a panel never runs into the next one.
-  const QString widest[] = {QStringLiteral("服务已经停止"), waitingText(9999999), sentText(9999999), failedText(9999999)};
+  const QString widest[] = {QStringLiteral("服务已经停止"), waitingText(9999999), sentText(9999999),
+                            failedText(9999999)};
   for (int i = 0; i < 4; ++i) {
     panels_[i] = new QLabel(QString::fromUtf8(panelLayout[i].text), statusBar());
     panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
     panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panels_[i]->setMargin(2);
-    panels_[i]->setMinimumWidth(std::max(panelLayout[i].width, panels_[i]->fontMetrics().horizontalAdvance(widest[i]) + 12));
+    panels_[i]->setMinimumWidth(
+        std::max(panelLayout[i].width, panels_[i]->fontMetrics().horizontalAdvance(widest[i]) + 12));
     statusBar()->addWidget(panels_[i]);
   }
 }
@@ -230,9 +225,7 @@ QPushButton* Tfmmain::button(const QString& text) const {
   return nullptr;
 }
 
-void Tfmmain::filterChanged() {
-  service_.setFilter({fromDate_->date(), toDate_->date(), stateBox_->currentText()});
-}
+void Tfmmain::filterChanged() { service_.setFilter({fromDate_->date(), toDate_->date(), stateBox_->currentText()}); }
 
 void Tfmmain::showLiveList(const QList<store::SmsMessage>& rows) {
   // Keep the row that was current, if it is still there.
@@ -249,7 +242,6 @@ void Tfmmain::showCounts(const StatusCounts& c) {
   panels_[2]->setText(sentText(c.sent));
   panels_[3]->setText(failedText(c.failed));
 }
-
 
 bool Tfmmain::eventFilter(QObject* watched, QEvent* event) {
   if (watched == buttonBar_ && event->type() == QEvent::MouseButtonDblClick) testButton_->setVisible(true);
@@ -284,7 +276,8 @@ void Tfmmain::openReportSettings() {
 
 void Tfmmain::wireDesk() {
   connect(liveView_, &QTableView::clicked, this, &Tfmmain::rowClicked);
-  deskui::refillOnEntry(typeBox_, [this] { return messageTypes(db_); }, op_, QStringLiteral("type items"));
+  deskui::refillOnEntry(
+      typeBox_, [this] { return messageTypes(db_); }, op_, QStringLiteral("type items"));
   deskui::acceptDigitsOnly(phoneEdit_, op_, 11, QStringLiteral("手机号码输入错误"));
 
   liveMenu_ = new QMenu(liveView_);
@@ -363,8 +356,10 @@ void Tfmmain::modifyMessage() {
   if (fid.isEmpty()) return;
   command("modify", [&] {
     const EditOutcome o = ::modifyMessage(db_, fid, fields());
-    if (o == EditOutcome::AlreadySent) op_.inform(deskword::kCaption, QStringLiteral("此信息已发送 不能修改。"));
-    else if (o == EditOutcome::Done) op_.inform(deskword::kCaption, QStringLiteral("信息修改成功"));
+    if (o == EditOutcome::AlreadySent)
+      op_.inform(deskword::kCaption, QStringLiteral("此信息已发送 不能修改。"));
+    else if (o == EditOutcome::Done)
+      op_.inform(deskword::kCaption, QStringLiteral("信息修改成功"));
   });
 }
 
@@ -396,8 +391,8 @@ void Tfmmain::resend() {
 void Tfmmain::testSend() {
   QString reply;
   try {
-    reply = service_.gateway().send(service_.settings().user, service_.settings().password,
-                                    service_.currentProductId(), phoneEdit_->text(), messEdit_->toPlainText());
+    reply = service_.gateway().send(service_.settings().user, service_.settings().password, service_.currentProductId(),
+                                    phoneEdit_->text(), messEdit_->toPlainText());
   } catch (const GatewayFailure& e) {
     qCWarning(lcTextpost).noquote() << "test send:" << e.text();
     op_.inform(deskword::kCaption, QStringLiteral("信息发送失败"));
@@ -433,9 +428,9 @@ QString Tfmmain::exportList() {
   if (model->rowCount() > 0) view->setCurrentIndex(model->index(model->rowCount() - 1, 0));
   QApplication::restoreOverrideCursor();
   if (cut > 0)
-    op_.inform(deskword::kCaption, QStringLiteral("有 %1 个单元格超过 %2 个字符，导出时已截断；其余内容完整导出。")
-                                             .arg(cut)
-                                             .arg(kMaxCellChars));
+    op_.inform(
+        deskword::kCaption,
+        QStringLiteral("有 %1 个单元格超过 %2 个字符，导出时已截断；其余内容完整导出。").arg(cut).arg(kMaxCellChars));
   if (canOpenFiles() && !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
     op_.inform(deskword::kCaption, QStringLiteral("无法打开 ") + path);
   return path;

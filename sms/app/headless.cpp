@@ -19,9 +19,7 @@ void HeadlessRunner::startUp() {
   line(QStringLiteral("Textpost headless: running"));
 }
 
-void HeadlessRunner::line(const QString& text) {
-  common::printLine(out_, text);
-}
+void HeadlessRunner::line(const QString& text) { common::printLine(out_, text); }
 
 void HeadlessRunner::onDispatched(const DispatchResult& r) {
   // An unreachable gateway is reported once, not at every tick.
@@ -39,13 +37,18 @@ void HeadlessRunner::onDispatched(const DispatchResult& r) {
   switch (r.kind) {
     case DispatchResult::Sent: line(QStringLiteral("message %1: %2 (%3)").arg(r.fid, sms_state::kSent, detail)); break;
     case DispatchResult::Retry: line(QStringLiteral("message %1: refused, will retry (%2)").arg(r.fid, detail)); break;
-    case DispatchResult::Failed: line(QStringLiteral("message %1: %2 (%3)").arg(r.fid, sms_state::kFailed, detail)); break;
-    case DispatchResult::BadPhone: line(QStringLiteral("message %1: %2 (%3)").arg(r.fid, sms_state::kFailed, sms_type::kBadNumber)); break;
+    case DispatchResult::Failed:
+      line(QStringLiteral("message %1: %2 (%3)").arg(r.fid, sms_state::kFailed, detail));
+      break;
+    case DispatchResult::BadPhone:
+      line(QStringLiteral("message %1: %2 (%3)").arg(r.fid, sms_state::kFailed, sms_type::kBadNumber));
+      break;
     case DispatchResult::GatewayError:
       line(QStringLiteral("message %1: gateway error, counted as an attempt and moved behind (%2)").arg(r.fid, detail));
       break;
     case DispatchResult::Unanswered:
-      line(QStringLiteral("message %1: %2, no answer in time; not sent again by itself (%3)").arg(r.fid, sms_state::kFailed, detail));
+      line(QStringLiteral("message %1: %2, no answer in time; not sent again by itself (%3)")
+               .arg(r.fid, sms_state::kFailed, detail));
       break;
     case DispatchResult::Error: line(QStringLiteral("dispatch tick skipped: ") + detail); break;
     default: break;
@@ -54,9 +57,12 @@ void HeadlessRunner::onDispatched(const DispatchResult& r) {
 
 void HeadlessRunner::onBalance(const BalanceResult& r) {
   const QString detail = common::clipped(r.detail);
-  if (r.kind == BalanceResult::Alarm) line(QStringLiteral("balance %1: low-balance alarm queued").arg(detail));
-  else if (r.kind == BalanceResult::Enough) line(QStringLiteral("balance %1").arg(detail));
-  else if (r.kind == BalanceResult::Error) line(QStringLiteral("balance watch skipped: ") + detail);
+  if (r.kind == BalanceResult::Alarm)
+    line(QStringLiteral("balance %1: low-balance alarm queued").arg(detail));
+  else if (r.kind == BalanceResult::Enough)
+    line(QStringLiteral("balance %1").arg(detail));
+  else if (r.kind == BalanceResult::Error)
+    line(QStringLiteral("balance watch skipped: ") + detail);
 }
 
 void HeadlessRunner::onCounts(const StatusCounts& c) {

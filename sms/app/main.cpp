@@ -5,24 +5,24 @@
 #include <cstdio>
 #include <memory>
 
-#include "sms/app/desk_cli.h"
-#include "sms/app/frmmain.h"
 #include "common/headless_operator.h"
 #include "common/log.h"
 #include "common/message_box_operator.h"
 #include "common/print_line.h"
 #include "common/program_options.h"
 #include "common/qt_translation.h"
+#include "common/quit_on_signals.h"
 #include "common/start_up.h"
+#include "sms/app/desk_cli.h"
+#include "sms/app/frmmain.h"
 #include "sms/app/headless.h"
 #include "sms/service/gateway_client.h"
 #include "sms/service/instance_guard.h"
-#include "store/secret.h"
 #include "store/clock.h"
 #include "store/clock_option.h"
 #include "store/config.h"
-#include "common/quit_on_signals.h"
 #include "store/db.h"
+#include "store/secret.h"
 
 namespace {
 
@@ -79,8 +79,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<QCoreApplication> app(headless ? new QCoreApplication(argc, argv) : new QApplication(argc, argv));
 
   // Headless, the waiting messages are kept: nothing is deleted without a person to ask.
-  common::HeadlessOperator headlessOp(lcTextpost(), [](const QString& line) { common::printLine(stdout, line); }, false,
-                                      QStringLiteral("Cancel (headless keeps them)"));
+  common::HeadlessOperator headlessOp(
+      lcTextpost(), [](const QString& line) { common::printLine(stdout, line); }, false,
+      QStringLiteral("Cancel (headless keeps them)"));
   common::MessageBoxOperator boxOp;
   if (!headless) common::installQtTranslations();
   common::Operator& op = headless ? static_cast<common::Operator&>(headlessOp) : boxOp;
@@ -103,7 +104,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  for (const QString& p : ini.problems()) common::printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": ") + p);
+  for (const QString& p : ini.problems())
+    common::printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": ") + p);
   SmsSettings settings = readSmsSettings(ini);
   // Why a key could not be read, for the log: the start check shows only that it is missing.
   if (!settings.problem.isEmpty()) common::printLine(stderr, ini.path() + QStringLiteral(": ") + settings.problem);
@@ -123,7 +125,8 @@ int main(int argc, char** argv) {
   // Only once the database opens: a start that fails anyway writes no file and makes no key.
   try {
     if (secret::sealInPlace(ini, QStringLiteral("smspwd")))
-      common::printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": smspwd sealed with this machine's key"));
+      common::printLine(headless ? stdout : stderr,
+                        ini.path() + QStringLiteral(": smspwd sealed with this machine's key"));
   } catch (const std::exception& e) {
     common::printLine(stderr, ini.path() + QStringLiteral(": smspwd left as it was: ") + QString::fromUtf8(e.what()));
   }

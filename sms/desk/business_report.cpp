@@ -7,7 +7,6 @@
 
 #include "common/error_text.h"
 #include "sms/desk/desk_words.h"
-#include "store/vocabulary/sms.h"
 #include "sms/desk/message_import.h"
 #include "store/clock.h"
 #include "store/config.h"
@@ -18,6 +17,7 @@
 #include "store/tables/codes.h"
 #include "store/tables/line_items.h"
 #include "store/tables/sms_queue.h"
+#include "store/vocabulary/sms.h"
 
 namespace report {
 
@@ -69,7 +69,8 @@ Window businessWindow(Db& db, const Clock& clock) {
   const store::DayBounds bounds = store::Codes(db).dayBounds();
   const QString start = timePart(bounds.start);
   const QString end = timePart(bounds.end);
-  const int serverHour = db.value(QStringLiteral("select %1 as hh").arg(db.dialect().hourOf(db.dialect().now()))).toInt();
+  const int serverHour =
+      db.value(QStringLiteral("select %1 as hh").arg(db.dialect().hourOf(db.dialect().now()))).toInt();
   const QDate today = clock.now().date();
   if (serverHour >= 0 && serverHour <= 7)
     return {dayText(today.addDays(-1)) + QLatin1Char(' ') + start, dayText(today) + QLatin1Char(' ') + end};
@@ -83,7 +84,7 @@ QString reportDate(const Clock& clock) {
 
 QString customerCount(Db& db, const Window& w) {
   const QString n = store::LineItems(db).customersOfHistory(QStringLiteral("否"), parseDateTimeText(w.start),
-                                                           parseDateTimeText(w.end));
+                                                            parseDateTimeText(w.end));
   return n.isEmpty() ? QStringLiteral("0") : n;
 }
 
@@ -94,10 +95,14 @@ QString generate(Db& db, const Clock& clock, const QStringList& templateLines) {
   const QString date = reportDate(clock);
   QString out;
   for (const QString& line : templateLines) {
-    if (line == QStringLiteral("营业日期")) out += QStringLiteral("营业日期:") + date;
-    else if (line == QStringLiteral(",")) out += QStringLiteral(",");
-    else if (line == QStringLiteral("总客数")) out += QStringLiteral("总客数:") + customerCount(db, window);
-    else if (line == QStringLiteral("其中")) out += QStringLiteral("其中：");
+    if (line == QStringLiteral("营业日期"))
+      out += QStringLiteral("营业日期:") + date;
+    else if (line == QStringLiteral(","))
+      out += QStringLiteral(",");
+    else if (line == QStringLiteral("总客数"))
+      out += QStringLiteral("总客数:") + customerCount(db, window);
+    else if (line == QStringLiteral("其中"))
+      out += QStringLiteral("其中：");
     if (const auto payment = summary.paymentOf(line))
       out += payment->type + QStringLiteral(":金额(") + payment->amount.left(10) + QLatin1Char(')');
     if (const auto item = summary.itemOf(line))

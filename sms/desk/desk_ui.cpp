@@ -11,10 +11,10 @@
 
 #include "common/error_text.h"
 #include "common/log.h"
-#include "sms/service/gateway_client.h"
-#include "store/db.h"
 #include "sms/desk/desk_words.h"
 #include "sms/desk/message_desk.h"
+#include "sms/service/gateway_client.h"
+#include "store/db.h"
 
 namespace deskui {
 
@@ -31,7 +31,8 @@ QString errorText(const std::exception& e, int written) {
   }
   const auto* db = dynamic_cast<const DbError*>(&e);
   if (written > 0 && db && db->busy())
-    return QStringLiteral("数据库正忙（另一个程序正在使用），等待后仍未轮到。已排入的 %1 条保留，其余没有写入。请稍后再试。")
+    return QStringLiteral(
+               "数据库正忙（另一个程序正在使用），等待后仍未轮到。已排入的 %1 条保留，其余没有写入。请稍后再试。")
         .arg(written);
   return common::operatorText(e);
 }

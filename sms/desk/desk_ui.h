@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "sms/desk/progress.h"
 #include "common/operator.h"
+#include "sms/desk/progress.h"
 
 class QComboBox;
 class QLineEdit;

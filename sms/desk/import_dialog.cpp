@@ -10,8 +10,7 @@
 #include "sms/desk/desk_ui.h"
 #include "sms/desk/message_import.h"
 
-Tfmimport::Tfmimport(Db& db, common::Operator& op, QWidget* parent)
-    : QDialog(parent), db_(db), op_(op) {
+Tfmimport::Tfmimport(Db& db, common::Operator& op, QWidget* parent) : QDialog(parent), db_(db), op_(op) {
   setObjectName(QStringLiteral("Tfmimport"));
   setWindowTitle(QStringLiteral("导入短信"));
   resize(460, 520);

@@ -1,14 +1,12 @@
 #include "sms/desk/member_group.h"
 
 #include "sms/desk/desk_words.h"
-#include "store/vocabulary/sms.h"
-#include "store/tables/sms_queue.h"
 #include "store/db.h"
 #include "store/tables/members.h"
+#include "store/tables/sms_queue.h"
+#include "store/vocabulary/sms.h"
 
-QStringList memberTypeItems(Db& db) {
-  return store::Members(db).types() << deskword::kAllMembers;
-}
+QStringList memberTypeItems(Db& db) { return store::Members(db).types() << deskword::kAllMembers; }
 
 QStringList membersByType(Db& db, const QString& type) {
   store::Members members(db);
@@ -25,8 +23,7 @@ bool memberMessageMissing(const QString& text) {
   return text.isEmpty() || text == QString::fromUtf8(kMemberMessageHint);
 }
 
-int queueGroup(Db& db, const QStringList& entries, const QString& text, const Progress& progress,
-               int batchRows) {
+int queueGroup(Db& db, const QStringList& entries, const QString& text, const Progress& progress, int batchRows) {
   const int total = int(entries.size());
   store::SmsQueue queue(db);
   int i = 0;

@@ -19,5 +19,5 @@ bool memberMessageMissing(const QString& text);
 
 // Queues `text` on the marketing product for each entry, split at its first ':' into name and
 // phone. One transaction per batch; returns the rows queued.
-int queueGroup(Db& db, const QStringList& entries, const QString& text,
-               const Progress& progress = {}, int batchRows = kBatchRows);
+int queueGroup(Db& db, const QStringList& entries, const QString& text, const Progress& progress = {},
+               int batchRows = kBatchRows);

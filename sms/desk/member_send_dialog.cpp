@@ -25,8 +25,7 @@ QPushButton* makeButton(const QString& text, const QString& name, QWidget* paren
 
 }  // namespace
 
-Tfmhysend::Tfmhysend(Db& db, common::Operator& op, QWidget* parent)
-    : QDialog(parent), db_(db), op_(op) {
+Tfmhysend::Tfmhysend(Db& db, common::Operator& op, QWidget* parent) : QDialog(parent), db_(db), op_(op) {
   setObjectName(QStringLiteral("Tfmhysend"));
   setWindowTitle(QStringLiteral("会员发送"));
   resize(640, 480);
@@ -70,7 +69,8 @@ Tfmhysend::Tfmhysend(Db& db, common::Operator& op, QWidget* parent)
   layout->addLayout(top, 1);
   layout->addLayout(bottom);
 
-  deskui::refillOnEntry(type_, [this] { return memberTypeItems(db_); }, op_, QStringLiteral("member types"));
+  deskui::refillOnEntry(
+      type_, [this] { return memberTypeItems(db_); }, op_, QStringLiteral("member types"));
   connect(findChild<QPushButton*>(QStringLiteral("Button1")), &QPushButton::clicked, this, [this] { tickAll(true); });
   connect(findChild<QPushButton*>(QStringLiteral("Button2")), &QPushButton::clicked, this, [this] { tickAll(false); });
   connect(type_, &QComboBox::currentTextChanged, this, [this](const QString& type) {

@@ -7,10 +7,10 @@
 #include "common/error_text.h"
 
 #include "sms/desk/desk_words.h"
-#include "store/vocabulary/sms.h"
-#include "store/tables/sms_queue.h"
 #include "store/db.h"
 #include "store/gbk.h"
+#include "store/tables/sms_queue.h"
+#include "store/vocabulary/sms.h"
 
 QStringList splitLines(const QString& text) {
   static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
@@ -61,8 +61,8 @@ QString readNumbersFile(const QString& path) {
   return gbk::decode(bytes);
 }
 
-ImportResult importNumbers(Db& db, const QString& numbers, const QString& text,
-                           const Progress& progress, int batchRows) {
+ImportResult importNumbers(Db& db, const QString& numbers, const QString& text, const Progress& progress,
+                           int batchRows) {
   ImportResult r;
   if (numbers.isEmpty() || text.isEmpty()) return r;
   const QStringList lines = splitLines(numbers);

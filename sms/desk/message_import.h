@@ -7,10 +7,10 @@
 class Db;
 
 struct ImportResult {
-  int lines = 0;       // lines looked at
-  int queued = 0;      // rows inserted
+  int lines = 0;        // lines looked at
+  int queued = 0;       // rows inserted
   int wrongLength = 0;  // not 11 bytes
-  int duplicates = 0;  // this phone already has this text in sms_mess
+  int duplicates = 0;   // this phone already has this text in sms_mess
 };
 
 // The lines of a pasted or read column: split at CR LF, LF or CR; nothing trimmed. A final line
@@ -26,5 +26,5 @@ QString readNumbersFile(const QString& path);
 // Queues `text` on the marketing product for every line of `numbers` that is 11 bytes long and
 // has not had this text before (in any state). Does nothing when either is empty. Rows go in one
 // transaction per batch; `progress` runs after each commit.
-ImportResult importNumbers(Db& db, const QString& numbers, const QString& text,
-                           const Progress& progress = {}, int batchRows = kBatchRows);
+ImportResult importNumbers(Db& db, const QString& numbers, const QString& text, const Progress& progress = {},
+                           int batchRows = kBatchRows);

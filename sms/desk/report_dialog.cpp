@@ -35,8 +35,10 @@ Tfmyymessage::Tfmyymessage(Db& db, const Clock& clock, IniFile& ini, common::Ope
   resize(620, 420);
   QGroupBox* left = nullptr;
   QGroupBox* right = nullptr;
-  recipients_ = groupedMemo(QStringLiteral("发送对象"), QStringLiteral("GroupBox1"), QStringLiteral("Memo1"), this, &left);
-  content_ = groupedMemo(QStringLiteral("发送内容"), QStringLiteral("GroupBox2"), QStringLiteral("Memo2"), this, &right);
+  recipients_ =
+      groupedMemo(QStringLiteral("发送对象"), QStringLiteral("GroupBox1"), QStringLiteral("Memo1"), this, &left);
+  content_ =
+      groupedMemo(QStringLiteral("发送内容"), QStringLiteral("GroupBox2"), QStringLiteral("Memo2"), this, &right);
   auto* fields = new QHBoxLayout;
   fields->addWidget(left, 1);
   fields->addWidget(right, 2);
@@ -104,9 +106,10 @@ void Tfmyymessage::save() {
   // message.txt and connect.ini are GBK: a character it cannot hold would be stored as "?".
   const QStringList lost = gbk::unencodable(content_->toPlainText() + recipients_->toPlainText());
   if (!lost.isEmpty()) {
-    op_.inform(deskword::kInfoCaption,
-               QStringLiteral("以下字符无法保存（文件使用 GBK 编码）：%1\n请删除这些字符后再保存。本次没有保存任何内容。")
-                   .arg(lost.join(QStringLiteral(" "))));
+    op_.inform(
+        deskword::kInfoCaption,
+        QStringLiteral("以下字符无法保存（文件使用 GBK 编码）：%1\n请删除这些字符后再保存。本次没有保存任何内容。")
+            .arg(lost.join(QStringLiteral(" "))));
     return;
   }
   try {

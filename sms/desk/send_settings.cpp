@@ -38,8 +38,10 @@ SendSettingsValues loadSendSettings(const IniFile& ini, const QString& keyFile) 
 void saveSendSettings(IniFile& ini, const SendSettingsValues& v, const QString& keyFile) {
   for (const sms::SmsSetting* e : dialogKeys()) {
     const QString key = QLatin1String(e->key);
-    if (e->kind == store::SettingKind::Secret) secret::writeKey(ini, key, v.*std::get<QString SmsSettings::*>(e->field), keyFile);
-    else ini.write(key, store::settingText(v, *e));
+    if (e->kind == store::SettingKind::Secret)
+      secret::writeKey(ini, key, v.*std::get<QString SmsSettings::*>(e->field), keyFile);
+    else
+      ini.write(key, store::settingText(v, *e));
   }
 }
 

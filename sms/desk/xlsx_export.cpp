@@ -47,29 +47,33 @@ int writeXlsx(const QString& path, const SheetData& sheet, const Progress& progr
   owner.mode = 0600;
   owner.keepMode = false;
   try {
-    file_write::replaceWith(path, [&](const QString& temp) {
-      const QByteArray file = QFile::encodeName(temp);
-      lxw_workbook_options options{};
-      options.constant_memory = 1;  // rows go out in order; a large list needs no more memory than one row
-      lxw_workbook* wb = workbook_new_opt(file.constData(), &options);
-      if (!wb) throw std::runtime_error((path + QStringLiteral(": cannot create the workbook")).toStdString());
-      const QByteArray name = sheet.sheetName.toUtf8();
-      lxw_worksheet* ws = workbook_add_worksheet(wb, name.constData());
-      try {
-        if (!ws) throw std::runtime_error((path + QStringLiteral(": cannot add sheet ") + sheet.sheetName).toStdString());
-        writeRow(ws, 0, sheet.titles, path, &cut);
-        const int total = int(sheet.rows.size());
-        for (int r = 0; r < total; ++r) {
-          writeRow(ws, lxw_row_t(r + 1), sheet.rows[r], path, &cut);
-          if (progress && (r + 1) % 500 == 0) progress(r + 1, total);
-        }
-      } catch (...) {
-        workbook_close(wb);
-        throw;
-      }
-      const lxw_error e = workbook_close(wb);
-      if (e != LXW_NO_ERROR) fail(path, "cannot write the file", e);
-    }, owner);
+    file_write::replaceWith(
+        path,
+        [&](const QString& temp) {
+          const QByteArray file = QFile::encodeName(temp);
+          lxw_workbook_options options{};
+          options.constant_memory = 1;  // rows go out in order; a large list needs no more memory than one row
+          lxw_workbook* wb = workbook_new_opt(file.constData(), &options);
+          if (!wb) throw std::runtime_error((path + QStringLiteral(": cannot create the workbook")).toStdString());
+          const QByteArray name = sheet.sheetName.toUtf8();
+          lxw_worksheet* ws = workbook_add_worksheet(wb, name.constData());
+          try {
+            if (!ws)
+              throw std::runtime_error((path + QStringLiteral(": cannot add sheet ") + sheet.sheetName).toStdString());
+            writeRow(ws, 0, sheet.titles, path, &cut);
+            const int total = int(sheet.rows.size());
+            for (int r = 0; r < total; ++r) {
+              writeRow(ws, lxw_row_t(r + 1), sheet.rows[r], path, &cut);
+              if (progress && (r + 1) % 500 == 0) progress(r + 1, total);
+            }
+          } catch (...) {
+            workbook_close(wb);
+            throw;
+          }
+          const lxw_error e = workbook_close(wb);
+          if (e != LXW_NO_ERROR) fail(path, "cannot write the file", e);
+        },
+        owner);
   } catch (const common::FileError&) {
     throw;
   } catch (const std::exception& e) {
@@ -88,7 +92,8 @@ QString exportFolder() {
     dir = QDir(docs).filePath(QStringLiteral("Textpost"));
   }
   if (!QFileInfo::exists(dir)) ours = true;
-  if (!QDir().mkpath(dir)) throw common::FileError(common::FileError::Write, dir, QStringLiteral("cannot make the export folder"));
+  if (!QDir().mkpath(dir))
+    throw common::FileError(common::FileError::Write, dir, QStringLiteral("cannot make the export folder"));
   // The files hold phones and codes: a folder of our own is its owner's alone.
   if (ours && !QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
     throw common::FileError(common::FileError::Write, dir, QStringLiteral("cannot make the export folder private"));

@@ -25,18 +25,10 @@ using Answer = SendJournal::Answer;
 void settleEntry(Db& db, const SendJournal::Entry& e) {
   store::SmsQueue queue(db);
   switch (e.answer) {
-    case Answer::Accepted:
-      queue.markSent(e.fid, e.text);
-      break;
-    case Answer::Refused:
-      queue.countAttempt(e.fid, false, e.text.isNull() ? kEmptyText : e.text);
-      break;
-    case Answer::Error:
-      queue.countAttempt(e.fid, false);
-      break;
-    case Answer::None:
-      queue.countAttempt(e.fid, true);
-      break;
+    case Answer::Accepted: queue.markSent(e.fid, e.text); break;
+    case Answer::Refused: queue.countAttempt(e.fid, false, e.text.isNull() ? kEmptyText : e.text); break;
+    case Answer::Error: queue.countAttempt(e.fid, false); break;
+    case Answer::None: queue.countAttempt(e.fid, true); break;
   }
 }
 
@@ -51,8 +43,7 @@ void settle(Db& db, SendJournal& journal) {
 
 // The answer goes into the journal first, so a row update that fails (a lock another program
 // holds) leaves it for the next tick instead of an unknown outcome.
-void record(Db& db, SendJournal& journal, qlonglong fid, Answer answer, const QString& text,
-            DispatchResult& r) {
+void record(Db& db, SendJournal& journal, qlonglong fid, Answer answer, const QString& text, DispatchResult& r) {
   try {
     journal.answered(fid, answer, text);
   } catch (const std::exception& e) {
@@ -65,8 +56,8 @@ void record(Db& db, SendJournal& journal, qlonglong fid, Answer answer, const QS
 
 }  // namespace
 
-bool prepareDispatch(Db& db, const SmsSettings& settings, QString& currentProductId,
-                     SendJournal& journal, PendingSend& send, DispatchResult& r) {
+bool prepareDispatch(Db& db, const SmsSettings& settings, QString& currentProductId, SendJournal& journal,
+                     PendingSend& send, DispatchResult& r) {
   r = {};
   try {
     settle(db, journal);
@@ -109,8 +100,7 @@ SendOutcome callGateway(SmsGateway& gateway, const QString& user, const QString&
   }
 }
 
-DispatchResult finishDispatch(Db& db, SendJournal& journal, const PendingSend& send,
-                              const SendOutcome& outcome) {
+DispatchResult finishDispatch(Db& db, SendJournal& journal, const PendingSend& send, const SendOutcome& outcome) {
   DispatchResult r;
   r.fid = QString::number(send.fid);
   r.detail = outcome.text;
@@ -152,8 +142,8 @@ DispatchResult finishDispatch(Db& db, SendJournal& journal, const PendingSend& s
   return r;
 }
 
-DispatchResult dispatchTick(Db& db, SmsGateway& gateway, const SmsSettings& settings,
-                            QString& currentProductId, SendJournal& journal) {
+DispatchResult dispatchTick(Db& db, SmsGateway& gateway, const SmsSettings& settings, QString& currentProductId,
+                            SendJournal& journal) {
   DispatchResult r;
   PendingSend send;
   if (!prepareDispatch(db, settings, currentProductId, journal, send, r)) return r;

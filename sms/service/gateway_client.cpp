@@ -17,8 +17,8 @@ QByteArray encodeBytes(QByteArrayView bytes) {
   for (const char ch : bytes) {
     const auto b = static_cast<unsigned char>(ch);
     const bool plain = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '!' ||
-                       b == '$' || b == '\'' || b == '(' || b == ')' || b == '*' || b == '-' || b == '.' ||
-                       b == '@' || b == '_';
+                       b == '$' || b == '\'' || b == '(' || b == ')' || b == '*' || b == '-' || b == '.' || b == '@' ||
+                       b == '_';
     if (plain) {
       out.append(char(b));
     } else if (b == ' ') {
@@ -50,8 +50,8 @@ QByteArray balanceTarget(const QString& user, const QString& password) {
 QByteArray requestBytes(const GatewayAddress& at, const QByteArray& target) {
   QByteArray host = at.host.toUtf8();
   if (at.port != 80) host += ':' + QByteArray::number(at.port);
-  return "POST " + target + " HTTP/1.0\r\n" +
-         "Host: " + host + "\r\n"
+  return "POST " + target + " HTTP/1.0\r\n" + "Host: " + host +
+         "\r\n"
          "Content-Type: application/x-www-form-urlencoded\r\n"
          "Content-Length: 0\r\n"
          "Accept: text/html, */*\r\n"
@@ -79,7 +79,8 @@ bool parseResponse(const QByteArray& bytes, bool atEnd, HttpReply* out, bool cli
   }
   if (headEnd < 0) {
     if (clipped) throw GatewayFailure(QStringLiteral("answer head longer than %1 bytes").arg(kAnswerBound));
-    if (atEnd) throw GatewayFailure(bytes.isEmpty() ? QStringLiteral("no answer") : QStringLiteral("incomplete answer"));
+    if (atEnd)
+      throw GatewayFailure(bytes.isEmpty() ? QStringLiteral("no answer") : QStringLiteral("incomplete answer"));
     return false;
   }
   const QList<QByteArray> lines = bytes.left(headEnd).split('\n');
@@ -126,7 +127,8 @@ QString HttpSmsGateway::balance(const QString& user, const QString& password) {
 }
 
 QString HttpSmsGateway::exchange(const QByteArray& target) {
-  if (at_.host.isEmpty()) throw GatewayFailure(QStringLiteral("SMS gateway host (smshost) is not set"), GatewayFailure::NotReached);
+  if (at_.host.isEmpty())
+    throw GatewayFailure(QStringLiteral("SMS gateway host (smshost) is not set"), GatewayFailure::NotReached);
   const QString where = at_.host + QLatin1Char(':') + QString::number(at_.port);
   QDeadlineTimer total(timeouts_.totalMs);
   auto left = [&total] { return int(std::max<qint64>(0, total.remainingTime())); };

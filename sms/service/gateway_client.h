@@ -27,8 +27,8 @@ class GatewayFailure : public std::runtime_error {
 class SmsGateway {
  public:
   virtual ~SmsGateway() = default;
-  virtual QString send(const QString& user, const QString& password, const QString& productId,
-                       const QString& mobile, const QString& text) = 0;
+  virtual QString send(const QString& user, const QString& password, const QString& productId, const QString& mobile,
+                       const QString& text) = 0;
   virtual QString balance(const QString& user, const QString& password) = 0;
 };
 

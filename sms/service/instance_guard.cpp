@@ -34,8 +34,9 @@ InstanceGuard::InstanceGuard(const QString& name) : path_(lockPath(name)) {
     return;
   }
   if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    why_ = errno == EWOULDBLOCK ? QStringLiteral("%1 is held by a running copy").arg(path_)
-                                : QStringLiteral("cannot lock %1: %2").arg(path_, QString::fromLocal8Bit(std::strerror(errno)));
+    why_ = errno == EWOULDBLOCK
+               ? QStringLiteral("%1 is held by a running copy").arg(path_)
+               : QStringLiteral("cannot lock %1: %2").arg(path_, QString::fromLocal8Bit(std::strerror(errno)));
     return;
   }
   acquired_ = true;

@@ -1,7 +1,7 @@
 #include "sms/service/send_journal.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <stdexcept>
 
@@ -26,11 +26,16 @@ bool answerOf(const QByteArray& word, SendJournal::Answer* a) {
 QByteArray escaped(const QString& text) {
   QByteArray out;
   for (const char c : text.toUtf8()) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
   }
   return out;
 }
@@ -76,7 +81,8 @@ SendJournal::SendJournal(QString path) : path_(std::move(path)) {
 QString SendJournal::placeFor(const QString& configPath, const QString& lockPath) {
   // Beside connect.ini it survives a power cut; the lock folder (often in memory) is the fallback.
   const QFileInfo config(configPath);
-  if (QFileInfo(config.absolutePath()).isWritable()) return config.absoluteDir().filePath(QStringLiteral("textpost.journal"));
+  if (QFileInfo(config.absolutePath()).isWritable())
+    return config.absoluteDir().filePath(QStringLiteral("textpost.journal"));
   QString p = lockPath;
   if (p.endsWith(QLatin1String(".lock"))) p.chop(5);
   return p + QStringLiteral(".journal");

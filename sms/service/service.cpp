@@ -14,8 +14,8 @@ namespace {
 const QString kCaption = QStringLiteral("系统提示");
 }
 
-TextpostService::TextpostService(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings,
-                                 SmsGateway& gateway, common::Operator& op, QObject* parent)
+TextpostService::TextpostService(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway,
+                                 common::Operator& op, QObject* parent)
     : QObject(parent),
       db_(db),
       clock_(clock),

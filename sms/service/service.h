@@ -29,8 +29,8 @@ class TextpostService : public QObject {
   static constexpr int kStatusMs = 10000;
   static constexpr int kBalanceMs = 600000;
 
-  TextpostService(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway, common::Operator& op,
-                  QObject* parent = nullptr);
+  TextpostService(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway,
+                  common::Operator& op, QObject* parent = nullptr);
   // Waits for a send still in flight and writes its answer.
   ~TextpostService() override;
 
@@ -96,5 +96,6 @@ class TextpostService : public QObject {
   QString nextAlarm_;
   QThread* worker_ = nullptr;  // the send in flight
   PendingSend pending_;
-  SendOutcome outcome_;  // written by the worker, read after it has finished  // the next alarm time of this run, in case smsalarmday could not be saved
+  SendOutcome outcome_;  // written by the worker, read after it has finished  // the next alarm time of this run, in
+                         // case smsalarmday could not be saved
 };

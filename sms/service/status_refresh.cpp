@@ -19,7 +19,9 @@ QList<store::SmsMessage> loadLiveList(Db& db, const StatusFilter& filter) {
   return store::SmsQueue(db).liveList(filter.from, filter.to, filter.state);
 }
 
-StatusCounts countStates(Db& db, const QDate& from, const QDate& to) { return store::SmsQueue(db).countByState(from, to); }
+StatusCounts countStates(Db& db, const QDate& from, const QDate& to) {
+  return store::SmsQueue(db).countByState(from, to);
+}
 
 QString waitingText(int n) { return QStringLiteral("等待发送信息为：") + QString::number(n); }
 QString sentText(int n) { return QStringLiteral("已发送信息为：") + QString::number(n); }

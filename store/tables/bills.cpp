@@ -44,9 +44,10 @@ bool Bills::cardHeldElsewhere(const QString& roomCard, const QString& state, con
 }
 
 QString Bills::latestOfRoom(const QString& room) {
-  return db_.value(db_.dialect().selectFirst(
-                       1, QStringLiteral("fxfdid from zy_xfmain where froomname = ? order by fdatetime desc, fid desc")),
-                   {room});
+  return db_.value(
+      db_.dialect().selectFirst(
+          1, QStringLiteral("fxfdid from zy_xfmain where froomname = ? order by fdatetime desc, fid desc")),
+      {room});
 }
 
 void Bills::moveToRoom(const QString& bill, const QString& room) {

@@ -9,13 +9,13 @@ namespace store {
 
 // A bill as it is opened (zy_xfmain).
 struct NewBill {
-  QString bill;      // fxfdid
-  QString room;      // froomname
+  QString bill;        // fxfdid
+  QString room;        // froomname
   QDateTime openedAt;  // fdatetime
-  QString openedBy;  // fkduser
-  QString roomCard;  // ffkh
-  QString persons;   // frs
-  QString state;     // fstate (bill_state::)
+  QString openedBy;    // fkduser
+  QString roomCard;    // ffkh
+  QString persons;     // frs
+  QString state;       // fstate (bill_state::)
 };
 
 // The bills: zy_xfmain and its history twin zy_xfmainhis, the room's link to its open bill

@@ -31,7 +31,8 @@ std::optional<PaymentTotal> BusinessSummary::paymentOf(const QString& type) {
 
 std::optional<ItemTotal> BusinessSummary::itemOf(const QString& name) {
   const QList<Row> rows = db_.rows(
-      db_.dialect().selectFirst(1, QStringLiteral("fspname, fcount, fssje from zy_yymessage where fspname = ?")), {name});
+      db_.dialect().selectFirst(1, QStringLiteral("fspname, fcount, fssje from zy_yymessage where fspname = ?")),
+      {name});
   if (rows.isEmpty()) return std::nullopt;
   return ItemTotal{rows[0].value(0), rows[0].value(1), rows[0].value(2)};
 }

@@ -9,13 +9,13 @@ namespace store {
 
 // A checkout request from a terminal (zy_zzjz) that the front desk completes.
 struct CheckoutRequest {
-  QString bill;         // fxfdid
-  QString room;         // froomname
-  QString cardId;       // fhyid
-  QString code;         // fyzm
-  QString state;        // fjzstate (checkout_state::)
-  QString user;         // fuser
-  QString kind;         // fjztype (checkout_type::)
+  QString bill;           // fxfdid
+  QString room;           // froomname
+  QString cardId;         // fhyid
+  QString code;           // fyzm
+  QString state;          // fjzstate (checkout_state::)
+  QString user;           // fuser
+  QString kind;           // fjztype (checkout_type::)
   QDateTime requestedAt;  // fdatetime
 };
 

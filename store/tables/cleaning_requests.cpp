@@ -5,9 +5,10 @@
 namespace store {
 
 void CleaningRequests::request(const CleaningRequest& r) {
-  db_.exec(QStringLiteral("insert into zy_cleanyy (froomname, fsygid, fsygname, frygid, frygname, fbdatetime, ftext, "
-                          "fstate, fpfstate) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-           {r.room, r.requestedBy, r.requesterName, kEmptyText, kEmptyText, r.requestedAt, r.text, r.state, r.playState});
+  db_.exec(
+      QStringLiteral("insert into zy_cleanyy (froomname, fsygid, fsygname, frygid, frygname, fbdatetime, ftext, "
+                     "fstate, fpfstate) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+      {r.room, r.requestedBy, r.requesterName, kEmptyText, kEmptyText, r.requestedAt, r.text, r.state, r.playState});
 }
 
 void CleaningRequests::complete(const QString& room, const QString& from, const QString& to, const QString& cleaner,

@@ -8,13 +8,13 @@ namespace store {
 
 // A request to clean a room as the gateway writes it (zy_cleanyy).
 struct CleaningRequest {
-  QString room;            // froomname
-  QString requestedBy;     // fsygid
-  QString requesterName;   // fsygname
-  QDateTime requestedAt;   // fbdatetime
-  QString text;            // ftext
-  QString state;           // fstate (announcement_state::)
-  QString playState;       // fpfstate (play_state::)
+  QString room;           // froomname
+  QString requestedBy;    // fsygid
+  QString requesterName;  // fsygname
+  QDateTime requestedAt;  // fbdatetime
+  QString text;           // ftext
+  QString state;          // fstate (announcement_state::)
+  QString playState;      // fpfstate (play_state::)
 };
 
 // The cleaning requests of the rooms (zy_cleanyy).

@@ -29,9 +29,9 @@ class Codes {
 
   // Every start-up value in one statement.
   StartupCodes startup();
-  QString headOfficeMembers();      // fzd
-  QString zeroPriceCallLines();     // fhjxd
-  QString autoRotation();           // fautolz
+  QString headOfficeMembers();   // fzd
+  QString zeroPriceCallLines();  // fhjxd
+  QString autoRotation();        // fautolz
   DayBounds dayBounds();
 
  private:

@@ -18,9 +18,10 @@ void DeskRequests::request(const DeskRequest& r) {
 }
 
 void DeskRequests::goodsOrder(const DeskRequest& r) {
-  db_.exec(QStringLiteral("insert into zy_jshuiyy (froomname, fshuiname, fcount, fxdid, ftext, fdatetime, fprint, fstate) "
-                          "values (?, ?, ?, ?, ?, ?, ?, ?)"),
-           {r.room, r.what, r.count, r.orderedBy, r.text, r.at, announcement_state::kOpen, announcement_state::kOpen});
+  db_.exec(
+      QStringLiteral("insert into zy_jshuiyy (froomname, fshuiname, fcount, fxdid, ftext, fdatetime, fprint, fstate) "
+                     "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+      {r.room, r.what, r.count, r.orderedBy, r.text, r.at, announcement_state::kOpen, announcement_state::kOpen});
 }
 
 bool DeskRequests::openWithinAMinute(const QString& room) {
@@ -34,8 +35,9 @@ QString DeskRequests::anyOpenText() {
 }
 
 void DeskRequests::confirmOpen(const QString& room, const QString& by, const QDateTime& at) {
-  db_.exec(QStringLiteral("update zy_jshuiyy set fedatetime = ?, fuser = ?, fstate = ? where froomname = ? and fstate = ?"),
-           {at, by, announcement_state::kConfirmed, room, announcement_state::kOpen});
+  db_.exec(
+      QStringLiteral("update zy_jshuiyy set fedatetime = ?, fuser = ?, fstate = ? where froomname = ? and fstate = ?"),
+      {at, by, announcement_state::kConfirmed, room, announcement_state::kOpen});
 }
 
 void DeskRequests::confirmOpenOf(const QString& room, const QString& what, const QString& by, const QDateTime& at) {
@@ -45,7 +47,8 @@ void DeskRequests::confirmOpenOf(const QString& room, const QString& what, const
 }
 
 void DeskRequests::confirmAll(const QString& room) {
-  db_.exec(QStringLiteral("update zy_jshuiyy set fstate = ? where froomname = ?"), {announcement_state::kConfirmed, room});
+  db_.exec(QStringLiteral("update zy_jshuiyy set fstate = ? where froomname = ?"),
+           {announcement_state::kConfirmed, room});
 }
 
 }  // namespace store

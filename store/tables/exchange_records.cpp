@@ -13,7 +13,7 @@ QString ExchangeRecords::recentReplySql(const Dialect& d) {
   const QString anchor = QStringLiteral("'2000-01-01T00:00:00'");
   const QString previousMinute = d.addMinutes(anchor, d.minutesBetween(anchor, d.now()) + QStringLiteral(" - 1"));
   return d.selectFirst(1, QStringLiteral("ffscode from zy_cmdata where fip = ? and fdatetime >= ") + previousMinute +
-                             QStringLiteral(" and fjscode = ? and fstate = ?"));
+                              QStringLiteral(" and fjscode = ? and fstate = ?"));
 }
 
 std::optional<QString> ExchangeRecords::recentReply(const QString& address, const QString& request,

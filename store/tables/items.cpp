@@ -16,8 +16,8 @@ QList<MenuEntry> entries(const QList<Row>& rows) {
 
 // `column` of the service item matching `key`, else of the goods; column and key are our own names.
 QString Items::serviceItemThenGoods(const char* column, const char* key, const QString& value) {
-  const QString sql = QStringLiteral("select %1 from %2 where %3 = ?").arg(QLatin1String(column), QStringLiteral("%1"),
-                                                                           QLatin1String(key));
+  const QString sql = QStringLiteral("select %1 from %2 where %3 = ?")
+                          .arg(QLatin1String(column), QStringLiteral("%1"), QLatin1String(key));
   const QString v = db_.value(sql.arg(QStringLiteral("zy_sp")), {value});
   if (!v.isEmpty()) return v;
   return db_.value(sql.arg(QStringLiteral("zy_spxf")), {value});
@@ -91,9 +91,9 @@ std::optional<NamedPrice> Items::rotationTerms(const QString& itemId, const QStr
 }
 
 std::optional<ServicePrices> Items::servicePrices(const QString& itemId, const QString& addOn) {
-  const QList<Row> rows = db_.rows(
-      QStringLiteral("select fjg, fdzjg, fjzjg, fspname, ftimelong from zy_sp where fspid = ? and ffjfw = ?"),
-      {itemId, addOn});
+  const QList<Row> rows =
+      db_.rows(QStringLiteral("select fjg, fdzjg, fjzjg, fspname, ftimelong from zy_sp where fspid = ? and ffjfw = ?"),
+               {itemId, addOn});
   if (rows.isEmpty()) return std::nullopt;
   const Row& r = rows.first();
   return ServicePrices{r.value(0), r.value(1), r.value(2), r.value(3), r.value(4)};
@@ -111,9 +111,10 @@ QList<MenuEntry> Items::services() {
 
 QList<GoodsCategory> Items::goodsCategories(const QString& onMenu) {
   QList<GoodsCategory> out;
-  for (const Row& r : db_.rows(
-           QStringLiteral("select fsptype,count(*) as fcount from zy_spxf where fxz=? group by fsptype order by fsptype"),
-           {onMenu}))
+  for (const Row& r :
+       db_.rows(QStringLiteral(
+                    "select fsptype,count(*) as fcount from zy_spxf where fxz=? group by fsptype order by fsptype"),
+                {onMenu}))
     out.append({r.value(0), r.value(1)});
   return out;
 }

@@ -43,7 +43,7 @@ struct MenuEntry {
 
 // A goods category and how many goods it holds.
 struct GoodsCategory {
-  QString type;   // fsptype
+  QString type;  // fsptype
   QString count;
 };
 

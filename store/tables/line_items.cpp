@@ -24,14 +24,18 @@ QString reminderCondition(const Dialect& d, const ReminderKind& k) {
 
 // No reminder has gone out for a new line yet: the reminder tick looks for "否".
 void LineItems::insert(const LineItem& i) {
-  db_.exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fygname, fspid, fspname, fjg, fcount, "
-                          "fxfje, ftotal, fld, fsdstate, fsex, fddtime, fdatetime, fedatetime, fxdid, ftxygid, fstate, "
-                          "fnote, fxfnote, fcz, fcz1, fcz2) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                          "?, ?, ?)"),
-           {text(i.bill), text(i.room), text(i.employeeId), text(i.employeeName), text(i.itemId), text(i.itemName),
-            text(i.price), text(i.count), text(i.amount), text(i.total), text(i.orderKind), text(i.serviceState),
-            text(i.sex), i.orderedAt, i.startAt, i.endAt, text(i.bookedBy), text(i.orderedBy),
-            text(i.state), text(i.note), text(i.dispatchNote), flag::kNo, flag::kNo, flag::kNo});
+  db_.exec(
+      QStringLiteral(
+          "insert into zy_xfclient (fxfdid, froomname, fygid, fygname, fspid, fspname, fjg, fcount, "
+          "fxfje, ftotal, fld, fsdstate, fsex, fddtime, fdatetime, fedatetime, fxdid, ftxygid, fstate, "
+          "fnote, fxfnote, fcz, fcz1, fcz2) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+          "?, ?, ?)"),
+      {text(i.bill),         text(i.room),      text(i.employeeId), text(i.employeeName),
+       text(i.itemId),       text(i.itemName),  text(i.price),      text(i.count),
+       text(i.amount),       text(i.total),     text(i.orderKind),  text(i.serviceState),
+       text(i.sex),          i.orderedAt,       i.startAt,          i.endAt,
+       text(i.bookedBy),     text(i.orderedBy), text(i.state),      text(i.note),
+       text(i.dispatchNote), flag::kNo,         flag::kNo,          flag::kNo});
 }
 
 QStringList LineItems::totalsOfBill(const QString& bill) {
@@ -49,14 +53,16 @@ std::optional<HeadLine> LineItems::latestLineOf(const QString& bill, const QStri
 }
 
 QString LineItems::latestRoomInStateElsewhere(const QString& technician, const QString& state, const QString& room) {
-  return db_.value(QStringLiteral("select froomname from zy_xfclient where fygid = ? and fsdstate = ? and froomname <> ? "
-                                  "order by fddtime desc"),
-                   {technician, state, room});
+  return db_.value(
+      QStringLiteral("select froomname from zy_xfclient where fygid = ? and fsdstate = ? and froomname <> ? "
+                     "order by fddtime desc"),
+      {technician, state, room});
 }
 
 QString LineItems::earliestRoomInState(const QString& technician, const QString& state) {
-  return db_.value(QStringLiteral("select froomname from zy_xfclient where fygid = ? and fsdstate = ? order by fddtime"),
-                   {technician, state});
+  return db_.value(
+      QStringLiteral("select froomname from zy_xfclient where fygid = ? and fsdstate = ? order by fddtime"),
+      {technician, state});
 }
 
 QString LineItems::earliestOrderedRoomInState(const QString& technician, const QString& state) {
@@ -66,16 +72,19 @@ QString LineItems::earliestOrderedRoomInState(const QString& technician, const Q
 }
 
 QString LineItems::roomInState(const QString& technician, const QString& state) {
-  return db_.value(QStringLiteral("select froomname from zy_xfclient where fygid = ? and fsdstate = ?"), {technician, state});
+  return db_.value(QStringLiteral("select froomname from zy_xfclient where fygid = ? and fsdstate = ?"),
+                   {technician, state});
 }
 
 QString LineItems::roomInStateElsewhere(const QString& technician, const QString& state, const QString& room) {
-  return db_.value(QStringLiteral("select froomname from zy_xfclient where fygid = ? and fsdstate = ? and froomname <> ?"),
-                   {technician, state, room});
+  return db_.value(
+      QStringLiteral("select froomname from zy_xfclient where fygid = ? and fsdstate = ? and froomname <> ?"),
+      {technician, state, room});
 }
 
 QString LineItems::countInState(const QString& technician, const QString& state) {
-  return db_.value(QStringLiteral("select count(*) from zy_xfclient where fygid = ? and fsdstate = ?"), {technician, state});
+  return db_.value(QStringLiteral("select count(*) from zy_xfclient where fygid = ? and fsdstate = ?"),
+                   {technician, state});
 }
 
 void LineItems::setServiceState(const QString& lineId, const QString& state) {
@@ -101,10 +110,10 @@ void LineItems::moveBillToRoom(const QString& bill, const QString& room) {
 
 std::optional<UnfinishedLine> LineItems::unfinishedLineOf(const QString& bill, const QString& room,
                                                           const QString& technician, const QString& finished) {
-  const QList<Row> rows = db_.rows(
-      QStringLiteral("select fid, fspname, fygname, fld, fjg, fddtime, fcount, fdatetime from zy_xfclient "
-                     "where fxfdid = ? and froomname = ? and fygid = ? and coalesce(fsdstate, '') <> ?"),
-      {bill, room, technician, finished});
+  const QList<Row> rows =
+      db_.rows(QStringLiteral("select fid, fspname, fygname, fld, fjg, fddtime, fcount, fdatetime from zy_xfclient "
+                              "where fxfdid = ? and froomname = ? and fygid = ? and coalesce(fsdstate, '') <> ?"),
+               {bill, room, technician, finished});
   if (rows.isEmpty()) return std::nullopt;
   const Row& r = rows.first();
   return UnfinishedLine{r.value(0), r.value(1), r.value(2), r.value(3), r.value(4), r.value(5), r.value(6), r.value(7)};
@@ -113,12 +122,14 @@ std::optional<UnfinishedLine> LineItems::unfinishedLineOf(const QString& bill, c
 void LineItems::changeItem(const QString& lineId, const QString& itemId, const QString& itemName, const QString& price,
                            const QString& amount, const QDateTime& endAt) {
   if (endAt.isValid())
-    db_.exec(QStringLiteral("update zy_xfclient set fspid = ?, fspname = ?, fjg = ?, fxfje = ?, ftotal = ?, fedatetime = ? "
-                            "where fid = ?"),
-             {itemId, itemName, price, amount, amount, endAt, lineId});
+    db_.exec(
+        QStringLiteral("update zy_xfclient set fspid = ?, fspname = ?, fjg = ?, fxfje = ?, ftotal = ?, fedatetime = ? "
+                       "where fid = ?"),
+        {itemId, itemName, price, amount, amount, endAt, lineId});
   else
-    db_.exec(QStringLiteral("update zy_xfclient set fspid = ?, fspname = ?, fjg = ?, fxfje = ?, ftotal = ? where fid = ?"),
-             {itemId, itemName, price, amount, amount, lineId});
+    db_.exec(
+        QStringLiteral("update zy_xfclient set fspid = ?, fspname = ?, fjg = ?, fxfje = ?, ftotal = ? where fid = ?"),
+        {itemId, itemName, price, amount, amount, lineId});
 }
 
 bool LineItems::hasLine(const QString& bill, const QString& room, const QString& technician) {
@@ -162,22 +173,25 @@ bool LineItems::hasLineOfTechnicianInState(const QString& bill, const QString& t
 QString LineItems::plannedEndInState(const QString& bill, const QString& technician, const QString& room,
                                      const QString& state) {
   return db_.value(
-      QStringLiteral("select fedatetime from zy_xfclient where fxfdid = ? and fygid = ? and froomname = ? and fsdstate = ?"),
+      QStringLiteral(
+          "select fedatetime from zy_xfclient where fxfdid = ? and fygid = ? and froomname = ? and fsdstate = ?"),
       {bill, technician, room, state});
 }
 
 void LineItems::endService(const QString& bill, const QString& technician, const QString& room, const QString& state,
                            const QDateTime& endAt) {
-  db_.exec(QStringLiteral("update zy_xfclient set fsdstate = ?, fedatetime = ? where fxfdid = ? and fygid = ? and froomname = ?"),
+  db_.exec(QStringLiteral(
+               "update zy_xfclient set fsdstate = ?, fedatetime = ? where fxfdid = ? and fygid = ? and froomname = ?"),
            {state, endAt, bill, technician, room});
 }
 
 std::optional<WaitingLine> LineItems::earliestLineInStateElsewhere(const QString& technician, const QString& state,
                                                                    const QString& room) {
-  const QList<Row> rows = db_.rows(
-      db_.dialect().selectFirst(1, QStringLiteral("froomname, fld, fspname from zy_xfclient where fygid = ? and fsdstate = ? "
-                                                  "and froomname <> ? order by fddtime")),
-      {technician, state, room});
+  const QList<Row> rows =
+      db_.rows(db_.dialect().selectFirst(
+                   1, QStringLiteral("froomname, fld, fspname from zy_xfclient where fygid = ? and fsdstate = ? "
+                                     "and froomname <> ? order by fddtime")),
+               {technician, state, room});
   if (rows.isEmpty()) return std::nullopt;
   return WaitingLine{rows.first().value(0), rows.first().value(1), rows.first().value(2)};
 }
@@ -194,19 +208,21 @@ QList<ServiceInProgress> LineItems::servicesInState(const QString& technician, c
 
 std::optional<QString> LineItems::minutesLeftOnFirst(const QString& technician, const QString& state) {
   const Dialect& d = db_.dialect();
-  const QList<Row> rows = db_.rows(d.selectFirst(1, d.minutesBetween(d.now(), QStringLiteral("fedatetime")) +
-                                                        QStringLiteral(" from zy_xfclient where fygid = ? and fsdstate = ?")),
-                                   {technician, state});
+  const QList<Row> rows =
+      db_.rows(d.selectFirst(1, d.minutesBetween(d.now(), QStringLiteral("fedatetime")) +
+                                    QStringLiteral(" from zy_xfclient where fygid = ? and fsdstate = ?")),
+               {technician, state});
   if (rows.isEmpty()) return std::nullopt;
   return rows.first().value(0);
 }
 
 QList<Shortfall> LineItems::shortfalls(const QString& orderKind) {
   QList<Shortfall> out;
-  for (const Row& r : db_.rows(QStringLiteral("select fspname, fsex, count(fid) as fcount from zy_xfclient where fygid = '' "
-                                              "and fsex <> '' and fld = ? and fddtime is not null "
-                                              "group by fspname, fsex order by fspname"),
-                               {orderKind}))
+  for (const Row& r :
+       db_.rows(QStringLiteral("select fspname, fsex, count(fid) as fcount from zy_xfclient where fygid = '' "
+                               "and fsex <> '' and fld = ? and fddtime is not null "
+                               "group by fspname, fsex order by fspname"),
+                {orderKind}))
     out.append({r.value(0), r.value(1), r.value(2)});
   return out;
 }
@@ -214,10 +230,10 @@ QList<Shortfall> LineItems::shortfalls(const QString& orderKind) {
 QList<EndingService> LineItems::endingSoonest(const QString& serving, const QString& waiting) {
   const Dialect& d = db_.dialect();
   // "not exists" rather than "not in": one line with a null technician must not empty the answer.
-  const QString sql =
-      d.selectFirst(10, QStringLiteral("c.fygid, c.fedatetime, ") + d.minutesBetween(d.now(), QStringLiteral("c.fedatetime")) +
-                            QStringLiteral(" as fsj, c.fsex from zy_xfclient c where c.fsdstate = ? and not exists "
-                                           "(select 1 from zy_xfclient w where w.fsdstate = ? and w.fygid = c.fygid) order by fsj"));
+  const QString sql = d.selectFirst(
+      10, QStringLiteral("c.fygid, c.fedatetime, ") + d.minutesBetween(d.now(), QStringLiteral("c.fedatetime")) +
+              QStringLiteral(" as fsj, c.fsex from zy_xfclient c where c.fsdstate = ? and not exists "
+                             "(select 1 from zy_xfclient w where w.fsdstate = ? and w.fygid = c.fygid) order by fsj"));
   QList<EndingService> out;
   for (const Row& r : db_.rows(sql, {serving, waiting})) out.append({r.value(0), r.value(1), r.value(2), r.value(3)});
   return out;
@@ -236,10 +252,10 @@ QString LineItems::latestTechnicianInState(const QString& room, const QString& s
 
 QList<UnassignedDemand> LineItems::unassignedDemands(const QString& orderKind) {
   QList<UnassignedDemand> out;
-  for (const Row& r : db_.rows(
-           QStringLiteral("select fid, froomname, fsex, fspname from zy_xfclient where fygid = '' and fsex <> '' "
-                          "and fld = ? and fddtime is not null order by fddtime"),
-           {orderKind}))
+  for (const Row& r :
+       db_.rows(QStringLiteral("select fid, froomname, fsex, fspname from zy_xfclient where fygid = '' and fsex <> '' "
+                               "and fld = ? and fddtime is not null order by fddtime"),
+                {orderKind}))
     out.append({r.value(0), r.value(1), r.value(2), r.value(3)});
   return out;
 }
@@ -258,9 +274,9 @@ QString LineItems::unassignedOfType(const QString& sex, const QString& itemType)
 }
 
 QStringList LineItems::roomsWithReminderDue(const ReminderKind& kind, const QString& serving, const QString& notSent) {
-  return firstColumn(db_.rows(QStringLiteral("select distinct froomname from zy_xfclient where ") +
-                                  reminderCondition(db_.dialect(), kind),
-                              {serving, notSent}));
+  return firstColumn(db_.rows(
+      QStringLiteral("select distinct froomname from zy_xfclient where ") + reminderCondition(db_.dialect(), kind),
+      {serving, notSent}));
 }
 
 std::optional<DueLine> LineItems::firstLineWithReminderDue(const ReminderKind& kind, const QString& room,
@@ -275,15 +291,15 @@ std::optional<DueLine> LineItems::firstLineWithReminderDue(const ReminderKind& k
 }
 
 void LineItems::markReminded(const ReminderKind& kind, const QString& lineId, const QString& sent) {
-  db_.exec(QStringLiteral("update zy_xfclient set %1=? where fid=?").arg(QLatin1String(kind.flagColumn)), {sent, lineId});
+  db_.exec(QStringLiteral("update zy_xfclient set %1=? where fid=?").arg(QLatin1String(kind.flagColumn)),
+           {sent, lineId});
 }
 
 QString LineItems::customersOfHistory(const QString& addOn, const QDateTime& from, const QDateTime& to) {
-  return db_.value(
-      QStringLiteral("select sum(cast(a.fcount as float) * cast(b.fzsdw as float)) from zy_xfclienthis a "
-                     "inner join zy_sp b on a.fspid = b.fspid "
-                     "where b.ffjfw = ? and a.fddtime >= ? and a.fddtime <= ?"),
-      {addOn, from, to});
+  return db_.value(QStringLiteral("select sum(cast(a.fcount as float) * cast(b.fzsdw as float)) from zy_xfclienthis a "
+                                  "inner join zy_sp b on a.fspid = b.fspid "
+                                  "where b.ffjfw = ? and a.fddtime >= ? and a.fddtime <= ?"),
+                   {addOn, from, to});
 }
 
 }  // namespace store

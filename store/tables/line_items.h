@@ -15,27 +15,27 @@ namespace store {
 // One row of zy_xfclient as the gateway writes it. Every text field left empty goes in as the
 // empty text; an unset date-time stays null (SQL Server would turn '' into 1900-01-01).
 struct LineItem {
-  QString bill;          // fxfdid
-  QString room;          // froomname
-  QString employeeId;    // fygid; empty while a rotation demand waits for a technician
-  QString employeeName;  // fygname
-  QString itemId;        // fspid
-  QString itemName;      // fspname
-  QString price;         // fjg
-  QString count = QStringLiteral("1");  // fcount: one unit unless the line says otherwise
-  QString amount;        // fxfje
-  QString total;         // ftotal
-  QString orderKind;     // fld (order_kind::)
-  QString serviceState;  // fsdstate (service_state::)
-  QString sex;           // fsex
-  QDateTime orderedAt;   // fddtime
-  QDateTime startAt;     // fdatetime
-  QDateTime endAt;       // fedatetime
-  QString bookedBy;      // fxdid: user id who booked the line
-  QString orderedBy;     // ftxygid: employee who ordered it
+  QString bill;                               // fxfdid
+  QString room;                               // froomname
+  QString employeeId;                         // fygid; empty while a rotation demand waits for a technician
+  QString employeeName;                       // fygname
+  QString itemId;                             // fspid
+  QString itemName;                           // fspname
+  QString price;                              // fjg
+  QString count = QStringLiteral("1");        // fcount: one unit unless the line says otherwise
+  QString amount;                             // fxfje
+  QString total;                              // ftotal
+  QString orderKind;                          // fld (order_kind::)
+  QString serviceState;                       // fsdstate (service_state::)
+  QString sex;                                // fsex
+  QDateTime orderedAt;                        // fddtime
+  QDateTime startAt;                          // fdatetime
+  QDateTime endAt;                            // fedatetime
+  QString bookedBy;                           // fxdid: user id who booked the line
+  QString orderedBy;                          // ftxygid: employee who ordered it
   QString state = line_state::kNormalCharge;  // fstate
-  QString note;          // fnote
-  QString dispatchNote;  // fxfnote
+  QString note;                               // fnote
+  QString dispatchNote;                       // fxfnote
 };
 
 // Rows read back as the database holds them: date-times as "yyyy-MM-dd HH:mm:ss" texts, "" for null,
@@ -83,10 +83,10 @@ struct Shortfall {
 
 // A service in progress whose technician has nothing waiting.
 struct EndingService {
-  QString technician;   // fygid
-  QString endAt;        // fedatetime
+  QString technician;  // fygid
+  QString endAt;       // fedatetime
   QString minutesLeft;
-  QString sex;          // fsex
+  QString sex;  // fsex
 };
 
 // A rotation line waiting for the scheduler to pick a technician.
@@ -189,8 +189,8 @@ class LineItems {
   QString unassignedOfType(const QString& sex, const QString& itemType);
 
   QStringList roomsWithReminderDue(const ReminderKind& kind, const QString& serving, const QString& notSent);
-  std::optional<DueLine> firstLineWithReminderDue(const ReminderKind& kind, const QString& room,
-                                                  const QString& serving, const QString& notSent);
+  std::optional<DueLine> firstLineWithReminderDue(const ReminderKind& kind, const QString& room, const QString& serving,
+                                                  const QString& notSent);
   void markReminded(const ReminderKind& kind, const QString& lineId, const QString& sent);
 
   // Customers of the finished lines ordered in [from, to]: quantity times zy_sp.fzsdw over the

@@ -28,8 +28,9 @@ QString Members::cardIdByPassword(const QString& cardNumber, const QString& pass
 }
 
 QList<MemberCard> Members::firstCardsOfPhone(const QString& phone, int n) {
-  return cards(db_.rows(db_.dialect().selectFirst(n, QStringLiteral("fhyid, fye from zy_hyxx where fphone = ? order by fhyid")),
-                        {phone}));
+  return cards(
+      db_.rows(db_.dialect().selectFirst(n, QStringLiteral("fhyid, fye from zy_hyxx where fphone = ? order by fhyid")),
+               {phone}));
 }
 
 QList<MemberCard> Members::cardsOfPhone(const QString& phone) {
@@ -78,8 +79,8 @@ QStringList Members::entriesWithPhone() {
 }
 
 QStringList Members::entriesWithPhoneOfType(const QString& type) {
-  return firstColumn(db_.rows(QStringLiteral("select %1 from zy_hyxx where fphone <> '' and fhytype = ?").arg(entryColumn()),
-                              {type}));
+  return firstColumn(
+      db_.rows(QStringLiteral("select %1 from zy_hyxx where fphone <> '' and fhytype = ?").arg(entryColumn()), {type}));
 }
 
 QStringList Members::entriesByName(const QString& part) {

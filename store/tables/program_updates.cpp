@@ -9,8 +9,9 @@ bool ProgramUpdates::registered(const QString& appName) {
 }
 
 bool ProgramUpdates::hasBuild(const QString& appName, const QDateTime& created, const QDateTime& written) {
-  return db_.exists(QStringLiteral("select fid from zy_patchwell where fappname = ? and fcreatetime = ? and fchangetime = ?"),
-                    {appName, created, written});
+  return db_.exists(
+      QStringLiteral("select fid from zy_patchwell where fappname = ? and fcreatetime = ? and fchangetime = ?"),
+      {appName, created, written});
 }
 
 }  // namespace store

@@ -25,18 +25,21 @@ void Rooms::setState(const QString& room, const QString& state) {
 }
 
 void Rooms::setStateAndServiceFlag(const QString& room, const QString& state, const QString& serviceFlag) {
-  db_.exec(QStringLiteral("update zy_room set fstate = ?, ffzstate = ? where froomname = ?"), {state, serviceFlag, room});
+  db_.exec(QStringLiteral("update zy_room set fstate = ?, ffzstate = ? where froomname = ?"),
+           {state, serviceFlag, room});
 }
 
 void Rooms::setServiceFlag(const QString& room, const QString& serviceFlag) {
   db_.exec(QStringLiteral("update zy_room set ffzstate = ? where froomname = ?"), {serviceFlag, room});
 }
 
-void Rooms::swapStates(const QString& leftRoom, const QString& left, const QString& enteredRoom, const QString& entered) {
+void Rooms::swapStates(const QString& leftRoom, const QString& left, const QString& enteredRoom,
+                       const QString& entered) {
   // The entered room is asked first: were both the same room, it ends entered, as two updates in
   // that order would leave it.
-  db_.exec(QStringLiteral("update zy_room set fstate = case when froomname = ? then ? else ? end where froomname in (?, ?)"),
-           {enteredRoom, entered, left, leftRoom, enteredRoom});
+  db_.exec(
+      QStringLiteral("update zy_room set fstate = case when froomname = ? then ? else ? end where froomname in (?, ?)"),
+      {enteredRoom, entered, left, leftRoom, enteredRoom});
 }
 
 std::optional<RoomTerminal> Rooms::terminalOf(const QString& room) {

@@ -7,20 +7,21 @@
 namespace store {
 
 void RotationRequests::add(const RotationRequest& r) {
-  db_.exec(QStringLiteral("insert into zy_lzqq (froomname, fxfdid, fspid, fspname, fnvjs, fnanjs, fstate, fdatetime, fuser) "
-                          "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-           {r.room, r.bill, r.itemId, r.itemName, r.females, r.males, announcement_state::kOpen, r.at, r.user});
+  db_.exec(
+      QStringLiteral("insert into zy_lzqq (froomname, fxfdid, fspid, fspname, fnvjs, fnanjs, fstate, fdatetime, fuser) "
+                     "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+      {r.room, r.bill, r.itemId, r.itemName, r.females, r.males, announcement_state::kOpen, r.at, r.user});
 }
 
 QString RotationRequests::owed(const QString& sex, const QString& itemType) {
   const bool male = sex == sex::kMale;
   const QString asked = male ? QStringLiteral("fnanjs") : QStringLiteral("fnvjs");
   const QString sent = male ? QStringLiteral("fpnanjs") : QStringLiteral("fpnvjs");
-  const QString owed = db_.value(
-      QStringLiteral("select sum(coalesce(cast(%1 as int), 0) - coalesce(cast(%2 as int), 0)) from zy_lzqq "
-                     "where fstate = ? and fspname in (select fspname from zy_sp where fsptype = ?)")
-          .arg(asked, sent),
-      {announcement_state::kOpen, itemType});
+  const QString owed =
+      db_.value(QStringLiteral("select sum(coalesce(cast(%1 as int), 0) - coalesce(cast(%2 as int), 0)) from zy_lzqq "
+                               "where fstate = ? and fspname in (select fspname from zy_sp where fsptype = ?)")
+                    .arg(asked, sent),
+                {announcement_state::kOpen, itemType});
   return owed.isEmpty() ? QStringLiteral("0") : owed;
 }
 

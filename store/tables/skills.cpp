@@ -7,7 +7,8 @@
 namespace store {
 
 bool Skills::canServe(const QString& technician, const QString& itemName) {
-  return db_.exists(QStringLiteral("select fygid from zy_jssdtype where fygid = ? and fksdtype = ?"), {technician, itemName});
+  return db_.exists(QStringLiteral("select fygid from zy_jssdtype where fygid = ? and fksdtype = ?"),
+                    {technician, itemName});
 }
 
 }  // namespace store

@@ -43,9 +43,10 @@ std::optional<SmsMessage> SmsQueue::nextToSend(const QString& skipProduct) {
   QVariantList params{sms_state::kWaiting};
   if (!skipProduct.isEmpty()) params << skipProduct;
   const QList<Row> rows = db_.rows(
-      db_.dialect().selectFirst(1, QStringLiteral("fid, fphone, fmess, fcount, fadg from sms_mess where fstate = ? and fcount <= 3") +
-                                       (skipProduct.isEmpty() ? QString() : QStringLiteral(" and fadg is not null and fadg <> ?")) +
-                                       QStringLiteral(" order by fdatetime")),
+      db_.dialect().selectFirst(
+          1, QStringLiteral("fid, fphone, fmess, fcount, fadg from sms_mess where fstate = ? and fcount <= 3") +
+                 (skipProduct.isEmpty() ? QString() : QStringLiteral(" and fadg is not null and fadg <> ?")) +
+                 QStringLiteral(" order by fdatetime")),
       params);
   if (rows.isEmpty()) return std::nullopt;
   const Row& r = rows.first();
@@ -77,8 +78,9 @@ void SmsQueue::countAttempt(qlonglong fid, bool fail, const QString& reply) {
     params << reply;
   }
   sql += QStringLiteral("fstate = case when ") + failWhen +
-         QStringLiteral(" then ? else fstate end, fcount = case when fcount >= 3 then fcount else fcount + 1 end "
-                        "where fid = ? and fstate = ?");
+         QStringLiteral(
+             " then ? else fstate end, fcount = case when fcount >= 3 then fcount else fcount + 1 end "
+             "where fid = ? and fstate = ?");
   params << sms_state::kFailed << fid << sms_state::kWaiting;
   db_.exec(sql, params);
 }
@@ -110,17 +112,20 @@ QList<SmsMessage> SmsQueue::liveList(const QDate& from, const QDate& to, const Q
 
 SmsStateCounts SmsQueue::countByState(const QDate& from, const QDate& to) {
   // One pass over the range instead of three counting queries.
-  const QList<Row> rows = db_.rows(
-      QStringLiteral("select fstate, count(*) from sms_mess where fdatetime >= ? and fdatetime <= ? "
-                     "and fstate in (?, ?, ?) group by fstate"),
-      dayRange(from, to) + QVariantList{sms_state::kWaiting, sms_state::kSent, sms_state::kFailed});
+  const QList<Row> rows =
+      db_.rows(QStringLiteral("select fstate, count(*) from sms_mess where fdatetime >= ? and fdatetime <= ? "
+                              "and fstate in (?, ?, ?) group by fstate"),
+               dayRange(from, to) + QVariantList{sms_state::kWaiting, sms_state::kSent, sms_state::kFailed});
   SmsStateCounts c;
   for (const Row& r : rows) {
     const QString state = r.value(0);
     const int n = r.value(1).toInt();
-    if (state == sms_state::kWaiting) c.waiting = n;
-    else if (state == sms_state::kSent) c.sent = n;
-    else if (state == sms_state::kFailed) c.failed = n;
+    if (state == sms_state::kWaiting)
+      c.waiting = n;
+    else if (state == sms_state::kSent)
+      c.sent = n;
+    else if (state == sms_state::kFailed)
+      c.failed = n;
   }
   return c;
 }
@@ -157,7 +162,8 @@ QString SmsQueue::stateOf(qlonglong fid) {
 
 int SmsQueue::editUnsent(qlonglong fid, const QString& name, const QString& phone, const QString& text) {
   return db_.exec(
-      QStringLiteral("update sms_mess set fname = ?, fphone = ?, fmess = ? where fid = ? and (fstate is null or fstate <> ?)"),
+      QStringLiteral(
+          "update sms_mess set fname = ?, fphone = ?, fmess = ? where fid = ? and (fstate is null or fstate <> ?)"),
       {name, phone, text, fid, sms_state::kSent});
 }
 
@@ -167,7 +173,8 @@ int SmsQueue::deleteUnsent(qlonglong fid) {
 }
 
 bool SmsQueue::requeue(qlonglong fid) {
-  return db_.exec(QStringLiteral("update sms_mess set fstate = ?, fcount = 0 where fid = ?"), {sms_state::kWaiting, fid}) > 0;
+  return db_.exec(QStringLiteral("update sms_mess set fstate = ?, fcount = 0 where fid = ?"),
+                  {sms_state::kWaiting, fid}) > 0;
 }
 
 }  // namespace store

@@ -6,10 +6,11 @@
 namespace store {
 
 void TechnicianCalls::add(const TechnicianCall& call) {
-  db_.exec(QStringLiteral("insert into zy_jsyy (froomname, fygid, fygname, fspname, ftext, fdatetime, fstate, fpfstate) "
-                          "values (?, ?, ?, ?, ?, ?, ?, ?)"),
-           {call.room, call.technician, call.name, call.item, call.text, db_.dialect().dateTimeValue(call.at),
-            announcement_state::kOpen, call.markNotPlayed ? QVariant(play_state::kNotPlayed) : QVariant()});
+  db_.exec(
+      QStringLiteral("insert into zy_jsyy (froomname, fygid, fygname, fspname, ftext, fdatetime, fstate, fpfstate) "
+                     "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+      {call.room, call.technician, call.name, call.item, call.text, db_.dialect().dateTimeValue(call.at),
+       announcement_state::kOpen, call.markNotPlayed ? QVariant(play_state::kNotPlayed) : QVariant()});
 }
 
 void TechnicianCalls::addItemCall(const QString& room, const QString& item, const QString& text, const QDateTime& at) {

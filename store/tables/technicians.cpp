@@ -58,13 +58,16 @@ std::optional<Technician> Technicians::findTechnician(const QString& id) {
 }
 
 QString Technicians::shiftOfTechnician(const QString& id) {
-  return db_.value(QStringLiteral("select fbc from zy_yg where fdept = ? and fygid = ?"), {department::kTechnician, id});
+  return db_.value(QStringLiteral("select fbc from zy_yg where fdept = ? and fygid = ?"),
+                   {department::kTechnician, id});
 }
 
 bool Technicians::claim(const QString& id, const QString& from, BoardPlace place) {
   QString extra;
-  if (place == BoardPlace::Last) extra = QStringLiteral(", fsdtime = %1").arg(db_.dialect().now());
-  else if (place == BoardPlace::SteppedOn) extra = QStringLiteral(", flztime = fsdtime, fsdtime = %1").arg(db_.dialect().now());
+  if (place == BoardPlace::Last)
+    extra = QStringLiteral(", fsdtime = %1").arg(db_.dialect().now());
+  else if (place == BoardPlace::SteppedOn)
+    extra = QStringLiteral(", flztime = fsdtime, fsdtime = %1").arg(db_.dialect().now());
   return db_.exec(QStringLiteral("update zy_yg set fstate = ?%1 where fygid = ? and fstate = ?").arg(extra),
                   {employee_state::kBusy, id, from}) > 0;
 }
@@ -85,12 +88,12 @@ QList<BoardEntry> Technicians::onBoard(BoardView view, const QString& state, con
   // "not exists" rather than "not in": a null fygid in zy_hjs must not empty the whole board. Grouped:
   // a skill listed twice would list the technician twice.
   const QString order = view == BoardView::Big ? QStringLiteral("fsdtime") : QStringLiteral("flzs, fxh");
-  const QString sql =
-      d.selectFirst(n, QStringLiteral("fygid, fygname, fstate from %1 v where fksdtype = ? and fxb = ? and fstate = ? "
-                                      "and fygid <> ? "
-                                      "and not exists (select 1 from zy_hjs h where h.froomname = ? and h.fygid = v.fygid) "
-                                      "group by fygid, fygname, fstate, %2 order by %2")
-                           .arg(viewName(view), order));
+  const QString sql = d.selectFirst(
+      n, QStringLiteral("fygid, fygname, fstate from %1 v where fksdtype = ? and fxb = ? and fstate = ? "
+                        "and fygid <> ? "
+                        "and not exists (select 1 from zy_hjs h where h.froomname = ? and h.fygid = v.fygid) "
+                        "group by fygid, fygname, fstate, %2 order by %2")
+             .arg(viewName(view), order));
   QList<BoardEntry> entries;
   for (const Row& r : db_.rows(sql, {item, sex, state, except.isNull() ? kEmptyText : except, room}))
     entries.append({r.value(0), r.value(1), r.value(2)});
@@ -98,7 +101,8 @@ QList<BoardEntry> Technicians::onBoard(BoardView view, const QString& state, con
 }
 
 qint64 Technicians::countOnBoard(BoardView view, const QString& item, const QString& sex) {
-  return db_.value(QStringLiteral("select count(*) from %1 where fksdtype = ? and fxb = ?").arg(viewName(view)), {item, sex})
+  return db_
+      .value(QStringLiteral("select count(*) from %1 where fksdtype = ? and fxb = ?").arg(viewName(view)), {item, sex})
       .toLongLong();
 }
 
@@ -116,9 +120,10 @@ void Technicians::countRotationTurns() { db_.execProcedure(QStringLiteral("jslzc
 
 QList<Technician> Technicians::idleByWaitingTime(int n) {
   QList<Technician> out;
-  for (const Row& r : db_.rows(db_.dialect().selectFirst(
-                                   n, QStringLiteral("fygid, fxb, fzw from zy_yg where fdept = ? and fstate = ? order by fsdtime")),
-                               {department::kTechnician, employee_state::kIdle})) {
+  for (const Row& r :
+       db_.rows(db_.dialect().selectFirst(
+                    n, QStringLiteral("fygid, fxb, fzw from zy_yg where fdept = ? and fstate = ? order by fsdtime")),
+                {department::kTechnician, employee_state::kIdle})) {
     Technician t;
     t.id = r.value(0);
     t.sex = r.value(1);
@@ -130,8 +135,9 @@ QList<Technician> Technicians::idleByWaitingTime(int n) {
 
 QList<Ranking> Technicians::idleRankings() {
   QList<Ranking> out;
-  for (const Row& r : db_.rows(QStringLiteral("select fygid, fxb, fzw, flzcount, fjl, fxh from zy_yg where fdept = ? and fstate = ?"),
-                               {department::kTechnician, employee_state::kIdle})) {
+  for (const Row& r :
+       db_.rows(QStringLiteral("select fygid, fxb, fzw, flzcount, fjl, fxh from zy_yg where fdept = ? and fstate = ?"),
+                {department::kTechnician, employee_state::kIdle})) {
     Ranking k;
     k.id = r.value(0);
     k.sex = r.value(1);
@@ -155,9 +161,10 @@ QList<LabelCount> Technicians::idleCountsByLabelAndSex() {
 
 QList<LabelCount> Technicians::offDutyCountsByLabel() {
   QList<LabelCount> out;
-  for (const Row& r : db_.rows(QStringLiteral("select fzw, count(fid) as fcount from zy_yg where fstate = ? and fdept = ? "
-                                              "group by fzw"),
-                               {employee_state::kOffDuty, department::kTechnician}))
+  for (const Row& r :
+       db_.rows(QStringLiteral("select fzw, count(fid) as fcount from zy_yg where fstate = ? and fdept = ? "
+                               "group by fzw"),
+                {employee_state::kOffDuty, department::kTechnician}))
     out.append({r.value(0), QString(), r.value(1)});
   return out;
 }
@@ -217,18 +224,20 @@ void Technicians::setPosition(const QString& rowId, const QString& position) {
   db_.exec(QStringLiteral("update zy_yg set fxh = ? where fid = ?"), {position, rowId});
 }
 
-QStringList Technicians::minutesToEndsOfFreeingTechnicians(int n, const QString& itemName, const QString& sex, const QString& serving,
-                                     const QString& waiting, const QString& department, const QString& excluded1,
-                                     const QString& excluded2) {
+QStringList Technicians::minutesToEndsOfFreeingTechnicians(int n, const QString& itemName, const QString& sex,
+                                                           const QString& serving, const QString& waiting,
+                                                           const QString& department, const QString& excluded1,
+                                                           const QString& excluded2) {
   const Dialect& d = db_.dialect();
   return firstColumn(db_.rows(
-      d.selectFirst(n, QStringLiteral("%1 from zy_xfclient x where x.fsdstate = ? and x.fsex = ? "
-                                      "and x.fygid in (select fygid from zy_jssdtype where fksdtype = ?) "
-                                      "and not exists (select 1 from zy_xfclient w where w.fygid = x.fygid and w.fsdstate = ?) "
-                                      "and exists (select 1 from zy_yg y where y.fygid = x.fygid and y.fdept = ? "
-                                      "and coalesce(y.fstate, '') not in (?, ?)) "
-                                      "order by x.fedatetime")
-                           .arg(d.minutesBetween(d.now(), QStringLiteral("x.fedatetime")))),
+      d.selectFirst(
+          n, QStringLiteral("%1 from zy_xfclient x where x.fsdstate = ? and x.fsex = ? "
+                            "and x.fygid in (select fygid from zy_jssdtype where fksdtype = ?) "
+                            "and not exists (select 1 from zy_xfclient w where w.fygid = x.fygid and w.fsdstate = ?) "
+                            "and exists (select 1 from zy_yg y where y.fygid = x.fygid and y.fdept = ? "
+                            "and coalesce(y.fstate, '') not in (?, ?)) "
+                            "order by x.fedatetime")
+                 .arg(d.minutesBetween(d.now(), QStringLiteral("x.fedatetime")))),
       {serving, sex, itemName, waiting, department, excluded1, excluded2}));
 }
 
@@ -244,8 +253,9 @@ qint64 Technicians::countFreeWithSkill(const QString& itemName, const QString& s
 }
 
 void Technicians::listShiftForSwap(const QString& shift) {
-  db_.exec(QStringLiteral("insert into zy_jspb (fygid, fygname, fpb) select fygid, fygname, fbc from zy_yg where fbc = ?"),
-           {shift});
+  db_.exec(
+      QStringLiteral("insert into zy_jspb (fygid, fygname, fpb) select fygid, fygname, fbc from zy_yg where fbc = ?"),
+      {shift});
 }
 
 }  // namespace store

@@ -32,9 +32,9 @@ enum class BoardView { Big, FixedPosition };
 
 // What a claim does to the technician's place on the big board besides taking him.
 enum class BoardPlace {
-  Kept,      // nothing
-  Last,      // fsdtime = the server time: to the back of the board
-  SteppedOn, // flztime keeps the old fsdtime, fsdtime = the server time (the scheduler's rotation step)
+  Kept,       // nothing
+  Last,       // fsdtime = the server time: to the back of the board
+  SteppedOn,  // flztime keeps the old fsdtime, fsdtime = the server time (the scheduler's rotation step)
 };
 
 // Idle technicians of a seat label and sex, as the free-technician query counts them.
@@ -106,9 +106,10 @@ class Technicians {
   // Minutes to the end of the `n` earliest-ending services in `serving` of the sex whose technicians
   // can serve the item, have nothing in `waiting`, are in `department` and not in one of the two
   // excluded states; in order of their ends.
-  QStringList minutesToEndsOfFreeingTechnicians(int n, const QString& itemName, const QString& sex, const QString& serving,
-                            const QString& waiting, const QString& department, const QString& excluded1,
-                            const QString& excluded2);
+  QStringList minutesToEndsOfFreeingTechnicians(int n, const QString& itemName, const QString& sex,
+                                                const QString& serving, const QString& waiting,
+                                                const QString& department, const QString& excluded1,
+                                                const QString& excluded2);
   // Technicians of the sex who can serve the item, are not away (leave, off duty, reserved,
   // circled) and have no line waiting for them.
   qint64 countFreeWithSkill(const QString& itemName, const QString& sex);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <cstdio>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QNetworkDatagram>
@@ -16,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUdpSocket>
+#include <cstdio>
 #include <memory>
 
 #include "store/config.h"
@@ -76,8 +76,8 @@ class ParlourDay {
   explicit ParlourDay(bool deskWriter) : deskWriter_(deskWriter) {
     dbPath_ = dir_.filePath(QStringLiteral("parlour.db"));
     QProcess init;
-    init.start(QStringLiteral(PARLOUR_DB_PATH),
-               {QStringLiteral("init"), dbPath_, QStringLiteral("--demo"), QStringLiteral("--terminal"), QStringLiteral("127.0.0.1")});
+    init.start(QStringLiteral(PARLOUR_DB_PATH), {QStringLiteral("init"), dbPath_, QStringLiteral("--demo"),
+                                                 QStringLiteral("--terminal"), QStringLiteral("127.0.0.1")});
     EXPECT_TRUE(init.waitForFinished(30000));
     EXPECT_EQ(init.exitCode(), 0) << init.readAllStandardError().constData();
     db_ = Db::open(connectString(), clock_);
@@ -86,22 +86,24 @@ class ParlourDay {
     EXPECT_TRUE(terminal_.bind(QHostAddress::LocalHost, 0));
     gatewayPort_ = freeUdpPort();
     smsLog_ = dir_.filePath(QStringLiteral("sms.log"));
-    sim_.start(QStringLiteral(SMSGATE_SIM_PATH), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--log"), smsLog_});
+    sim_.start(QStringLiteral(SMSGATE_SIM_PATH),
+               {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--log"), smsLog_});
     QByteArray simOut;
     EXPECT_TRUE(waitForOutput(sim_, simOut, QStringLiteral("listening on 127.0.0.1:"), 10000));
     const QString simPort = QRegularExpression(QStringLiteral("listening on 127\\.0\\.0\\.1:(\\d+)"))
-                                .match(QString::fromUtf8(simOut)).captured(1);
+                                .match(QString::fromUtf8(simOut))
+                                .captured(1);
 
     ini_ = std::make_unique<IniFile>(dir_.filePath(QStringLiteral("connect.ini")));
     const std::pair<const char*, QString> keys[] = {
         {"connectstring", connectString()},
         {"gatewayport", QString::number(gatewayPort_)},
         {"terminalport", QString::number(terminal_.localPort())},
-        {"autocj", QStringLiteral("1")},    // collection at start-up
-        {"autolp", QStringLiteral("1")},    // the scheduler fills waiting demands
-        {"autohb", QStringLiteral("1")},    // the daily shift swap at 02:00
+        {"autocj", QStringLiteral("1")},          // collection at start-up
+        {"autolp", QStringLiteral("1")},          // the scheduler fills waiting demands
+        {"autohb", QStringLiteral("1")},          // the daily shift swap at 02:00
         {"fdate", QStringLiteral("2026-12-15")},  // today's swap is done
-        {"fjz", QStringLiteral("1")},       // add clock from the room
+        {"fjz", QStringLiteral("1")},             // add clock from the room
         {"smshost", QStringLiteral("127.0.0.1")},
         {"smsport", simPort},
         {"smsuser", QStringLiteral("shuolan")},
@@ -137,9 +139,10 @@ class ParlourDay {
     roomlinkOut_.clear();
     roomlink_.setProcessEnvironment(environmentIn(dir_.path()));
     roomlink_.setStandardErrorFile(dir_.filePath(QStringLiteral("roomlink.log")), QIODevice::Append);
-    roomlink_.start(QStringLiteral(ROOMLINK_PATH), {QStringLiteral("--headless"), QStringLiteral("--config"), ini_->path(),
-                                                   QStringLiteral("--clock"), at});
-    ASSERT_TRUE(waitForOutput(roomlink_, roomlinkOut_, QStringLiteral("数据采集已开启"), 20000)) << roomlinkOut_.constData();
+    roomlink_.start(QStringLiteral(ROOMLINK_PATH), {QStringLiteral("--headless"), QStringLiteral("--config"),
+                                                    ini_->path(), QStringLiteral("--clock"), at});
+    ASSERT_TRUE(waitForOutput(roomlink_, roomlinkOut_, QStringLiteral("数据采集已开启"), 20000))
+        << roomlinkOut_.constData();
   }
   // Polls a query until it gives `expected` (another program writes it), at most ms.
   QString awaitValue(const QString& sql, const QString& expected, int ms) {
@@ -158,8 +161,8 @@ class ParlourDay {
   void startTextpost(const QString& at) {
     textpost_.setProcessEnvironment(environmentIn(dir_.path()));
     textpost_.setStandardErrorFile(dir_.filePath(QStringLiteral("textpost.log")), QIODevice::Append);
-    textpost_.start(QStringLiteral(TEXTPOST_PATH), {QStringLiteral("--headless"), QStringLiteral("--config"), ini_->path(),
-                                                   QStringLiteral("--clock"), at});
+    textpost_.start(QStringLiteral(TEXTPOST_PATH), {QStringLiteral("--headless"), QStringLiteral("--config"),
+                                                    ini_->path(), QStringLiteral("--clock"), at});
     QByteArray out;
     ASSERT_TRUE(waitForOutput(textpost_, out, QStringLiteral("Textpost headless: running"), 20000)) << out.constData();
   }
@@ -184,9 +187,10 @@ class ParlourDay {
     terminal_.writeDatagram(request, QHostAddress::LocalHost, gatewayPort_);
     const QByteArray answer = nextDatagram([&](const QByteArray& d) { return d.startsWith(request.left(11)); }, 10000);
     if (!answer.isEmpty()) {
-      EXPECT_EQ(db_->value(QStringLiteral("select count(*) from zy_cmdata where ffscode = ? and fip = ? and fstate = ?"),
-                           {gbk::decodeFaithful(answer), QStringLiteral("127.0.0.1"), QStringLiteral("发送成功")}),
-                QStringLiteral("1"))
+      EXPECT_EQ(
+          db_->value(QStringLiteral("select count(*) from zy_cmdata where ffscode = ? and fip = ? and fstate = ?"),
+                     {gbk::decodeFaithful(answer), QStringLiteral("127.0.0.1"), QStringLiteral("发送成功")}),
+          QStringLiteral("1"))
           << "exchange record of " << requestText.toStdString();
     }
     return answer;
@@ -214,8 +218,9 @@ class ParlourDay {
     SCOPED_TRACE(step);
     drain();
     // No technician both serving (or sent to a room) and idle.
-    EXPECT_EQ(db_->value(QStringLiteral("select count(*) from zy_yg y where y.fstate = '空闲' and exists "
-                                        "(select 1 from zy_xfclient c where c.fygid = y.fygid and c.fsdstate in ('上点', '等待上点'))")),
+    EXPECT_EQ(db_->value(QStringLiteral(
+                  "select count(*) from zy_yg y where y.fstate = '空闲' and exists "
+                  "(select 1 from zy_xfclient c where c.fygid = y.fygid and c.fsdstate in ('上点', '等待上点'))")),
               QStringLiteral("0"));
     // Every line with its bill.
     EXPECT_EQ(db_->value(QStringLiteral("select count(*) from zy_xfclient c where not exists "
@@ -223,10 +228,12 @@ class ParlourDay {
               QStringLiteral("0"));
     // Every exchange answered and recorded once: no failed record, no request recorded twice
     // within its replay minute.
-    EXPECT_EQ(db_->value(QStringLiteral("select count(*) from zy_cmdata where fstate <> '发送成功'")), QStringLiteral("0"));
+    EXPECT_EQ(db_->value(QStringLiteral("select count(*) from zy_cmdata where fstate <> '发送成功'")),
+              QStringLiteral("0"));
     // Each text message sent once.
     const QStringList sent = smsSent();
-    EXPECT_EQ(QSet<QString>(sent.begin(), sent.end()).size(), sent.size()) << sent.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(QSet<QString>(sent.begin(), sent.end()).size(), sent.size())
+        << sent.join(QLatin1Char('\n')).toStdString();
   }
 
  private:
@@ -281,8 +288,10 @@ void runTheDay(bool deskWriter) {
   day.startRoomlink(QStringLiteral("2026-12-15 14:00:00"));
 
   // Two rooms opened.
-  EXPECT_EQ(day.send(QStringLiteral("101#0#02#0#P0001#R0001#2#")), reply("101#0#02#0#", "f1#", QStringLiteral("开房成功")));
-  EXPECT_EQ(day.send(QStringLiteral("102#0#02#0#P0001#R0002#1#")), reply("102#0#02#0#", "f1#", QStringLiteral("开房成功")));
+  EXPECT_EQ(day.send(QStringLiteral("101#0#02#0#P0001#R0001#2#")),
+            reply("101#0#02#0#", "f1#", QStringLiteral("开房成功")));
+  EXPECT_EQ(day.send(QStringLiteral("102#0#02#0#P0001#R0002#1#")),
+            reply("102#0#02#0#", "f1#", QStringLiteral("开房成功")));
   EXPECT_EQ(q("select fxfdid, froomname, ffkh, frs, fstate from zy_xfmain order by fxfdid"),
             (QList<Row>{{"100001", "足疗101", "R0001", "2", "未结账"}, {"100002", "足疗102", "R0002", "1", "未结账"}}));
   EXPECT_EQ(q("select froomname, fstate from zy_room where fh in ('101', '102') order by fh"),
@@ -298,10 +307,12 @@ void runTheDay(bool deskWriter) {
   day.checkRules("rotation request");
 
   // He clocks in; the item is changed to 泰式按摩.
-  EXPECT_EQ(day.send(QStringLiteral("101#0#00#0#J0001#")), reply("101#0#00#0#", "f3#1#", QStringLiteral("足疗起钟成功")));
+  EXPECT_EQ(day.send(QStringLiteral("101#0#00#0#J0001#")),
+            reply("101#0#00#0#", "f3#1#", QStringLiteral("足疗起钟成功")));
   EXPECT_EQ(q("select fsdstate from zy_xfclient where fygid = '1'"), (QList<Row>{{"上点"}}));
   EXPECT_EQ(q("select fstate from zy_jsyy where fygid = '1'"), (QList<Row>{{"已确定"}}));
-  EXPECT_EQ(day.send(QStringLiteral("101#0#10#2#J0001#004#")), reply("101#0#10#2#", "f1#", QStringLiteral("换项目成功")));
+  EXPECT_EQ(day.send(QStringLiteral("101#0#10#2#J0001#004#")),
+            reply("101#0#10#2#", "f1#", QStringLiteral("换项目成功")));
   EXPECT_EQ(q("select fspid, fspname, fjg, ftotal, fsdstate from zy_xfclient where fygid = '1'"),
             (QList<Row>{{"004", "泰式按摩", "198", "198", "上点"}}));
   day.checkRules("clock-in and item change");
@@ -320,11 +331,13 @@ void runTheDay(bool deskWriter) {
   EXPECT_NE(changed[0][0], first);
   EXPECT_EQ(changed[0].mid(1), (Row{"轮单", "等待上点"}));
   EXPECT_EQ(db.value(QStringLiteral("select fstate from zy_yg where fygid = ?"), {first}), QStringLiteral("空闲"));
-  EXPECT_EQ(db.value(QStringLiteral("select fstate from zy_yg where fygid = ?"), {changed[0][0]}), QStringLiteral("占用"));
+  EXPECT_EQ(db.value(QStringLiteral("select fstate from zy_yg where fygid = ?"), {changed[0][0]}),
+            QStringLiteral("占用"));
   day.checkRules("technician change");
 
   // Goods and a seat call from 101.
-  EXPECT_EQ(day.send(QStringLiteral("101#0#06#0#S0001##2#G02#")), reply("101#0#06#0#", "f1#", QStringLiteral("下单成功")));
+  EXPECT_EQ(day.send(QStringLiteral("101#0#06#0#S0001##2#G02#")),
+            reply("101#0#06#0#", "f1#", QStringLiteral("下单成功")));
   EXPECT_EQ(q("select fspid, fspname, fcount, ftotal from zy_xfclient where fspid = 'G02'"),
             (QList<Row>{{"G02", "可乐", "2", "16"}}));
   EXPECT_EQ(day.send(QStringLiteral("101#0#20#0#2#")), reply("101#0#20#0#", "f1#", QStringLiteral("呼叫服务成功")));
@@ -332,7 +345,8 @@ void runTheDay(bool deskWriter) {
 
   // Room 103 asks for a man while every other man is away: the demand waits.
   db.exec(QStringLiteral("update zy_yg set fstate = '休假' where fxb = '男' and fygid <> '1'"));
-  EXPECT_EQ(day.send(QStringLiteral("103#0#02#0#P0001#R0003#1#")), reply("103#0#02#0#", "f1#", QStringLiteral("开房成功")));
+  EXPECT_EQ(day.send(QStringLiteral("103#0#02#0#P0001#R0003#1#")),
+            reply("103#0#02#0#", "f1#", QStringLiteral("开房成功")));
   EXPECT_EQ(day.send(QStringLiteral("103#0#04#0#P0001#0#1#001#")),
             reply("103#0#04#0#", "f1#", QStringLiteral("已轮出女０人，男１人，男缺１人缺一轮男技师，")));
   EXPECT_EQ(q("select fygid, fld, fsdstate, fsex from zy_xfclient where froomname = '足疗103'"),
@@ -340,7 +354,8 @@ void runTheDay(bool deskWriter) {
   day.checkRules("waiting demand");
 
   // Four and a half minutes before his end: the terminal hears the five-minute reminder.
-  const QDateTime end = dateTime(db.value(QStringLiteral("select fedatetime from zy_xfclient where fygid = '1' and fsdstate = '上点'")));
+  const QDateTime end =
+      dateTime(db.value(QStringLiteral("select fedatetime from zy_xfclient where fygid = '1' and fsdstate = '上点'")));
   ASSERT_TRUE(end.isValid());
   day.startRoomlink(at(end.addSecs(-270)));
   EXPECT_EQ(day.deviceCommand("101#30#0#1#", 45000), QByteArray("101#30#0#1#"));
@@ -350,10 +365,12 @@ void runTheDay(bool deskWriter) {
   day.checkRules("five-minute reminder");
 
   // Half a clock added; the room's total asked.
-  EXPECT_EQ(day.send(QStringLiteral("101#0#11#0#J0001#0.5###")), reply("101#0#11#0#", "f1#", QStringLiteral("加钟成功")));
+  EXPECT_EQ(day.send(QStringLiteral("101#0#11#0#J0001#0.5###")),
+            reply("101#0#11#0#", "f1#", QStringLiteral("加钟成功")));
   EXPECT_EQ(q("select fld, fspid, fcount, ftotal, fsdstate from zy_xfclient where fygid = '1' order by fid"),
             (QList<Row>{{"轮单", "004", "1", "198", "已下点"}, {"加点", "004", "0.5", "35", "上点"}}));
-  EXPECT_EQ(day.send(QStringLiteral("101#0#07#7##")), reply("101#0#07#7#", "f6#00249#", QStringLiteral("该房间共消费：２４９元")));
+  EXPECT_EQ(day.send(QStringLiteral("101#0#07#7##")),
+            reply("101#0#07#7#", "f6#00249#", QStringLiteral("该房间共消费：２４９元")));
   day.checkRules("add clock and total");
 
   // Self-checkout: the code comes by text message through Textpost and the SMS gateway.
@@ -372,12 +389,14 @@ void runTheDay(bool deskWriter) {
   EXPECT_EQ(day.send(list + QStringLiteral("1#")), reply("101#0#09#1#", "f1#", QStringLiteral("自助结账成功")));
   EXPECT_EQ(q("select fxfdid, froomname, fhyid, fjzstate, fjztype from zy_zzjz"),
             (QList<Row>{{"100001", "足疗101", "H001", "等待结账", "验证结账"}}));
-  EXPECT_EQ(day.awaitValue(QStringLiteral("select fstate from sms_mess"), QStringLiteral("已发送"), 5000), QStringLiteral("已发送"));
+  EXPECT_EQ(day.awaitValue(QStringLiteral("select fstate from sms_mess"), QStringLiteral("已发送"), 5000),
+            QStringLiteral("已发送"));
   EXPECT_EQ(q("select fphone, fstate from sms_mess"), (QList<Row>{{kPhone, "已发送"}}));
   day.checkRules("self-checkout");
 
   // After the added clock: he clocks out and the scheduler pass sends him to the waiting room 103.
-  const QDateTime added = dateTime(db.value(QStringLiteral("select fedatetime from zy_xfclient where fygid = '1' and fsdstate = '上点'")));
+  const QDateTime added =
+      dateTime(db.value(QStringLiteral("select fedatetime from zy_xfclient where fygid = '1' and fsdstate = '上点'")));
   ASSERT_TRUE(added.isValid());
   day.startRoomlink(at(added.addSecs(60)));
   EXPECT_EQ(day.send(QStringLiteral("101#0#01#0#J0001#")),
@@ -390,9 +409,11 @@ void runTheDay(bool deskWriter) {
 
   // The front desk completes the checkout; the room is cleaned.
   db.exec(QStringLiteral("update zy_xfmain set fstate = '已结账' where fxfdid = '100001'"));
-  db.exec(QStringLiteral("insert into zy_xfmainhis (fxfdid, froomname, fstate) values ('100001', '足疗101', '已结账')"));
+  db.exec(
+      QStringLiteral("insert into zy_xfmainhis (fxfdid, froomname, fstate) values ('100001', '足疗101', '已结账')"));
   db.exec(QStringLiteral("update zy_room set fstate = '结账' where fh = '101'"));
-  EXPECT_EQ(day.send(QStringLiteral("101#0#08#0#C0001#")), reply("101#0#08#0#", "f1#", QStringLiteral("清洁请求发送成功")));
+  EXPECT_EQ(day.send(QStringLiteral("101#0#08#0#C0001#")),
+            reply("101#0#08#0#", "f1#", QStringLiteral("清洁请求发送成功")));
   EXPECT_EQ(q("select fstate from zy_room where fh = '101'"), (QList<Row>{{"清洁"}}));
   EXPECT_EQ(day.send(QStringLiteral("101#0#08#1#C0001#")), reply("101#0#08#1#", "f1#", QStringLiteral("清房成功")));
   EXPECT_EQ(q("select froomname, frygid, fstate from zy_cleanyy"), (QList<Row>{{"足疗101", "C01", "已确定"}}));
@@ -405,7 +426,8 @@ void runTheDay(bool deskWriter) {
   day.startRoomlink(QStringLiteral("2026-12-16 01:59:50"));
   EXPECT_TRUE(day.roomlinkSays(QStringLiteral("更换技师班次成功！"), 40000)) << day.roomlinkConsole().toStdString();
   QDeadlineTimer written(5000);  // the line comes just before the file is written
-  while (day.ini().read(QStringLiteral("fdate")) != QLatin1String("2026-12-16") && !written.hasExpired()) QThread::msleep(100);
+  while (day.ini().read(QStringLiteral("fdate")) != QLatin1String("2026-12-16") && !written.hasExpired())
+    QThread::msleep(100);
   EXPECT_EQ(day.ini().read(QStringLiteral("fdate")), QStringLiteral("2026-12-16"));
   const QList<Row> shiftsAfter = q("select fygid, fbc from zy_yg where fdept = '技师' order by fid");
   ASSERT_EQ(shiftsAfter.size(), shiftsBefore.size());
@@ -426,12 +448,13 @@ void runTheDay(bool deskWriter) {
   QProcess report;
   report.setProcessEnvironment(environmentIn(day.path(QString())));
   report.start(QStringLiteral(TEXTPOST_PATH), {QStringLiteral("--business-report"), QStringLiteral("--send"),
-                                              QStringLiteral("--config"), day.ini().path()});
+                                               QStringLiteral("--config"), day.ini().path()});
   ASSERT_TRUE(report.waitForFinished(20000));
   EXPECT_EQ(report.exitCode(), 0) << report.readAllStandardError().constData();
   ASSERT_TRUE(day.awaitSms(2, 15000));
   EXPECT_EQ(day.smsSent().value(1), QStringLiteral("13800000001 其中：现金:金额(249)") + kSignature);
-  EXPECT_EQ(day.awaitValue(QStringLiteral("select count(*) from sms_mess where fstate = '已发送'"), QStringLiteral("2"), 5000),
+  EXPECT_EQ(day.awaitValue(QStringLiteral("select count(*) from sms_mess where fstate = '已发送'"), QStringLiteral("2"),
+                           5000),
             QStringLiteral("2"));
   EXPECT_EQ(q("select fphone, fstate from sms_mess order by fid"),
             (QList<Row>{{kPhone, "已发送"}, {"13800000001", "已发送"}}));

@@ -19,7 +19,8 @@ struct Watch {
     return balanceTick(*p.db, p.clock, ini, gw, "shuolan", "secret", &nextInRun);
   }
   QList<Row> alarms() {
-    return p.db->rows(QStringLiteral("select fname, fphone, fstate, fmess, fdatetime, ftype, fadg, fcount from sms_mess"));
+    return p.db->rows(
+        QStringLiteral("select fname, fphone, fstate, fmess, fdatetime, ftype, fadg, fcount from sms_mess"));
   }
   TempParlour p;
   IniFile ini{p.path("connect.ini")};

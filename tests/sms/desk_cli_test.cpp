@@ -8,8 +8,8 @@
 #include "sms/desk/import_dialog.h"
 #include "sms/desk/message_import.h"
 #include "sms/service/instance_guard.h"
-#include "store/gbk.h"
 #include "store/config.h"
+#include "store/gbk.h"
 #include "tests/sms/desk_support.h"
 #include "tests/support/temp_parlour.h"
 
@@ -54,10 +54,13 @@ TEST(DeskCommandLine, ImportAndGroupSendQueueWhileTheServiceHoldsItsLock) {
                                  ": 2 queued, 1 skipped (not 11 bytes), 1 skipped (already queued with this text)");
   ASSERT_EQ(c.run({"--import", numbers.fileName(), "--text", "开业酬宾"}), 0);
   EXPECT_TRUE(c.out.contains(": 0 queued")) << c.out.toStdString();
-  EXPECT_EQ(c.p.db->value("select count(*) from sms_mess where fname = '导入' and fadg = '411623' and fstate = '等待发送'"), "2");
+  EXPECT_EQ(
+      c.p.db->value("select count(*) from sms_mess where fname = '导入' and fadg = '411623' and fstate = '等待发送'"),
+      "2");
 
-  c.p.db->exec("insert into zy_hyxx (fhyname, fhytype, fphone) values ('张三', '金卡', '13900000001'), "
-               "('李四', '银卡', '13900000002'), ('王五', '金卡', '')");
+  c.p.db->exec(
+      "insert into zy_hyxx (fhyname, fhytype, fphone) values ('张三', '金卡', '13900000001'), "
+      "('李四', '银卡', '13900000002'), ('王五', '金卡', '')");
   ASSERT_EQ(c.run({"--group-send", "--member-type", "金卡", "--text", "周末八折"}), 0) << c.err.toStdString();
   EXPECT_EQ(c.out.trimmed(), "group send to 金卡: 1 queued");
   ASSERT_EQ(c.run({"--group-send", "--member-type", "全部对象", "--text", "周末八折"}), 0);
@@ -87,9 +90,11 @@ TEST(DeskCommandLine, BusinessReportPrintsAndQueuesForSmsphone) {
   EXPECT_EQ(c.p.db->value("select count(*) from sms_mess"), "0");
 
   ASSERT_EQ(c.run({"--business-report", "--send"}), 0) << c.err.toStdString();
-  EXPECT_TRUE(c.out.contains("business report queued for 2 recipient(s): 13800000001, 13800000002")) << c.out.toStdString();
+  EXPECT_TRUE(c.out.contains("business report queued for 2 recipient(s): 13800000001, 13800000002"))
+      << c.out.toStdString();
   EXPECT_EQ(c.p.db->rows("select fphone, ftype, fadg, fstate from sms_mess order by fid"),
-            (QList<Row>{{"13800000001", "营业短信", "676766", "等待发送"}, {"13800000002", "营业短信", "676766", "等待发送"}}));
+            (QList<Row>{{"13800000001", "营业短信", "676766", "等待发送"},
+                        {"13800000002", "营业短信", "676766", "等待发送"}}));
 
   // A template that yields nothing is refused as the dialog refuses it; nothing is queued.
   writeGbkLines(c.p.path("message.txt"), {"no such entry"});
@@ -105,9 +110,11 @@ TEST(DeskCommandLine, BusinessReportPrintsAndQueuesForSmsphone) {
 TEST(DeskCommandLine, ExportWritesTheListAsASpreadsheet) {
   Cli c;
   const QString today = QDate::currentDate().toString("yyyy-MM-dd");
-  c.p.db->exec("insert into sms_mess (fname, fphone, fmess, fstate, fdatetime, ftype) values "
-               "('王', '13800000001', '您好', '已发送', ?, '通知'), ('李', '13800000002', '旧', '已发送', '2001-01-01 10:00:00', '')",
-               {today + " 09:00:00"});
+  c.p.db->exec(
+      "insert into sms_mess (fname, fphone, fmess, fstate, fdatetime, ftype) values "
+      "('王', '13800000001', '您好', '已发送', ?, '通知'), ('李', '13800000002', '旧', '已发送', '2001-01-01 "
+      "10:00:00', '')",
+      {today + " 09:00:00"});
   ASSERT_EQ(c.run({"--export", "query", c.p.path("q.xlsx")}), 0) << c.err.toStdString();
   EXPECT_EQ(c.out.trimmed(), "exported 1 row(s) to " + c.p.path("q.xlsx") + " (sheet DBGrid3)");
   EXPECT_EQ(readXlsx(c.p.path("q.xlsx")),
@@ -129,13 +136,25 @@ TEST(DeskCommandLine, ImportReadsUtf8AndGbkFilesAndRefusesANulByte) {
     const char* text;    // as the dialog shows it; nullptr: refused
     QStringList queued;  // fphone of the rows --import queues
   } files[] = {
-      {"UTF-8 with a byte-order mark", QByteArray("\xEF\xBB\xBF" "13800000001\r\n13800000002\r\n"),
-       "13800000001\r\n13800000002\r\n", {"13800000001", "13800000002"}},
-      {"UTF-8 without a mark", QString::fromUtf8("王五1380000\n13800000003\n").toUtf8(), "王五1380000\n13800000003\n",
+      {"UTF-8 with a byte-order mark",
+       QByteArray("\xEF\xBB\xBF"
+                  "13800000001\r\n13800000002\r\n"),
+       "13800000001\r\n13800000002\r\n",
+       {"13800000001", "13800000002"}},
+      {"UTF-8 without a mark",
+       QString::fromUtf8("王五1380000\n13800000003\n").toUtf8(),
+       "王五1380000\n13800000003\n",
        {"王五1380000", "13800000003"}},
-      {"GBK", gbk::encode(QString::fromUtf8("王五1380000\r\n13800000004\r\n")), "王五1380000\r\n13800000004\r\n",
+      {"GBK",
+       gbk::encode(QString::fromUtf8("王五1380000\r\n13800000004\r\n")),
+       "王五1380000\r\n13800000004\r\n",
        {"王五1380000", "13800000004"}},
-      {"NUL byte", QByteArray("13800000001\n1380\0" "000002\n", 20), nullptr, {}},
+      {"NUL byte",
+       QByteArray("13800000001\n1380\0"
+                  "000002\n",
+                  20),
+       nullptr,
+       {}},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);

@@ -22,9 +22,10 @@ TEST(DeskExport, ThePageThatShowsBecomesASheetNamedAfterItsList) {
   ScriptedOperator op;
   textpost::Tfmmain w(*p.db, p.clock, ini, SmsSettings{}, gw, op);
   w.show();
-  p.db->exec("insert into sms_mess (fname, fphone, fmess, fstate, fdatetime) values "
-             "('王', '13800000001', '您好，\n欢迎', '已发送', '2026-12-15 09:00:00'), "
-             "(null, '13800000002', '=1+1', '等待发送', '2026-12-15 10:00:00')");
+  p.db->exec(
+      "insert into sms_mess (fname, fphone, fmess, fstate, fdatetime) values "
+      "('王', '13800000001', '您好，\n欢迎', '已发送', '2026-12-15 09:00:00'), "
+      "(null, '13800000002', '=1+1', '等待发送', '2026-12-15 10:00:00')");
   w.service().refreshStatus();
 
   const QString live = w.exportList();
@@ -32,9 +33,8 @@ TEST(DeskExport, ThePageThatShowsBecomesASheetNamedAfterItsList) {
   EXPECT_TRUE(QFileInfo(live).fileName().startsWith("DBGrid1-20261215-140000"));
   const QStringList cells = readXlsx(live);
   // A formula-looking text stays text; an empty field is an empty cell.
-  EXPECT_EQ(cells, (QStringList{"DBGrid1", "对象姓名|电话号码|发送内容|发送时间|发送状态",
-                                "王|13800000001|您好，", "欢迎|2026-12-15 09:00:00|已发送",
-                                "|13800000002|=1+1|2026-12-15 10:00:00|等待发送"}));
+  EXPECT_EQ(cells, (QStringList{"DBGrid1", "对象姓名|电话号码|发送内容|发送时间|发送状态", "王|13800000001|您好，",
+                                "欢迎|2026-12-15 09:00:00|已发送", "|13800000002|=1+1|2026-12-15 10:00:00|等待发送"}));
   EXPECT_EQ(w.liveList()->currentIndex().row(), 1);  // the last row, as after walking the list
 
   // A second export within the same second keeps the first file.
@@ -72,10 +72,11 @@ TEST(DeskExport, AMessageLongerThanACellIsCutAndTheOtherRowsKept) {
   ScriptedOperator& boxes = op;
   // Characters outside the basic plane count once each, as in the spreadsheet.
   const QString longText = QString(40000, QChar(0x957F)) + QString::fromUcs4(U"\U0001F600", 1);
-  p.db->exec("insert into sms_mess (fname, fphone, fmess, fstate, fdatetime) values "
-             "('甲', '13800000001', ?, '已发送', '2026-12-15 09:00:00'), "
-             "('乙', '13800000002', '短', '已发送', '2026-12-15 10:00:00')",
-             {longText});
+  p.db->exec(
+      "insert into sms_mess (fname, fphone, fmess, fstate, fdatetime) values "
+      "('甲', '13800000001', ?, '已发送', '2026-12-15 09:00:00'), "
+      "('乙', '13800000002', '短', '已发送', '2026-12-15 10:00:00')",
+      {longText});
   w.service().refreshStatus();
   const QString file = w.exportList();
   ASSERT_FALSE(file.isEmpty());
@@ -88,11 +89,13 @@ TEST(DeskExport, AMessageLongerThanACellIsCutAndTheOtherRowsKept) {
   // The command line says so in its result line.
   ini.write("connectstring", p.connectString());
   QProcess t;
-  t.start(TEXTPOST, {"--config", ini.path(), "--export", "live", p.path("cli.xlsx"), "--from", "2026-12-15", "--to", "2026-12-15"});
+  t.start(TEXTPOST, {"--config", ini.path(), "--export", "live", p.path("cli.xlsx"), "--from", "2026-12-15", "--to",
+                     "2026-12-15"});
   ASSERT_TRUE(t.waitForFinished(30000));
   EXPECT_EQ(t.exitCode(), 0) << t.readAllStandardError().toStdString();
   EXPECT_EQ(QString::fromUtf8(t.readAllStandardOutput()).trimmed(),
-            "exported 2 row(s) to " + p.path("cli.xlsx") + " (sheet DBGrid1); 1 cell(s) longer than 32767 characters cut to fit");
+            "exported 2 row(s) to " + p.path("cli.xlsx") +
+                " (sheet DBGrid1); 1 cell(s) longer than 32767 characters cut to fit");
   EXPECT_EQ(readXlsx(p.path("cli.xlsx")).value(3), "乙|13800000002|短|2026-12-15 10:00:00|已发送");
   qunsetenv("PARLOUR_EXPORT_DIR");
 }

@@ -40,7 +40,7 @@ TEST(DeskImport, ElevenByteLinesQueuedOnceEach) {
       {"abcdefghijk", true},    // 11 letters: the dispatch loop judges the number
       {"１３８０００", false},  // six full-width digits: 12 bytes
       {"号码号码号码", false},
-      {"13800000009", false},   // already had this text, although it went out
+      {"13800000009", false},  // already had this text, although it went out
       {"", false},
   };
   QStringList column;
@@ -48,7 +48,8 @@ TEST(DeskImport, ElevenByteLinesQueuedOnceEach) {
   const ImportResult r = importNumbers(*p.db, column.join("\r\n"), "开业");
   EXPECT_EQ(r.queued, 2);
   EXPECT_EQ(r.duplicates, 2);
-  EXPECT_EQ(p.db->rows("select fname, fphone, fstate, fmess, fdatetime, fadg, ftype from sms_mess where fstate = '等待发送' order by fid"),
+  EXPECT_EQ(p.db->rows("select fname, fphone, fstate, fmess, fdatetime, fadg, ftype from sms_mess where fstate = "
+                       "'等待发送' order by fid"),
             (QList<Row>{{"导入", "13800000001", "等待发送", "开业", "2026-12-15 14:00:00", "411623", ""},
                         {"导入", "abcdefghijk", "等待发送", "开业", "2026-12-15 14:00:00", "411623", ""}}));
   // The same column again queues nothing; another text queues each number once more.
@@ -61,8 +62,9 @@ TEST(DeskImport, ElevenByteLinesQueuedOnceEach) {
 
 TEST(DeskImport, AFailedBatchLeavesNoHalfOfIt) {
   TempParlour p;
-  p.db->exec("create trigger refuse before insert on sms_mess when new.fphone = '13900000300' "
-             "begin select raise(abort, 'refused'); end");
+  p.db->exec(
+      "create trigger refuse before insert on sms_mess when new.fphone = '13900000300' "
+      "begin select raise(abort, 'refused'); end");
   EXPECT_THROW(importNumbers(*p.db, column(450), "x", {}, 200), DbError);
   // The first batch stands; the one that failed is gone whole.
   EXPECT_EQ(p.db->value("select count(*) from sms_mess"), "200");

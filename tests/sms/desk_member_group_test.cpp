@@ -16,8 +16,10 @@ namespace {
 
 struct Group {
   Group() {
-    const char* members[][3] = {{"张三", "金卡", "13800000001"}, {"李四", "银卡", "13800000002"},
-                                {"张:五", "金卡", "13800000003"}, {"张六", "金卡", ""},
+    const char* members[][3] = {{"张三", "金卡", "13800000001"},
+                                {"李四", "银卡", "13800000002"},
+                                {"张:五", "金卡", "13800000003"},
+                                {"张六", "金卡", ""},
                                 {"王七", "银卡", "13800000004"}};
     for (const auto& m : members)
       p.db->exec("insert into zy_hyxx (fhyname, fhytype, fphone) values (?, ?, ?)",
@@ -138,7 +140,9 @@ TEST(DeskMemberGroup, NothingTickedStillSucceedsAndABigGroupGoesInBatches) {
   QStringList entries;
   for (int i = 0; i < 1000; ++i) entries << QStringLiteral("会员%1:139%2").arg(i).arg(i, 8, 10, QLatin1Char('0'));
   QList<int> steps;
-  EXPECT_EQ(queueGroup(*p.db, entries, "x", [&](int done, int) { steps << done; }, 300), 1000);
+  EXPECT_EQ(queueGroup(
+                *p.db, entries, "x", [&](int done, int) { steps << done; }, 300),
+            1000);
   EXPECT_EQ(steps, (QList<int>{300, 600, 900, 1000}));
   EXPECT_EQ(p.db->value("select count(*) from sms_mess"), "1000");
 }

@@ -143,11 +143,13 @@ TEST(DeskMessageList, RowClickModifyAndDeleteRefuseSentRows) {
     d.pick(fid);
     d.click("修改");
   }
-  EXPECT_EQ(boxes.seen, (QStringList{"系统提示|此信息已发送 不能修改。", "系统提示|信息修改成功", "系统提示|信息修改成功"}));
+  EXPECT_EQ(boxes.seen,
+            (QStringList{"系统提示|此信息已发送 不能修改。", "系统提示|信息修改成功", "系统提示|信息修改成功"}));
   EXPECT_EQ(d.column(sent, "fname"), "甲");
   // Written as they are, the empty phone too; the failed row stays failed.
-  EXPECT_EQ(d.column(failed, "fname") + d.column(failed, "fphone") + d.column(failed, "fmess") + d.column(failed, "fstate"),
-            "乙改新文发送失败");
+  EXPECT_EQ(
+      d.column(failed, "fname") + d.column(failed, "fphone") + d.column(failed, "fmess") + d.column(failed, "fstate"),
+      "乙改新文发送失败");
 
   // Delete: nothing on the query page; refused on a sent row; silent otherwise.
   boxes.seen.clear();
@@ -211,10 +213,12 @@ TEST(DeskMessageList, DeleteAllWaitingAsksFirst) {
 
 TEST(DeskMessageList, SearchBindsEveryConditionOnTheQueryPageOnly) {
   Desk d;
-  auto row = [&](const char* name, const char* phone, const char* adg, const char* type, const char* state, const char* at) {
-    d.p.db->exec("insert into sms_mess (fname, fphone, fmess, fstate, fdatetime, ftype, fadg) values (?, ?, 'x', ?, ?, ?, ?)",
-                 {QString::fromUtf8(name), QString::fromUtf8(phone), QString::fromUtf8(state), QString::fromUtf8(at),
-                  QString::fromUtf8(type), QString::fromUtf8(adg)});
+  auto row = [&](const char* name, const char* phone, const char* adg, const char* type, const char* state,
+                 const char* at) {
+    d.p.db->exec(
+        "insert into sms_mess (fname, fphone, fmess, fstate, fdatetime, ftype, fadg) values (?, ?, 'x', ?, ?, ?, ?)",
+        {QString::fromUtf8(name), QString::fromUtf8(phone), QString::fromUtf8(state), QString::fromUtf8(at),
+         QString::fromUtf8(type), QString::fromUtf8(adg)});
   };
   row("甲", "13800000001", "676766", "通知", "已发送", "2026-12-15 00:00:00");
   row("乙", "13800000002", "411623", "营销", "等待发送", "2026-12-15 23:59:59");
@@ -231,12 +235,8 @@ TEST(DeskMessageList, SearchBindsEveryConditionOnTheQueryPageOnly) {
     const char* value;
     QStringList names;
   } cases[] = {
-      {nullptr, "", {"甲", "乙", "丙'--"}},
-      {"Edit1", "丙'--", {"丙'--"}},
-      {"Edit2", "13800000002", {"乙"}},
-      {"Edit3", "411623", {"乙", "丙'--"}},
-      {"ComboBox1", "通知", {"甲"}},
-      {"ComboBox2", "发送失败", {"丙'--"}},
+      {nullptr, "", {"甲", "乙", "丙'--"}},         {"Edit1", "丙'--", {"丙'--"}}, {"Edit2", "13800000002", {"乙"}},
+      {"Edit3", "411623", {"乙", "丙'--"}},         {"ComboBox1", "通知", {"甲"}}, {"ComboBox2", "发送失败", {"丙'--"}},
       {"ComboBox2", "全部", {"甲", "乙", "丙'--"}},
   };
   for (const auto& c : cases) {
@@ -244,8 +244,10 @@ TEST(DeskMessageList, SearchBindsEveryConditionOnTheQueryPageOnly) {
     d.find<QComboBox>("ComboBox1")->setEditText("");
     d.find<QComboBox>("ComboBox2")->setEditText("全部");
     if (c.edit) {
-      if (QByteArray(c.edit).startsWith("Combo")) d.find<QComboBox>(c.edit)->setEditText(QString::fromUtf8(c.value));
-      else d.find<QLineEdit>(c.edit)->setText(QString::fromUtf8(c.value));
+      if (QByteArray(c.edit).startsWith("Combo"))
+        d.find<QComboBox>(c.edit)->setEditText(QString::fromUtf8(c.value));
+      else
+        d.find<QLineEdit>(c.edit)->setText(QString::fromUtf8(c.value));
     }
     d.click("查找");
     QStringList names;
@@ -297,8 +299,9 @@ TEST(DeskMessageList, TypeChosenInTheOpenListIsKeptAndStored) {
     d.click("新增发送");
     EXPECT_EQ(d.p.db->value("select ftype from sms_mess"), "活动通知") << (keyboard ? "Down+Enter" : "mouse");
     // The search keeps the type as its filter.
-    d.p.db->exec("insert into sms_mess (fname, fphone, fmess, fstate, fdatetime, ftype) "
-                 "values ('乙', '13800000002', 'x', '已发送', '2026-12-15 09:00:00', '会员通知')");
+    d.p.db->exec(
+        "insert into sms_mess (fname, fphone, fmess, fstate, fdatetime, ftype) "
+        "values ('乙', '13800000002', 'x', '已发送', '2026-12-15 09:00:00', '会员通知')");
     d.w->pages()->setCurrentIndex(2);
     d.click("查找");
     EXPECT_EQ(d.w->queryList()->model()->rowCount(), 1);

@@ -23,8 +23,9 @@ struct ReportParlour {
     db.exec("insert into zy_yehz (ftype, fje) values ('现金', '300'), ('刷卡', '50')");
     db.exec("insert into zy_yehzfwhz (fspname, fcount, fssje) values ('足疗', '5', '90'), ('泰式', '1', '120')");
     // 泰式 is of category 按摩 (zy_sp); 足疗's category 足道 is not in the template.
-    db.exec("insert into zy_sp (fspid, fspname, fsptype, ffjfw, fzsdw) values "
-            "('001', '足疗', '足道', '否', '2'), ('002', '泰式', '按摩', '否', '1'), ('003', '果盘', '小吃', '是', '1')");
+    db.exec(
+        "insert into zy_sp (fspid, fspname, fsptype, ffjfw, fzsdw) values "
+        "('001', '足疗', '足道', '否', '2'), ('002', '泰式', '按摩', '否', '1'), ('003', '果盘', '小吃', '是', '1')");
     // Inside the window: 5 x 2 + 2 x 1 = 12; outside it and an add-on item do not count.
     const char* lines[][3] = {{"001", "5", "2026-12-15 15:00:00"},
                               {"002", "2", "2026-12-16 07:59:00"},
@@ -93,7 +94,8 @@ TEST(DeskBusinessReport, RecipientsSettingBothWays) {
                {"13800000001,13800000002,", {"13800000001", "13800000002"}},
                {"13800000001,13800000002", {"13800000001", "13800000002"}},
                {"13800000001,,13800000002,", {"13800000001", "", "13800000002"}}};
-  for (const auto& c : cases) EXPECT_EQ(report::recipientsFromSetting(QString::fromUtf8(c.setting)), c.lines) << c.setting;
+  for (const auto& c : cases)
+    EXPECT_EQ(report::recipientsFromSetting(QString::fromUtf8(c.setting)), c.lines) << c.setting;
   EXPECT_EQ(report::recipientsSetting({"13800000001", "", "13800000002"}), "13800000001,,13800000002,");
 }
 
@@ -172,7 +174,9 @@ TEST(DeskBusinessReport, CharactersGbkCannotHoldAreNamedAndNothingIsSaved) {
   content->setPlainText(QString::fromUtf8("营业日期\n现金€\n足疗😀€"));
   QTest::mouseClick(dialog.findChild<QPushButton*>("Button2"), Qt::LeftButton);
   ASSERT_EQ(op.seen.size(), 1);
-  EXPECT_EQ(op.seen[0], QString::fromUtf8("信息|以下字符无法保存（文件使用 GBK 编码）：€ 😀\n请删除这些字符后再保存。本次没有保存任何内容。"));
+  EXPECT_EQ(op.seen[0],
+            QString::fromUtf8(
+                "信息|以下字符无法保存（文件使用 GBK 编码）：€ 😀\n请删除这些字符后再保存。本次没有保存任何内容。"));
   QFile f(p.path("message.txt"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(gbk::decode(f.readAll()), "营业日期\r\n");

@@ -24,7 +24,9 @@ struct Settings {
   }
   QLineEdit* edit(int n) { return dialog->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(n)); }
   QCheckBox* box(int n) { return dialog->findChild<QCheckBox*>(QStringLiteral("CheckBox%1").arg(n)); }
-  void click(int n) { QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button%1").arg(n)), Qt::LeftButton); }
+  void click(int n) {
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button%1").arg(n)), Qt::LeftButton);
+  }
   TempParlour p;
   IniFile ini{p.path("connect.ini")};
   QString keyFile = p.path("machine.key");
@@ -72,9 +74,8 @@ TEST(DeskSendSettings, OpensWithDefaultsAndSavesEveryKeyPasswordSealed) {
   const struct {
     const char* key;
     const char* value;
-  } saved[] = {{"smsuser", "0"},      {"smsid", "676766"},   {"smsqm", "【店】"},
-               {"fautosend", "1"},    {"smsonlyyx", "0"},    {"smsalarmcount", "12"},
-               {"smsalarmphone", "12"}, {"smsalarmjg", "12"}};
+  } saved[] = {{"smsuser", "0"},   {"smsid", "676766"},     {"smsqm", "【店】"},     {"fautosend", "1"},
+               {"smsonlyyx", "0"}, {"smsalarmcount", "12"}, {"smsalarmphone", "12"}, {"smsalarmjg", "12"}};
   for (const auto& k : saved) EXPECT_EQ(s.ini.read(k.key), QString::fromUtf8(k.value)) << k.key;
   const QString stored = s.ini.read("smspwd");
   EXPECT_TRUE(secret::isProtected(stored));
@@ -96,7 +97,8 @@ TEST(DeskSendSettings, BalanceQueryUsesTheTypedAccount) {
   s.edit(2)->setText("p&w");
   s.click(1);
   EXPECT_EQ(s.op.seen, QStringList{"信息发送平台|350条"});
-  EXPECT_TRUE(gateway.request().startsWith("POST /balance.do?username=typed&password=p%26w&productid=676766 HTTP/1.0\r\n"));
+  EXPECT_TRUE(
+      gateway.request().startsWith("POST /balance.do?username=typed&password=p%26w&productid=676766 HTTP/1.0\r\n"));
 
   Settings down;
   down.open();

@@ -7,8 +7,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QLineEdit>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -50,7 +50,7 @@ void whenDialogShows(const char* className, std::function<void(QWidget*)> act) {
 QStringList readXlsx(const QString& path) {
   // Debian's python3, where python3-openpyxl lives, before any other python3 on PATH.
   const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                            : QStringLiteral("python3");
+                                                                           : QStringLiteral("python3");
   const char* script =
       "import sys, openpyxl\n"
       "wb = openpyxl.load_workbook(sys.argv[1])\n"
@@ -61,7 +61,8 @@ QStringList readXlsx(const QString& path) {
   QProcess p;
   p.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), path});
   if (!p.waitForFinished(30000) || p.exitCode() != 0)
-    throw std::runtime_error("openpyxl could not read " + path.toStdString() + ": " + p.readAllStandardError().toStdString());
+    throw std::runtime_error("openpyxl could not read " + path.toStdString() + ": " +
+                             p.readAllStandardError().toStdString());
   return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 

@@ -31,8 +31,9 @@ QString queue(TempParlour& p, const QString& phone, const QString& text, const Q
 }
 
 Row row(TempParlour& p, const QString& fid) {
-  return p.db->rows(QStringLiteral("select fstate, fcount, ftype, fdatetime, fphone, fmess from sms_mess where fid = ?"),
-                    {fid})
+  return p.db
+      ->rows(QStringLiteral("select fstate, fcount, ftype, fdatetime, fphone, fmess from sms_mess where fid = ?"),
+             {fid})
       .value(0);
 }
 

@@ -42,12 +42,15 @@ TEST(FullDisk, SendWhoseJournalCannotBeSavedIsNotMade) {
     TempParlour p;
     SimProcess sim;
     HttpSmsGateway gw(sim.address());
-    p.db->exec(QStringLiteral("insert into sms_mess (fname, fphone, fmess, fstate, fcount, fdatetime, ftype, fadg) "
-                              "values ('客人', '13800000001', 'one', '等待发送', 0, '2026-12-15 13:00:00', '会员验证', '411623')"));
+    p.db->exec(QStringLiteral(
+        "insert into sms_mess (fname, fphone, fmess, fstate, fcount, fdatetime, ftype, fadg) "
+        "values ('客人', '13800000001', 'one', '等待发送', 0, '2026-12-15 13:00:00', '会员验证', '411623')"));
     const QString fid = p.db->value(QStringLiteral("select max(fid) from sms_mess"));
     SendJournal journal(fs.path(QStringLiteral("textpost.journal")));
-    if (inodes) fs.fillInodes();
-    else fs.fillBlocks();
+    if (inodes)
+      fs.fillInodes();
+    else
+      fs.fillBlocks();
     QString current;
     for (int tick = 0; tick < 2; ++tick) {
       const DispatchResult r = dispatchTick(*p.db, gw, account(), current, journal);
@@ -78,10 +81,13 @@ TEST(FullDisk, DeskFilesAreWrittenWholeOrNotAtAll) {
   } cases[] = {
       {"message.txt", "message.txt", oldTemplate,
        [](const QString& f) { report::writeTemplate(f, QStringList(200, QStringLiteral("总客数"))); }},
-      {"export", "DBGrid1.xlsx", {},
+      {"export",
+       "DBGrid1.xlsx",
+       {},
        [](const QString& f) {
          SheetData sheet{QStringLiteral("DBGrid1"), {QStringLiteral("电话号码")}, {}};
-         for (int i = 0; i < 50; ++i) sheet.rows << QStringList{QStringLiteral("138000000%1").arg(i, 2, 10, QLatin1Char('0'))};
+         for (int i = 0; i < 50; ++i)
+           sheet.rows << QStringList{QStringLiteral("138000000%1").arg(i, 2, 10, QLatin1Char('0'))};
          writeXlsx(f, sheet);
        }},
   };

@@ -44,9 +44,9 @@ TEST(GatewayClient, SendPutsExactBytesOnTheWire) {
     SCOPED_TRACE(c.name);
     RawListener listener(ok("1,1"));
     HttpSmsGateway gw({QStringLiteral("127.0.0.1"), listener.port()});
-    const QString reply = gw.send(QStringLiteral("shuolan"), QString::fromUtf8(c.password), QStringLiteral("411623"),
-                                  QStringLiteral("13800000001"),
-                                  QString::fromUtf8(c.text) + QString::fromUtf8(c.signature));
+    const QString reply =
+        gw.send(QStringLiteral("shuolan"), QString::fromUtf8(c.password), QStringLiteral("411623"),
+                QStringLiteral("13800000001"), QString::fromUtf8(c.text) + QString::fromUtf8(c.signature));
     EXPECT_EQ(reply, QStringLiteral("1,1"));
     const QByteArray expected = "POST /sendXSms.do?username=shuolan&password=" + QByteArray(c.wirePassword) +
                                 "&productid=411623&mobile=13800000001&content=" + QByteArray(c.wireContent) +
@@ -60,8 +60,10 @@ TEST(GatewayClient, BalanceAlwaysAsksOnTheNotificationProduct) {
   RawListener listener(ok("350"));
   HttpSmsGateway gw({QStringLiteral("127.0.0.1"), listener.port()});
   EXPECT_EQ(gw.balance(QStringLiteral("shuolan"), QStringLiteral("a&b")), QStringLiteral("350"));
-  EXPECT_EQ(listener.request(), "POST /balance.do?username=shuolan&password=a%26b&productid=676766 HTTP/1.0\r\n"
-                                "Host: 127.0.0.1:" + QByteArray::number(listener.port()) + "\r\n" + kHeaders);
+  EXPECT_EQ(listener.request(),
+            "POST /balance.do?username=shuolan&password=a%26b&productid=676766 HTTP/1.0\r\n"
+            "Host: 127.0.0.1:" +
+                QByteArray::number(listener.port()) + "\r\n" + kHeaders);
 }
 
 TEST(GatewayClient, HostHeaderLeavesOutPort80) {
@@ -87,7 +89,8 @@ TEST(GatewayClient, RepliesAndFailures) {
       {"body until close", "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n1,7", false, false, "1,7", true},
       {"GBK reply text", ok("\xD3\xE0\xB6\xEE\xB2\xBB\xD7\xE3"), false, false, "余额不足", false},
       {"status 500", "HTTP/1.0 500 Internal Server Error\r\nContent-Length: 2\r\n\r\n1,", false, true, "", false},
-      {"redirect not followed", "HTTP/1.0 302 Found\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n", false, true, "", false},
+      {"redirect not followed", "HTTP/1.0 302 Found\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n", false, true, "",
+       false},
       {"cut short", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n1,", false, true, "", false},
       {"closed without answer", "", false, true, "", false},
       {"not http", "1,1", false, true, "", false},

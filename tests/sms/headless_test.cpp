@@ -52,9 +52,14 @@ TEST(TextpostHeadless, SendsTheQueueAndRaisesOneBalanceAlarm) {
   SimProcess sim({"--balance", "50"});
   IniFile ini(p.path("connect.ini"));
   ini.write("connectstring", p.connectString());
-  for (const auto& [k, v] : {std::pair{"smsuser", "shuolan"}, {"smspwd", "secret"}, {"smsid", "676766"},
-                             {"smsqm", "【店】"}, {"fautosend", "1"}, {"smshost", "127.0.0.1"},
-                             {"smsalarmcount", "100"}, {"smsalarmphone", "13800000009"},
+  for (const auto& [k, v] : {std::pair{"smsuser", "shuolan"},
+                             {"smspwd", "secret"},
+                             {"smsid", "676766"},
+                             {"smsqm", "【店】"},
+                             {"fautosend", "1"},
+                             {"smshost", "127.0.0.1"},
+                             {"smsalarmcount", "100"},
+                             {"smsalarmphone", "13800000009"},
                              {"smsalarmday", "2000-01-01 00:00:00"}})
     ini.write(k, QString::fromUtf8(v));
   ini.write("smsport", QString::number(sim.address().port));
@@ -74,13 +79,16 @@ TEST(TextpostHeadless, SendsTheQueueAndRaisesOneBalanceAlarm) {
   out += textpost.readAllStandardOutput();
   const QString log = QString::fromUtf8(out);
 
-  EXPECT_TRUE(log.contains(QStringLiteral("系统存在未发送的短信，是否删除所有未发送短信？ -> Cancel"))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("系统存在未发送的短信，是否删除所有未发送短信？ -> Cancel")))
+      << log.toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("发送服务: 服务已启动"))) << log.toStdString();
   const QStringList accepted = sim.accepted();
   ASSERT_EQ(accepted.size(), 4) << log.toStdString();
-  EXPECT_EQ(accepted.mid(0, 3), (QStringList{"13800000001 您好【店】", "13800000002 您好【店】", "13800000003 您好【店】"}));
-  EXPECT_EQ(accepted[3],
-            QStringLiteral("13800000009 尊敬的朔岚软件客户您好：您的剩余短信数量为50条，已低于告警值，请及时充值。【店】"));
+  EXPECT_EQ(accepted.mid(0, 3),
+            (QStringList{"13800000001 您好【店】", "13800000002 您好【店】", "13800000003 您好【店】"}));
+  EXPECT_EQ(
+      accepted[3],
+      QStringLiteral("13800000009 尊敬的朔岚软件客户您好：您的剩余短信数量为50条，已低于告警值，请及时充值。【店】"));
   EXPECT_EQ(p.db->value("select count(*) from sms_mess where fstate = '已发送'"), QStringLiteral("4"));
   EXPECT_EQ(p.db->value("select count(*) from sms_mess where ftype like '1,%'"), QStringLiteral("4"));
   EXPECT_TRUE(ini.read("smsalarmday").endsWith(QStringLiteral(" 17:00:00")));
@@ -134,7 +142,8 @@ TEST(TextpostHeadless, HugeGatewayAnswerIsClippedOnTheConsole) {
   settings.user = "shuolan";
   settings.password = "secret";
   {
-    common::HeadlessOperator op(lcTextpost(), [](const QString&) {}, false, QStringLiteral("Cancel"));
+    common::HeadlessOperator op(
+        lcTextpost(), [](const QString&) {}, false, QStringLiteral("Cancel"));
     textpost::HeadlessRunner runner(*p.db, p.clock, ini, settings, gw, op, out);
     EXPECT_EQ(runner.service().balanceTick().kind, BalanceResult::Error);
   }
@@ -171,8 +180,9 @@ TEST(TextpostHeadless, BadStartIsRefusedBeforeAnythingIsWritten) {
     SCOPED_TRACE(c.name);
     TempParlour p;
     IniFile ini(p.path("connect.ini"));
-    ini.write("connectstring", c.badDatabase ? QString(QStringLiteral("Provider=SQLite;Data Source=") + p.path("none.db"))
-                                             : p.connectString());
+    ini.write("connectstring", c.badDatabase
+                                   ? QString(QStringLiteral("Provider=SQLite;Data Source=") + p.path("none.db"))
+                                   : p.connectString());
     ini.write("smspwd", "plain-secret");
     for (const auto& [k, v] : c.keys) ini.write(QString::fromLatin1(k), QString::fromLatin1(v));
     std::optional<ReadOnlyPath> readOnly;
@@ -203,8 +213,12 @@ TEST(TextpostHeadless, PlainPasswordIsSealedAndAnUnopenedOneSaysWhy) {
   TempParlour p;
   IniFile ini(p.path("connect.ini"));
   ini.write("connectstring", p.connectString());
-  for (const auto& [k, v] : {std::pair{"smsuser", "shuolan"}, {"smspwd", "secret"}, {"smsid", "676766"},
-                             {"smsqm", "【店】"}, {"fautosend", "1"}, {"smshost", "127.0.0.1"}})
+  for (const auto& [k, v] : {std::pair{"smsuser", "shuolan"},
+                             {"smspwd", "secret"},
+                             {"smsid", "676766"},
+                             {"smsqm", "【店】"},
+                             {"fautosend", "1"},
+                             {"smshost", "127.0.0.1"}})
     ini.write(k, QString::fromUtf8(v));
   auto run = [&](QByteArray* err) {
     QProcess textpost;
@@ -229,5 +243,6 @@ TEST(TextpostHeadless, PlainPasswordIsSealedAndAnUnopenedOneSaysWhy) {
   ini.write("smspwd", secret::protect(QStringLiteral("secret"), elsewhere.filePath("other.key")));
   out = run(&err);
   EXPECT_TRUE(out.contains(QStringLiteral("短信网关用户密码未设置，不能开启服务"))) << out.toStdString();
-  EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("smspwd: protected value does not open"))) << err.constData();
+  EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("smspwd: protected value does not open")))
+      << err.constData();
 }

@@ -12,14 +12,18 @@ namespace {
 
 // Sets an environment variable for the scope (unset when value is null).
 struct EnvScope {
-  EnvScope(const char* name, const QByteArray& value) : name_(name), had_(qEnvironmentVariableIsSet(name)),
-                                                         before_(qgetenv(name)) {
-    if (value.isNull()) qunsetenv(name);
-    else qputenv(name, value);
+  EnvScope(const char* name, const QByteArray& value)
+      : name_(name), had_(qEnvironmentVariableIsSet(name)), before_(qgetenv(name)) {
+    if (value.isNull())
+      qunsetenv(name);
+    else
+      qputenv(name, value);
   }
   ~EnvScope() {
-    if (had_) qputenv(name_, before_);
-    else qunsetenv(name_);
+    if (had_)
+      qputenv(name_, before_);
+    else
+      qunsetenv(name_);
   }
   const char* name_;
   bool had_;
@@ -56,7 +60,8 @@ TEST(InstanceGuard, HeldByARunningCopyAndFreedWhenItIsKilled) {
   holder.start(TEXTPOST, {"--headless", "--config", ini.path()});
   QByteArray out;
   QDeadlineTimer deadline(10000);
-  while (!out.contains("Textpost headless: running") && !deadline.hasExpired() && holder.state() != QProcess::NotRunning) {
+  while (!out.contains("Textpost headless: running") && !deadline.hasExpired() &&
+         holder.state() != QProcess::NotRunning) {
     holder.waitForReadyRead(200);
     out += holder.readAllStandardOutput();
   }

@@ -80,7 +80,8 @@ TEST(NoDuplicate, SlowGatewayGetsEachMessageOnce) {
     const DispatchResult r = dispatchTick(*p.db, gw, account(), current, journal);
     EXPECT_EQ(r.kind, tick < 2 ? DispatchResult::Unanswered : DispatchResult::Idle) << tick;
   }
-  EXPECT_EQ(sim.accepted(), (QStringList{QStringLiteral("13800000001 one【店】"), QStringLiteral("13800000002 two【店】")}));
+  EXPECT_EQ(sim.accepted(),
+            (QStringList{QStringLiteral("13800000001 one【店】"), QStringLiteral("13800000002 two【店】")}));
   EXPECT_EQ(outcome(p, a), (Row{"发送失败", "1", "会员验证"}));
   EXPECT_EQ(outcome(p, b), (Row{"发送失败", "1", "会员验证"}));
   EXPECT_TRUE(journal.entries().isEmpty());
@@ -103,7 +104,8 @@ TEST(NoDuplicate, AcceptanceKeptWhileTheDatabaseIsLockedAndWrittenFirst) {
   for (int tick = 0; tick < 3; ++tick) {
     SCOPED_TRACE(tick);
     EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Error);
-    EXPECT_EQ(journal.entries(), (QList<SendJournal::Entry>{{a.toLongLong(), SendJournal::Answer::Accepted, QStringLiteral("1,1")}}));
+    EXPECT_EQ(journal.entries(),
+              (QList<SendJournal::Entry>{{a.toLongLong(), SendJournal::Answer::Accepted, QStringLiteral("1,1")}}));
     EXPECT_EQ(SendJournal(journal.path()).entries(), journal.entries()) << "a crash now would not lose it";
   }
   gw.holder->release();
@@ -111,7 +113,8 @@ TEST(NoDuplicate, AcceptanceKeptWhileTheDatabaseIsLockedAndWrittenFirst) {
   EXPECT_EQ(outcome(p, a), (Row{"已发送", "0", "1,1"}));
   EXPECT_EQ(outcome(p, b), (Row{"已发送", "0", "1,2"}));
   EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Idle);
-  EXPECT_EQ(sim.accepted(), (QStringList{QStringLiteral("13800000001 one【店】"), QStringLiteral("13800000002 two【店】")}));
+  EXPECT_EQ(sim.accepted(),
+            (QStringList{QStringLiteral("13800000001 one【店】"), QStringLiteral("13800000002 two【店】")}));
   EXPECT_TRUE(SendJournal(journal.path()).entries().isEmpty());
 }
 
@@ -205,10 +208,11 @@ TEST(NoDuplicate, ErrorAnsweringMessageLetsTheOthersThrough) {
     fids << r.fid;
   }
   using K = DispatchResult::Kind;
-  EXPECT_EQ(kinds, (QList<K>{K::GatewayError, K::Sent, K::Sent, K::GatewayError, K::GatewayError, K::GatewayError,
-                             K::Idle}));
+  EXPECT_EQ(kinds,
+            (QList<K>{K::GatewayError, K::Sent, K::Sent, K::GatewayError, K::GatewayError, K::GatewayError, K::Idle}));
   EXPECT_EQ(fids.mid(0, 3), (QStringList{bad, b, c}));
-  EXPECT_EQ(sim.accepted(), (QStringList{QStringLiteral("13800000002 two【店】"), QStringLiteral("13800000003 three【店】")}));
+  EXPECT_EQ(sim.accepted(),
+            (QStringList{QStringLiteral("13800000002 two【店】"), QStringLiteral("13800000003 three【店】")}));
   EXPECT_EQ(outcome(p, bad), (Row{"发送失败", "3", "会员验证"}));
 
   const QString waiting = queue(p, "13800000004", "four", "2026-12-15 13:03:00");

@@ -28,11 +28,13 @@ struct Fixture {
   explicit Fixture(SmsSettings s = full(), GatewayAddress at = {QStringLiteral("127.0.0.1"), closedPort()})
       : gw(at), service(*p.db, p.clock, ini, std::move(s), gw, op) {}
   void add(const char* state, const char* at) {
-    p.db->exec(QStringLiteral("insert into sms_mess (fphone, fmess, fstate, fdatetime) values ('13800000001', 'x', ?, ?)"),
-               {QString::fromUtf8(state), QString::fromUtf8(at)});
+    p.db->exec(
+        QStringLiteral("insert into sms_mess (fphone, fmess, fstate, fdatetime) values ('13800000001', 'x', ?, ?)"),
+        {QString::fromUtf8(state), QString::fromUtf8(at)});
   }
   int count(const char* state) {
-    return p.db->value(QStringLiteral("select count(*) from sms_mess where fstate = ?"), {QString::fromUtf8(state)}).toInt();
+    return p.db->value(QStringLiteral("select count(*) from sms_mess where fstate = ?"), {QString::fromUtf8(state)})
+        .toInt();
   }
   TempParlour p;
   IniFile ini{p.path("connect.ini")};

@@ -10,15 +10,16 @@
 #include <stdexcept>
 
 SimProcess::SimProcess(const QStringList& options) {
-  process_.start(QStringLiteral(SMSGATE_SIM),
-                 QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--log"), dir_.filePath("log")} +
-                     options);
+  process_.start(QStringLiteral(SMSGATE_SIM), QStringList{QStringLiteral("--port"), QStringLiteral("0"),
+                                                          QStringLiteral("--log"), dir_.filePath("log")} +
+                                                  options);
   if (!process_.waitForStarted(5000)) throw std::runtime_error("smsgate-sim did not start");
   while (!process_.canReadLine())
     if (!process_.waitForReadyRead(5000)) throw std::runtime_error("smsgate-sim did not report its port");
   const QByteArray line = process_.readLine().trimmed();
   port_ = quint16(line.mid(line.lastIndexOf(':') + 1).toUInt());
-  if (!line.startsWith("listening on 127.0.0.1:") || port_ == 0) throw std::runtime_error("smsgate-sim: " + line.toStdString());
+  if (!line.startsWith("listening on 127.0.0.1:") || port_ == 0)
+    throw std::runtime_error("smsgate-sim: " + line.toStdString());
 }
 
 SimProcess::~SimProcess() {
@@ -87,4 +88,3 @@ quint16 closedPort() {
   ::close(fd);
   return ntohs(a.sin_port);
 }
-

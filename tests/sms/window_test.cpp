@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QTimer>
-#include <QTranslator>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <QTranslator>
 
 #include "common/message_box_operator.h"
 #include "common/qt_translation.h"
@@ -40,7 +40,8 @@ TEST(MainWindow, LayoutAtStartUp) {
   EXPECT_TRUE(f.w->windowState() & Qt::WindowMaximized);
 
   const QStringList service{"开启服务", "停止服务"};
-  const QStringList desk{"会员群发", "新增发送", "修改", "删除", "删除等待发送", "查找", "导出", "导入", "发送设置", "营业短信设置"};
+  const QStringList desk{"会员群发", "新增发送", "修改", "删除",     "删除等待发送",
+                         "查找",     "导出",     "导入", "发送设置", "营业短信设置"};
   for (const QString& t : service + desk) {
     QPushButton* b = f.w->button(t);
     ASSERT_NE(b, nullptr) << t.toStdString();
@@ -96,7 +97,8 @@ TEST(MainWindow, ButtonsStartAndStopAndRefreshFillsTheStatusBar) {
   f.w->service().refreshStatus();
   EXPECT_EQ(f.w->liveModel()->rowCount(), 2);
   EXPECT_EQ(f.w->liveModel()->rows()[live->currentIndex().row()].fid, key);
-  EXPECT_EQ(f.w->liveModel()->data(f.w->liveModel()->index(0, 4), Qt::DisplayRole).toString(), QStringLiteral("已发送"));
+  EXPECT_EQ(f.w->liveModel()->data(f.w->liveModel()->index(0, 4), Qt::DisplayRole).toString(),
+            QStringLiteral("已发送"));
   EXPECT_EQ(f.w->statusPanel(2)->text(), QStringLiteral("已发送信息为：2"));
 }
 

@@ -54,9 +54,10 @@ TEST(IniFile, WriteKeepsOtherSectionsCommentsOrderAndLineEndings) {
   IniFile ini(p);
   ini.write("fcz1", "1");
   ini.write("autocj", "1");
-  EXPECT_EQ(slurp(p),
-            QByteArray("; installed by hand\n[other]\nautocj=9\n\n[connect]\nconnectstring=Provider=SQLite;Data Source=a.db\n"
-                       "fcz1=1\nautocj=1\n\n[tail]\nx=1"));
+  EXPECT_EQ(
+      slurp(p),
+      QByteArray("; installed by hand\n[other]\nautocj=9\n\n[connect]\nconnectstring=Provider=SQLite;Data Source=a.db\n"
+                 "fcz1=1\nautocj=1\n\n[tail]\nx=1"));
   EXPECT_EQ(ini.read("autocj"), "1");
   EXPECT_EQ(ini.read("connectstring"), "Provider=SQLite;Data Source=a.db");
 }
@@ -93,5 +94,6 @@ TEST(IniFile, BrokenFileIsReportedNotHidden) {
   EXPECT_TRUE(problems[0].contains("line 2"));
   EXPECT_TRUE(problems[1].contains("no [connect] section"));
   ini.write("autocj", "1");  // appends the section, keeps the broken lines
-  EXPECT_EQ(slurp(p), QByteArray("connectstring=Provider=SQLite;Data Source=a.db\ngarbage line\n[connect]\nautocj=1\n"));
+  EXPECT_EQ(slurp(p),
+            QByteArray("connectstring=Provider=SQLite;Data Source=a.db\ngarbage line\n[connect]\nautocj=1\n"));
 }

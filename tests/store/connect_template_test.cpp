@@ -27,18 +27,53 @@ TEST(ConnectTemplate, ListsEveryKeyWithItsDefaultCommentedOut) {
   const struct {
     const char *key, *byDefault;
   } keys[] = {
-      {"fdate", ""},           {"autocj", "0"},         {"autolp", "0"},         {"autohb", "0"},
-      {"fautoxb", "0"},        {"zbsbtime", "12:00:00"}, {"zbxbtime", "22:00:00"}, {"zbqpflag", "0"},
-      {"zbbqptime", "16:00:00"}, {"zbeqptime", "17:30:00"}, {"zhbsbtime", "12:00:00"}, {"zhbxbtime", "22:00:00"},
-      {"zhbqpflag", "0"},      {"zhbbqptime", "16:00:00"}, {"zhbeqptime", "17:30:00"}, {"wbsbtime", "12:00:00"},
-      {"wbxbtime", "23:59:59"}, {"wbqpflag", "0"},       {"wbbqptime", "16:00:00"}, {"wbeqptime", "19:00:00"},
-      {"gdbsbtime", "12:00:00"}, {"gdbxbtime", "23:59:59"}, {"fdshb", "0"},         {"fdatelong", ""},
-      {"ftqxd", "0"},          {"fczpb", "0"},          {"fcz1", "1"},           {"fcz2", "1"},
-      {"fmp", "0"},            {"fjz", "0"},            {"gatewayport", "8080"}, {"terminalport", "180"},
-      {"blockphone", ""},      {"smsuser", ""},         {"smspwd", ""},          {"smsid", ""},
-      {"smsqm", ""},           {"fautosend", "0"},      {"smsonlyyx", "0"},      {"smsalarmcount", ""},
-      {"smsalarmphone", ""},   {"smsalarmjg", ""},      {"smshost", ""},         {"smsport", "8800"},
-      {"smsalarmday", ""},     {"smsphone", ""},        {"sms", ""},
+      {"fdate", ""},
+      {"autocj", "0"},
+      {"autolp", "0"},
+      {"autohb", "0"},
+      {"fautoxb", "0"},
+      {"zbsbtime", "12:00:00"},
+      {"zbxbtime", "22:00:00"},
+      {"zbqpflag", "0"},
+      {"zbbqptime", "16:00:00"},
+      {"zbeqptime", "17:30:00"},
+      {"zhbsbtime", "12:00:00"},
+      {"zhbxbtime", "22:00:00"},
+      {"zhbqpflag", "0"},
+      {"zhbbqptime", "16:00:00"},
+      {"zhbeqptime", "17:30:00"},
+      {"wbsbtime", "12:00:00"},
+      {"wbxbtime", "23:59:59"},
+      {"wbqpflag", "0"},
+      {"wbbqptime", "16:00:00"},
+      {"wbeqptime", "19:00:00"},
+      {"gdbsbtime", "12:00:00"},
+      {"gdbxbtime", "23:59:59"},
+      {"fdshb", "0"},
+      {"fdatelong", ""},
+      {"ftqxd", "0"},
+      {"fczpb", "0"},
+      {"fcz1", "1"},
+      {"fcz2", "1"},
+      {"fmp", "0"},
+      {"fjz", "0"},
+      {"gatewayport", "8080"},
+      {"terminalport", "180"},
+      {"blockphone", ""},
+      {"smsuser", ""},
+      {"smspwd", ""},
+      {"smsid", ""},
+      {"smsqm", ""},
+      {"fautosend", "0"},
+      {"smsonlyyx", "0"},
+      {"smsalarmcount", ""},
+      {"smsalarmphone", ""},
+      {"smsalarmjg", ""},
+      {"smshost", ""},
+      {"smsport", "8800"},
+      {"smsalarmday", ""},
+      {"smsphone", ""},
+      {"sms", ""},
   };
   QStringList tableKeys;
   for (const auto& e : gateway::kGatewaySettingTable) tableKeys << QLatin1String(e.key);
@@ -56,7 +91,8 @@ TEST(ConnectTemplate, ListsEveryKeyWithItsDefaultCommentedOut) {
   }
   const IniFile ini(path);
   EXPECT_EQ(ini.problems(), QStringList());
-  EXPECT_EQ(ini.read(QStringLiteral("connectstring")), QStringLiteral("Provider=SQLite;Data Source=/var/lib/parlour/parlour.db"));
+  EXPECT_EQ(ini.read(QStringLiteral("connectstring")),
+            QStringLiteral("Provider=SQLite;Data Source=/var/lib/parlour/parlour.db"));
   for (const auto& k : keys) {
     SCOPED_TRACE(k.key);
     const QString key = QLatin1String(k.key);
@@ -72,6 +108,7 @@ TEST(ConnectTemplate, ListsEveryKeyWithItsDefaultCommentedOut) {
     const qsizetype at = lines.indexOf(key == QLatin1String("autocj") ? key + QStringLiteral("=1") : commented);
     ASSERT_GT(at, 0);
     const qsizetype meaning = key == QLatin1String("autocj") ? at - 2 : at - 1;
-    EXPECT_TRUE(lines[meaning].startsWith(QStringLiteral("; ") + key + QStringLiteral(": "))) << lines[meaning].toStdString();
+    EXPECT_TRUE(lines[meaning].startsWith(QStringLiteral("; ") + key + QStringLiteral(": ")))
+        << lines[meaning].toStdString();
   }
 }

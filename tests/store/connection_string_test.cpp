@@ -10,10 +10,13 @@ TEST(ConnectString, Translations) {
     const char* name;
   } cases[] = {
       {"Provider=SQLite;Data Source=/var/parlour/p.db", Backend::Sqlite, "QSQLITE", "/var/parlour/p.db"},
-      {"Provider=SQLOLEDB.1;Persist Security Info=True;User ID=sa;Initial Catalog=zydb;Data Source=192.168.1.5;Password=x;y",
-       Backend::SqlServer, "QODBC", "Driver={FreeTDS};Server=192.168.1.5;Database=zydb;UID=sa;PWD=x;TDS_Version=7.3;ClientCharset=UTF-8;"},
-      {"Provider=SQLOLEDB.1;User ID=sa;Initial Catalog=zydb;Data Source=srv,1433;Password=p{w}",
-       Backend::SqlServer, "QODBC", "Driver={FreeTDS};Server=srv;Port=1433;Database=zydb;UID=sa;PWD={p{w}}};TDS_Version=7.3;ClientCharset=UTF-8;"},
+      {"Provider=SQLOLEDB.1;Persist Security Info=True;User ID=sa;Initial Catalog=zydb;Data "
+       "Source=192.168.1.5;Password=x;y",
+       Backend::SqlServer, "QODBC",
+       "Driver={FreeTDS};Server=192.168.1.5;Database=zydb;UID=sa;PWD=x;TDS_Version=7.3;ClientCharset=UTF-8;"},
+      {"Provider=SQLOLEDB.1;User ID=sa;Initial Catalog=zydb;Data Source=srv,1433;Password=p{w}", Backend::SqlServer,
+       "QODBC",
+       "Driver={FreeTDS};Server=srv;Port=1433;Database=zydb;UID=sa;PWD={p{w}}};TDS_Version=7.3;ClientCharset=UTF-8;"},
       {"provider=sqloledb;data source=srv;initial catalog=zydb;Integrated Security=SSPI", Backend::SqlServer, "QODBC",
        "Driver={FreeTDS};Server=srv;Database=zydb;Trusted_Connection=yes;TDS_Version=7.3;ClientCharset=UTF-8;"},
       {"Driver={ODBC Driver 18 for SQL Server};Server=srv;Database=zydb;UID=sa;PWD=p", Backend::SqlServer, "QODBC",
@@ -38,18 +41,21 @@ TEST(ConnectString, OleDbValuesAndServerForms) {
   } cases[] = {
       {R"(Data Source=srv;Password="a;b")", "FreeTDS", "Server=srv;Database=zydb;UID=sa;PWD={a;b};"},
       {"Data Source=srv;Password='pw'", "FreeTDS", "Server=srv;Database=zydb;UID=sa;PWD=pw;"},
-      {R"(Password="say ""hi"" = ok";Data Source=srv)", "FreeTDS", R"(Server=srv;Database=zydb;UID=sa;PWD=say "hi" = ok;)"},
+      {R"(Password="say ""hi"" = ok";Data Source=srv)", "FreeTDS",
+       R"(Server=srv;Database=zydb;UID=sa;PWD=say "hi" = ok;)"},
       {"Password='it''s';Data Source=srv", "FreeTDS", "Server=srv;Database=zydb;UID=sa;PWD=it's;"},
       {"Data Source=(local);Password=p", "FreeTDS", "Server=127.0.0.1;Database=zydb;UID=sa;PWD=p;"},
       {"Data Source=.;Password=p", "FreeTDS", "Server=127.0.0.1;Database=zydb;UID=sa;PWD=p;"},
-      {R"(Data Source=.\SQLEXPRESS;Password=p)", "FreeTDS", R"(Server=127.0.0.1\SQLEXPRESS;Database=zydb;UID=sa;PWD=p;)"},
+      {R"(Data Source=.\SQLEXPRESS;Password=p)", "FreeTDS",
+       R"(Server=127.0.0.1\SQLEXPRESS;Database=zydb;UID=sa;PWD=p;)"},
       {R"(Data Source=(local)\ZY;Password=p)", "FreeTDS", R"(Server=127.0.0.1\ZY;Database=zydb;UID=sa;PWD=p;)"},
       {"Data Source=tcp:db.lan,1500;Password=p", "FreeTDS", "Server=db.lan;Port=1500;Database=zydb;UID=sa;PWD=p;"},
       {R"(Data Source=db.lan\ZY;Password=p)", "FreeTDS", R"(Server=db.lan\ZY;Database=zydb;UID=sa;PWD=p;)"},
       {R"(Data Source=db.lan\ZY,1500;Password=p)", "FreeTDS", "Server=db.lan;Port=1500;Database=zydb;UID=sa;PWD=p;"},
       {"Data Source=tcp:db.lan,1500;Password=p", "ODBC Driver 18 for SQL Server",
        "Server=db.lan,1500;Database=zydb;UID=sa;PWD=p;"},
-      {R"(Data Source=db.lan\ZY;Password=p)", "ODBC Driver 18 for SQL Server", R"(Server=db.lan\ZY;Database=zydb;UID=sa;PWD=p;)"},
+      {R"(Data Source=db.lan\ZY;Password=p)", "ODBC Driver 18 for SQL Server",
+       R"(Server=db.lan\ZY;Database=zydb;UID=sa;PWD=p;)"},
   };
   for (const auto& c : cases) {
     const QString in = head + c.tail;
@@ -57,7 +63,8 @@ TEST(ConnectString, OleDbValuesAndServerForms) {
     QString expected = "Driver={" + c.driver + "};" + c.odbc;
     if (c.driver == "FreeTDS") expected += "TDS_Version=7.3;ClientCharset=UTF-8;";
     EXPECT_EQ(t.databaseName, expected) << qPrintable(in);
-    EXPECT_FALSE(t.shown.contains("PWD") || t.shown.contains("Password") || t.shown.contains("pw")) << qPrintable(t.shown);
+    EXPECT_FALSE(t.shown.contains("PWD") || t.shown.contains("Password") || t.shown.contains("pw"))
+        << qPrintable(t.shown);
   }
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 
 #include "tests/support/temp_parlour.h"
@@ -12,7 +12,7 @@ TEST(Db, QueryHelpersReadTextAndBindEveryValue) {
   db.exec("insert into zy_room (fh, froomname, fstate, ffzstate) values (?, ?, ?, ?)",
           {"101", "足疗101", "空闲", QVariant()});
   EXPECT_EQ(db.value("select froomname from zy_room where fh = ?", {"101"}), "足疗101");
-  EXPECT_EQ(db.value("select ffzstate from zy_room where fh = ?", {"101"}), "");  // null
+  EXPECT_EQ(db.value("select ffzstate from zy_room where fh = ?", {"101"}), "");   // null
   EXPECT_EQ(db.value("select froomname from zy_room where fh = ?", {"999"}), "");  // no row
   EXPECT_EQ(db.value("select count(*) from zy_room where fh = ?", {"999"}), "0");
   EXPECT_TRUE(db.exists("select 1 from zy_room where fh = ?", {"101"}));
@@ -152,8 +152,16 @@ TEST(Db, DateTimesAreBoundAsDatesAndTextsAsText) {
   EXPECT_TRUE(server.parameter(QDateTime()).toString().isNull());
 
   // Texts that look like dates, as a message, a card or a note may hold them.
-  const char* const texts[] = {"2026-12-05", "2026-12-05 08:00:00", "2026-12-05 08:00:00.250", "2026-12-05T08:00:00",
-                               "2026-12-05 8:00", "12/05/2026", "20261205", "足疗101", "13800000000", ""};
+  const char* const texts[] = {"2026-12-05",
+                               "2026-12-05 08:00:00",
+                               "2026-12-05 08:00:00.250",
+                               "2026-12-05T08:00:00",
+                               "2026-12-05 8:00",
+                               "12/05/2026",
+                               "20261205",
+                               "足疗101",
+                               "13800000000",
+                               ""};
   TempParlour p;
   for (const char* t : texts) {
     const QString text = QString::fromUtf8(t);
@@ -215,9 +223,8 @@ TEST(Db, RealsReadAsText) {
     const char* sql;
     const char* text;
   } cases[] = {
-      {"select 12.0", "12"},       {"select -3.0", "-3"},         {"select 2.5", "2.5"},
-      {"select 1e19", "1e+19"},    {"select -1e19", "-1e+19"},    {"select 9e999", "inf"},
-      {"select -9e999", "-inf"},
+      {"select 12.0", "12"},      {"select -3.0", "-3"},   {"select 2.5", "2.5"},     {"select 1e19", "1e+19"},
+      {"select -1e19", "-1e+19"}, {"select 9e999", "inf"}, {"select -9e999", "-inf"},
   };
   for (const auto& c : cases) EXPECT_EQ(p.db->value(QString::fromLatin1(c.sql)), QLatin1String(c.text)) << c.sql;
 }
@@ -314,11 +321,21 @@ TEST(DateTimeText, FixedFormsReadAsTheGeneralParserReadsThem) {
     const char* text;
     bool fixed;
   } cases[] = {
-      {"2026-12-05 08:01:09", true},    {"2026-12-05T08:01:09", true}, {"2026-12-05 08:01:09.250", true},
-      {"2026-12-05 08:01", true},       {"2026-12-05", true},          {"2028-02-29 23:59:59", true},
-      {"2026-02-30 00:00:00", false},   {"2026-12-05 24:00:00", false}, {"2026-12-05 08:60:00", false},
-      {"2026/12/5 8:01:09", false},     {"2026-12-05 8:01:09", false}, {" 2026-12-05 08:01:09", false},
-      {"2026-12-05 08:01:09.", false},  {"2026-12-05 08:01:0", false}, {"足疗", false},
+      {"2026-12-05 08:01:09", true},
+      {"2026-12-05T08:01:09", true},
+      {"2026-12-05 08:01:09.250", true},
+      {"2026-12-05 08:01", true},
+      {"2026-12-05", true},
+      {"2028-02-29 23:59:59", true},
+      {"2026-02-30 00:00:00", false},
+      {"2026-12-05 24:00:00", false},
+      {"2026-12-05 08:60:00", false},
+      {"2026/12/5 8:01:09", false},
+      {"2026-12-05 8:01:09", false},
+      {" 2026-12-05 08:01:09", false},
+      {"2026-12-05 08:01:09.", false},
+      {"2026-12-05 08:01:0", false},
+      {"足疗", false},
       {"", false},
   };
   for (const auto& c : cases) {

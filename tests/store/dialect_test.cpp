@@ -44,7 +44,8 @@ TEST(Dialect, CarriedStatementsHoldBothRenderings) {
     return QStringList{
         d.selectFirst(1, "ffscode from zy_cmdata where fip = ? and fdatetime >= " + previous),
         d.selectFirst(1, QString("%1 from zy_xfclient where fygid = ?").arg(d.minutesBetween(d.now(), "fedatetime"))),
-        "select " + d.concat(d.concat("fygid", "'号'"), "fygname") + " from zy_yg where " + d.hourOf("fsdtime") + " > ?",
+        "select " + d.concat(d.concat("fygid", "'号'"), "fygname") + " from zy_yg where " + d.hourOf("fsdtime") +
+            " > ?",
         d.bumpDigitCounter("zy_maxxfd", "fmaxxfdid"),
         d.truncateTable("zy_yymessage"),
     };
@@ -57,7 +58,8 @@ TEST(Dialect, CarriedStatementsHoldBothRenderings) {
     EXPECT_EQ(Dialect::serverForm(s[i]), s[i]);
     EXPECT_EQ(Dialect::nativeForm(l[i]), l[i]);
   }
-  EXPECT_EQ(s[0], "select top 1 ffscode from zy_cmdata where fip = ? and fdatetime >= "
-                  "dateadd(mi, DATEDIFF(mi, fdatetime, getdate()) - 1, fdatetime)");
+  EXPECT_EQ(s[0],
+            "select top 1 ffscode from zy_cmdata where fip = ? and fdatetime >= "
+            "dateadd(mi, DATEDIFF(mi, fdatetime, getdate()) - 1, fdatetime)");
   EXPECT_EQ(s[3].count("output inserted.fmaxxfdid into @bumped"), 1);
 }

@@ -18,8 +18,9 @@ QByteArray slurp(const QString& p) {
   return f.readAll();
 }
 
-const QByteArray kIni = "[connect]\r\nconnectstring=Provider=SQLite;Data Source=/x.db\r\nautohb=1\r\n"
-                        "fdate=2026-12-15\r\nsmspwd=plain-pw\r\n";
+const QByteArray kIni =
+    "[connect]\r\nconnectstring=Provider=SQLite;Data Source=/x.db\r\nautohb=1\r\n"
+    "fdate=2026-12-15\r\nsmspwd=plain-pw\r\n";
 
 }  // namespace
 
@@ -31,8 +32,10 @@ TEST(FileWrite, FullDiskLeavesTheOldFileWholeAndIsReported) {
     const char* name;
     std::function<void(const QString& file)> write;
   } writers[] = {
-      {"connect.ini key", [](const QString& f) { IniFile(f).write(QStringLiteral("fdate"), QStringLiteral("2026-12-16")); }},
-      {"smspwd sealed", [&keys](const QString& f) {
+      {"connect.ini key",
+       [](const QString& f) { IniFile(f).write(QStringLiteral("fdate"), QStringLiteral("2026-12-16")); }},
+      {"smspwd sealed",
+       [&keys](const QString& f) {
          IniFile ini(f);
          secret::sealInPlace(ini, QStringLiteral("smspwd"), keys.filePath(QStringLiteral("machine.key")));
        }},
@@ -44,8 +47,10 @@ TEST(FileWrite, FullDiskLeavesTheOldFileWholeAndIsReported) {
       TinyFilesystem fs;
       if (!fs.ok()) GTEST_SKIP() << fs.why().toStdString();
       ASSERT_TRUE(fs.put(QStringLiteral("connect.ini"), kIni));
-      if (inodes) fs.fillInodes();
-      else fs.fillBlocks();
+      if (inodes)
+        fs.fillInodes();
+      else
+        fs.fillBlocks();
       const QString file = fs.path(QStringLiteral("connect.ini"));
       EXPECT_THROW(w.write(file), std::runtime_error);
       EXPECT_EQ(slurp(file), kIni);

@@ -18,10 +18,14 @@ TEST(Gbk, InvalidBytesDecodeToReplacementWithoutLosingNeighbours) {
     QByteArray bytes;
     QString text;
   } cases[] = {
-      {QByteArray("a\xFF" "b"), QStringLiteral("a\uFFFDb")},
-      {QByteArray("ab\xB3"), QStringLiteral("ab\uFFFD")},          // lead byte cut off at the end
-      {QByteArray("\xB3#12"), QStringLiteral("\uFFFD#12")},         // '#' is never a trail byte
-      {QByteArray("\x80" "x"), QStringLiteral("\uFFFDx")},
+      {QByteArray("a\xFF"
+                  "b"),
+       QStringLiteral("a\uFFFDb")},
+      {QByteArray("ab\xB3"), QStringLiteral("ab\uFFFD")},    // lead byte cut off at the end
+      {QByteArray("\xB3#12"), QStringLiteral("\uFFFD#12")},  // '#' is never a trail byte
+      {QByteArray("\x80"
+                  "x"),
+       QStringLiteral("\uFFFDx")},
   };
   for (const auto& c : cases) EXPECT_EQ(gbk::decode(c.bytes), c.text) << c.bytes.toHex().constData();
 }
@@ -45,8 +49,12 @@ TEST(Gbk, FaithfulTextGivesBackEveryByte) {
   } cases[] = {
       {QByteArray("101#0#12#0#"), QStringLiteral("101#0#12#0#")},
       {gbk::encode(QStringLiteral("足疗101　")), QStringLiteral("足疗101　")},
-      {QByteArray("a\xFF" "b"), QStringLiteral("a\\xFFb")},
-      {QByteArray("\x80" "x"), QStringLiteral("\\x80x")},
+      {QByteArray("a\xFF"
+                  "b"),
+       QStringLiteral("a\\xFFb")},
+      {QByteArray("\x80"
+                  "x"),
+       QStringLiteral("\\x80x")},
       {QByteArray("\xB3#12"), QStringLiteral("\\xB3#12")},
       {QByteArray("ab\xB3"), QStringLiteral("ab\\xB3")},
       // A received backslash is doubled, so a received "\x41" is not taken for the byte 0x41.

@@ -78,8 +78,9 @@ int closedLoopbackPort() {
 }
 
 QString windowsConnectString(const QString& dataSource) {
-  return QStringLiteral("Provider=SQLOLEDB.1;Password=\"p;w\";Persist Security Info=True;User ID=sa;"
-                        "Initial Catalog=zydb;Data Source=") +
+  return QStringLiteral(
+             "Provider=SQLOLEDB.1;Password=\"p;w\";Persist Security Info=True;User ID=sa;"
+             "Initial Catalog=zydb;Data Source=") +
          dataSource;
 }
 
@@ -95,9 +96,7 @@ QString openFailure(const QString& connectString) {
 
 }  // namespace
 
-TEST(Odbc, DriverStackIsInstalled) {
-  EXPECT_TRUE(QSqlDatabase::isDriverAvailable("QODBC"));
-}
+TEST(Odbc, DriverStackIsInstalled) { EXPECT_TRUE(QSqlDatabase::isDriverAvailable("QODBC")); }
 
 TEST(Odbc, ClosedPortFailsTheStartUpWithTheDriversReason) {
   const QString why = openFailure(windowsConnectString(QStringLiteral("tcp:127.0.0.1,%1").arg(closedLoopbackPort())));

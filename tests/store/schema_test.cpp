@@ -5,9 +5,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "tools/parlour-db/demo_parlour.h"
 #include "store/schema.h"
 #include "tests/support/temp_parlour.h"
+#include "tools/parlour-db/demo_parlour.h"
 
 TEST(Schema, CreatingTwiceKeepsRowsAndAddsMissingColumns) {
   TempParlour p;
@@ -53,8 +53,9 @@ TEST(Schema, OlderFileGetsRowIdentitiesAndKeepsItsRows) {
     db->exec("create table zy_spxf (fspid text, fspname text, fjg text, fdeskonly text)");
     db->exec("insert into zy_spxf values ('G02', '可乐', '8', 'a'), ('G01', '矿泉水', '5', 'b')");
     db->exec("create index ix_spxf_old on zy_spxf (fspid)");
-    db->exec("create table sms_mess (fid integer primary key autoincrement, fphone text, fstate text, "
-             "fcount integer not null default 0)");
+    db->exec(
+        "create table sms_mess (fid integer primary key autoincrement, fphone text, fstate text, "
+        "fcount integer not null default 0)");
     db->exec("insert into sms_mess (fid, fphone, fstate, fcount) values (7, '13800000000', '已发送', 2)");
   }
   for (int run = 0; run < 2; ++run) {
@@ -67,7 +68,8 @@ TEST(Schema, OlderFileGetsRowIdentitiesAndKeepsItsRows) {
   EXPECT_EQ(db->rows("select fid, fspid, fspname, fjg, fdeskonly, fxz from zy_spxf order by fid"),
             (QList<Row>{{"1", "G02", "可乐", "8", "a", ""}, {"2", "G01", "矿泉水", "5", "b", ""}}));
   EXPECT_EQ(db->value("select pk from pragma_table_info('zy_spxf') where name = 'fid'"), "1");
-  EXPECT_EQ(db->rows("select fid, fphone, fstate, fcount from sms_mess"), (QList<Row>{{"7", "13800000000", "已发送", "2"}}));
+  EXPECT_EQ(db->rows("select fid, fphone, fstate, fcount from sms_mess"),
+            (QList<Row>{{"7", "13800000000", "已发送", "2"}}));
   db->exec("insert into sms_mess (fphone, fstate, fcount) values (?, ?, ?)", {"13800000001", "等待发送", QVariant()});
   EXPECT_EQ(db->value("select fid from sms_mess where fphone = '13800000001'"), "8");
   EXPECT_EQ(db->value("select count(*) from sqlite_master where name like '%before_rebuild%'"), "0");
@@ -77,9 +79,12 @@ TEST(Schema, OlderFileGetsRowIdentitiesAndKeepsItsRows) {
 TEST(Schema, BoardsListTechniciansPerSkillInBoardOrder) {
   TempParlour p;
   Db& db = *p.db;
-  auto tech = [&](const char* id, const char* dept, const char* sdtime, const char* count, const char* jl, const char* xh) {
-    db.exec("insert into zy_yg (fygid, fygname, fdept, fxb, fstate, fsdtime, flzcount, fjl, fxh) values (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {id, QString("T") + id, dept, "女", "空闲", sdtime, count, jl, xh});
+  auto tech = [&](const char* id, const char* dept, const char* sdtime, const char* count, const char* jl,
+                  const char* xh) {
+    db.exec(
+        "insert into zy_yg (fygid, fygname, fdept, fxb, fstate, fsdtime, flzcount, fjl, fxh) values (?, ?, ?, ?, ?, ?, "
+        "?, ?, ?)",
+        {id, QString("T") + id, dept, "女", "空闲", sdtime, count, jl, xh});
     db.exec("insert into zy_jssdtype (fygid, fksdtype) values (?, ?), (?, ?)", {id, "足疗", id, "推拿"});
   };
   tech("1", "技师", "2026-12-15 10:00:00", "3", "0", "9");
@@ -87,7 +92,8 @@ TEST(Schema, BoardsListTechniciansPerSkillInBoardOrder) {
   tech("3", "技师", "2026-12-15 11:00:00", "2", "0", "2");
   tech("9", "服务部", "2026-12-15 08:00:00", "0", "0", "1");
   EXPECT_EQ(db.value("select count(*) from Vzy_jsld"), "6");
-  EXPECT_EQ(db.rows("select fygid from Vzy_jsld where fksdtype = ? order by fsdtime", {"推拿"}), (QList<Row>{{"2"}, {"1"}, {"3"}}));
+  EXPECT_EQ(db.rows("select fygid from Vzy_jsld where fksdtype = ? order by fsdtime", {"推拿"}),
+            (QList<Row>{{"2"}, {"1"}, {"3"}}));
   EXPECT_EQ(db.rows("select fygid, flzs from Vzy_jsldcount where fksdtype = ? order by flzs, fxh", {"足疗"}),
             (QList<Row>{{"3", "2"}, {"2", "2"}, {"1", "3"}}));
 }
@@ -96,8 +102,9 @@ TEST(Schema, JslzcountCountsTodaysRotationTurns) {
   TempParlour p;
   Db& db = *p.db;
   db.exec("insert into zy_yg (fygid, fdept, flzcount) values ('1', '技师', '7'), ('2', '技师', '7')");
-  db.exec("insert into zy_xfclient (fygid, fld, fddtime) values ('1', '轮单', '2026-12-15 12:00:00'), "
-          "('1', '点单', '2026-12-15 12:00:00'), ('1', '轮单', '2026-12-14 12:00:00')");
+  db.exec(
+      "insert into zy_xfclient (fygid, fld, fddtime) values ('1', '轮单', '2026-12-15 12:00:00'), "
+      "('1', '点单', '2026-12-15 12:00:00'), ('1', '轮单', '2026-12-14 12:00:00')");
   db.exec("insert into zy_xfclienthis (fygid, fld, fddtime) values ('1', '轮单', '2026-12-15 09:00:00')");
   db.execProcedure("jslzcount");
   EXPECT_EQ(db.rows("select fygid, flzcount from zy_yg order by fygid"), (QList<Row>{{"1", "2"}, {"2", "0"}}));
@@ -116,7 +123,10 @@ TEST(Schema, DemoParlourOffersIdleTechniciansForAnItem) {
             QFileDevice::Permissions());
   SystemClock clock;
   auto db = Db::open("Provider=SQLite;Data Source=" + file, clock);
-  EXPECT_GE(db->value("select count(*) from Vzy_jsld where fksdtype = ? and fstate = ? and fxb = ?", {"足疗", "空闲", "女"}).toInt(), 10);
+  EXPECT_GE(
+      db->value("select count(*) from Vzy_jsld where fksdtype = ? and fstate = ? and fxb = ?", {"足疗", "空闲", "女"})
+          .toInt(),
+      10);
   EXPECT_EQ(db->value("select flzgz from zy_dm"), "大轮牌");
   EXPECT_EQ(db->value("select count(*) from zy_room where fip = '127.0.0.1'"), "30");
   // Running it again adds nothing.
@@ -142,7 +152,8 @@ TEST(Schema, SqlServerScriptMakesOnlyWhatIsMissing) {
     for (QString batch : script.split("\ngo\n", Qt::SkipEmptyParts)) {
       while (batch.startsWith("--")) batch = batch.mid(batch.indexOf('\n') + 1);
       if (batch.trimmed().isEmpty()) continue;
-      EXPECT_FALSE(batch.contains(QRegularExpression(R"(\b(drop|truncate|delete|update)\s)", QRegularExpression::CaseInsensitiveOption)) &&
+      EXPECT_FALSE(batch.contains(QRegularExpression(R"(\b(drop|truncate|delete|update)\s)",
+                                                     QRegularExpression::CaseInsensitiveOption)) &&
                    !batch.contains("exec sp_executesql N'create procedure jslzcount"))
           << qPrintable(batch);
       if (auto m = table.match(batch); m.hasMatch()) {
@@ -160,7 +171,8 @@ TEST(Schema, SqlServerScriptMakesOnlyWhatIsMissing) {
         indexes << m.captured(1);
       } else if (auto m = module.match(batch); m.hasMatch()) {
         EXPECT_EQ(m.captured(1), m.captured(3));
-        const QString alter = QString("\nelse\n  exec sp_executesql N'alter %1 %2 as\n").arg(m.captured(2), m.captured(1));
+        const QString alter =
+            QString("\nelse\n  exec sp_executesql N'alter %1 %2 as\n").arg(m.captured(2), m.captured(1));
         EXPECT_EQ(batch.contains(alter), replace) << qPrintable(batch);
         EXPECT_EQ(batch.count("\nelse\n"), replace ? 1 : 0) << qPrintable(batch);
         modules << m.captured(1);
@@ -171,7 +183,8 @@ TEST(Schema, SqlServerScriptMakesOnlyWhatIsMissing) {
     int columnCount = 0;
     for (const schema::Table& t : schema::tables()) {
       EXPECT_EQ(tables.count(t.name), 1) << t.name;
-      for (const schema::Column& c : t.columns) EXPECT_EQ(columns.count(QString(t.name) + "." + c.name), 1) << t.name << "." << c.name;
+      for (const schema::Column& c : t.columns)
+        EXPECT_EQ(columns.count(QString(t.name) + "." + c.name), 1) << t.name << "." << c.name;
       columnCount += int(t.columns.size());
     }
     EXPECT_EQ(columns.size(), columnCount);

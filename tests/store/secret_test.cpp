@@ -26,8 +26,10 @@ TEST(Secret, OneKeyPerMachineInASystemPlace) {
   EXPECT_EQ(secret::defaultKeyFile(), QStringLiteral("/etc/parlour/machine.key"));
   qputenv("PARLOUR_KEY_FILE", "/tmp/elsewhere.key");
   EXPECT_EQ(secret::defaultKeyFile(), QStringLiteral("/tmp/elsewhere.key"));
-  if (before.isNull()) qunsetenv("PARLOUR_KEY_FILE");
-  else qputenv("PARLOUR_KEY_FILE", before);
+  if (before.isNull())
+    qunsetenv("PARLOUR_KEY_FILE");
+  else
+    qputenv("PARLOUR_KEY_FILE", before);
 }
 
 TEST(Secret, KeyFileOpenToOthersIsRefused) {

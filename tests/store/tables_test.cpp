@@ -10,10 +10,12 @@
 TEST(ItemsTable, NameAndPriceTogetherFallBackToTheGoodsValueByValue) {
   TempParlour p;
   Db& db = *p.db;
-  db.exec(QStringLiteral("insert into zy_sp (fspid, fspname, fjg) values ('S1', '足疗', '198'), ('S2', '茶', ''), "
-                         "('S3', '', '5')"));
-  db.exec(QStringLiteral("insert into zy_spxf (fspid, fspname, fjg) values ('S2', '红茶', '12'), ('S3', '绿茶', '8'), "
-                         "('G1', '可乐', '6')"));
+  db.exec(
+      QStringLiteral("insert into zy_sp (fspid, fspname, fjg) values ('S1', '足疗', '198'), ('S2', '茶', ''), "
+                     "('S3', '', '5')"));
+  db.exec(
+      QStringLiteral("insert into zy_spxf (fspid, fspname, fjg) values ('S2', '红茶', '12'), ('S3', '绿茶', '8'), "
+                     "('G1', '可乐', '6')"));
   struct Case {
     const char* id;
     const char* name;
@@ -52,8 +54,9 @@ TEST(ItemsTable, TypeAndNameAreTheServiceItemsOwn) {
 TEST(RoomsTable, AMoveFreesOneRoomAndOccupiesTheOtherAndTheSameRoomEndsEntered) {
   TempParlour p;
   Db& db = *p.db;
-  db.exec(QStringLiteral("insert into zy_room (fh, froomname, fstate) values ('01', '101', 'A'), ('02', '102', 'B'), "
-                         "('03', '103', 'C')"));
+  db.exec(
+      QStringLiteral("insert into zy_room (fh, froomname, fstate) values ('01', '101', 'A'), ('02', '102', 'B'), "
+                     "('03', '103', 'C')"));
   store::Rooms rooms(db);
   rooms.swapStates(QStringLiteral("101"), QStringLiteral("空闲"), QStringLiteral("102"), QStringLiteral("占用"));
   EXPECT_EQ(rooms.stateOf(QStringLiteral("101")), QStringLiteral("空闲"));
@@ -69,7 +72,8 @@ TEST(CodesTable, StartUpValuesInOneReadAreTheFirstRowsValues) {
   db.exec(QStringLiteral("delete from zy_dm"));
   store::Codes codes(db);
   EXPECT_EQ(codes.startup().storeCode, QString());  // no row: every value empty
-  db.exec(QStringLiteral("insert into zy_dm (fczpb, fdm, flzgz, fkfsb, fhxm, fzd) values ('是', 'D01', '大轮牌', '否', '是', '否')"));
+  db.exec(QStringLiteral(
+      "insert into zy_dm (fczpb, fdm, flzgz, fkfsb, fhxm, fzd) values ('是', 'D01', '大轮牌', '否', '是', '否')"));
   const store::StartupCodes s = codes.startup();
   EXPECT_EQ(s.rankByShift, db.value(QStringLiteral("select fczpb from zy_dm")));
   EXPECT_EQ(s.storeCode, QStringLiteral("D01"));

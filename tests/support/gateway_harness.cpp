@@ -58,7 +58,9 @@ GatewayHarness::GatewayHarness(TempParlour& p, GatewaySettings s, const CommandT
 
 GatewayHarness::~GatewayHarness() = default;
 
-QByteArray GatewayHarness::send(const QString& requestUtf, int timeoutMs) { return send(gbk::encode(requestUtf), timeoutMs); }
+QByteArray GatewayHarness::send(const QString& requestUtf, int timeoutMs) {
+  return send(gbk::encode(requestUtf), timeoutMs);
+}
 
 QByteArray GatewayHarness::send(const QByteArray& request, int timeoutMs) {
   QCoreApplication::processEvents();

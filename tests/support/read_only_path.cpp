@@ -27,8 +27,10 @@ ReadOnlyPath::ReadOnlyPath(QString path) : path_(std::move(path)) {
 
 ReadOnlyPath::~ReadOnlyPath() {
   if (!ok_) return;
-  if (immutable_) setImmutable(false);
-  else chmod(QFile::encodeName(path_).constData(), modeBefore_);
+  if (immutable_)
+    setImmutable(false);
+  else
+    chmod(QFile::encodeName(path_).constData(), modeBefore_);
 }
 
 bool ReadOnlyPath::setImmutable(bool on) {

@@ -1,7 +1,7 @@
 #include "tests/support/temp_parlour.h"
 
-#include "tools/parlour-db/demo_parlour.h"
 #include "store/schema.h"
+#include "tools/parlour-db/demo_parlour.h"
 
 #include <QFile>
 
@@ -23,4 +23,6 @@ TempParlour::TempParlour(bool withDemo) {
   if (withDemo) addDemoParlour(*db);
 }
 
-QString TempParlour::connectString() const { return QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath("parlour.db"); }
+QString TempParlour::connectString() const {
+  return QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath("parlour.db");
+}

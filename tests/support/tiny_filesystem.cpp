@@ -54,7 +54,9 @@ TinyFilesystem::~TinyFilesystem() {
   ::rmdir(d.constData());
 }
 
-QString TinyFilesystem::path(const QString& name) const { return name.isEmpty() ? dir_ : dir_ + QLatin1Char('/') + name; }
+QString TinyFilesystem::path(const QString& name) const {
+  return name.isEmpty() ? dir_ : dir_ + QLatin1Char('/') + name;
+}
 
 bool TinyFilesystem::put(const QString& name, const QByteArray& bytes) const {
   QFile f(path(name));

@@ -10,10 +10,12 @@ namespace store {
 QString connectIniTemplate() {
   QStringList lines = {
       QStringLiteral("; connect.ini: the settings of Roomlink and Textpost, all in section [connect]."),
-      QStringLiteral("; Both programs read the connect.ini beside their executable, or the file named by --config FILE;"),
+      QStringLiteral(
+          "; Both programs read the connect.ini beside their executable, or the file named by --config FILE;"),
       QStringLiteral("; the installed services use /etc/parlour/connect.ini. The file is GBK: write Chinese values"),
       QStringLiteral("; with an editor set to GBK (or let the settings dialogs write them). A key that is missing, or"),
-      QStringLiteral("; commented out with ';' as below, reads as the default shown. Flags are \"1\" (on) and \"0\" (off):"),
+      QStringLiteral(
+          "; commented out with ';' as below, reads as the default shown. Flags are \"1\" (on) and \"0\" (off):"),
       QStringLiteral("; anything other than \"1\" is off (fjz: anything other than \"0\" is on). Times are HH:mm:ss,"),
       QStringLiteral("; dates yyyy-MM-dd. A saved change takes effect at the program's next start."),
       QStringLiteral("[connect]"),

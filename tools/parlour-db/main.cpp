@@ -6,14 +6,14 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "store/db.h"
-#include "store/gbk.h"
 #include "common/print_line.h"
 #include "common/program_options.h"
-#include "tools/parlour-db/connect_ini_template.h"
-#include "tools/parlour-db/demo_parlour.h"
+#include "store/db.h"
+#include "store/gbk.h"
 #include "store/schema.h"
 #include "store/vocabulary/technicians.h"
+#include "tools/parlour-db/connect_ini_template.h"
+#include "tools/parlour-db/demo_parlour.h"
 
 namespace {
 
@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[1] == QLatin1String("connect-ini-template")) {
     // connect.ini is read as GBK.
     const QByteArray text = gbk::encode(store::connectIniTemplate());
-    return std::fwrite(text.constData(), 1, size_t(text.size()), stdout) == size_t(text.size()) && std::fflush(stdout) == 0
+    return std::fwrite(text.constData(), 1, size_t(text.size()), stdout) == size_t(text.size()) &&
+                   std::fflush(stdout) == 0
                ? 0
                : 1;
   }

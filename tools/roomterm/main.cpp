@@ -17,9 +17,9 @@
 #include <QUdpSocket>
 #include <cstdio>
 
-#include "store/gbk.h"
 #include "common/print_line.h"
 #include "common/program_options.h"
+#include "store/gbk.h"
 
 namespace {
 
@@ -81,9 +81,11 @@ int main(int argc, char** argv) {
 
   // Replies come to the sender's address: a gateway on loopback answers on loopback.
   QUdpSocket socket;
-  const QHostAddress local = gateway.isLoopback() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::AnyIPv4);
+  const QHostAddress local =
+      gateway.isLoopback() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::AnyIPv4);
   if (!socket.bind(local, listenPort)) {
-    common::printLine(stderr, QStringLiteral("roomterm: cannot listen on port %1: %2").arg(listenPort).arg(socket.errorString()));
+    common::printLine(
+        stderr, QStringLiteral("roomterm: cannot listen on port %1: %2").arg(listenPort).arg(socket.errorString()));
     return 2;
   }
   auto send = [&](const QString& text) {
@@ -109,10 +111,10 @@ int main(int argc, char** argv) {
   }
 
   common::printLine(stdout, QStringLiteral("listening on %1:%2, gateway %3:%4; type a request per line")
-                  .arg(local.toString())
-                  .arg(socket.localPort())
-                  .arg(gateway.toString())
-                  .arg(gatewayPort));
+                                .arg(local.toString())
+                                .arg(socket.localPort())
+                                .arg(gateway.toString())
+                                .arg(gatewayPort));
   QObject::connect(&socket, &QUdpSocket::readyRead, &app, [&] {
     while (socket.hasPendingDatagrams()) {
       const QNetworkDatagram d = socket.receiveDatagram();
@@ -125,7 +127,8 @@ int main(int argc, char** argv) {
     char buffer[8192];
     const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
     if (n > 0) pending.append(buffer, n);
-    for (qsizetype eol = pending.indexOf('\n'); eol >= 0 || (n <= 0 && !pending.isEmpty()); eol = pending.indexOf('\n')) {
+    for (qsizetype eol = pending.indexOf('\n'); eol >= 0 || (n <= 0 && !pending.isEmpty());
+         eol = pending.indexOf('\n')) {
       const qsizetype end = eol >= 0 ? eol : pending.size();
       const QString line = QString::fromUtf8(pending.left(end)).trimmed();
       pending.remove(0, std::min(end + 1, pending.size()));

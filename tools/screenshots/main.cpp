@@ -3,8 +3,8 @@
 // little of a day in it, into DIR/*.png. Windows are opened the way the operator opens them (the
 // buttons by their texts) and each modal window that comes up is saved, whatever its layout.
 #include <QAbstractButton>
-#include <QComboBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -95,8 +95,10 @@ class Shooter {
       seen = true;
       if (prepare) prepare(w);
       save(w, name);
-      if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
-      else w->close();
+      if (auto* d = qobject_cast<QDialog*>(w))
+        d->reject();
+      else
+        w->close();
     });
     poll.start();
     trigger();
@@ -139,13 +141,18 @@ quint16 freeUdpPort() {
 
 // A few terminal requests, so the console shows a morning's exchanges.
 void playTerminal(quint16 gatewayPort, QUdpSocket& terminal) {
-  const char* requests[] = {"101#0#02#0#P0001#R0001#2#", "101#0#04#0#P0001#0#1#001#", "101#0#00#0#J0001#",
-                            "101#0#06#0#S0001##2#G02#", "101#0#20#0#2#", "101#0#07#7##"};
+  const char* requests[] = {"101#0#02#0#P0001#R0001#2#",
+                            "101#0#04#0#P0001#0#1#001#",
+                            "101#0#00#0#J0001#",
+                            "101#0#06#0#S0001##2#G02#",
+                            "101#0#20#0#2#",
+                            "101#0#07#7##"};
   for (const char* r : requests) {
     terminal.writeDatagram(gbk::encode(QString::fromUtf8(r)), QHostAddress::LocalHost, gatewayPort);
     QElapsedTimer t;
     t.start();
-    while (!terminal.hasPendingDatagrams() && t.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!terminal.hasPendingDatagrams() && t.elapsed() < 2000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     while (terminal.hasPendingDatagrams()) terminal.receiveDatagram();
   }
 }
@@ -165,12 +172,12 @@ void roomlinkPictures(Shooter& shot, const QString& iniPath, const Clock& clock)
   shot.save(&window, QStringLiteral("roomlink-network-setup"));
   window.toggleNetworkSetup();
   shot.modal(QStringLiteral("roomlink-settings"), [&] { shot.click(&window, QStringLiteral("系统设置")); });
-  shot.modal(QStringLiteral("roomlink-menu-download-question"), [&] { shot.click(&window, QStringLiteral("项目下载")); });
+  shot.modal(QStringLiteral("roomlink-menu-download-question"),
+             [&] { shot.click(&window, QStringLiteral("项目下载")); });
   shot.modal(QStringLiteral("roomlink-close-question"), [&] { window.close(); });
   shot.modal(QStringLiteral("roomlink-end-question"), [&] { window.endProgram(); });
-  shot.modal(QStringLiteral("roomlink-connect-failed"), [&] {
-    common::reportStartUpFailure(op, lcRoomlink(), QStringLiteral("unable to open database file"));
-  });
+  shot.modal(QStringLiteral("roomlink-connect-failed"),
+             [&] { common::reportStartUpFailure(op, lcRoomlink(), QStringLiteral("unable to open database file")); });
   window.service().stopCollection();
 }
 
@@ -189,10 +196,11 @@ void textpostPictures(Shooter& shot, const QString& iniPath, Db& db, const Clock
       {"张先生", "13810023757", "本周足疗八折，欢迎光临。", "发送失败", "营业短信"},
   };
   for (const auto& r : rows)
-    db.exec(QStringLiteral("insert into sms_mess (fname, fphone, fmess, fstate, fdatetime, ftype, fadg, fcount) "
-                           "values (?, ?, ?, ?, ?, ?, ?, ?)"),
-            {QString::fromUtf8(r.name), QString::fromUtf8(r.phone), QString::fromUtf8(r.text), QString::fromUtf8(r.state),
-             now, QString::fromUtf8(r.type), QStringLiteral("411623"), QStringLiteral("1")});
+    db.exec(
+        QStringLiteral("insert into sms_mess (fname, fphone, fmess, fstate, fdatetime, ftype, fadg, fcount) "
+                       "values (?, ?, ?, ?, ?, ?, ?, ?)"),
+        {QString::fromUtf8(r.name), QString::fromUtf8(r.phone), QString::fromUtf8(r.text), QString::fromUtf8(r.state),
+         now, QString::fromUtf8(r.type), QStringLiteral("411623"), QStringLiteral("1")});
 
   IniFile ini(iniPath);
   SmsSettings settings = readSmsSettings(ini);
@@ -214,13 +222,16 @@ void textpostPictures(Shooter& shot, const QString& iniPath, Db& db, const Clock
     pages->setCurrentIndex(0);
   }
   // The member list fills when a member type is chosen: every member.
-  shot.modal(QStringLiteral("textpost-member-send"), [&] { shot.click(&window, QStringLiteral("会员群发")); },
-             [](QWidget* dialog) {
-               if (auto* type = dialog->findChild<QComboBox*>()) {
-                 if (type->isEditable()) type->setEditText(QStringLiteral("全部对象"));
-                 else type->setCurrentText(QStringLiteral("全部对象"));
-               }
-             });
+  shot.modal(
+      QStringLiteral("textpost-member-send"), [&] { shot.click(&window, QStringLiteral("会员群发")); },
+      [](QWidget* dialog) {
+        if (auto* type = dialog->findChild<QComboBox*>()) {
+          if (type->isEditable())
+            type->setEditText(QStringLiteral("全部对象"));
+          else
+            type->setCurrentText(QStringLiteral("全部对象"));
+        }
+      });
   shot.modal(QStringLiteral("textpost-import"), [&] { shot.click(&window, QStringLiteral("导入")); });
   shot.modal(QStringLiteral("textpost-send-settings"), [&] { shot.click(&window, QStringLiteral("发送设置")); });
   shot.modal(QStringLiteral("textpost-business-report"), [&] { shot.click(&window, QStringLiteral("营业短信设置")); });

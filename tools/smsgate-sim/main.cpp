@@ -172,15 +172,24 @@ int main(int argc, char** argv) {
     if (i + 1 >= args.size()) return usage();
     const QString v = args[++i];
     bool ok = true;
-    if (a == QLatin1String("--port")) o.port = quint16(v.toUInt(&ok));
-    else if (a == QLatin1String("--mode")) o.mode = v;
-    else if (a == QLatin1String("--delay-ms")) o.delayMs = v.toInt(&ok);
-    else if (a == QLatin1String("--balance")) o.balance = v.toUtf8();
-    else if (a == QLatin1String("--refuse-reply")) o.refuseReply = v.toUtf8();
-    else if (a == QLatin1String("--log")) o.logFile = v;
-    else if (a == QLatin1String("--error-phone")) o.errorPhone = v;
-    else if (a == QLatin1String("--answer-bytes")) o.answerBytes = v.toLongLong(&ok);
-    else return usage();
+    if (a == QLatin1String("--port"))
+      o.port = quint16(v.toUInt(&ok));
+    else if (a == QLatin1String("--mode"))
+      o.mode = v;
+    else if (a == QLatin1String("--delay-ms"))
+      o.delayMs = v.toInt(&ok);
+    else if (a == QLatin1String("--balance"))
+      o.balance = v.toUtf8();
+    else if (a == QLatin1String("--refuse-reply"))
+      o.refuseReply = v.toUtf8();
+    else if (a == QLatin1String("--log"))
+      o.logFile = v;
+    else if (a == QLatin1String("--error-phone"))
+      o.errorPhone = v;
+    else if (a == QLatin1String("--answer-bytes"))
+      o.answerBytes = v.toLongLong(&ok);
+    else
+      return usage();
     if (!ok) return usage();
   }
   if (!QStringList{"accept", "refuse", "error", "slow", "huge"}.contains(o.mode)) return usage();

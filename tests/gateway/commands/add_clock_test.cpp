@@ -13,11 +13,13 @@ class AddClock : public RoomFlowTest {
   void serving(const QString& state = QStringLiteral("上点")) {
     openBill(kRoom, kBill);
     waitingLine(kBill, kRoom, QStringLiteral("1"), QStringLiteral("001"), QStringLiteral("2026-12-15 13:55:00"), state);
-    exec(QStringLiteral("update zy_xfclient set fdatetime = '2026-12-15 14:00:00', fedatetime = '2026-12-15 15:00:00'"));
+    exec(
+        QStringLiteral("update zy_xfclient set fdatetime = '2026-12-15 14:00:00', fedatetime = '2026-12-15 15:00:00'"));
   }
   QList<Row> addedLines() {
-    return rows(QStringLiteral("select fdatetime, fedatetime, fspid, fjg, fcount, fxfje, ftotal from zy_xfclient "
-                               "where fld = '加点' order by fid"));
+    return rows(
+        QStringLiteral("select fdatetime, fedatetime, fspid, fjg, fcount, fxfje, ftotal from zy_xfclient "
+                       "where fld = '加点' order by fid"));
   }
 };
 
@@ -31,10 +33,46 @@ TEST_F(AddClock, NewLineFromThePlannedEnd) {
   EXPECT_EQ(rows(QStringLiteral("select fxfdid, fygid, fygname, fdatetime, fedatetime, froomname, fspid, fspname, fjg, "
                                 "fcount, fxfje, ftotal, fld, fsdstate, fsex, fddtime, fxdid, ftxygid, fstate, fnote "
                                 "from zy_xfclient order by fid")),
-            (QList<Row>{{kBill, "1", "", "2026-12-15 14:00:00", "2026-12-15 15:00:00", kRoom, "001", "足疗", "", "", "",
-                         "", "轮单", "已下点", "", "2026-12-15 13:55:00", "", "", "正常消费", ""},
-                        {kBill, "1", name, "2026-12-15 15:00:00", "2026-12-15 16:00:00", kRoom, "001", "足疗", "50", "2",
-                         "100", "100", "加点", "上点", "男", "2026-12-15 14:40:00", "1", "1", "正常消费", "加点"}}));
+            (QList<Row>{{kBill,
+                         "1",
+                         "",
+                         "2026-12-15 14:00:00",
+                         "2026-12-15 15:00:00",
+                         kRoom,
+                         "001",
+                         "足疗",
+                         "",
+                         "",
+                         "",
+                         "",
+                         "轮单",
+                         "已下点",
+                         "",
+                         "2026-12-15 13:55:00",
+                         "",
+                         "",
+                         "正常消费",
+                         ""},
+                        {kBill,
+                         "1",
+                         name,
+                         "2026-12-15 15:00:00",
+                         "2026-12-15 16:00:00",
+                         kRoom,
+                         "001",
+                         "足疗",
+                         "50",
+                         "2",
+                         "100",
+                         "100",
+                         "加点",
+                         "上点",
+                         "男",
+                         "2026-12-15 14:40:00",
+                         "1",
+                         "1",
+                         "正常消费",
+                         "加点"}}));
   EXPECT_EQ(rows(QStringLiteral("select ftext, fdatetime, fpfstate from zy_lzqqyy")),
             (QList<Row>{{"足疗101房1号加钟", "2026-12-15 14:40:00", "未播放"}}));
   EXPECT_EQ(value(QStringLiteral("select fstate from zy_yg where fygid = '1'")), QStringLiteral("占用"));
@@ -77,9 +115,12 @@ TEST_F(AddClock, ChecksInOrder) {
     const char* request;
     QString reply;
   } cases[] = {
-      {"fjz 0 refuses first", "0", [&] { serving(); }, "101#0#11#0#X0000#1###", refused(QStringLiteral("不能在房间内加钟，加点失败"))},
-      {"unknown card", "1", [&] { serving(); }, "101#0#11#0#X0000#1###", refused(QStringLiteral("技师不存在，加点失败"))},
-      {"unknown room", "1", [&] { serving(); }, "999#0#11#0#J0001#1###", refused(QStringLiteral("房间不存在，加点失败"))},
+      {"fjz 0 refuses first", "0", [&] { serving(); }, "101#0#11#0#X0000#1###",
+       refused(QStringLiteral("不能在房间内加钟，加点失败"))},
+      {"unknown card", "1", [&] { serving(); }, "101#0#11#0#X0000#1###",
+       refused(QStringLiteral("技师不存在，加点失败"))},
+      {"unknown room", "1", [&] { serving(); }, "999#0#11#0#J0001#1###",
+       refused(QStringLiteral("房间不存在，加点失败"))},
       {"room not open", "1", [] {}, "101#0#11#0#J0001#1###", refused(QStringLiteral("未开房，加钟失败"))},
       {"bill settled", "1",
        [&] {
@@ -87,10 +128,12 @@ TEST_F(AddClock, ChecksInOrder) {
          exec(QStringLiteral("update zy_xfmain set fstate = '已结账'"));
        },
        "101#0#11#0#J0001#1###", refused(QStringLiteral("房间已结账，加钟失败"))},
-      {"no head line", "1", [&] { openBill(kRoom, kBill); }, "101#0#11#0#J0001#1###", refused(QStringLiteral("无头钟，加点失败"))},
+      {"no head line", "1", [&] { openBill(kRoom, kBill); }, "101#0#11#0#J0001#1###",
+       refused(QStringLiteral("无头钟，加点失败"))},
       {"head line not started", "1", [&] { serving(QStringLiteral("等待上点")); }, "101#0#11#0#J0001#1###",
        refused(QStringLiteral("请先上钟后再加钟"))},
-      {"add-on item", "1", [&] { serving(); }, "101#0#11#0#J0001#1#012##", refused(QStringLiteral("该项目不支持加钟，加钟失败"))},
+      {"add-on item", "1", [&] { serving(); }, "101#0#11#0#J0001#1#012##",
+       refused(QStringLiteral("该项目不支持加钟，加钟失败"))},
       {"no added-clock price", "1",
        [&] {
          serving();
@@ -115,7 +158,8 @@ TEST_F(AddClock, ChecksInOrder) {
   expectRefusedWritingNothing(refusals(), cases, [&](const auto& c) {
     settings.addClockInRoom = loadedWith("fjz", QString::fromUtf8(c.fjz)).addClockInRoom;
     c.setup();
-    return Refusal{QString::fromUtf8(c.request), c.reply, c.name, [&] { EXPECT_EQ(count(QStringLiteral("zy_lzqqyy")), 0); }};
+    return Refusal{QString::fromUtf8(c.request), c.reply, c.name,
+                   [&] { EXPECT_EQ(count(QStringLiteral("zy_lzqqyy")), 0); }};
   });
 }
 
@@ -125,14 +169,15 @@ TEST_F(AddClock, CountsThatAreNotPositivePlainDecimals) {
   const char* counts[] = {"-1", "0", "0.0", "1e1", " 2", "2 ", "+1", ".5", "1.", "0x1", "１"};
   expectRefusedWritingNothing(refusals(), counts, [&](const char* n) {
     serving();
-    return Refusal{QStringLiteral("101#0#11#0#J0001#%1###").arg(QString::fromUtf8(n)), info(QStringLiteral("１１号错误")), n,
-                   [&] { EXPECT_EQ(count(QStringLiteral("zy_lzqqyy")), 0); }};
+    return Refusal{QStringLiteral("101#0#11#0#J0001#%1###").arg(QString::fromUtf8(n)),
+                   info(QStringLiteral("１１号错误")), n, [&] { EXPECT_EQ(count(QStringLiteral("zy_lzqqyy")), 0); }};
   });
   for (const char* n : {"1", "0.5", "02", "1.50"}) {
     SCOPED_TRACE(n);
     isolated([&] {
       serving();
-      EXPECT_EQ(run(QStringLiteral("101#0#11#0#J0001#%1###").arg(QString::fromUtf8(n))), accepted(QStringLiteral("加钟成功")));
+      EXPECT_EQ(run(QStringLiteral("101#0#11#0#J0001#%1###").arg(QString::fromUtf8(n))),
+                accepted(QStringLiteral("加钟成功")));
     });
   }
 }

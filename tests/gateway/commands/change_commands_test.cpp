@@ -13,7 +13,8 @@ class ChangeCommands : public RoomFlowTest {
   // still running and an earlier service finished; busy, his board place before the pick kept.
   void technicianTwoServing() {
     openBill(kRoom, kBill);
-    waitingLine(kBill, kRoom, QStringLiteral("2"), QStringLiteral("001"), QStringLiteral("2026-12-15 13:50:00"), QStringLiteral("上点"));
+    waitingLine(kBill, kRoom, QStringLiteral("2"), QStringLiteral("001"), QStringLiteral("2026-12-15 13:50:00"),
+                QStringLiteral("上点"));
     exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fspid, fspname, fsdstate, fld) values "
                         "(?, ?, '2', '001', '足疗', '上点', '加点'), (?, ?, '2', '003', '中式推拿', '已下点', '轮单')"),
          {kBill, kRoom, kBill, kRoom});
@@ -32,11 +33,12 @@ TEST_F(ChangeCommands, TechnicianChangeTakesTheNextOnTheBoardAndGivesThePlaceBac
   at(14, 20, 0);
 
   EXPECT_EQ(run(QStringLiteral("101#0#10#0#J0002#")), accepted(QStringLiteral("换技师成功")));
-  EXPECT_EQ(rows(QStringLiteral("select fygid, fygname, fspid, fspname, fjg, fxfje, ftotal, fld, fsdstate, fsex, fddtime, "
-                                "ftxygid, fstate from zy_xfclient order by fid")),
-            (QList<Row>{{"2", "", "003", "中式推拿", "", "", "", "轮单", "已下点", "", "", "", ""},
-                        {"5", name5, "001", "足疗", "98", "98", "98", "轮单", "等待上点", "女", "2026-12-15 14:20:00", "",
-                         "正常消费"}}));
+  EXPECT_EQ(
+      rows(QStringLiteral("select fygid, fygname, fspid, fspname, fjg, fxfje, ftotal, fld, fsdstate, fsex, fddtime, "
+                          "ftxygid, fstate from zy_xfclient order by fid")),
+      (QList<Row>{{"2", "", "003", "中式推拿", "", "", "", "轮单", "已下点", "", "", "", ""},
+                  {"5", name5, "001", "足疗", "98", "98", "98", "轮单", "等待上点", "女", "2026-12-15 14:20:00", "",
+                   "正常消费"}}));
   EXPECT_EQ(rows(QStringLiteral("select froomname, fygid, fygname, fspname, ftext, fdatetime, fstate from zy_jsyy")),
             (QList<Row>{{kRoom, "5", name5, "足疗", "5号 ,足疗，足疗101房轮单", "2026-12-15 14:20:00", "未确定"}}));
   EXPECT_EQ(rows(QStringLiteral("select fygid, fstate, fsdtime from zy_yg where fygid in ('2', '5') order by fygid")),
@@ -58,7 +60,8 @@ TEST_F(ChangeCommands, TechnicianChangeRefusals) {
     const char* request;
     QString reply;
   } cases[] = {
-      {"unknown card", [&] { technicianTwoServing(); }, "101#0#10#0#X0000#", refused(QStringLiteral("技师卡不存在，更换失败"))},
+      {"unknown card", [&] { technicianTwoServing(); }, "101#0#10#0#X0000#",
+       refused(QStringLiteral("技师卡不存在，更换失败"))},
       {"room not open", [] {}, "101#0#10#0#J0002#", refused(QStringLiteral("未开房，更换失败"))},
       {"bill settled",
        [&] {
@@ -126,8 +129,9 @@ TEST_F(ChangeCommands, ItemChangePrices) {
     isolated([&] {
       settings.noCheaperItem = c.noCheaperItem;
       openBill(kRoom, kBill);
-      exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fspid, fspname, fjg, fcount, fld, fsdstate) "
-                          "values (?, ?, '1', '001', '足疗', ?, ?, ?, '等待上点')"),
+      exec(QStringLiteral(
+               "insert into zy_xfclient (fxfdid, froomname, fygid, fspid, fspname, fjg, fcount, fld, fsdstate) "
+               "values (?, ?, '1', '001', '足疗', ?, ?, ?, '等待上点')"),
            {kBill, kRoom, QString::fromUtf8(c.oldPrice), QString::fromUtf8(c.count), QString::fromUtf8(c.order)});
       EXPECT_EQ(run(QStringLiteral("101#0#10#2#J0001#%1#").arg(QLatin1String(c.newItem))), c.reply);
       EXPECT_EQ(rows(QStringLiteral("select fspname, fjg, fxfje, ftotal from zy_xfclient")), QList<Row>{c.line});
@@ -145,10 +149,11 @@ TEST_F(ChangeCommands, ItemChangeMovesTheEndOfAStartedLineAndLogsTheChange) {
   EXPECT_EQ(run(QStringLiteral("101#0#10#2#J0001#004#")), accepted(QStringLiteral("换项目成功")));
   EXPECT_EQ(rows(QStringLiteral("select fspid, fdatetime, fedatetime from zy_xfclient")),
             (QList<Row>{{"004", "2026-12-15 14:00:00", "2026-12-15 15:30:00"}}));
-  EXPECT_EQ(rows(QStringLiteral("select fxfdid, froomname, fspname, fygid, fygname, fyy, fuser, fddtime, fdatetime, fsqr, "
-                                "fnote from zy_yccz")),
-            (QList<Row>{{kBill, kRoom, "足疗换成泰式按摩", "1", "王伟", "", "1", "2026-12-15 13:55:00",
-                         "2026-12-15 14:10:00", "1", "换项目"}}));
+  EXPECT_EQ(
+      rows(QStringLiteral("select fxfdid, froomname, fspname, fygid, fygname, fyy, fuser, fddtime, fdatetime, fsqr, "
+                          "fnote from zy_yccz")),
+      (QList<Row>{{kBill, kRoom, "足疗换成泰式按摩", "1", "王伟", "", "1", "2026-12-15 13:55:00", "2026-12-15 14:10:00",
+                   "1", "换项目"}}));
 }
 
 TEST_F(ChangeCommands, ItemChangeRefusals) {
@@ -175,7 +180,8 @@ TEST_F(ChangeCommands, ItemChangeRefusals) {
   };
   expectRefusedWritingNothing(refusals(), cases, [&](const auto& c) {
     c.setup();
-    return Refusal{QString::fromUtf8(c.request), c.reply, c.name, [&] { EXPECT_EQ(count(QStringLiteral("zy_yccz")), 0); }};
+    return Refusal{QString::fromUtf8(c.request), c.reply, c.name,
+                   [&] { EXPECT_EQ(count(QStringLiteral("zy_yccz")), 0); }};
   });
 }
 
@@ -185,13 +191,15 @@ TEST_F(ChangeCommands, RoomChangeMovesTheBill) {
   exec(QStringLiteral("update zy_room set fstate = '占用' where fh = '101'"));
   EXPECT_EQ(run(QStringLiteral("101#0#10#3#P0001#102#")), accepted(QStringLiteral("换房成功")));
   for (const char* table : {"zy_xfdroombed", "zy_xfmain", "zy_xfclient"})
-    EXPECT_EQ(value(QStringLiteral("select froomname from %1").arg(QLatin1String(table))), QStringLiteral("足疗102")) << table;
+    EXPECT_EQ(value(QStringLiteral("select froomname from %1").arg(QLatin1String(table))), QStringLiteral("足疗102"))
+        << table;
   EXPECT_EQ(rows(QStringLiteral("select fh, fstate from zy_room where fh in ('101', '102') order by fh")),
             (QList<Row>{{"101", "空闲"}, {"102", "占用"}}));
   EXPECT_EQ(rows(QStringLiteral("select froomname, fygid, fygname, ftext, fstate from zy_jsyy")),
             (QList<Row>{{"足疗101", "", "", "足疗101房技师换到足疗102房", "未确定"}}));
-  EXPECT_EQ(rows(QStringLiteral("select froomname, fshuiname, fcount, ftext, fdatetime, fstate from zy_jshuiyy")),
-            (QList<Row>{{"足疗102", "足疗101换到足疗102", "1", "足疗101换到足疗102", "2026-12-15 14:00:00", "未确定"}}));
+  EXPECT_EQ(
+      rows(QStringLiteral("select froomname, fshuiname, fcount, ftext, fdatetime, fstate from zy_jshuiyy")),
+      (QList<Row>{{"足疗102", "足疗101换到足疗102", "1", "足疗101换到足疗102", "2026-12-15 14:00:00", "未确定"}}));
 
   // Back to a room that is not free.
   EXPECT_EQ(run(QStringLiteral("102#0#10#3#P0001#103#")), accepted(QStringLiteral("换房成功")));
@@ -207,8 +215,10 @@ TEST_F(ChangeCommands, RoomAndPersonsRefusalsAndPersons) {
     QString reply;
   } cases[] = {
       {"room: no login card", true, "101#0#10#3#J0001#102#", refused(QStringLiteral("权限卡不存在，换房失败。"))},
-      {"room: terminal not configured", true, "999#0#10#3#P0001#102#", refused(QStringLiteral("请配置好正确的房间号，换房失败"))},
-      {"room: unknown new room", true, "101#0#10#3#P0001#999#", refused(QStringLiteral("请输入正确的房间号，换房失败"))},
+      {"room: terminal not configured", true, "999#0#10#3#P0001#102#",
+       refused(QStringLiteral("请配置好正确的房间号，换房失败"))},
+      {"room: unknown new room", true, "101#0#10#3#P0001#999#",
+       refused(QStringLiteral("请输入正确的房间号，换房失败"))},
       {"room: not open", false, "101#0#10#3#P0001#102#", refused(QStringLiteral("房间未开房，换房失败"))},
       {"persons: no login card", true, "101#0#10#4#J0001#3#", refused(QStringLiteral("权限卡不存在，换人数失败"))},
       {"persons: unknown room", true, "999#0#10#4#P0001#3#", refused(QStringLiteral("房间不存在，换人数失败"))},
@@ -233,7 +243,10 @@ TEST_F(ChangeCommands, ItemChangeOnLinesTheCommandsWrote) {
     Row line;              // fcount, fspname, fjg, fxfje, ftotal after the change to 004
   } cases[] = {
       {"rotation", {"101#0#04#0#P0001#0#1#001#"}, "J0001", {"1", "泰式按摩", "198", "198", "198"}},
-      {"technician change", {"101#0#04#0#P0001#1#0#001#", "101#0#10#0#J0002#"}, "J0003", {"1", "泰式按摩", "198", "198", "198"}},
+      {"technician change",
+       {"101#0#04#0#P0001#1#0#001#", "101#0#10#0#J0002#"},
+       "J0003",
+       {"1", "泰式按摩", "198", "198", "198"}},
       {"dispatch", {"101#0#03#0#P0001#5##001##"}, "J0005", {"1", "泰式按摩", "228", "228", "228"}},
       {"front-desk line without a count", {}, "J0007", {"", "泰式按摩", "198", "198", "198"}},
   };
@@ -246,7 +259,8 @@ TEST_F(ChangeCommands, ItemChangeOnLinesTheCommandsWrote) {
            {kBill, kRoom});
       for (const QString& r : c.requests) EXPECT_TRUE(run(r).startsWith(QLatin1String("f1#"))) << r.toStdString();
       const QString card = QString::fromUtf8(c.card);
-      EXPECT_EQ(run(QStringLiteral("101#0#10#2#") + card + QStringLiteral("#004#")), accepted(QStringLiteral("换项目成功")));
+      EXPECT_EQ(run(QStringLiteral("101#0#10#2#") + card + QStringLiteral("#004#")),
+                accepted(QStringLiteral("换项目成功")));
       EXPECT_EQ(rows(QStringLiteral("select fcount, fspname, fjg, fxfje, ftotal from zy_xfclient where fygid = ?"),
                      {QString::number(card.mid(1).toInt())}),
                 QList<Row>{c.line});
@@ -265,7 +279,8 @@ TEST_F(ChangeCommands, ReplacedTechnicianElsewhereAndNeverPickedAgain) {
     const char* stateAfter;
   } cases[] = {
       {"serving in another room", "上点", "占用", accepted(QStringLiteral("换技师成功")), "占用"},
-      {"awaited in another room", "等待上点", "占用", accepted(QStringLiteral("换技师成功，足疗１０２房有等待上钟")), "占用"},
+      {"awaited in another room", "等待上点", "占用", accepted(QStringLiteral("换技师成功，足疗１０２房有等待上钟")),
+       "占用"},
       {"finished in another room", "已下点", "占用", accepted(QStringLiteral("换技师成功")), "空闲"},
       {"idle and first on the board", "", "空闲", accepted(QStringLiteral("换技师成功")), "空闲"},
   };

@@ -27,14 +27,14 @@ class Checkout : public RoomFlowTest {
          {kBill, kRoom, QString::number(total), kBill, kRoom});
   }
   QList<Row> requests() {
-    return rows(QStringLiteral("select fxfdid, froomname, fhyid, fyzm, fjzstate, fuser, fjztype, fdatetime from zy_zzjz order by fid"));
+    return rows(QStringLiteral(
+        "select fxfdid, froomname, fhyid, fyzm, fjzstate, fuser, fjztype, fdatetime from zy_zzjz order by fid"));
   }
-  QString latestCode() {
-    return codeIn(value(QStringLiteral("select fmess from sms_mess order by fid desc")));
-  }
+  QString latestCode() { return codeIn(value(QStringLiteral("select fmess from sms_mess order by fid desc"))); }
   QList<Row> all() {
     QList<Row> r = snapshot();
-    for (const char* t : {"zy_zzjz", "zy_hyjzyz", "sms_mess"}) r.append(rows(QStringLiteral("select * from %1").arg(QLatin1String(t))));
+    for (const char* t : {"zy_zzjz", "zy_hyjzyz", "sms_mess"})
+      r.append(rows(QStringLiteral("select * from %1").arg(QLatin1String(t))));
     return r;
   }
 };
@@ -69,11 +69,14 @@ TEST_F(Checkout, PasswordCheckout) {
     QString reply;
     bool written;
   } cases[] = {
-      {"unknown card number", 100, "101#0#09#1#J0001#M9999##000001#", refused(QStringLiteral("会员卡不存在，操作失败")), false},
-      {"wrong password", 100, "101#0#09#1#J0001#M0001##123456#", refused(QStringLiteral("会员卡密码不正确，操作失败")), false},
+      {"unknown card number", 100, "101#0#09#1#J0001#M9999##000001#", refused(QStringLiteral("会员卡不存在，操作失败")),
+       false},
+      {"wrong password", 100, "101#0#09#1#J0001#M0001##123456#", refused(QStringLiteral("会员卡密码不正确，操作失败")),
+       false},
       {"balance one short", 651, "101#0#09#1#J0001#M0001##000001#",
        refused(QStringLiteral("会员卡：Ｈ００１余额为６５０，消费金额为６５１，余额不足以结账，结账失败")), false},
-      {"balance equal to the total", 650, "101#0#09#1#J0001#M0001##000001#", accepted(QStringLiteral("结账请求已发送")), true},
+      {"balance equal to the total", 650, "101#0#09#1#J0001#M0001##000001#", accepted(QStringLiteral("结账请求已发送")),
+       true},
       // A login card of a non-technician operates the terminal too.
       {"login card", 98, "101#0#09#1#S0001#M0001##000001#", accepted(QStringLiteral("结账请求已发送")), true},
   };
@@ -87,9 +90,11 @@ TEST_F(Checkout, PasswordCheckout) {
         EXPECT_EQ(all(), before);
         return;
       }
-      const QString user = QString::fromUtf8(c.request).contains(QLatin1String("S0001")) ? QStringLiteral("S01") : QStringLiteral("1");
+      const QString user =
+          QString::fromUtf8(c.request).contains(QLatin1String("S0001")) ? QStringLiteral("S01") : QStringLiteral("1");
       // The front desk sees a password checkout; the password itself is not copied out of the card.
-      EXPECT_EQ(requests(), (QList<Row>{{kBill, kRoom, "H001", "******", "等待结账", user, "密码结账", "2026-12-15 14:00:00"}}));
+      EXPECT_EQ(requests(),
+                (QList<Row>{{kBill, kRoom, "H001", "******", "等待结账", user, "密码结账", "2026-12-15 14:00:00"}}));
     });
   }
 }
@@ -98,30 +103,37 @@ TEST_F(Checkout, CodeListAndChoice) {
   billOf(246);
   // A second card on the first member's phone, and an earlier password checkout on the bill.
   exec(QStringLiteral("update zy_hyxx set fphone = ? where fhyid = 'H002'"), {kPhone1});
-  exec(QStringLiteral("insert into zy_zzjz (fxfdid, fhyid, fyzm, fjzstate, fjztype) values (?, 'H009', '******', '等待结账', '密码结账')"),
+  exec(QStringLiteral("insert into zy_zzjz (fxfdid, fhyid, fyzm, fjzstate, fjztype) values (?, 'H009', '******', "
+                      "'等待结账', '密码结账')"),
        {kBill});
 
-  EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#") + kPhone1 + QStringLiteral("#")), accepted(QStringLiteral("验证码已发送")));
+  EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#") + kPhone1 + QStringLiteral("#")),
+            accepted(QStringLiteral("验证码已发送")));
   const QString code = latestCode();
   ASSERT_EQ(code.size(), 6);
   EXPECT_EQ(rows(QStringLiteral("select fphone, fmess, fdatetime, fstate, ftype from sms_mess")),
-            (QList<Row>{{kPhone1, QStringLiteral("尊敬的会员您好：您本次消费共246,结账验证码为：{") + code + QStringLiteral("}请注意查收！"),
+            (QList<Row>{{kPhone1,
+                         QStringLiteral("尊敬的会员您好：您本次消费共246,结账验证码为：{") + code +
+                             QStringLiteral("}请注意查收！"),
                          "2026-12-15 14:00:00", "等待发送", "会员验证"}}));
   EXPECT_EQ(rows(QStringLiteral("select fxfdid, fhyid, fyzm from zy_hyjzyz")), (QList<Row>{{kBill, "", code}}));
   EXPECT_EQ(requests().last(), (Row{kBill, kRoom, "", code, "等待验证", "1", "验证结账", "2026-12-15 14:00:00"}));
 
   const QString head = QStringLiteral("101#0#09#1#J0001#");
   const QString list = head + QStringLiteral("#") + kPhone1 + QStringLiteral("#") + code + QStringLiteral("#");
-  EXPECT_EQ(run(list), replyBody(ReplyCode::Q1, QStringLiteral("消费额：２４６") + spaces(6) +
-                                                    QStringLiteral("编号：１会员卡号：Ｈ００１余额：６５０") + spaces(22) +
-                                                    QStringLiteral("编号：２会员卡号：Ｈ００２余额：８００") + spaces(22)));
+  EXPECT_EQ(run(list),
+            replyBody(ReplyCode::Q1, QStringLiteral("消费额：２４６") + spaces(6) +
+                                         QStringLiteral("编号：１会员卡号：Ｈ００１余额：６５０") + spaces(22) +
+                                         QStringLiteral("编号：２会员卡号：Ｈ００２余额：８００") + spaces(22)));
   // Another phone with the right code, or a wrong code, is refused.
   EXPECT_EQ(run(head + QStringLiteral("#") + kPhone2 + QStringLiteral("#") + code + QStringLiteral("#")),
             refused(QStringLiteral("验证码错误")));
-  EXPECT_EQ(run(head + QStringLiteral("#") + kPhone1 + QStringLiteral("#") + (code == QLatin1String("000000") ? "000001" : "000000") + QStringLiteral("#")),
+  EXPECT_EQ(run(head + QStringLiteral("#") + kPhone1 + QStringLiteral("#") +
+                (code == QLatin1String("000000") ? "000001" : "000000") + QStringLiteral("#")),
             refused(QStringLiteral("验证码错误")));
   // The asterisks of the password checkout are no code.
-  EXPECT_EQ(run(head + QStringLiteral("#") + kPhone1 + QStringLiteral("#******#1#")), refused(QStringLiteral("验证码错误")));
+  EXPECT_EQ(run(head + QStringLiteral("#") + kPhone1 + QStringLiteral("#******#1#")),
+            refused(QStringLiteral("验证码错误")));
 
   const QList<Row> beforeChoice = all();
   EXPECT_EQ(run(list + QStringLiteral("4#")), refused(QStringLiteral("请从１，２，３中选择卡号")));
@@ -136,7 +148,8 @@ TEST_F(Checkout, CodeListAndChoice) {
 
   // A new code replaces the waiting request, not the requests waiting for the front desk.
   exec(QStringLiteral("update zy_xfclient set ftotal = '700' where fspname = '足疗'"));
-  EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#") + kPhone1 + QStringLiteral("#")), accepted(QStringLiteral("验证码已发送")));
+  EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#") + kPhone1 + QStringLiteral("#")),
+            accepted(QStringLiteral("验证码已发送")));
   const QString second = latestCode();
   EXPECT_EQ(rows(QStringLiteral("select fyzm from zy_hyjzyz")), (QList<Row>{{second}}));
   EXPECT_EQ(value(QStringLiteral("select count(*) from zy_zzjz")), QStringLiteral("3"));
@@ -169,25 +182,29 @@ void keepCheckoutWarnings(QtMsgType type, const QMessageLogContext&, const QStri
 TEST_F(Checkout, FiveWrongCodesVoidThePendingCode) {
   billOf(98);
   const QString head = QStringLiteral("101#0#09#1#J0001##") + kPhone1 + QStringLiteral("#");
-  EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#") + kPhone1 + QStringLiteral("#")), accepted(QStringLiteral("验证码已发送")));
+  EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#") + kPhone1 + QStringLiteral("#")),
+            accepted(QStringLiteral("验证码已发送")));
   const QString code = latestCode();
   const QString wrong = code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
   QStringList seen;
   checkoutWarnings = &seen;
   const QtMessageHandler previous = qInstallMessageHandler(keepCheckoutWarnings);
   // Wrong codes at the list step and at the choice step (and with the wrong phone) all count.
-  const QString attempts[] = {head + wrong + QStringLiteral("#"), head + wrong + QStringLiteral("#1#"),
-                              QStringLiteral("101#0#09#1#J0001##") + kPhone2 + QStringLiteral("#") + code + QStringLiteral("#"),
-                              head + wrong + QStringLiteral("#"), head + wrong + QStringLiteral("#2#")};
+  const QString attempts[] = {
+      head + wrong + QStringLiteral("#"), head + wrong + QStringLiteral("#1#"),
+      QStringLiteral("101#0#09#1#J0001##") + kPhone2 + QStringLiteral("#") + code + QStringLiteral("#"),
+      head + wrong + QStringLiteral("#"), head + wrong + QStringLiteral("#2#")};
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(run(attempts[i]), refused(QStringLiteral("验证码错误")));
     EXPECT_EQ(value(QStringLiteral("select fcount from zy_yzcw where fxfdid = ?"), {kBill}), QString::number(i + 1));
-    if (i < 4) EXPECT_EQ(value(QStringLiteral("select count(*) from zy_zzjz where fjzstate = '等待验证'")), QStringLiteral("1"));
+    if (i < 4)
+      EXPECT_EQ(value(QStringLiteral("select count(*) from zy_zzjz where fjzstate = '等待验证'")), QStringLiteral("1"));
   }
   qInstallMessageHandler(previous);
   checkoutWarnings = nullptr;
-  EXPECT_EQ(seen.filter(QStringLiteral("void after 5 wrong codes")).size(), 1) << seen.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(seen.filter(QStringLiteral("void after 5 wrong codes")).size(), 1)
+      << seen.join(QLatin1Char('\n')).toStdString();
   EXPECT_FALSE(seen.join(QLatin1Char('\n')).contains(code)) << "the code never reaches the log";
 
   // Void: the right code is refused at both steps, nothing waits for verification any more.
@@ -197,7 +214,8 @@ TEST_F(Checkout, FiveWrongCodesVoidThePendingCode) {
   EXPECT_EQ(value(QStringLiteral("select count(*) from zy_hyjzyz")), QStringLiteral("0"));
 
   // A new request sends a new code, which works.
-  EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#") + kPhone1 + QStringLiteral("#")), accepted(QStringLiteral("验证码已发送")));
+  EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#") + kPhone1 + QStringLiteral("#")),
+            accepted(QStringLiteral("验证码已发送")));
   EXPECT_EQ(value(QStringLiteral("select count(*) from sms_mess")), QStringLiteral("2"));
   EXPECT_EQ(value(QStringLiteral("select count(*) from zy_yzcw")), QStringLiteral("0"));
   EXPECT_EQ(run(head + latestCode() + QStringLiteral("#1#")), accepted(QStringLiteral("自助结账成功")));
@@ -207,18 +225,22 @@ TEST_F(Checkout, FiveWrongCodesVoidThePendingCode) {
 // the member's phone still pending) keeps refusing a code voided before the restart.
 TEST_F(Checkout, VoidedCodeStaysVoidAcrossARestart) {
   billOf(98);
-  EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#") + kPhone1 + QStringLiteral("#")), accepted(QStringLiteral("验证码已发送")));
+  EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#") + kPhone1 + QStringLiteral("#")),
+            accepted(QStringLiteral("验证码已发送")));
   const QString code = latestCode();
-  exec(QStringLiteral("insert into zy_yzcw (fxfdid, fcount) values (?, 5)"), {kBill});  // five wrong codes before the restart
+  exec(QStringLiteral("insert into zy_yzcw (fxfdid, fcount) values (?, 5)"),
+       {kBill});  // five wrong codes before the restart
   Context fresh{*p.db, p.clock, settings, console, &op};
   fresh.pendingVerification.insert(kBill, kPhone1);
-  const QString list = QStringLiteral("101#0#09#1#J0001##") + kPhone1 + QStringLiteral("#") + code + QStringLiteral("#");
+  const QString list =
+      QStringLiteral("101#0#09#1#J0001##") + kPhone1 + QStringLiteral("#") + code + QStringLiteral("#");
   EXPECT_EQ(dispatch(fresh, Request::parse(gbk::encode(list)), commandTable()), refused(QStringLiteral("验证码错误")));
 }
 
 // A bill with half a clock added (count 0.5) totals 247.5: amounts compare as decimals.
 TEST_F(Checkout, HalfClockBillComparesAsDecimals) {
-  const QString shortText = QStringLiteral("会员卡：Ｈ００１余额为２４７，消费金额为２４７。５，余额不足以结账，结账失败");
+  const QString shortText =
+      QStringLiteral("会员卡：Ｈ００１余额为２４７，消费金额为２４７。５，余额不足以结账，结账失败");
   const struct {
     const char* what;
     const char* balance;
@@ -241,9 +263,11 @@ TEST_F(Checkout, HalfClockBillComparesAsDecimals) {
       exec(QStringLiteral("update zy_hyxx set fye = ? where fhyid = 'H001'"), {QString::fromUtf8(c.balance)});
       QString request = QStringLiteral("101#0#09#1#J0001#M0001##000001#");
       if (!c.password) {
-        ASSERT_EQ(run(QStringLiteral("101#0#09#0#J0001#") + kPhone1 + QStringLiteral("#")), accepted(QStringLiteral("验证码已发送")));
+        ASSERT_EQ(run(QStringLiteral("101#0#09#0#J0001#") + kPhone1 + QStringLiteral("#")),
+                  accepted(QStringLiteral("验证码已发送")));
         EXPECT_TRUE(value(QStringLiteral("select fmess from sms_mess")).contains(QStringLiteral("消费共247.5,")));
-        request = QStringLiteral("101#0#09#1#J0001##") + kPhone1 + QStringLiteral("#") + latestCode() + QStringLiteral("#1#");
+        request =
+            QStringLiteral("101#0#09#1#J0001##") + kPhone1 + QStringLiteral("#") + latestCode() + QStringLiteral("#1#");
       }
       EXPECT_EQ(run(request), c.reply);
       EXPECT_EQ(value(QStringLiteral("select fjzstate from zy_zzjz")), QString::fromUtf8(c.state));
@@ -262,11 +286,13 @@ TEST_F(Checkout, HeadOfficeLookup) {
   // A member of this store is found here; one of another store only in the head office.
   EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#13810007919#")), accepted(QStringLiteral("验证码已发送")));
   EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#13700000001#")), accepted(QStringLiteral("验证码已发送")));
-  EXPECT_EQ(rows(QStringLiteral("select fphone from sms_mess order by fid")), (QList<Row>{{"13810007919"}, {"13700000001"}}));
+  EXPECT_EQ(rows(QStringLiteral("select fphone from sms_mess order by fid")),
+            (QList<Row>{{"13810007919"}, {"13700000001"}}));
   EXPECT_TRUE(op.told.isEmpty());
 
   // The head office out of reach: the operator is told, the terminal hears of no member.
-  settings.headOfficeConnectString = QStringLiteral("Provider=SQLite;Data Source=") + p.path(QStringLiteral("gone/office.db"));
+  settings.headOfficeConnectString =
+      QStringLiteral("Provider=SQLite;Data Source=") + p.path(QStringLiteral("gone/office.db"));
   EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#13700000001#")), refused(QStringLiteral("会员不存在请退出")));
   EXPECT_EQ(op.told, QStringList{QStringLiteral("系统提示|获取会员数据失败！")});
   EXPECT_EQ(value(QStringLiteral("select count(*) from sms_mess")), QStringLiteral("2"));
@@ -292,7 +318,8 @@ TEST(CheckoutOverUdp, SelfCheckoutAndPasswordStayOffTheConsole) {
                                      QStringLiteral("消费额：９８") + spaces(8) +
                                          QStringLiteral("编号：１会员卡号：Ｈ００１余额：６５０") + spaces(22)));
   EXPECT_EQ(h.send(list + QStringLiteral("1#")), replyBytes("101#0#09#1#", "f1#", QStringLiteral("自助结账成功")));
-  EXPECT_EQ(db.rows(QStringLiteral("select fhyid, fjzstate, fuser from zy_zzjz")), (QList<Row>{{"H001", "等待结账", "F01"}}));
+  EXPECT_EQ(db.rows(QStringLiteral("select fhyid, fjzstate, fuser from zy_zzjz")),
+            (QList<Row>{{"H001", "等待结账", "F01"}}));
 
   EXPECT_EQ(h.send(QStringLiteral("101#0#09#1#P0001#M0002##000002#")),
             replyBytes("101#0#09#1#", "f1#", QStringLiteral("结账请求已发送")));

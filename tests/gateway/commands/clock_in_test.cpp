@@ -16,8 +16,9 @@ TEST_F(ClockIn, StartsTheWaitingLineAndConfirmsTheCalls) {
   openBill(kRoom, kBill);
   waitingLine(kBill, kRoom, QStringLiteral("1"), QStringLiteral("001"));  // 足疗, 60 minutes
   waitingLine(kBill, kRoom, QStringLiteral("2"), QStringLiteral("003"));
-  exec(QStringLiteral("insert into zy_jsyy (froomname, fygid, fstate) values "
-                      "('足疗101', '1', '未确定'), ('足疗101', '2', '未确定'), ('足疗102', '1', '未确定')"));
+  exec(
+      QStringLiteral("insert into zy_jsyy (froomname, fygid, fstate) values "
+                     "('足疗101', '1', '未确定'), ('足疗101', '2', '未确定'), ('足疗102', '1', '未确定')"));
   // Late in the evening, so the end falls on the next day.
   at(23, 30, 15);
 

@@ -69,13 +69,16 @@ TEST_F(ClockOut, EndsEveryLineHereAndNamesTheNextRoom) {
   openBill(QStringLiteral("足疗102"), QStringLiteral("100102"));
   waitingLine(QStringLiteral("100103"), QStringLiteral("足疗103"), QStringLiteral("1"), QStringLiteral("003"),
               QStringLiteral("2026-12-15 14:40:00"));
-  exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fspid, fspname, fsdstate, fddtime, fld) values "
-                      "('100102', '足疗102', '1', '004', '泰式按摩', '等待上点', '2026-12-15 14:30:00', '点单')"));
+  exec(QStringLiteral(
+      "insert into zy_xfclient (fxfdid, froomname, fygid, fspid, fspname, fsdstate, fddtime, fld) values "
+      "('100102', '足疗102', '1', '004', '泰式按摩', '等待上点', '2026-12-15 14:30:00', '点单')"));
   at(15, 2, 0);
 
   EXPECT_EQ(clockOut(), f3(QStringLiteral("下钟成功足疗１０２房，点单泰式按摩")));
-  EXPECT_EQ(rows(QStringLiteral("select froomname, fsdstate, fedatetime from zy_xfclient where froomname = ? order by fid"), {kRoom}),
-            (QList<Row>{{"足疗101", "已下点", "2026-12-15 15:02:00"}, {"足疗101", "已下点", "2026-12-15 15:02:00"}}));
+  EXPECT_EQ(
+      rows(QStringLiteral("select froomname, fsdstate, fedatetime from zy_xfclient where froomname = ? order by fid"),
+           {kRoom}),
+      (QList<Row>{{"足疗101", "已下点", "2026-12-15 15:02:00"}, {"足疗101", "已下点", "2026-12-15 15:02:00"}}));
   // Awaited elsewhere: he stays busy.
   EXPECT_EQ(value(QStringLiteral("select fstate from zy_yg where fygid = '1'")), QStringLiteral("占用"));
 
@@ -92,8 +95,9 @@ TEST_F(ClockOut, IdleAndOneSchedulerPass) {
   // A male rotation demand nobody met yet; technician 1 has waited longest of the men.
   openBill(QStringLiteral("足疗102"), QStringLiteral("100102"));
   exec(QStringLiteral("update zy_yg set fstate = '占用' where fxb = '男' and fygid <> '1'"));
-  exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fygname, fspid, fspname, fsdstate, fddtime, fld, fsex) "
-                      "values ('100102', '足疗102', '', '', '001', '足疗', '等待上点', '2026-12-15 14:30:00', '轮单', '男')"));
+  exec(QStringLiteral(
+      "insert into zy_xfclient (fxfdid, froomname, fygid, fygname, fspid, fspname, fsdstate, fddtime, fld, fsex) "
+      "values ('100102', '足疗102', '', '', '001', '足疗', '等待上点', '2026-12-15 14:30:00', '轮单', '男')"));
   at(15, 2, 0);
 
   EXPECT_EQ(clockOut(), f3(QStringLiteral("下钟成功，足疗１０２房，轮单，足疗")));

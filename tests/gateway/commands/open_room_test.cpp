@@ -23,13 +23,17 @@ TEST_F(OpenRoom, RefusalsInOrderWriteNothing) {
       {"101#0#02#0#P0001#R0001#2#",
        "insert into zy_xfmain (fxfdid, froomname, ffkh, fstate) values ('100050', '足疗101', 'R0002', '未结账')",
        "该房间有未结账账单，不能开房"},
-      {"101#0#02#0#P0001#R0001#2#", "update zy_room set fstate = '占用' where fh = '101'", "房间处于开房状态，开房失败"},
-      {"101#0#02#0#P0001#R0001#2#", "update zy_room set fstate = '下点' where fh = '101'", "房间处于开房状态，开房失败"},
-      {"101#0#02#0#P0001#R0001#2#", "update zy_room set fstate = '超时' where fh = '101'", "房间处于开房状态，开房失败"},
+      {"101#0#02#0#P0001#R0001#2#", "update zy_room set fstate = '占用' where fh = '101'",
+       "房间处于开房状态，开房失败"},
+      {"101#0#02#0#P0001#R0001#2#", "update zy_room set fstate = '下点' where fh = '101'",
+       "房间处于开房状态，开房失败"},
+      {"101#0#02#0#P0001#R0001#2#", "update zy_room set fstate = '超时' where fh = '101'",
+       "房间处于开房状态，开房失败"},
       {"101#0#02#0#P0001#R0001#2#", "update zy_room set fstate = '清洁' where fh = '101'",
        "清洁房间中，请先清洁完成再开房，开房失败"},
       {"101#0#02#0#P0001#R0001#2#", "update zy_room set fstate = '停用' where fh = '101'", " 房间已停用，开房失败"},
-      {"101#0#02#0#P0001#R0001#2#", "update zy_room set fstate = '结账' where fh = '101'", "请先清洁完成再开房，开房失败"},
+      {"101#0#02#0#P0001#R0001#2#", "update zy_room set fstate = '结账' where fh = '101'",
+       "请先清洁完成再开房，开房失败"},
   };
   expectRefusedWritingNothing(refusals(), cases, [&](const Case& c) {
     if (*c.setup) exec(QString::fromUtf8(c.setup));
@@ -63,15 +67,17 @@ TEST_F(OpenRoom, OpensTheRoomOnTheNextBill) {
 TEST_F(OpenRoom, ChargesTheRoomsAutomaticItems) {
   // A goods id that is also a service item's id takes the service item's price.
   exec(QStringLiteral("insert into zy_spxf (fspid, fspname, fjg) values ('012', '毛巾', '5')"));
-  exec(QStringLiteral("insert into zy_roomxf (froomname, fspname) values "
-                      "('SPA301', '拔罐'), ('SPA301', '毛巾'), ('SPA301', '不存在的项目')"));
+  exec(
+      QStringLiteral("insert into zy_roomxf (froomname, fspname) values "
+                     "('SPA301', '拔罐'), ('SPA301', '毛巾'), ('SPA301', '不存在的项目')"));
   EXPECT_EQ(run(QStringLiteral("301#0#02#0#P0001#R0005#3#")), accepted(QStringLiteral("开房成功")));
   const QString t = QStringLiteral("2026-12-15 14:00:00");
-  EXPECT_EQ(rows(QStringLiteral("select fxfdid, froomname, fdatetime, fspid, fspname, fjg, fcount, ftotal, fxfje, fxdid, "
-                                "fstate from zy_xfclient order by fspname")),
-            (QList<Row>{{"100001", "SPA301", t, "G11", "包房费", "50", "1", "50", "50", "F01", "正常消费"},
-                        {"100001", "SPA301", t, "012", "拔罐", "38", "1", "38", "38", "F01", "正常消费"},
-                        {"100001", "SPA301", t, "012", "毛巾", "38", "1", "38", "38", "F01", "正常消费"}}));
+  EXPECT_EQ(
+      rows(QStringLiteral("select fxfdid, froomname, fdatetime, fspid, fspname, fjg, fcount, ftotal, fxfje, fxdid, "
+                          "fstate from zy_xfclient order by fspname")),
+      (QList<Row>{{"100001", "SPA301", t, "G11", "包房费", "50", "1", "50", "50", "F01", "正常消费"},
+                  {"100001", "SPA301", t, "012", "拔罐", "38", "1", "38", "38", "F01", "正常消费"},
+                  {"100001", "SPA301", t, "012", "毛巾", "38", "1", "38", "38", "F01", "正常消费"}}));
 }
 
 TEST_F(OpenRoom, BadBillCounterFailsWithoutWriting) {

@@ -17,13 +17,15 @@ class OrderGoods : public RoomServiceTest {
                {kNow});
   }
   QList<Row> lines() {
-    return rows(QStringLiteral("select fxfdid, froomname, fdatetime, fedatetime, fddtime, fygid, fygname, fspid, fspname, "
-                               "fjg, fcount, fxfje, ftotal, fld, fxdid, ftxygid, fsdstate, fstate from zy_xfclient "
-                               "order by fid"));
+    return rows(
+        QStringLiteral("select fxfdid, froomname, fdatetime, fedatetime, fddtime, fygid, fygname, fspid, fspname, "
+                       "fjg, fcount, fxfje, ftotal, fld, fxdid, ftxygid, fsdstate, fstate from zy_xfclient "
+                       "order by fid"));
   }
   QList<Row> queues() {
-    return rows(QStringLiteral("select 'jsyy', ftext, fstate, '', '' from zy_jsyy union all "
-                               "select 'jshuiyy', ftext, fstate, fuser, fedatetime from zy_jshuiyy order by 1, 2"));
+    return rows(
+        QStringLiteral("select 'jsyy', ftext, fstate, '', '' from zy_jsyy union all "
+                       "select 'jshuiyy', ftext, fstate, fuser, fedatetime from zy_jshuiyy order by 1, 2"));
   }
 };
 
@@ -41,9 +43,9 @@ TEST_F(OrderGoods, RefusalsWriteNothing) {
       {"999#0#06#0#J0001##1#G01#", "f2未开房，下单失败"},
       {"103#0#06#0#J0001##1#G01#", "f2房间已结账，下单失败"},
       {"101#0#06#0#J0001##1#X99#", "f2该项目不支持下单，下单失败"},
-      {"101#0#06#0#J0001##1#001#", "f2该项目不支持下单，下单失败"},  // a technician service is no add-on
+      {"101#0#06#0#J0001##1#001#", "f2该项目不支持下单，下单失败"},      // a technician service is no add-on
       {"101#0#06#0#J0001##1#012#", "f1您不能上该项目，请直接呼叫服务"},  // add-on without the skill
-      {"101#0#06#0#J0001###G01#", "f0０６号错误"},                        // empty count is no number
+      {"101#0#06#0#J0001###G01#", "f0０６号错误"},                       // empty count is no number
   };
   const QList<Row> before = queues();
   for (const Case& c : cases) {
@@ -79,8 +81,10 @@ TEST_F(OrderGoods, GoodsAreBookedAndOnlyTheLatestOrderStaysOpen) {
 
 TEST_F(OrderGoods, AddOnIsBookedAsServedAndConfirmsItsCalls) {
   p.db->exec(QStringLiteral("insert into zy_jssdtype (fygid, fksdtype) values ('5', '拔罐')"));
-  p.db->exec(QStringLiteral("insert into zy_jsyy (froomname, ftext, fstate) values ('足疗101', '足疗101房需要刮痧服务', '未确定')"));
-  p.db->exec(QStringLiteral("insert into zy_jsyy (froomname, ftext, fstate) values ('足疗102', '足疗102房需要拔罐服务', '未确定')"));
+  p.db->exec(QStringLiteral(
+      "insert into zy_jsyy (froomname, ftext, fstate) values ('足疗101', '足疗101房需要刮痧服务', '未确定')"));
+  p.db->exec(QStringLiteral(
+      "insert into zy_jsyy (froomname, ftext, fstate) values ('足疗102', '足疗102房需要拔罐服务', '未确定')"));
   p.clock.set(QDateTime(QDate(2026, 12, 15), QTime(14, 10, 0)));
   const QString later = QStringLiteral("2026-12-15 14:10:00");
 
@@ -108,9 +112,12 @@ TEST_F(OrderGoods, ItemNamesMatchLiterallyInCallTexts) {
   // '_' and '%' in a name are plain characters, not wildcards.
   p.db->exec(QStringLiteral("insert into zy_sp (fspid, fspname, fjg, ffjfw) values ('0A1', '热_石%', '10', '是')"));
   p.db->exec(QStringLiteral("insert into zy_jssdtype (fygid, fksdtype) values ('5', '热_石%')"));
-  p.db->exec(QStringLiteral("insert into zy_jsyy (froomname, ftext, fstate) values ('足疗101', '需要热敷石%按摩', '未确定')"));
-  p.db->exec(QStringLiteral("insert into zy_jsyy (froomname, ftext, fstate) values ('足疗101', '需要热_石头', '未确定')"));
-  p.db->exec(QStringLiteral("insert into zy_jsyy (froomname, ftext, fstate) values ('足疗101', '需要热_石%服务', '未确定')"));
+  p.db->exec(
+      QStringLiteral("insert into zy_jsyy (froomname, ftext, fstate) values ('足疗101', '需要热敷石%按摩', '未确定')"));
+  p.db->exec(
+      QStringLiteral("insert into zy_jsyy (froomname, ftext, fstate) values ('足疗101', '需要热_石头', '未确定')"));
+  p.db->exec(
+      QStringLiteral("insert into zy_jsyy (froomname, ftext, fstate) values ('足疗101', '需要热_石%服务', '未确定')"));
   EXPECT_EQ(run(QStringLiteral("101#0#06#0#J0005##1#0A1#")), accepted(QStringLiteral("下单成功")));
   EXPECT_EQ(rows(QStringLiteral("select ftext, fstate from zy_jsyy where ftext like '需要%' order by fid")),
             (QList<Row>{{"需要热敷石%按摩", "未确定"}, {"需要热_石头", "未确定"}, {"需要热_石%服务", "已确定"}}));
@@ -118,7 +125,8 @@ TEST_F(OrderGoods, ItemNamesMatchLiterallyInCallTexts) {
 
 TEST(OrderGoodsOverUdp, GoodsOrderReplyAndRows) {
   TempParlour p(true);
-  p.db->exec(QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fstate) values ('100205', '足疗205', '未结账')"));
+  p.db->exec(
+      QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fstate) values ('100205', '足疗205', '未结账')"));
   p.db->exec(QStringLiteral("insert into zy_xfdroombed (fxfdid, froomname) values ('100205', '足疗205')"));
   GatewayHarness h(p);
   EXPECT_EQ(h.send(QStringLiteral("205#0#06#0#S0002##1#G04#")),

@@ -15,9 +15,10 @@ class RoomCleaning : public RoomFlowTest {
   // Room 101 after checkout: an earlier bill of the day, the last bill settled and copied to the
   // history, the bill link still there, a pending service flag and a no-rotation list.
   void checkedOut() {
-    exec(QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fstate, fdatetime) values "
-                        "('100050', '足疗101', '已结账', '2026-12-15 10:00:00'), "
-                        "('100101', '足疗101', '已结账', '2026-12-15 12:00:00')"));
+    exec(
+        QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fstate, fdatetime) values "
+                       "('100050', '足疗101', '已结账', '2026-12-15 10:00:00'), "
+                       "('100101', '足疗101', '已结账', '2026-12-15 12:00:00')"));
     exec(QStringLiteral("insert into zy_xfmainhis (fxfdid, froomname, fstate) values ('100101', '足疗101', '已结账')"));
     exec(QStringLiteral("insert into zy_xfdroombed (fxfdid, froomname) values ('100101', '足疗101')"));
     exec(QStringLiteral("update zy_room set fstate = '结账', ffzstate = '服务' where froomname = '足疗101'"));
@@ -26,8 +27,9 @@ class RoomCleaning : public RoomFlowTest {
                 QStringLiteral("2026-12-15 11:00:00"), QStringLiteral("已下点"));
   }
   QList<Row> cleanRequests() {
-    return rows(QStringLiteral("select froomname, fsygid, fsygname, frygid, frygname, fbdatetime, fedatetime, ftext, "
-                               "fstate, fpfstate from zy_cleanyy order by fid"));
+    return rows(
+        QStringLiteral("select froomname, fsygid, fsygname, frygid, frygname, fbdatetime, fedatetime, ftext, "
+                       "fstate, fpfstate from zy_cleanyy order by fid"));
   }
 };
 
@@ -44,8 +46,7 @@ TEST_F(RoomCleaning, RefusalsInOrderWriteNothing) {
        "insert into zy_xfclient (fxfdid, froomname, fygid, fsdstate) values "
        "('1', '足疗101', '1', '等待上点'), ('2', '足疗101', '2', '上点')",
        "该房间还有未下点的技师，请下点后清洁"},
-      {"101#0#08#1#K0001#",
-       "insert into zy_xfmain (fxfdid, froomname, fstate) values ('100101', '足疗101', '未结账')",
+      {"101#0#08#1#K0001#", "insert into zy_xfmain (fxfdid, froomname, fstate) values ('100101', '足疗101', '未结账')",
        "该房间没有结账，不能清洁房间！"},
       // Lines of any bill of the room count.
       {"101#0#08#0#K0001#",
@@ -55,7 +56,8 @@ TEST_F(RoomCleaning, RefusalsInOrderWriteNothing) {
   expectRefusedWritingNothing(refusals(), cases, [&](const Case& c) {
     checkedOut();
     if (*c.setup) exec(QString::fromUtf8(c.setup));
-    return Refusal{QString::fromUtf8(c.request), refused(QString::fromUtf8(c.text)), std::string(c.request) + " " + c.setup, {}};
+    return Refusal{
+        QString::fromUtf8(c.request), refused(QString::fromUtf8(c.text)), std::string(c.request) + " " + c.setup, {}};
   });
   // Any mode but "0" and "1": checked, then silent.
   checkedOut();

@@ -16,25 +16,30 @@ TEST(RoomDay, RotationAddClockTotalSelfCheckoutAndClockOut) {
   auto at = [&](int hh, int mm) { p.clock.set(QDateTime(QDate(2026, 12, 15), QTime(hh, mm, 0))); };
 
   at(14, 0);
-  EXPECT_EQ(h.send(QStringLiteral("101#0#02#0#P0001#R0001#2#")), replyBytes("101#0#02#0#", "f1#", QStringLiteral("开房成功")));
+  EXPECT_EQ(h.send(QStringLiteral("101#0#02#0#P0001#R0001#2#")),
+            replyBytes("101#0#02#0#", "f1#", QStringLiteral("开房成功")));
   // One man for 足疗 by rotation: the man who has waited longest on the big board.
   EXPECT_TRUE(h.send(QStringLiteral("101#0#04#0#P0001#0#1#001#")).startsWith("101#0#04#0#f1#"));
   const QString tech = db.value(QStringLiteral("select fygid from zy_xfclient where froomname = '足疗101'"));
   ASSERT_EQ(tech, QStringLiteral("1"));
 
   at(14, 5);
-  EXPECT_EQ(h.send(QStringLiteral("101#0#00#0#J0001#")), replyBytes("101#0#00#0#", "f3#1#", QStringLiteral("足疗起钟成功")));
-  EXPECT_EQ(h.send(QStringLiteral("101#0#11#0#J0001#1###")), replyBytes("101#0#11#0#", "f1#", QStringLiteral("加钟成功")));
-  EXPECT_EQ(db.rows(QStringLiteral("select fld, fsdstate, fdatetime, fedatetime, ftotal from zy_xfclient order by fid")),
-            (QList<Row>{{"轮单", "已下点", "2026-12-15 14:05:00", "2026-12-15 15:05:00", "98"},
-                        {"加点", "上点", "2026-12-15 15:05:00", "2026-12-15 15:35:00", "50"}}));
+  EXPECT_EQ(h.send(QStringLiteral("101#0#00#0#J0001#")),
+            replyBytes("101#0#00#0#", "f3#1#", QStringLiteral("足疗起钟成功")));
+  EXPECT_EQ(h.send(QStringLiteral("101#0#11#0#J0001#1###")),
+            replyBytes("101#0#11#0#", "f1#", QStringLiteral("加钟成功")));
+  EXPECT_EQ(
+      db.rows(QStringLiteral("select fld, fsdstate, fdatetime, fedatetime, ftotal from zy_xfclient order by fid")),
+      (QList<Row>{{"轮单", "已下点", "2026-12-15 14:05:00", "2026-12-15 15:05:00", "98"},
+                  {"加点", "上点", "2026-12-15 15:05:00", "2026-12-15 15:35:00", "50"}}));
   EXPECT_EQ(h.send(QStringLiteral("101#0#07#7##")),
             replyBytes("101#0#07#7#", "f6#00148#", QStringLiteral("该房间共消费：１４８元")));
 
   // Meanwhile room 102 asks for a man while every other man is busy: the demand waits.
   at(15, 0);
   db.exec(QStringLiteral("update zy_yg set fstate = '占用' where fxb = '男' and fygid <> '1'"));
-  EXPECT_EQ(h.send(QStringLiteral("102#0#02#0#P0001#R0002#1#")), replyBytes("102#0#02#0#", "f1#", QStringLiteral("开房成功")));
+  EXPECT_EQ(h.send(QStringLiteral("102#0#02#0#P0001#R0002#1#")),
+            replyBytes("102#0#02#0#", "f1#", QStringLiteral("开房成功")));
   EXPECT_TRUE(h.send(QStringLiteral("102#0#04#0#P0001#0#1#001#")).startsWith("102#0#04#0#f1#"));
 
   // Self-checkout: the code goes out as a waiting message, the member lists his cards and picks one.
@@ -46,9 +51,10 @@ TEST(RoomDay, RotationAddClockTotalSelfCheckoutAndClockOut) {
   const QString code = QRegularExpression(QStringLiteral("\\{(\\d{6})\\}")).match(sms.first().value(3)).captured(1);
   ASSERT_EQ(code.size(), 6);
   const QString list = QStringLiteral("101#0#09#1#P0001##13810007919#") + code + QStringLiteral("#");
-  EXPECT_EQ(h.send(list), replyBytes("101#0#09#1#", "q1#",
-                                     QStringLiteral("消费额：１４８") + QString(6, QLatin1Char(' ')) +
-                                         QStringLiteral("编号：１会员卡号：Ｈ００１余额：６５０") + QString(22, QLatin1Char(' '))));
+  EXPECT_EQ(h.send(list),
+            replyBytes("101#0#09#1#", "q1#",
+                       QStringLiteral("消费额：１４８") + QString(6, QLatin1Char(' ')) +
+                           QStringLiteral("编号：１会员卡号：Ｈ００１余额：６５０") + QString(22, QLatin1Char(' '))));
   EXPECT_EQ(h.send(list + QStringLiteral("1#")), replyBytes("101#0#09#1#", "f1#", QStringLiteral("自助结账成功")));
   EXPECT_EQ(db.rows(QStringLiteral("select fxfdid, froomname, fhyid, fjzstate, fjztype from zy_zzjz")),
             (QList<Row>{{"100001", "足疗101", "H001", "等待结账", "验证结账"}}));
@@ -60,8 +66,9 @@ TEST(RoomDay, RotationAddClockTotalSelfCheckoutAndClockOut) {
   at(15, 36);
   EXPECT_EQ(h.send(QStringLiteral("101#0#01#0#J0001#")),
             replyBytes("101#0#01#0#", "f3#1#", QStringLiteral("下钟成功，足疗１０２房，轮单，足疗")));
-  EXPECT_EQ(db.rows(QStringLiteral("select fsdstate, fedatetime from zy_xfclient where froomname = '足疗101' order by fid")),
-            (QList<Row>{{"已下点", "2026-12-15 15:36:00"}, {"已下点", "2026-12-15 15:36:00"}}));
+  EXPECT_EQ(
+      db.rows(QStringLiteral("select fsdstate, fedatetime from zy_xfclient where froomname = '足疗101' order by fid")),
+      (QList<Row>{{"已下点", "2026-12-15 15:36:00"}, {"已下点", "2026-12-15 15:36:00"}}));
   EXPECT_EQ(db.rows(QStringLiteral("select fygid, fsdstate from zy_xfclient where froomname = '足疗102'")),
             (QList<Row>{{"1", "等待上点"}}));
 

@@ -19,12 +19,14 @@ TEST(RoomLifeCycle, OpenClockInCleanOverUdp) {
   EXPECT_EQ(db.value(QStringLiteral("select count(*) from zy_xfmain")), QStringLiteral("1"));
 
   // Technician 7 sent to the room by hand.
-  db.exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fspid, fspname, fsdstate, fddtime, fld, "
-                         "fstate) values ('100001', '足疗101', '7', '007', '肩颈理疗', '等待上点', ?, '点单', '正常消费')"),
-          {QStringLiteral("2026-12-15 13:58:00")});
+  db.exec(
+      QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fspid, fspname, fsdstate, fddtime, fld, "
+                     "fstate) values ('100001', '足疗101', '7', '007', '肩颈理疗', '等待上点', ?, '点单', '正常消费')"),
+      {QStringLiteral("2026-12-15 13:58:00")});
   db.exec(QStringLiteral("insert into zy_jsyy (froomname, fygid, fstate) values ('足疗101', '7', '未确定')"));
   p.clock.set(QDateTime(QDate(2026, 12, 15), QTime(14, 5, 0)));
-  EXPECT_EQ(h.send(QStringLiteral("101#0#00#0#J0007#")), replyBytes("101#0#00#0#", "f3#7#", QStringLiteral("肩颈理疗起钟成功")));
+  EXPECT_EQ(h.send(QStringLiteral("101#0#00#0#J0007#")),
+            replyBytes("101#0#00#0#", "f3#7#", QStringLiteral("肩颈理疗起钟成功")));
   EXPECT_EQ(db.rows(QStringLiteral("select fsdstate, fdatetime, fedatetime from zy_xfclient")),
             (QList<Row>{{"上点", "2026-12-15 14:05:00", "2026-12-15 14:50:00"}}));
   EXPECT_EQ(db.value(QStringLiteral("select fstate from zy_jsyy")), QStringLiteral("已确定"));
@@ -35,7 +37,8 @@ TEST(RoomLifeCycle, OpenClockInCleanOverUdp) {
   db.exec(QStringLiteral("update zy_room set fstate = '结账' where fh = '101'"));
 
   p.clock.set(QDateTime(QDate(2026, 12, 15), QTime(15, 0, 0)));
-  EXPECT_EQ(h.send(QStringLiteral("101#0#08#0#S0001#")), replyBytes("101#0#08#0#", "f1#", QStringLiteral("清洁请求发送成功")));
+  EXPECT_EQ(h.send(QStringLiteral("101#0#08#0#S0001#")),
+            replyBytes("101#0#08#0#", "f1#", QStringLiteral("清洁请求发送成功")));
   EXPECT_EQ(db.value(QStringLiteral("select fstate from zy_room where fh = '101'")), QStringLiteral("清洁"));
   p.clock.set(QDateTime(QDate(2026, 12, 15), QTime(15, 20, 0)));
   EXPECT_EQ(h.send(QStringLiteral("101#0#08#1#C0001#")), replyBytes("101#0#08#1#", "f1#", QStringLiteral("清房成功")));
@@ -54,8 +57,9 @@ TEST(RoomLifeCycle, ClockInWithoutDurationStaysSilent) {
   GatewayHarness h(p);
   Db& db = *p.db;
   db.exec(QStringLiteral("insert into zy_xfdroombed (fxfdid, froomname) values ('100101', '足疗101')"));
-  db.exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fspid, fsdstate) "
-                         "values ('100101', '足疗101', '1', '001', '等待上点')"));
+  db.exec(
+      QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fspid, fsdstate) "
+                     "values ('100101', '足疗101', '1', '001', '等待上点')"));
   db.exec(QStringLiteral("update zy_sp set ftimelong = '-30' where fspid = '001'"));
   EXPECT_EQ(h.send(QStringLiteral("101#0#00#0#J0001#"), 500), QByteArray());
   EXPECT_EQ(db.value(QStringLiteral("select count(*) from zy_cmdata")), QStringLiteral("0"));

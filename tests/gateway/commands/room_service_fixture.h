@@ -28,7 +28,8 @@ class RoomServiceTest : public ::testing::Test {
   }
   // An open bill linked to the room, as the front desk leaves it.
   void openBill(const QString& room, const QString& bill, const QString& state = QStringLiteral("未结账")) {
-    p.db->exec(QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fstate) values (?, ?, ?)"), {bill, room, state});
+    p.db->exec(QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fstate) values (?, ?, ?)"),
+               {bill, room, state});
     p.db->exec(QStringLiteral("insert into zy_xfdroombed (fxfdid, froomname) values (?, ?)"), {bill, room});
   }
   // What start-up makes of connect.ini holding this value for the key.

@@ -11,8 +11,9 @@ class ServiceRequests : public RoomServiceTest {
     p.db->exec(QStringLiteral("insert into zy_spxf (fspid, fspname, fjg, fxz) values ('G99', '白开水', '0', '是')"));
   }
   QList<Row> announcements() {
-    return rows(QStringLiteral("select froomname, fsender, fshuiname, fcount, ftext, fdatetime, fstate from zy_jshuiyy "
-                               "order by fid"));
+    return rows(
+        QStringLiteral("select froomname, fsender, fshuiname, fcount, ftext, fdatetime, fstate from zy_jshuiyy "
+                       "order by fid"));
   }
   void setZeroLines(const char* flag) {
     p.db->exec(QStringLiteral("update zy_dm set fhjxd = ?"), {QString::fromUtf8(flag)});
@@ -26,19 +27,20 @@ TEST_F(ServiceRequests, CommonRefusalsAndUnknownModeWriteNothing) {
   EXPECT_EQ(run(QStringLiteral("102#0#05#0#S0001#1#G01##")), refused(QStringLiteral("未开房，下单失败")));
   EXPECT_EQ(run(QStringLiteral("102#0#05#1#S0001####")), refused(QStringLiteral("未开房，下单失败")));
   EXPECT_EQ(run(QStringLiteral("101#0#05#4#S0001#1#G01##")), QString());
-  EXPECT_EQ(count(QStringLiteral("zy_jshuiyy")) + count(QStringLiteral("zy_jsyy")) + count(QStringLiteral("zy_xfclient")),
-            0);
+  EXPECT_EQ(
+      count(QStringLiteral("zy_jshuiyy")) + count(QStringLiteral("zy_jsyy")) + count(QStringLiteral("zy_xfclient")), 0);
 }
 
 TEST_F(ServiceRequests, CallServiceQueuesAnnouncementsByItemKind) {
   const QString ok = accepted(QStringLiteral("呼叫服务成功"));
   p.db->exec(QStringLiteral("insert into zy_login (fgkh, fuser) values ('L0009', '夜班经理')"));
-  EXPECT_EQ(run(QStringLiteral("101#0#05#0#S0001#1#012##")), ok);   // add-on: desk and technicians
-  EXPECT_EQ(run(QStringLiteral("101#0#05#0#L0009#2#G01##")), ok);   // goods: desk only
-  EXPECT_EQ(run(QStringLiteral("101#0#05#0#X0000#1#ZZZ##")), ok);   // unknown item and card: no refusal
-  EXPECT_EQ(announcements(), (QList<Row>{{"足疗101", "S01", "拔罐", "1", "足疗101号房需要拔罐服务", kNow, "未确定"},
-                                         {"足疗101", "夜班经理", "矿泉水", "2", "足疗101号房需要矿泉水服务", kNow, "未确定"},
-                                         {"足疗101", "", "", "1", "足疗101号房需要服务", kNow, "未确定"}}));
+  EXPECT_EQ(run(QStringLiteral("101#0#05#0#S0001#1#012##")), ok);  // add-on: desk and technicians
+  EXPECT_EQ(run(QStringLiteral("101#0#05#0#L0009#2#G01##")), ok);  // goods: desk only
+  EXPECT_EQ(run(QStringLiteral("101#0#05#0#X0000#1#ZZZ##")), ok);  // unknown item and card: no refusal
+  EXPECT_EQ(announcements(),
+            (QList<Row>{{"足疗101", "S01", "拔罐", "1", "足疗101号房需要拔罐服务", kNow, "未确定"},
+                        {"足疗101", "夜班经理", "矿泉水", "2", "足疗101号房需要矿泉水服务", kNow, "未确定"},
+                        {"足疗101", "", "", "1", "足疗101号房需要服务", kNow, "未确定"}}));
   EXPECT_EQ(rows(QStringLiteral("select froomname, fygid, fspname, ftext, fdatetime, fstate from zy_jsyy")),
             (QList<Row>{{"足疗101", "", "拔罐", "足疗101房需要拔罐服务", kNow, "未确定"}}));
   EXPECT_EQ(count(QStringLiteral("zy_xfclient")), 0);  // the flag is off in the demo parlour
@@ -47,8 +49,9 @@ TEST_F(ServiceRequests, CallServiceQueuesAnnouncementsByItemKind) {
 TEST_F(ServiceRequests, ZeroPriceCallsAreBookedWhileTheFlagIsOn) {
   const QString ok = accepted(QStringLiteral("呼叫服务成功"));
   auto zeroLines = [&] {
-    return rows(QStringLiteral("select fxfdid, froomname, fdatetime, fddtime, fygid, fygname, fspid, fspname, fjg, fcount, "
-                               "fxfje, ftotal, fld, fxdid, ftxygid, fsdstate, fstate from zy_xfclient order by fid"));
+    return rows(
+        QStringLiteral("select fxfdid, froomname, fdatetime, fddtime, fygid, fygname, fspid, fspname, fjg, fcount, "
+                       "fxfje, ftotal, fld, fxdid, ftxygid, fsdstate, fstate from zy_xfclient order by fid"));
   };
   EXPECT_EQ(run(QStringLiteral("101#0#05#0#S0001#1#G99##")), ok);
   EXPECT_EQ(zeroLines(), QList<Row>());
@@ -80,7 +83,8 @@ TEST_F(ServiceRequests, ServiceDoneClosesTheRoomAndNamesTheNextRequest) {
   EXPECT_EQ(p.db->value(QStringLiteral("select ffzstate from zy_room where fh = '101'")), QString());
 
   EXPECT_EQ(run(QStringLiteral("102#0#05#3#C0001####")), accepted(QStringLiteral("服务完成")));
-  EXPECT_EQ(p.db->value(QStringLiteral("select fuser from zy_jshuiyy where froomname = '足疗102'")), QStringLiteral("C01"));
+  EXPECT_EQ(p.db->value(QStringLiteral("select fuser from zy_jshuiyy where froomname = '足疗102'")),
+            QStringLiteral("C01"));
 }
 
 TEST_F(ServiceRequests, MemberTeaCupLookupsInOrder) {
@@ -100,9 +104,9 @@ TEST_F(ServiceRequests, MemberTeaCupLookupsInOrder) {
     EXPECT_EQ(run(QStringLiteral("101#0#05#2#") + QString::fromUtf8(c.fields)),
               accepted(QStringLiteral("会员茶杯请求已发送")))
         << c.fields;
-    EXPECT_EQ(announcements().last(), (Row{"足疗101", "S01", "会员杯", "1",
-                                           QStringLiteral("足疗101号房需要") + QString::fromUtf8(c.cup) + "号会员杯", kNow,
-                                           "未确定"}))
+    EXPECT_EQ(announcements().last(),
+              (Row{"足疗101", "S01", "会员杯", "1",
+                   QStringLiteral("足疗101号房需要") + QString::fromUtf8(c.cup) + "号会员杯", kNow, "未确定"}))
         << c.fields;
   }
   for (const char* miss : {"S0001#NONE#9999##", "S0001#NONE###", "S0001#NONE#%321##"})
@@ -118,8 +122,10 @@ TEST(ServiceRequestsOverUdp, CallAndDone) {
   GatewayHarness h(p);
   EXPECT_EQ(h.send(QStringLiteral("301#0#05#0#S0001#1#014##")),
             replyBytes("301#0#05#0#", "f1#", QStringLiteral("呼叫服务成功")));
-  EXPECT_EQ(p.db->rows(QStringLiteral("select ftext, fstate from zy_jsyy")), (QList<Row>{{"SPA301房需要艾灸服务", "未确定"}}));
-  EXPECT_EQ(h.send(QStringLiteral("301#0#05#1#S0002####")), replyBytes("301#0#05#1#", "f1#", QStringLiteral("服务完成")));
+  EXPECT_EQ(p.db->rows(QStringLiteral("select ftext, fstate from zy_jsyy")),
+            (QList<Row>{{"SPA301房需要艾灸服务", "未确定"}}));
+  EXPECT_EQ(h.send(QStringLiteral("301#0#05#1#S0002####")),
+            replyBytes("301#0#05#1#", "f1#", QStringLiteral("服务完成")));
   EXPECT_EQ(p.db->rows(QStringLiteral("select ftext, fstate, fuser from zy_jshuiyy")),
             (QList<Row>{{"SPA301号房需要艾灸服务", "已确定", "S02"}}));
   EXPECT_EQ(h.send(QStringLiteral("301#0#05#4#S0002####"), 300), QByteArray());

@@ -32,11 +32,12 @@ TEST_F(Tip, BooksTheAmountAsTypedForAnyEmployee) {
   // A waiter's card is taken as well.
   EXPECT_EQ(run(QStringLiteral("101#0#13#0#S0001#20.5#")), info(QStringLiteral("输入成功")));
   const QString name3 = p.db->value(QStringLiteral("select fygname from zy_yg where fygid = '3'"));
-  EXPECT_EQ(rows(QStringLiteral("select fxfdid, fygid, fygname, froomname, fspid, fspname, fjg, fcount, fxfje, ftotal, "
-                                 "fld, fddtime, ftxygid, fstate from zy_xfclient order by fid")),
-            (QList<Row>{{"100101", "3", name3, "足疗101", "0", "小费", "50", "1", "50", "50", "点单", kNow, "", "正常消费"},
-                        {"100101", "S01", "服务员小郑", "足疗101", "0", "小费", "20.5", "1", "20.5", "20.5", "点单", kNow,
-                         "", "正常消费"}}));
+  EXPECT_EQ(
+      rows(QStringLiteral("select fxfdid, fygid, fygname, froomname, fspid, fspname, fjg, fcount, fxfje, ftotal, "
+                          "fld, fddtime, ftxygid, fstate from zy_xfclient order by fid")),
+      (QList<Row>{{"100101", "3", name3, "足疗101", "0", "小费", "50", "1", "50", "50", "点单", kNow, "", "正常消费"},
+                  {"100101", "S01", "服务员小郑", "足疗101", "0", "小费", "20.5", "1", "20.5", "20.5", "点单", kNow, "",
+                   "正常消费"}}));
 }
 
 using SeatCall = RoomServiceTest;
@@ -49,13 +50,15 @@ TEST_F(SeatCall, UnknownRoomIsRefused) {
 TEST_F(SeatCall, QueuesOnceWithinOneMinuteBoundary) {
   const QString ok = accepted(QStringLiteral("呼叫服务成功"));
   auto calls = [&] {
-    return rows(QStringLiteral("select froomname, fsender, fshuiname, fcount, ftext, fdatetime, fstate from zy_jshuiyy "
-                               "order by fid"));
+    return rows(
+        QStringLiteral("select froomname, fsender, fshuiname, fcount, ftext, fdatetime, fstate from zy_jshuiyy "
+                       "order by fid"));
   };
   at(14, 0, 50);
   EXPECT_EQ(run(QStringLiteral("101#0#20#0#3#")), ok);
-  EXPECT_EQ(calls(), (QList<Row>{{"足疗101", "", "呼叫服务", "", "足疗101号房，第3号座位需要服务", "2026-12-15 14:00:50",
-                                  "未确定"}}));
+  EXPECT_EQ(
+      calls(),
+      (QList<Row>{{"足疗101", "", "呼叫服务", "", "足疗101号房，第3号座位需要服务", "2026-12-15 14:00:50", "未确定"}}));
   EXPECT_EQ(p.db->value(QStringLiteral("select ffzstate from zy_room where fh = '101'")), QStringLiteral("服务"));
 
   at(14, 1, 20);  // 30 s later
@@ -119,11 +122,13 @@ TEST_F(TechnicianStatus, BusyShowsMinutesLeftAndWaitingCount) {
 
 TEST(SmallCommandsOverUdp, TipSeatCallAndStatus) {
   TempParlour p(true);
-  p.db->exec(QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fstate) values ('100101', '足疗101', '未结账')"));
+  p.db->exec(
+      QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fstate) values ('100101', '足疗101', '未结账')"));
   p.db->exec(QStringLiteral("insert into zy_xfdroombed (fxfdid, froomname) values ('100101', '足疗101')"));
   GatewayHarness h(p);
 
-  EXPECT_EQ(h.send(QStringLiteral("101#0#13#0#J0002#30#")), replyBytes("101#0#13#0#", "f0#", QStringLiteral("输入成功")));
+  EXPECT_EQ(h.send(QStringLiteral("101#0#13#0#J0002#30#")),
+            replyBytes("101#0#13#0#", "f0#", QStringLiteral("输入成功")));
   EXPECT_EQ(p.db->value(QStringLiteral("select ftotal from zy_xfclient where fygid = '2' and fspname = '小费'")),
             QStringLiteral("30"));
 
@@ -132,7 +137,8 @@ TEST(SmallCommandsOverUdp, TipSeatCallAndStatus) {
   EXPECT_EQ(p.db->value(QStringLiteral("select count(*) from zy_jshuiyy where froomname = '足疗101'")),
             QStringLiteral("1"));
 
-  EXPECT_EQ(h.send(QStringLiteral("101#0#21#0#P0001#2#")), replyBytes("101#0#21#0#", "f0#", QStringLiteral("２号技师空闲")));
+  EXPECT_EQ(h.send(QStringLiteral("101#0#21#0#P0001#2#")),
+            replyBytes("101#0#21#0#", "f0#", QStringLiteral("２号技师空闲")));
   p.db->exec(QStringLiteral("update zy_yg set fstate = '占用' where fygid = '2'"));
   EXPECT_EQ(h.send(QStringLiteral("101#1#21#0#P0001#2#"), 300), QByteArray());  // busy, nothing on: no reply
 }

@@ -24,7 +24,8 @@ struct Roomlink {
     process.start(QStringLiteral(ROOMLINK_PATH), {QStringLiteral("--headless"), QStringLiteral("--config"), config});
     QByteArray out;
     QDeadlineTimer until(15000);
-    while (!out.contains("数据采集已开启") && !until.hasExpired() && process.waitForReadyRead(int(until.remainingTime())))
+    while (!out.contains("数据采集已开启") && !until.hasExpired() &&
+           process.waitForReadyRead(int(until.remainingTime())))
       out += process.readAllStandardOutput();
     EXPECT_TRUE(out.contains("数据采集已开启")) << out.toStdString();
   }

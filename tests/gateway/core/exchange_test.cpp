@@ -38,7 +38,8 @@ QList<Row> cmdata(TempParlour& p) {
 // A "09" row that counts its runs in zy_cardset and answers with the secret it was given.
 const CommandTable& secretTable() {
   static const CommandTable table = {
-      {QStringLiteral("09"), [](Context& ctx, const Request& r) {
+      {QStringLiteral("09"),
+       [](Context& ctx, const Request& r) {
          FieldReader f(r);
          f.skip(), f.skip(), f.skip();
          const QString secret = f.next();
@@ -46,8 +47,7 @@ const CommandTable& secretTable() {
          return accepted(QStringLiteral("secret ") + secret);
        }},
       // A body no datagram can carry: sending fails after the reply is made.
-      {QStringLiteral("50"),
-       [](Context&, const Request&) { return accepted(QString(70000, QLatin1Char('x'))); }},
+      {QStringLiteral("50"), [](Context&, const Request&) { return accepted(QString(70000, QLatin1Char('x'))); }},
   };
   return table;
 }
@@ -61,8 +61,9 @@ TEST(Exchange, AnswersTwelveAndRecordsTheExchange) {
   EXPECT_EQ(reply, kAnswer12);
   EXPECT_EQ(cmdata(p), (QList<Row>{{QStringLiteral("101#0#12#0#"), gbk::decode(kAnswer12), QStringLiteral("127.0.0.1"),
                                     kAt, QStringLiteral("发送成功")}}));
-  EXPECT_EQ(h.console.lines(), (QStringList{kReceived, QStringLiteral("接收：101#0#12#0#-----发送：") +
-                                                           gbk::decode(kAnswer12) + QStringLiteral("-----发送成功-----") + kAt}));
+  EXPECT_EQ(h.console.lines(),
+            (QStringList{kReceived, QStringLiteral("接收：101#0#12#0#-----发送：") + gbk::decode(kAnswer12) +
+                                        QStringLiteral("-----发送成功-----") + kAt}));
   EXPECT_EQ(h.nextDatagram(100), QByteArray()) << "one request, one reply";
 }
 
@@ -120,8 +121,8 @@ TEST(Exchange, RepeatWithinTheWindowGetsTheStoredReply) {
       EXPECT_EQ(h.nextDatagram(100), QByteArray()) << "the stored reply alone";
       EXPECT_EQ(cmdataRows(p), 1);
       EXPECT_EQ(h.console.lines(), (QStringList{QStringLiteral("接收原始数据时间：") + t,
-                                               QStringLiteral("接收重复数据101#0#12#0#发送重复命令") + gbk::decode(first) +
-                                                   QStringLiteral(":") + t}));
+                                                QStringLiteral("接收重复数据101#0#12#0#发送重复命令") +
+                                                    gbk::decode(first) + QStringLiteral(":") + t}));
     } else {
       EXPECT_EQ(cmdataRows(p), 2);
       EXPECT_TRUE(h.console.lines().last().startsWith(QStringLiteral("接收：101#0#12#0#")));
@@ -160,7 +161,8 @@ TEST(Exchange, SecretFieldIsDigestedInRecordsAndMaskedOnTheConsole) {
 
   // The same secret matches and replays; another one runs the command.
   EXPECT_EQ(h.send(request), reply);
-  EXPECT_TRUE(h.console.lines().last().startsWith(QStringLiteral("接收重复数据101#0#09#1#M0001#x#y#******#z#发送重复命令")));
+  EXPECT_TRUE(
+      h.console.lines().last().startsWith(QStringLiteral("接收重复数据101#0#09#1#M0001#x#y#******#z#发送重复命令")));
   EXPECT_NE(h.send(QStringLiteral("101#0#09#1#M0001#x#y#111111#z#")), reply);
   EXPECT_EQ(secretRuns(p), 2);
 }
@@ -198,8 +200,9 @@ TEST(Exchange, ConsoleIsEmptiedAfterASuccessfulExchangeAtFiveThousandLines) {
 TEST(Exchange, RecordThatCannotBeWrittenSendsNothingAndNeverReplays) {
   TempParlour p(true);
   GatewayHarness h(p);
-  p.db->exec(QStringLiteral("create trigger refuse_success before insert on zy_cmdata when new.fstate = '发送成功' "
-                            "begin select raise(abort, 'disk full'); end"));
+  p.db->exec(
+      QStringLiteral("create trigger refuse_success before insert on zy_cmdata when new.fstate = '发送成功' "
+                     "begin select raise(abort, 'disk full'); end"));
   for (int i = 1; i <= 2; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(h.send(QStringLiteral("101#0#12#0#"), 500), QByteArray());

@@ -5,8 +5,8 @@
 #include <QUdpSocket>
 
 #include "store/config.h"
-#include "tests/support/temp_parlour.h"
 #include "tests/support/gateway_harness.h"
+#include "tests/support/temp_parlour.h"
 
 namespace {
 
@@ -68,15 +68,16 @@ TEST(Headless, SetClockRunsTheWholeProgramFromThatMoment) {
   EXPECT_TRUE(out.startsWith(QStringLiteral("时钟已设定为 2025-06-01 12:05:00\n"))) << out.toStdString();
 
   QProcess terminal;
-  terminal.start(QStringLiteral(ROOMTERM_PATH), {QStringLiteral("--gateway"), QStringLiteral("127.0.0.1:18791"),
-                                                 QStringLiteral("--listen"), QStringLiteral("18792"),
-                                                 QStringLiteral("101#0#12#0#")});
+  terminal.start(QStringLiteral(ROOMTERM_PATH),
+                 {QStringLiteral("--gateway"), QStringLiteral("127.0.0.1:18791"), QStringLiteral("--listen"),
+                  QStringLiteral("18792"), QStringLiteral("101#0#12#0#")});
   ASSERT_TRUE(terminal.waitForFinished(10000));
   EXPECT_EQ(terminal.exitCode(), 0);
   gateway.terminate();
   ASSERT_TRUE(gateway.waitForFinished(10000));
   // The exchange record carries the set clock, and so does the database's getdate() for the replay check.
-  EXPECT_TRUE(parlour.db->value(QStringLiteral("select fdatetime from zy_cmdata")).startsWith(QStringLiteral("2025-06-01 12:0")));
+  EXPECT_TRUE(parlour.db->value(QStringLiteral("select fdatetime from zy_cmdata"))
+                  .startsWith(QStringLiteral("2025-06-01 12:0")));
 }
 
 TEST(Headless, SetClockIsRefusedOnSqlServerAndWhenUnreadable) {
@@ -94,8 +95,8 @@ TEST(Headless, SetClockIsRefusedOnSqlServerAndWhenUnreadable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome r = roomlink({QStringLiteral("--headless"), QStringLiteral("--config"), server.path(),
-                                QStringLiteral("--clock"), c.clock});
+    const Outcome r = roomlink(
+        {QStringLiteral("--headless"), QStringLiteral("--config"), server.path(), QStringLiteral("--clock"), c.clock});
     EXPECT_NE(r.exitCode, 0);
     EXPECT_TRUE(r.err.contains(QLatin1String(c.reason))) << r.err.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("时钟已设定为")));

@@ -4,8 +4,8 @@
 #include <QTimer>
 #include <QUdpSocket>
 
-#include "gateway/service/gateway_service.h"
 #include "gateway/core/reply.h"
+#include "gateway/service/gateway_service.h"
 #include "store/config.h"
 #include "tests/support/gateway_harness.h"
 

@@ -60,12 +60,13 @@ TEST(Request, FieldsAndFirstCharacters) {
       {"12345#x#", "3n", {"123", "x"}},                // first 3, then past the next '#'
       {"1#x#", "3n", {"1", "x"}},                      // shorter than 3: ends at its '#'
       {"abcdef", "3n", {"abc", ""}},                   // taken whether or not a '#' follows
-      {gbk::encode(u"技师甲#2#"), "1n", {"技", "2"}}, // characters, not bytes
+      {gbk::encode(u"技师甲#2#"), "1n", {"技", "2"}},  // characters, not bytes
       {gbk::encode(u"a技b#"), "2", {"a技"}},
       {"q#", "nnn", {"q", "", ""}},
       {QByteArray("\x81#z#"), "nn", {QString(QChar(0xFFFD)), "z"}},  // a lone lead byte never swallows '#'
   };
-  for (const auto& c : cases) EXPECT_EQ(readFields(c.args, c.script), c.fields) << c.args.toStdString() << " " << c.script;
+  for (const auto& c : cases)
+    EXPECT_EQ(readFields(c.args, c.script), c.fields) << c.args.toStdString() << " " << c.script;
 }
 
 TEST(Reply, BodiesAndPadding) {
@@ -125,7 +126,7 @@ TEST(Request, StoredAndShownForms) {
       {"101#0#09#1#a#b#c##", "101#0#09#1#a#b#c#" + digestEmpty + "#", "101#0#09#1#a#b#c##"},
       {"101#0#09#1#a#b#c#1", "101#0#09#1#a#b#c#" + digest1, "101#0#09#1#a#b#c#*"},  // unclosed: still hidden
       {"101#0#09#1#a#b#", "101#0#09#1#a#b#", "101#0#09#1#a#b#"},                    // no field 4
-      {"101#0#10#1#a#b#c#1#e#", "101#0#10#1#a#b#c#1#e#", "101#0#10#1#a#b#c#1#e#"},    // other codes as received
+      {"101#0#10#1#a#b#c#1#e#", "101#0#10#1#a#b#c#1#e#", "101#0#10#1#a#b#c#1#e#"},  // other codes as received
       {"101#0#09", "101#0#09", "101#0#09"},
   };
   for (const auto& c : cases) {
@@ -163,8 +164,10 @@ TEST(Dispatch, TwelveSilentCodesAndHandlerErrors) {
       {"101#0#ab#0#", ""},
       {"101#0#1", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(dispatch(ctx, Request::parse(c.request), table), c.body) << c.request.constData();
-  EXPECT_TRUE(p.db->exists(QStringLiteral("select 1 from zy_cardset where fcardid = 'written'"))) << "rows before the error stay";
+  for (const auto& c : cases)
+    EXPECT_EQ(dispatch(ctx, Request::parse(c.request), table), c.body) << c.request.constData();
+  EXPECT_TRUE(p.db->exists(QStringLiteral("select 1 from zy_cardset where fcardid = 'written'")))
+      << "rows before the error stay";
   // "30" and "31" are the terminals' acknowledgements: silent even if a row claimed them.
   EXPECT_EQ(answerRequest(ctx, "101#0#30#0#", table), QByteArray());
 }

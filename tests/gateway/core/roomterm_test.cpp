@@ -22,9 +22,10 @@ Outcome roomterm(GatewayHarness& h, const QStringList& extra, const QByteArray& 
   QEventLoop loop;
   QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
   QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-  p.start(QStringLiteral(ROOMTERM_PATH), QStringList{QStringLiteral("--gateway"),
-                                                     QStringLiteral("127.0.0.1:%1").arg(h.gatewayPort()),
-                                                     QStringLiteral("--listen"), QString::number(listen)} + extra);
+  p.start(QStringLiteral(ROOMTERM_PATH),
+          QStringList{QStringLiteral("--gateway"), QStringLiteral("127.0.0.1:%1").arg(h.gatewayPort()),
+                      QStringLiteral("--listen"), QString::number(listen)} +
+              extra);
   p.write(input);
   p.closeWriteChannel();
   if (p.state() != QProcess::NotRunning) loop.exec();
@@ -51,7 +52,8 @@ TEST(Roomterm, PrintsTheDecodedReplyOrNoReply) {
   r = roomterm(h, {QStringLiteral("--interactive"), QStringLiteral("--timeout"), QStringLiteral("300")},
                "102#0#12#0#\n102#0#30#0#\n");
   EXPECT_EQ(r.exitCode, 0) << "ends at end of input";
-  EXPECT_TRUE(r.out.endsWith(QStringLiteral("\n<< 127.0.0.1 102#0#12#0#f0#") + answer12.mid(14))) << r.out.toStdString();
+  EXPECT_TRUE(r.out.endsWith(QStringLiteral("\n<< 127.0.0.1 102#0#12#0#f0#") + answer12.mid(14)))
+      << r.out.toStdString();
 
   r = roomterm(h, {QStringLiteral("--timeout"), QStringLiteral("soon"), QStringLiteral("101#0#12#0#")});
   EXPECT_EQ(r.exitCode, 2);

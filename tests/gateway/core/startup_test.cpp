@@ -270,9 +270,10 @@ TEST(Startup, CollectionOffUnlessAutocjAndTheSchedulerAlwaysRuns) {
     EXPECT_EQ(service.reminderTimer().isActive(), autocj);
     EXPECT_TRUE(service.schedulerTimer().isActive());
     EXPECT_TRUE(service.shiftCheckTimer().isActive());
-    const QStringList expected = autocj ? QStringList{QStringLiteral("数据采集已开启"), QStringLiteral("开启技师自动下班以及自动圈牌"),
-                                                      QStringLiteral("开启缺技师时系统自动安排技师")}
-                                        : QStringList{QStringLiteral("开启技师自动下班以及自动圈牌")};
+    const QStringList expected =
+        autocj ? QStringList{QStringLiteral("数据采集已开启"), QStringLiteral("开启技师自动下班以及自动圈牌"),
+                             QStringLiteral("开启缺技师时系统自动安排技师")}
+               : QStringList{QStringLiteral("开启技师自动下班以及自动圈牌")};
     EXPECT_EQ(console.lines(), expected);
     EXPECT_TRUE(op.asked.isEmpty());
   }
@@ -322,9 +323,10 @@ TEST(Startup, HeadOfficeStringOnlyWhenTheParlourSaysSoAndNeverOnTheConsole) {
     GatewayService service(i.p.clock, console, op, commandTable());
     ASSERT_TRUE(service.startUp(i.ini, i.p.path(QStringLiteral("roomlink"))));
     EXPECT_EQ(service.settings().headOfficeConnectString,
-              headOffice ? QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=True;User ID=sa;Initial Catalog=hq;"
-                                          "Data Source=10.1.1.1;Password=s3cret")
-                         : QString());
+              headOffice
+                  ? QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=True;User ID=sa;Initial Catalog=hq;"
+                                   "Data Source=10.1.1.1;Password=s3cret")
+                  : QString());
     for (const QString& line : console.lines()) EXPECT_FALSE(line.contains(QStringLiteral("s3cret")));
   }
 }
@@ -336,7 +338,8 @@ TEST(Startup, FailsWithTheReasonWhenTheDatabaseIsMissingOrBroken) {
   FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(14, 0)));
   {
     GatewayService service(clock, console, op, commandTable());
-    EXPECT_THROW(service.startUp(IniFile(QDir::temp().filePath(QStringLiteral("no-such-folder/connect.ini"))), QDir::temp().filePath(QStringLiteral("roomlink"))),
+    EXPECT_THROW(service.startUp(IniFile(QDir::temp().filePath(QStringLiteral("no-such-folder/connect.ini"))),
+                                 QDir::temp().filePath(QStringLiteral("roomlink"))),
                  DbError);
   }
   Installation i;
@@ -362,7 +365,11 @@ TEST(Startup, BadConnectIniIsRefusedOrReadPastAtTheStart) {
       {"gateway port out of range", {{"gatewayport", "70000"}}, false, false, "gatewayport: 70000", nullptr},
       {"terminal port 0", {{"gatewayport", port}, {"terminalport", "0"}}, false, false, "terminalport: 0", nullptr},
       {"database file read-only", {{"gatewayport", port}}, false, true, "can be read but not written", nullptr},
-      {"blockphone not 11 digits", {{"gatewayport", port}, {"blockphone", "#"}}, false, false, nullptr,
+      {"blockphone not 11 digits",
+       {{"gatewayport", port}, {"blockphone", "#"}},
+       false,
+       false,
+       nullptr,
        "connect.ini blockphone=\"#\" is not an 11-digit number; ignored"},
       {"UTF-8 byte-order mark", {{"gatewayport", port}, {"autocj", "1"}}, true, false, nullptr, "数据采集已开启"},
   };
@@ -398,7 +405,8 @@ TEST(Startup, BadConnectIniIsRefusedOrReadPastAtTheStart) {
       continue;
     }
     ASSERT_TRUE(service.startUp(i.ini, i.p.path(QStringLiteral("roomlink"))));
-    EXPECT_TRUE(console.lines().contains(QString::fromUtf8(c.line))) << console.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(console.lines().contains(QString::fromUtf8(c.line)))
+        << console.lines().join(QLatin1Char('\n')).toStdString();
     for (const QString& line : console.lines()) EXPECT_FALSE(line.contains(QLatin1String("no [connect] section")));
     EXPECT_TRUE(service.settings().blockPhone.isEmpty());
   }
@@ -431,14 +439,19 @@ TEST(FileInfo, TimesAndVersionStamps) {
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2026, 3, 1), QTime(9, 30, 7)), QFileDevice::FileModificationTime));
   }
-  EXPECT_EQ(fileTime(file, FileTimeKind::LastWrite), QDateTime(QDate(2026, 3, 1), QTime(9, 30, 6))) << "odd second dropped";
-  EXPECT_EQ(fileTime(dir.filePath(QStringLiteral("missing")), FileTimeKind::Creation), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+  EXPECT_EQ(fileTime(file, FileTimeKind::LastWrite), QDateTime(QDate(2026, 3, 1), QTime(9, 30, 6)))
+      << "odd second dropped";
+  EXPECT_EQ(fileTime(dir.filePath(QStringLiteral("missing")), FileTimeKind::Creation),
+            QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
 
   struct Case {
     QByteArray content;
     QString version;
   } cases[] = {
-      {QByteArray("\x7f" "ELF...") + kVersionStampPrefix + QByteArray("2.1.0.15") + '\0' + "tail", "2.1.0.15"},
+      {QByteArray("\x7f"
+                  "ELF...") +
+           kVersionStampPrefix + QByteArray("2.1.0.15") + '\0' + "tail",
+       "2.1.0.15"},
       {QByteArray(kVersionStampPrefix) + "02.01.00.15", "2.1.0.15"},
       {QByteArray("no stamp here"), ""},
       {QByteArray(kVersionStampPrefix) + QByteArray(1, '\0') + kVersionStampPrefix + "1.2.3", ""},

@@ -13,12 +13,12 @@
 #include <QUdpSocket>
 
 #include "common/error_text.h"
-#include "gateway/app/frmmain.h"
 #include "common/message_box_operator.h"
+#include "gateway/app/frmmain.h"
 #include "gateway/commands/command_table.h"
 #include "gateway/core/reply.h"
-#include "store/gbk.h"
 #include "store/config.h"
+#include "store/gbk.h"
 #include "tests/support/gateway_harness.h"
 
 namespace {
@@ -60,8 +60,8 @@ TEST(MainWindow, PanelButtonsAndWhichAreReady) {
     const char* text;
     bool enabled;
   } buttons[] = {
-      {"Button1", "开始采集", true},        {"Button2", "关闭采集", true}, {"Button3", "缺技师自动排钟", true},
-      {"Button4", "项目下载", true},        {"Button5", "系统设置", true}, {"Button6", "退出采集", true},
+      {"Button1", "开始采集", true},         {"Button2", "关闭采集", true},     {"Button3", "缺技师自动排钟", true},
+      {"Button4", "项目下载", true},         {"Button5", "系统设置", true},     {"Button6", "退出采集", true},
       {"Button7", "手动重置技师排位", true}, {"Button8", "设置交换机IP", true},
   };
   for (const auto& b : buttons) {
@@ -97,7 +97,8 @@ TEST(MainWindow, ResetRankingButtonAsksAndShowsAnErrorInABox) {
   EXPECT_EQ(t.p.db->value(QStringLiteral("select count(*) from zy_yg where fjl = '3'")), QStringLiteral("0"));
   EXPECT_EQ(t.op.asked.size(), 3);
   // A failing statement: the operator is told in Chinese (the reason goes to the log), nothing is logged as done.
-  t.p.db->exec(QStringLiteral("create trigger fjl_fails before update of fjl on zy_yg begin select raise(abort, 'locked by the desk'); end"));
+  t.p.db->exec(QStringLiteral(
+      "create trigger fjl_fails before update of fjl on zy_yg begin select raise(abort, 'locked by the desk'); end"));
   t.op.answers = {true, false};
   QTest::mouseClick(t.child<QPushButton>("Button7"), Qt::LeftButton);
   ASSERT_EQ(t.op.told.size(), 1);
@@ -123,8 +124,10 @@ TEST(MainWindow, DoubleClickOnThePanelTogglesTheNetworkSetup) {
 TEST(MainWindow, NetworkSetupButtonSendsTheTypedSettings) {
   Window t;
   QTest::mouseClick(t.child<QPushButton>("Button1"), Qt::LeftButton);
-  QTest::mouseDClick(t.child<QWidget>("Panel1"), Qt::LeftButton, {}, QPoint(t.child<QWidget>("Panel1")->width() - 3, 3));
-  const char* typed[][2] = {{"Edit1", "127.0.0.1"}, {"Edit2", "10.0.0.9"}, {"Edit3", "10.0.0.1"}, {"Edit4", "10.0.0.2"}};
+  QTest::mouseDClick(t.child<QWidget>("Panel1"), Qt::LeftButton, {},
+                     QPoint(t.child<QWidget>("Panel1")->width() - 3, 3));
+  const char* typed[][2] = {
+      {"Edit1", "127.0.0.1"}, {"Edit2", "10.0.0.9"}, {"Edit3", "10.0.0.1"}, {"Edit4", "10.0.0.2"}};
   for (const auto& f : typed) QTest::keyClicks(t.child<QLineEdit>(f[0]), QString::fromLatin1(f[1]));
   QTest::mouseClick(t.child<QPushButton>("Button8"), Qt::LeftButton);
   EXPECT_EQ(awaitDatagram(t.terminal), QByteArray("c0#10.0.0.9#10.0.0.2#8080#10.0.0.1#255.255.255.0#"));
@@ -223,11 +226,13 @@ TEST(MainWindow, ASettingThatDoesNotReadIsShownOnTheConsoleAndInABox) {
   ASSERT_TRUE(w.startUp(ini, p.path(QStringLiteral("roomlink"))));
   const QString minutes = QStringLiteral("connect.ini 中 ftqxd=\"\" 不是整数分钟数，改正之前技师下钟都会出错");
   const QString time = QStringLiteral("connect.ini 中 zbxbtime=\"25:00\" 不是时间（HH:mm:ss），使用默认值 22:00:00");
-  const QStringList console = w.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText().split(QLatin1Char('\n'));
+  const QStringList console =
+      w.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText().split(QLatin1Char('\n'));
   EXPECT_TRUE(console.contains(minutes));
   EXPECT_TRUE(console.contains(time));
   ASSERT_EQ(op.told.size(), 1);
-  EXPECT_TRUE(op.told[0].startsWith(QStringLiteral("系统提示|") + time + QLatin1Char('\n') + minutes)) << op.told[0].toStdString();
+  EXPECT_TRUE(op.told[0].startsWith(QStringLiteral("系统提示|") + time + QLatin1Char('\n') + minutes))
+      << op.told[0].toStdString();
 }
 
 TEST(MainWindow, WithoutANotificationAreaExitMinimisesAndSaysSo) {
@@ -284,8 +289,10 @@ void keepWindowWarnings(QtMsgType type, const QMessageLogContext&, const QString
 TEST(MainWindow, HeadOfficeFailureBoxOpensAfterTheReplyAndHoldsNothing) {
   TempParlour p{true};
   p.db->exec(QStringLiteral("update zy_dm set fzd = ?, fdm = '01'"), {QStringLiteral("是")});
-  p.db->exec(QStringLiteral("insert into zy_dtsset (fip, fdatabase, fuser, fpwd) values ('127.0.0.1,1', 'hq', 'sa', 'x')"));
-  p.db->exec(QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fstate) values ('100101', '足疗101', '未结账')"));
+  p.db->exec(
+      QStringLiteral("insert into zy_dtsset (fip, fdatabase, fuser, fpwd) values ('127.0.0.1,1', 'hq', 'sa', 'x')"));
+  p.db->exec(
+      QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fstate) values ('100101', '足疗101', '未结账')"));
   QUdpSocket terminal;
   ASSERT_TRUE(terminal.bind(QHostAddress::LocalHost, 0));
   IniFile ini{p.path(QStringLiteral("connect.ini"))};

@@ -10,8 +10,10 @@ QByteArray g(const char* text) { return gbk::encode(QString::fromUtf8(text)); }
 
 struct MenuParlour : DeviceParlour {
   MenuParlour() : DeviceParlour(false) {
-    p.db->exec(QStringLiteral("insert into zy_room (fh, froomname, fstate, fip) values ('101', 'A101', '空闲', '127.0.0.1')"));
-    p.db->exec(QStringLiteral("insert into zy_room (fh, froomname, fstate, fip) values ('102', 'A102', '空闲', '127.0.0.1')"));
+    p.db->exec(
+        QStringLiteral("insert into zy_room (fh, froomname, fstate, fip) values ('101', 'A101', '空闲', '127.0.0.1')"));
+    p.db->exec(
+        QStringLiteral("insert into zy_room (fh, froomname, fstate, fip) values ('102', 'A102', '空闲', '127.0.0.1')"));
     p.db->exec(QStringLiteral("insert into zy_room (fh, froomname, fstate, fip) values ('103', 'A103', '空闲', '')"));
     op.defaultAnswer = true;
   }
@@ -36,7 +38,7 @@ TEST(MenuDownload, SmallMenuDatagramsByteExact) {
   t.addService(QStringLiteral("001"), QStringLiteral("泰式按摩"));
   t.goods(QStringLiteral("G2"), QStringLiteral("可乐"), QStringLiteral("茶水"));
   t.goods(QStringLiteral("G1"), QStringLiteral("铁观音功夫"), QStringLiteral("茶水"));  // 10 bytes: unchanged
-  t.goods(QStringLiteral("S1"), QStringLiteral("abc"), QStringLiteral("abc"));       // 3 bytes: unchanged
+  t.goods(QStringLiteral("S1"), QStringLiteral("abc"), QStringLiteral("abc"));          // 3 bytes: unchanged
   t.goods(QStringLiteral("X1"), QStringLiteral("包房费"), QStringLiteral("房费"), false);
 
   const QList<QByteArray> sent = t.download();
@@ -90,10 +92,11 @@ TEST(MenuDownload, LimitsStopBeforeAnythingIsSent) {
       {1, 2, 51, "C0类商品超过50钟,项目停止下载", ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.services << " services, " << c.categories << " categories, "
-                                    << c.goodsInFirst << " goods");
+    SCOPED_TRACE(testing::Message() << c.services << " services, " << c.categories << " categories, " << c.goodsInFirst
+                                    << " goods");
     MenuParlour t;
-    for (int i = 0; i < c.services; ++i) t.addService(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("S"));
+    for (int i = 0; i < c.services; ++i)
+      t.addService(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("S"));
     for (int k = 0; k < c.categories; ++k)
       for (int i = 0; i < (k == 0 ? c.goodsInFirst : 1); ++i)
         t.goods(QStringLiteral("G%1").arg(i), QStringLiteral("N"), QStringLiteral("C%1").arg(k));

@@ -42,12 +42,12 @@ TEST(ReminderTick, ServiceEndingInFourMinutesGetsEachReminderOnItsTick) {
     QTime at;
     QList<QByteArray> sent;
   } ticks[] = {
-      {QTime(14, 0, 0), gbkList({"101#30#0#5#"})},   // five minutes or less to go
-      {QTime(14, 0, 20), {}},                        // reminded once only
-      {QTime(14, 3, 59), {}},                        // the end's minute not reached
-      {QTime(14, 4, 0), gbkList({"101#30#1#5#"})},   // end reached
-      {QTime(14, 5, 59), {}},                        // one minute boundary past the end
-      {QTime(14, 6, 0), gbkList({"101#30#1#5#"})},   // two boundaries past: overdue
+      {QTime(14, 0, 0), gbkList({"101#30#0#5#"})},  // five minutes or less to go
+      {QTime(14, 0, 20), {}},                       // reminded once only
+      {QTime(14, 3, 59), {}},                       // the end's minute not reached
+      {QTime(14, 4, 0), gbkList({"101#30#1#5#"})},  // end reached
+      {QTime(14, 5, 59), {}},                       // one minute boundary past the end
+      {QTime(14, 6, 0), gbkList({"101#30#1#5#"})},  // two boundaries past: overdue
       {QTime(14, 30, 0), {}},
   };
   for (const auto& k : ticks) {
@@ -68,12 +68,22 @@ TEST(ReminderTick, ServicesTheCommandsStartedAreReminded) {
     QList<QByteArray> sent;
     bool frontDeskLine = false;
   } cases[] = {
-      {"rotation, clock in", {"101#0#04#0#P0001#0#1#001#", "101#0#00#0#J0001#"}, QTime(14, 56), gbkList({"101#30#0#1#"})},
-      {"dispatch, clock in", {"102#0#03#0#P0001#2##001##", "102#0#00#0#J0002#"}, QTime(14, 56), gbkList({"102#30#0#2#"})},
+      {"rotation, clock in",
+       {"101#0#04#0#P0001#0#1#001#", "101#0#00#0#J0001#"},
+       QTime(14, 56),
+       gbkList({"101#30#0#1#"})},
+      {"dispatch, clock in",
+       {"102#0#03#0#P0001#2##001##", "102#0#00#0#J0002#"},
+       QTime(14, 56),
+       gbkList({"102#30#0#2#"})},
       {"technician change, clock in",
-       {"103#0#04#0#P0001#1#0#001#", "103#0#10#0#J0002#", "103#0#00#0#J0003#"}, QTime(14, 56), gbkList({"103#30#0#3#"})},
+       {"103#0#04#0#P0001#1#0#001#", "103#0#10#0#J0002#", "103#0#00#0#J0003#"},
+       QTime(14, 56),
+       gbkList({"103#30#0#3#"})},
       {"add clock",
-       {"104#0#04#0#P0001#0#1#001#", "104#0#00#0#J0001#", "104#0#11#0#J0001#1###"}, QTime(15, 26), gbkList({"104#30#0#1#"})},
+       {"104#0#04#0#P0001#0#1#001#", "104#0#00#0#J0001#", "104#0#11#0#J0001#1###"},
+       QTime(15, 26),
+       gbkList({"104#30#0#1#"})},
       {"front-desk line without marks", {}, QTime(14, 56), gbkList({"105#30#0#9#"}), true},
   };
   for (const auto& c : cases) {
@@ -85,16 +95,19 @@ TEST(ReminderTick, ServicesTheCommandsStartedAreReminded) {
     Context ctx(*t.p.db, t.p.clock, settings, t.console, &t.op);
     for (const char* room : {"101", "102", "103", "104", "105"}) {
       const QString name = QStringLiteral("足疗") + QLatin1String(room);
-      t.p.db->exec(QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fstate) values (?, ?, '未结账')"), {room, name});
+      t.p.db->exec(QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fstate) values (?, ?, '未结账')"),
+                   {room, name});
       t.p.db->exec(QStringLiteral("insert into zy_xfdroombed (fxfdid, froomname) values (?, ?)"), {room, name});
     }
     if (c.frontDeskLine)
-      t.p.db->exec(QStringLiteral("insert into zy_xfclient (froomname, fygid, fsdstate, fedatetime) "
-                                  "values ('足疗105', '9', '上点', '2026-12-15 15:00:00')"));
+      t.p.db->exec(
+          QStringLiteral("insert into zy_xfclient (froomname, fygid, fsdstate, fedatetime) "
+                         "values ('足疗105', '9', '上点', '2026-12-15 15:00:00')"));
     t.p.clock.set(QDateTime(kDay, QTime(14, 0)));
     for (const QString& r : c.requests) {
       const QString reply = dispatch(ctx, Request::parse(gbk::encode(r)), commandTable());
-      ASSERT_TRUE(reply.startsWith(QLatin1String("f1")) || reply.startsWith(QLatin1String("f3"))) << reply.toStdString();
+      ASSERT_TRUE(reply.startsWith(QLatin1String("f1")) || reply.startsWith(QLatin1String("f3")))
+          << reply.toStdString();
     }
     // Every line a command wrote starts with its marks at "否".
     EXPECT_EQ(t.p.db->value(QStringLiteral("select count(*) from zy_xfclient where froomname <> '足疗105' and "
@@ -108,7 +121,8 @@ TEST(ReminderTick, ConsoleLinesNameRoomTechnicianAndCommand) {
   Reminders t;
   t.serve(QStringLiteral("足疗101"), QStringLiteral("5"), QTime(14, 4, 0));
   t.tickAt(QTime(14, 0, 0));
-  EXPECT_EQ(t.console.lines(), QStringList({QStringLiteral("足疗101房间-5技师5分钟催钟"), QStringLiteral("发送101#30#0#5#")}));
+  EXPECT_EQ(t.console.lines(),
+            QStringList({QStringLiteral("足疗101房间-5技师5分钟催钟"), QStringLiteral("发送101#30#0#5#")}));
 }
 
 TEST(ReminderTick, WithBothSwitchesOffOnlyTheOverdueReminderIsSent) {
@@ -178,9 +192,14 @@ TEST(RoomLights, CommandForEachStateAndServiceFlag) {
   const struct {
     const char *state, *flag, *command;
   } cases[] = {
-      {"空闲", "", "101#40#0#0#"},  {"占用", "", "101#40#1#0#"},     {"下点", "", "101#40#2#0#"},
-      {"超时", "", "101#40#2#0#"},  {"结账", "", "101#40#2#0#"},     {"清洁", "", ""},
-      {"停用", "", ""},             {"清洁", "服务", "101#40#1#1#"},
+      {"空闲", "", "101#40#0#0#"},
+      {"占用", "", "101#40#1#0#"},
+      {"下点", "", "101#40#2#0#"},
+      {"超时", "", "101#40#2#0#"},
+      {"结账", "", "101#40#2#0#"},
+      {"清洁", "", ""},
+      {"停用", "", ""},
+      {"清洁", "服务", "101#40#1#1#"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(lightCommand(QStringLiteral("101"), QString::fromUtf8(c.state), QString::fromUtf8(c.flag)),

@@ -36,17 +36,20 @@ TEST_F(BoardPickTest, BigBoardTakesTheLongestWaitingIdleTechniciansWhoServeTheIt
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     exec(QStringLiteral("delete from zy_hjs"));
-    for (const QString& t : c.excluded) exec(QStringLiteral("insert into zy_hjs (froomname, fygid) values ('足疗101', ?)"), {t});
+    for (const QString& t : c.excluded)
+      exec(QStringLiteral("insert into zy_hjs (froomname, fygid) values ('足疗101', ?)"), {t});
     // Another room's exclusions never count here.
     exec(QStringLiteral("insert into zy_hjs (froomname, fygid) values ('足疗102', '2')"));
-    EXPECT_EQ(ids(pickFromBoard(*p.db, Board::Big, QStringLiteral("足疗101"), QStringLiteral("足疗"), male(), c.n)), c.expected);
+    EXPECT_EQ(ids(pickFromBoard(*p.db, Board::Big, QStringLiteral("足疗101"), QStringLiteral("足疗"), male(), c.n)),
+              c.expected);
   }
   // A null technician in the exclusions excludes nobody.
   exec(QStringLiteral("delete from zy_hjs"));
   exec(QStringLiteral("insert into zy_hjs (froomname, fygid) values ('足疗101', null)"));
   EXPECT_EQ(ids(pickFromBoard(*p.db, Board::Big, QStringLiteral("足疗101"), QStringLiteral("足疗"), male(), 1)),
             QStringList{"2"});
-  const QList<BoardPick> one = pickFromBoard(*p.db, Board::Big, QStringLiteral("足疗103"), QStringLiteral("足疗"), female(), 1);
+  const QList<BoardPick> one =
+      pickFromBoard(*p.db, Board::Big, QStringLiteral("足疗103"), QStringLiteral("足疗"), female(), 1);
   ASSERT_EQ(one.size(), 1);
   EXPECT_EQ(one[0].name, QStringLiteral("技师5"));
   EXPECT_EQ(one[0].state, QStringLiteral("空闲"));
@@ -59,11 +62,13 @@ TEST_F(BoardPickTest, FixedBoardRanksByTurnsWithAdjustmentThenPositionNumber) {
   tech({.id = "3", .sex = female(), .count = "0", .adjust = "1", .position = "9"});
   tech({.id = "4", .sex = female(), .count = "0", .adjust = "0", .position = "5"});
   tech({.id = "5", .sex = female(), .count = "3", .adjust = "-3", .position = "7"});
-  EXPECT_EQ(ids(pickFromBoard(*p.db, Board::FixedPosition, QStringLiteral("足疗101"), QStringLiteral("足疗"), female(), 5)),
-            (QStringList{"4", "5", "3", "2", "1"}));
+  EXPECT_EQ(
+      ids(pickFromBoard(*p.db, Board::FixedPosition, QStringLiteral("足疗101"), QStringLiteral("足疗"), female(), 5)),
+      (QStringList{"4", "5", "3", "2", "1"}));
   exec(QStringLiteral("insert into zy_hjs (froomname, fygid) values ('足疗101', '4')"));
-  EXPECT_EQ(ids(pickFromBoard(*p.db, Board::FixedPosition, QStringLiteral("足疗101"), QStringLiteral("足疗"), female(), 2)),
-            (QStringList{"5", "3"}));
+  EXPECT_EQ(
+      ids(pickFromBoard(*p.db, Board::FixedPosition, QStringLiteral("足疗101"), QStringLiteral("足疗"), female(), 2)),
+      (QStringList{"5", "3"}));
   EXPECT_THROW(pickFromBoard(*p.db, Board::None, QStringLiteral("足疗101"), QStringLiteral("足疗"), female(), 1),
                std::runtime_error);
 }
@@ -93,7 +98,8 @@ TEST_F(ShortageTest, ImmediateRotationWaitsForThePositionThEarliestEnd) {
   for (int i = 1; i <= 5; ++i) {
     const QString id = QString::number(i);
     tech({.id = id, .sex = male(), .state = "占用", .sdtime = "2026-12-15 08:00:00"});
-    serving(id, QStringLiteral("足疗102"), QStringLiteral("足疗"), male(), QStringLiteral("2026-12-15 14:%1:00").arg(i * 10));
+    serving(id, QStringLiteral("足疗102"), QStringLiteral("足疗"), male(),
+            QStringLiteral("2026-12-15 14:%1:00").arg(i * 10));
   }
   // Demands of the same item type (foot massage and its longer form): three unassigned male lines.
   waitingDemand(QStringLiteral("足疗101"), QStringLiteral("足疗"), male(), QStringLiteral("2026-12-15 13:00:00"));
@@ -132,8 +138,10 @@ TEST_F(ShortageTest, QueuedRotationCountsFromWhatEarlierRequestsAreOwed) {
   at(QStringLiteral("2026-12-15 14:00:00"));
   tech({.id = "1", .sex = male(), .state = "占用"});
   tech({.id = "2", .sex = male(), .state = "占用"});
-  serving(QStringLiteral("1"), QStringLiteral("足疗102"), QStringLiteral("足疗"), male(), QStringLiteral("2026-12-15 14:25:00"));
-  serving(QStringLiteral("2"), QStringLiteral("足疗103"), QStringLiteral("足疗"), male(), QStringLiteral("2026-12-15 14:45:00"));
+  serving(QStringLiteral("1"), QStringLiteral("足疗102"), QStringLiteral("足疗"), male(),
+          QStringLiteral("2026-12-15 14:25:00"));
+  serving(QStringLiteral("2"), QStringLiteral("足疗103"), QStringLiteral("足疗"), male(),
+          QStringLiteral("2026-12-15 14:45:00"));
   const struct {
     const char* name;
     QString male, female;

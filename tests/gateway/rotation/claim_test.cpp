@@ -24,8 +24,9 @@ class ClaimTest : public RotationTest {
     setBeforeClaimHook([this] {
       if (std::exchange(frontDeskWrote, true)) return;
       frontDesk->exec(QStringLiteral("update zy_yg set fstate = '占用' where fygid = '3'"));
-      frontDesk->exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fspname, fld, fsdstate, fddtime) "
-                                     "values ('B102', '足疗102', '3', '足疗', '点单', '等待上点', '2026-12-15 13:59:00')"));
+      frontDesk->exec(
+          QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fspname, fld, fsdstate, fddtime) "
+                         "values ('B102', '足疗102', '3', '足疗', '点单', '等待上点', '2026-12-15 13:59:00')"));
     });
   }
   ~ClaimTest() override { setBeforeClaimHook({}); }
@@ -46,27 +47,39 @@ TEST_F(ClaimTest, ATechnicianTakenInBetweenIsNeverGivenASecondRoom) {
     QString reply;
     QList<Row> room101;  // fygid of the lines of 足疗101 with a technician
   } cases[] = {
-      {"rotation request", [&] { return run(QStringLiteral("101#0#04#0#P0001#1#0#001#")); },
-       accepted(QStringLiteral("已轮出女１人，男０人")), {{"5"}}},
+      {"rotation request",
+       [&] { return run(QStringLiteral("101#0#04#0#P0001#1#0#001#")); },
+       accepted(QStringLiteral("已轮出女１人，男０人")),
+       {{"5"}}},
       {"technician change",
        [&] {
-         exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fspid, fspname, fld, fsdstate, fddtime) "
-                             "values ('B101', '足疗101', '7', '001', '足疗', '轮单', '等待上点', '2026-12-15 13:00:00')"));
+         exec(QStringLiteral(
+             "insert into zy_xfclient (fxfdid, froomname, fygid, fspid, fspname, fld, fsdstate, fddtime) "
+             "values ('B101', '足疗101', '7', '001', '足疗', '轮单', '等待上点', '2026-12-15 13:00:00')"));
          return run(QStringLiteral("101#0#10#0#J7#"));
        },
-       accepted(QStringLiteral("换技师成功")), {{"5"}}},
-      {"named call", [&] { return run(QStringLiteral("101#0#03#0#P0001#3##001##")); },
-       replyBody(ReplyCode::Q0, QStringLiteral("，还有１个房在等待，是否派工")), {}},
-      {"skip the board", [&] { return run(QStringLiteral("101#0#03#1#P0001#3##001##")); },
-       refused(QStringLiteral("技师为占用状态，跳牌派工失败")), {}},
-      {"CALL call", [&] { return run(QStringLiteral("101#0#03#3#P0001#3##001##")); },
-       refused(QStringLiteral("技师为占用状态，CALL钟失败")), {}},
+       accepted(QStringLiteral("换技师成功")),
+       {{"5"}}},
+      {"named call",
+       [&] { return run(QStringLiteral("101#0#03#0#P0001#3##001##")); },
+       replyBody(ReplyCode::Q0, QStringLiteral("，还有１个房在等待，是否派工")),
+       {}},
+      {"skip the board",
+       [&] { return run(QStringLiteral("101#0#03#1#P0001#3##001##")); },
+       refused(QStringLiteral("技师为占用状态，跳牌派工失败")),
+       {}},
+      {"CALL call",
+       [&] { return run(QStringLiteral("101#0#03#3#P0001#3##001##")); },
+       refused(QStringLiteral("技师为占用状态，CALL钟失败")),
+       {}},
       {"scheduler",
        [&] {
-         waitingDemand(QStringLiteral("足疗101"), QStringLiteral("足疗"), female(), QStringLiteral("2026-12-15 13:00:00"));
+         waitingDemand(QStringLiteral("足疗101"), QStringLiteral("足疗"), female(),
+                       QStringLiteral("2026-12-15 13:00:00"));
          return QString::number(Scheduler(*p.db, p.clock, settings, console).assignWaiting());
        },
-       QStringLiteral("1"), {{"5"}}},
+       QStringLiteral("1"),
+       {{"5"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

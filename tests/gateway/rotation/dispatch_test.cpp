@@ -11,8 +11,9 @@ class DispatchTest : public RotationTest {
   QByteArray send(const QString& mode, const QString& technician, const QString& confirmation = QString(),
                   const QString& item = QStringLiteral("001"), const QString& room = QStringLiteral("101"),
                   const QString& card = QStringLiteral("P0001")) {
-    return gateway.send(room + QStringLiteral("#0#03#") + mode + QLatin1Char('#') + card + QLatin1Char('#') + technician +
-                        QStringLiteral("#skip#") + item + QLatin1Char('#') + confirmation + QLatin1Char('#'));
+    return gateway.send(room + QStringLiteral("#0#03#") + mode + QLatin1Char('#') + card + QLatin1Char('#') +
+                        technician + QStringLiteral("#skip#") + item + QLatin1Char('#') + confirmation +
+                        QLatin1Char('#'));
   }
   QByteArray reply(const QString& mode, const QByteArray& head, const QString& text, const QByteArray& room = "101") {
     return replyBytes(room + "#0#03#" + mode.toLatin1() + "#", head, text);
@@ -27,10 +28,13 @@ class DispatchTest : public RotationTest {
     return all;
   }
   QList<Row> lineOf101() {
-    return rows(QStringLiteral("select fxfdid, fygid, fygname, froomname, fspid, fspname, fjg, fxfje, ftotal, fld, fsdstate, "
-                               "fsex, fddtime, fxdid, ftxygid, fstate, fxfnote from zy_xfclient where froomname = '足疗101'"));
+    return rows(
+        QStringLiteral("select fxfdid, fygid, fygname, froomname, fspid, fspname, fjg, fxfje, ftotal, fld, fsdstate, "
+                       "fsex, fddtime, fxdid, ftxygid, fstate, fxfnote from zy_xfclient where froomname = '足疗101'"));
   }
-  QList<Row> calls() { return rows(QStringLiteral("select froomname, fygid, fygname, fspname, ftext, fdatetime, fstate from zy_jsyy")); }
+  QList<Row> calls() {
+    return rows(QStringLiteral("select froomname, fygid, fygname, fspname, ftext, fdatetime, fstate from zy_jsyy"));
+  }
   QString state() { return value(QStringLiteral("select fstate from zy_yg where fygid = '7'")); }
 
   GatewayHarness gateway{p, settings};
@@ -38,7 +42,8 @@ class DispatchTest : public RotationTest {
 
 TEST_F(DispatchTest, SevenChecksInOrderWriteNothing) {
   openBill(QStringLiteral("足疗102"), QStringLiteral("B102"), QStringLiteral("已结账"));
-  exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fsdstate) values ('B101', '足疗101', '8', '已下点')"));
+  exec(QStringLiteral(
+      "insert into zy_xfclient (fxfdid, froomname, fygid, fsdstate) values ('B101', '足疗101', '8', '已下点')"));
   tech({.id = "8", .sex = male()});
   const QList<Row> before = everything();
   const struct {
@@ -61,39 +66,45 @@ TEST_F(DispatchTest, SevenChecksInOrderWriteNothing) {
       EXPECT_EQ(send(QStringLiteral("0"), c.technician, confirmation, c.item, c.room, c.card),
                 reply(QStringLiteral("0"), "f2#", c.text, c.roomBytes));
   }
-  EXPECT_EQ(send(QStringLiteral("2"), QStringLiteral("7")), reply(QStringLiteral("2"), "f0#", QStringLiteral("留牌功能未启用")));
+  EXPECT_EQ(send(QStringLiteral("2"), QStringLiteral("7")),
+            reply(QStringLiteral("2"), "f0#", QStringLiteral("留牌功能未启用")));
   EXPECT_EQ(everything(), before);
 }
 
 TEST_F(DispatchTest, NamedCallOfAnIdleTechnician) {
   exec(QStringLiteral("insert into zy_yyxx (fygid) values ('7')"));
-  EXPECT_EQ(send(QStringLiteral("0"), QStringLiteral("7")), reply(QStringLiteral("0"), "f1#", QStringLiteral("点钟成功。")));
+  EXPECT_EQ(send(QStringLiteral("0"), QStringLiteral("7")),
+            reply(QStringLiteral("0"), "f1#", QStringLiteral("点钟成功。")));
   const QString t = QStringLiteral("2026-12-15 14:00:00");
-  EXPECT_EQ(lineOf101(), (QList<Row>{{"B101", "7", "技师7", "足疗101", "001", "足疗", "118", "118", "118", "点单", "等待上点", "女",
-                                      t, "F01", "F01", "正常消费", ""}}));
+  EXPECT_EQ(lineOf101(), (QList<Row>{{"B101", "7", "技师7", "足疗101", "001", "足疗", "118", "118", "118", "点单",
+                                      "等待上点", "女", t, "F01", "F01", "正常消费", ""}}));
   EXPECT_EQ(calls(), (QList<Row>{{"足疗101", "7", "技师7", "足疗", "7号,足疗,足疗101房,点钟", t, "未确定"}}));
   EXPECT_EQ(state(), QStringLiteral("占用"));
   // The board place stays; the reservation of a named call of an idle technician stays too.
-  EXPECT_EQ(value(QStringLiteral("select fsdtime from zy_yg where fygid = '7'")), QStringLiteral("2026-12-15 08:00:00"));
+  EXPECT_EQ(value(QStringLiteral("select fsdtime from zy_yg where fygid = '7'")),
+            QStringLiteral("2026-12-15 08:00:00"));
   EXPECT_EQ(count(QStringLiteral("zy_yyxx")), 1);
 }
 
 TEST_F(DispatchTest, BusyTechnicianIsAskedThenDispatchedOnConfirmation) {
   setState(QStringLiteral("占用"));
-  exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fsdstate, fedatetime) "
-                      "values ('B102', '足疗102', '7', '上点', '2026-12-15 14:12:00')"));
-  exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fsdstate) values ('B103', '足疗103', '7', '等待上点')"));
+  exec(
+      QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fsdstate, fedatetime) "
+                     "values ('B102', '足疗102', '7', '上点', '2026-12-15 14:12:00')"));
+  exec(QStringLiteral(
+      "insert into zy_xfclient (fxfdid, froomname, fygid, fsdstate) values ('B103', '足疗103', '7', '等待上点')"));
   exec(QStringLiteral("insert into zy_yyxx (fygid) values ('7')"));
   const QList<Row> before = everything();
   EXPECT_EQ(send(QStringLiteral("0"), QStringLiteral("7")),
-            reply(QStringLiteral("0"), "q0#", QStringLiteral("技师足疗１０２房上点１２分钟下钟，还有１个房在等待，是否派工")));
+            reply(QStringLiteral("0"), "q0#",
+                  QStringLiteral("技师足疗１０２房上点１２分钟下钟，还有１个房在等待，是否派工")));
   EXPECT_EQ(everything(), before);
 
   EXPECT_EQ(send(QStringLiteral("0"), QStringLiteral("7"), QStringLiteral("q")),
             reply(QStringLiteral("0"), "f1#", QStringLiteral("点钟成功")));
   const QString t = QStringLiteral("2026-12-15 14:00:00");
-  EXPECT_EQ(lineOf101(), (QList<Row>{{"B101", "7", "技师7", "足疗101", "001", "足疗", "118", "118", "118", "点单", "等待上点", "女",
-                                      t, "F01", "F01", "正常消费", ""}}));
+  EXPECT_EQ(lineOf101(), (QList<Row>{{"B101", "7", "技师7", "足疗101", "001", "足疗", "118", "118", "118", "点单",
+                                      "等待上点", "女", t, "F01", "F01", "正常消费", ""}}));
   EXPECT_EQ(calls(), (QList<Row>{{"足疗101", "7", "技师7", "足疗", "7号,足疗,足疗101房,点钟", t, "未确定"}}));
   // The room where he serves is told that room 101 wants him.
   EXPECT_EQ(rows(QStringLiteral("select fh, fcmd, fdatetime, flage from zy_yycmd")),
@@ -157,7 +168,8 @@ TEST_F(DispatchTest, SkipTheBoardAndCallCall) {
       EXPECT_EQ(count(QStringLiteral("zy_xfclient")), 0);
       EXPECT_EQ(count(QStringLiteral("zy_yyxx")), 1);
     } else {
-      EXPECT_EQ(rows(QStringLiteral("select fld, fjg, fsdstate from zy_xfclient")), (QList<Row>{{c.order, "118", "等待上点"}}));
+      EXPECT_EQ(rows(QStringLiteral("select fld, fjg, fsdstate from zy_xfclient")),
+                (QList<Row>{{c.order, "118", "等待上点"}}));
       EXPECT_EQ(rows(QStringLiteral("select ftext from zy_jsyy")), (QList<Row>{{c.call}}));
       EXPECT_EQ(rows(QStringLiteral("select fstate, fsdtime, flztime from zy_yg where fygid = '7'")),
                 (QList<Row>{{"占用", c.restamped ? "2026-12-15 15:30:00" : "2026-12-15 08:00:00", ""}}));

@@ -11,11 +11,14 @@ class RotationTest : public ::testing::Test {
  protected:
   RotationTest() {
     exec(QStringLiteral("insert into zy_dm (flzgz, fautolz, fczpb) values ('大轮牌', '是', '否')"));
-    item(QStringLiteral("001"), QStringLiteral("足疗"), QStringLiteral("足疗类"), QStringLiteral("98"), QStringLiteral("118"));
-    item(QStringLiteral("002"), QStringLiteral("足疗加时"), QStringLiteral("足疗类"), QStringLiteral("138"), QStringLiteral("158"));
-    item(QStringLiteral("003"), QStringLiteral("中式推拿"), QStringLiteral("按摩类"), QStringLiteral("128"), QStringLiteral("148"));
-    item(QStringLiteral("012"), QStringLiteral("拔罐"), QStringLiteral("附加项目"), QStringLiteral("38"), QStringLiteral("38"),
-         QStringLiteral("是"));
+    item(QStringLiteral("001"), QStringLiteral("足疗"), QStringLiteral("足疗类"), QStringLiteral("98"),
+         QStringLiteral("118"));
+    item(QStringLiteral("002"), QStringLiteral("足疗加时"), QStringLiteral("足疗类"), QStringLiteral("138"),
+         QStringLiteral("158"));
+    item(QStringLiteral("003"), QStringLiteral("中式推拿"), QStringLiteral("按摩类"), QStringLiteral("128"),
+         QStringLiteral("148"));
+    item(QStringLiteral("012"), QStringLiteral("拔罐"), QStringLiteral("附加项目"), QStringLiteral("38"),
+         QStringLiteral("38"), QStringLiteral("是"));
     for (const char* code : {"101", "102", "103"}) {
       exec(QStringLiteral("insert into zy_room (fh, froomname, fstate) values (?, ?, '占用')"),
            {QString::fromLatin1(code), QStringLiteral("足疗") + QString::fromLatin1(code)});
@@ -31,7 +34,8 @@ class RotationTest : public ::testing::Test {
 
   void item(const QString& code, const QString& name, const QString& type, const QString& price,
             const QString& calledPrice, const QString& addOn = QStringLiteral("否")) {
-    exec(QStringLiteral("insert into zy_sp (fspid, fspname, fsptype, ftimelong, fjg, fdzjg, ffjfw) values (?, ?, ?, '60', ?, ?, ?)"),
+    exec(QStringLiteral("insert into zy_sp (fspid, fspname, fsptype, ftimelong, fjg, fdzjg, ffjfw) values (?, ?, ?, "
+                        "'60', ?, ?, ?)"),
          {code, name, type, price, calledPrice, addOn});
   }
 
@@ -41,11 +45,13 @@ class RotationTest : public ::testing::Test {
     QString count = QStringLiteral("0"), adjust = QStringLiteral("0"), position;
   };
   void tech(const Tech& t) {
-    exec(QStringLiteral("insert into zy_yg (fygid, fygname, fgkh, fdept, fxb, fstate, fsdtime, flzcount, fjl, fxh, fbc, fdb) "
-                        "values (?, ?, ?, '技师', ?, ?, ?, ?, ?, ?, ?, '上班')"),
+    exec(QStringLiteral(
+             "insert into zy_yg (fygid, fygname, fgkh, fdept, fxb, fstate, fsdtime, flzcount, fjl, fxh, fbc, fdb) "
+             "values (?, ?, ?, '技师', ?, ?, ?, ?, ?, ?, ?, '上班')"),
          {t.id, QStringLiteral("技师") + t.id, QStringLiteral("J") + t.id, t.sex, t.state, t.sdtime, t.count, t.adjust,
           t.position.isEmpty() ? t.id : t.position, t.shift});
-    for (const QString& s : t.skills) exec(QStringLiteral("insert into zy_jssdtype (fygid, fksdtype) values (?, ?)"), {t.id, s});
+    for (const QString& s : t.skills)
+      exec(QStringLiteral("insert into zy_jssdtype (fygid, fksdtype) values (?, ?)"), {t.id, s});
   }
   static QString male() { return QStringLiteral("男"); }
   static QString female() { return QStringLiteral("女"); }
@@ -62,8 +68,9 @@ class RotationTest : public ::testing::Test {
   }
   // A rotation demand that no technician met yet.
   void waitingDemand(const QString& room, const QString& item, const QString& sex, const QString& at) {
-    exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fygname, fspname, fld, fsdstate, fsex, fddtime) "
-                        "values ('B0', ?, '', '', ?, '轮单', '等待上点', ?, ?)"),
+    exec(QStringLiteral(
+             "insert into zy_xfclient (fxfdid, froomname, fygid, fygname, fspname, fld, fsdstate, fsex, fddtime) "
+             "values ('B0', ?, '', '', ?, '轮单', '等待上点', ?, ?)"),
          {room, item, sex, at});
   }
 

@@ -17,8 +17,9 @@ class RotationRequestTest : public RotationTest {
     return replyBytes(room + "#0#04#0#", "f2#", text);
   }
   QList<Row> lines() {
-    return rows(QStringLiteral("select fxfdid, fygid, fygname, froomname, fspid, fspname, fjg, fxfje, ftotal, fld, fsdstate, "
-                               "fsex, fddtime, fxdid, ftxygid, fstate from zy_xfclient where froomname = '足疗101' order by fid"));
+    return rows(QStringLiteral(
+        "select fxfdid, fygid, fygname, froomname, fspid, fspname, fjg, fxfje, ftotal, fld, fsdstate, "
+        "fsex, fddtime, fxdid, ftxygid, fstate from zy_xfclient where froomname = '足疗101' order by fid"));
   }
   QList<Row> everything() {
     QList<Row> all;
@@ -32,8 +33,8 @@ class RotationRequestTest : public RotationTest {
 
 TEST_F(RotationRequestTest, ChecksRefuseInOrderAndWriteNothing) {
   tech({.id = "1", .sex = male()});
-  item(QStringLiteral("099"), QStringLiteral("旧项目"), QStringLiteral("足疗类"), QStringLiteral("1"), QStringLiteral("1"),
-       QStringLiteral(""));
+  item(QStringLiteral("099"), QStringLiteral("旧项目"), QStringLiteral("足疗类"), QStringLiteral("1"),
+       QStringLiteral("1"), QStringLiteral(""));
   openBill(QStringLiteral("足疗102"), QStringLiteral("B102"), QStringLiteral("已结账"));
   const QList<Row> before = everything();
   const struct {
@@ -58,7 +59,8 @@ TEST_F(RotationRequestTest, ChecksRefuseInOrderAndWriteNothing) {
   // Counts that are not whole numbers, and a negative count that would slip past the limit: the error reply.
   for (const auto& [female, male] : {std::pair{"", "1"}, std::pair{"x", "1"}, std::pair{"-5", "14"}}) {
     SCOPED_TRACE(female);
-    EXPECT_EQ(request(QString::fromUtf8(female), QString::fromUtf8(male)), replyBytes("101#0#04#0#", "f0#", "０４号错误"));
+    EXPECT_EQ(request(QString::fromUtf8(female), QString::fromUtf8(male)),
+              replyBytes("101#0#04#0#", "f0#", "０４号错误"));
   }
   EXPECT_EQ(everything(), before);
 }
@@ -74,16 +76,23 @@ TEST_F(RotationRequestTest, PicksWhoIsFreeAndLeavesWaitingLinesForTheRest) {
             accepted(QStringLiteral("已轮出女２人，男３人，男缺２人缺一轮男技师，")));
   const QString t = QStringLiteral("2026-12-15 14:00:00");
   EXPECT_EQ(lines(), (QList<Row>{
-                         {"B101", "", "", "足疗101", "001", "足疗", "98", "98", "98", "轮单", "等待上点", "男", t, "F01", "F01", "正常消费"},
-                         {"B101", "", "", "足疗101", "001", "足疗", "98", "98", "98", "轮单", "等待上点", "男", t, "F01", "F01", "正常消费"},
-                         {"B101", "1", "技师1", "足疗101", "001", "足疗", "98", "98", "98", "轮单", "等待上点", "男", t, "F01", "F01", "正常消费"},
-                         {"B101", "3", "技师3", "足疗101", "001", "足疗", "98", "98", "98", "轮单", "等待上点", "女", t, "F01", "F01", "正常消费"},
-                         {"B101", "2", "技师2", "足疗101", "001", "足疗", "98", "98", "98", "轮单", "等待上点", "女", t, "F01", "F01", "正常消费"},
+                         {"B101", "", "", "足疗101", "001", "足疗", "98", "98", "98", "轮单", "等待上点", "男", t,
+                          "F01", "F01", "正常消费"},
+                         {"B101", "", "", "足疗101", "001", "足疗", "98", "98", "98", "轮单", "等待上点", "男", t,
+                          "F01", "F01", "正常消费"},
+                         {"B101", "1", "技师1", "足疗101", "001", "足疗", "98", "98", "98", "轮单", "等待上点", "男", t,
+                          "F01", "F01", "正常消费"},
+                         {"B101", "3", "技师3", "足疗101", "001", "足疗", "98", "98", "98", "轮单", "等待上点", "女", t,
+                          "F01", "F01", "正常消费"},
+                         {"B101", "2", "技师2", "足疗101", "001", "足疗", "98", "98", "98", "轮单", "等待上点", "女", t,
+                          "F01", "F01", "正常消费"},
                      }));
-  EXPECT_EQ(rows(QStringLiteral("select froomname, fygid, fygname, fspname, ftext, fdatetime, fstate, fpfstate from zy_jsyy order by fid")),
-            (QList<Row>{{"足疗101", "1", "技师1", "足疗", "1号,足疗,足疗101房,轮钟", t, "未确定", ""},
-                        {"足疗101", "3", "技师3", "足疗", "3号,足疗,足疗101房,轮钟", t, "未确定", ""},
-                        {"足疗101", "2", "技师2", "足疗", "2号,足疗,足疗101房,轮钟", t, "未确定", ""}}));
+  EXPECT_EQ(
+      rows(QStringLiteral(
+          "select froomname, fygid, fygname, fspname, ftext, fdatetime, fstate, fpfstate from zy_jsyy order by fid")),
+      (QList<Row>{{"足疗101", "1", "技师1", "足疗", "1号,足疗,足疗101房,轮钟", t, "未确定", ""},
+                  {"足疗101", "3", "技师3", "足疗", "3号,足疗,足疗101房,轮钟", t, "未确定", ""},
+                  {"足疗101", "2", "技师2", "足疗", "2号,足疗,足疗101房,轮钟", t, "未确定", ""}}));
   // Busy and at the back of the board, one second apart per sex in pick order; the old place kept.
   EXPECT_EQ(rows(QStringLiteral("select fygid, fstate, fsdtime, flztime from zy_yg order by fygid")),
             (QList<Row>{{"1", "占用", "2026-12-15 14:00:00", "2026-12-15 09:00:00"},
@@ -119,14 +128,18 @@ TEST_F(RotationRequestTest, QueuedRotationWritesTheRequestForTheFrontDesk) {
   tech({.id = "1", .sex = male(), .state = "占用"});
   tech({.id = "2", .sex = male(), .state = "占用"});
   tech({.id = "3", .sex = male(), .state = "占用"});
-  serving(QStringLiteral("1"), QStringLiteral("足疗102"), QStringLiteral("足疗"), male(), QStringLiteral("2026-12-15 14:12:00"));
-  serving(QStringLiteral("2"), QStringLiteral("足疗102"), QStringLiteral("足疗"), male(), QStringLiteral("2026-12-15 14:40:00"));
+  serving(QStringLiteral("1"), QStringLiteral("足疗102"), QStringLiteral("足疗"), male(),
+          QStringLiteral("2026-12-15 14:12:00"));
+  serving(QStringLiteral("2"), QStringLiteral("足疗102"), QStringLiteral("足疗"), male(),
+          QStringLiteral("2026-12-15 14:40:00"));
   // Earlier unconfirmed requests of the type: 2 men asked, 1 sent; a fresh one (nothing sent yet) owes its 1;
   // a confirmed one and one of another type do not count.
-  exec(QStringLiteral("insert into zy_lzqq (fspname, fnanjs, fpnanjs, fnvjs, fstate) values ('足疗', '2', '1', '0', '未确定')"));
+  exec(QStringLiteral(
+      "insert into zy_lzqq (fspname, fnanjs, fpnanjs, fnvjs, fstate) values ('足疗', '2', '1', '0', '未确定')"));
   exec(QStringLiteral("insert into zy_lzqq (fspname, fnanjs, fnvjs, fstate) values ('足疗加时', '1', '0', '未确定')"));
   exec(QStringLiteral("insert into zy_lzqq (fspname, fnanjs, fpnanjs, fstate) values ('足疗', '5', '0', '已确定')"));
-  exec(QStringLiteral("insert into zy_lzqq (fspname, fnanjs, fpnanjs, fstate) values ('中式推拿', '5', '0', '未确定')"));
+  exec(
+      QStringLiteral("insert into zy_lzqq (fspname, fnanjs, fpnanjs, fstate) values ('中式推拿', '5', '0', '未确定')"));
   const int requests = count(QStringLiteral("zy_lzqq"));
 
   // Two men owed: position 3, not below the three who are free; an empty female count is figured too
@@ -137,9 +150,11 @@ TEST_F(RotationRequestTest, QueuedRotationWritesTheRequestForTheFrontDesk) {
   // services run, so the later end (40 minutes) is the wait.
   exec(QStringLiteral("update zy_lzqq set fstate = '已确定' where fid > ?"), {requests});
   tech({.id = "4", .sex = male()});
-  EXPECT_EQ(request(QStringLiteral("0"), QStringLiteral("1")), accepted(QStringLiteral("轮钟请求发送成功等男技师至少４０分钟，")));
-  EXPECT_EQ(rows(QStringLiteral("select froomname, fxfdid, fspid, fspname, fnvjs, fnanjs, fstate, fdatetime, fuser from zy_lzqq "
-                                "where fid > ? order by fid"),
+  EXPECT_EQ(request(QStringLiteral("0"), QStringLiteral("1")),
+            accepted(QStringLiteral("轮钟请求发送成功等男技师至少４０分钟，")));
+  EXPECT_EQ(rows(QStringLiteral(
+                     "select froomname, fxfdid, fspid, fspname, fnvjs, fnanjs, fstate, fdatetime, fuser from zy_lzqq "
+                     "where fid > ? order by fid"),
                  {requests}),
             (QList<Row>{{"足疗101", "B101", "001", "足疗", "0", "2", "已确定", "2026-12-15 14:00:00", "F01"},
                         {"足疗101", "B101", "001", "足疗", "0", "1", "未确定", "2026-12-15 14:00:00", "F01"}}));

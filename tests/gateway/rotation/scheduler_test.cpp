@@ -26,8 +26,11 @@ TEST_F(SchedulerTest, DutyFlagsAreSetAroundNoonOnly) {
   const struct {
     const char* time;
     bool set;
-  } cases[] = {{"2026-12-15 11:59:59", false}, {"2026-12-15 12:00:00", true}, {"2026-12-15 12:05:00", true},
-               {"2026-12-15 12:10:59", true},  {"2026-12-15 12:11:00", false}};
+  } cases[] = {{"2026-12-15 11:59:59", false},
+               {"2026-12-15 12:00:00", true},
+               {"2026-12-15 12:05:00", true},
+               {"2026-12-15 12:10:59", true},
+               {"2026-12-15 12:11:00", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.time);
     exec(QStringLiteral("update zy_yg set fdb = '休息'"));
@@ -47,11 +50,13 @@ TEST_F(SchedulerTest, IdleOnDutyTechniciansGoOffDutyAfterTheirShift) {
     QTime early, late;
     QString now, states;  // states of 1 early, 2 middle, 3 late, 4 fixed
   } cases[] = {
-      {"early ends 22:00, one second before", QTime(22, 0), QTime(23, 59, 59), "2026-12-15 21:59:59", "空闲 空闲 空闲 空闲"},
+      {"early ends 22:00, one second before", QTime(22, 0), QTime(23, 59, 59), "2026-12-15 21:59:59",
+       "空闲 空闲 空闲 空闲"},
       {"early ends 22:00, at the end", QTime(22, 0), QTime(23, 59, 59), "2026-12-15 22:00:00", "下班 下班 空闲 空闲"},
       {"early ended yesterday, 03:00", QTime(22, 0), QTime(23, 59, 59), "2026-12-16 03:00:00", "下班 下班 下班 下班"},
       {"a new working day at 09:00", QTime(22, 0), QTime(23, 59, 59), "2026-12-16 09:00:00", "空闲 空闲 空闲 空闲"},
-      {"late 23:59:59 seen at 07:30 next morning", QTime(22, 0), QTime(23, 59, 59), "2026-12-16 07:30:00", "下班 下班 下班 下班"},
+      {"late 23:59:59 seen at 07:30 next morning", QTime(22, 0), QTime(23, 59, 59), "2026-12-16 07:30:00",
+       "下班 下班 下班 下班"},
       {"late 23:59:59, just before", QTime(22, 0), QTime(23, 59, 59), "2026-12-15 23:59:58", "下班 下班 空闲 空闲"},
       {"late ends 02:00, evening before", QTime(22, 0), QTime(2, 0), "2026-12-15 23:00:00", "下班 下班 空闲 空闲"},
       {"late ends 02:00, 01:59", QTime(22, 0), QTime(2, 0), "2026-12-16 01:59:00", "下班 下班 空闲 下班"},
@@ -81,7 +86,7 @@ TEST_F(SchedulerTest, IdleOnDutyTechniciansGoOffDutyAfterTheirShift) {
 
 TEST_F(SchedulerTest, CircleWindowsCloseAQuarterHourBeforeTheirEnd) {
   settings.earlyCircle = true;  // early 16:00:00 to 17:30:00
-  settings.lateCircle = true;  // late 16:00:00 to 19:00:00
+  settings.lateCircle = true;   // late 16:00:00 to 19:00:00
   const struct {
     const char* now;
     QString states;
@@ -128,8 +133,10 @@ TEST_F(AssignmentTest, OldestDemandGetsTheTechnicianWhoBecameIdle) {
   EXPECT_EQ(rows(QStringLiteral("select froomname, fygid, fygname, fld, fddtime from zy_xfclient order by fid")),
             (QList<Row>{{"足疗102", "", "", "轮单", "2026-12-15 13:10:00"},
                         {"足疗101", "3", "技师3", "轮单", "2026-12-15 14:05:00"}}));
-  EXPECT_EQ(rows(QStringLiteral("select froomname, fygid, fygname, fspname, ftext, fdatetime, fstate, fpfstate from zy_jsyy")),
-            (QList<Row>{{"足疗101", "3", "技师3", "足疗", "3号,足疗,系统轮钟,足疗101房", "2026-12-15 14:05:00", "未确定", "未播放"}}));
+  EXPECT_EQ(rows(QStringLiteral(
+                "select froomname, fygid, fygname, fspname, ftext, fdatetime, fstate, fpfstate from zy_jsyy")),
+            (QList<Row>{{"足疗101", "3", "技师3", "足疗", "3号,足疗,系统轮钟,足疗101房", "2026-12-15 14:05:00",
+                         "未确定", "未播放"}}));
   EXPECT_EQ(rows(QStringLiteral("select fstate, fsdtime, flztime from zy_yg where fygid = '3'")),
             (QList<Row>{{"占用", "2026-12-15 14:05:00", "2026-12-15 08:00:00"}}));
   EXPECT_EQ(console.lines(), QStringList{QStringLiteral("3号,足疗,系统轮钟,足疗101房")});
@@ -150,7 +157,8 @@ TEST_F(AssignmentTest, ExclusionsSexAndTheSwitchAreHonoured) {
   waitingDemand(QStringLiteral("足疗101"), QStringLiteral("足疗"), female(), QStringLiteral("2026-12-15 13:00:00"));
   settings.assignWhenShort = false;
   Scheduler(*p.db, p.clock, settings, console).tick();
-  waitingDemand(QStringLiteral("足疗102"), QStringLiteral("足疗"), QStringLiteral("不限"), QStringLiteral("2026-12-15 13:05:00"));
+  waitingDemand(QStringLiteral("足疗102"), QStringLiteral("足疗"), QStringLiteral("不限"),
+                QStringLiteral("2026-12-15 13:05:00"));
   EXPECT_EQ(count(QStringLiteral("zy_jsyy")), 0);
   settings.assignWhenShort = true;
   // Room 101 excludes the only idle woman; any sex other than "女" asks for a man.
@@ -166,7 +174,8 @@ TEST_F(AssignmentTest, ExclusionsSexAndTheSwitchAreHonoured) {
 TEST_F(AssignmentTest, AFailedStatementLeavesNoHalfWrittenAssignment) {
   waitingDemand(QStringLiteral("足疗101"), QStringLiteral("足疗"), female(), QStringLiteral("2026-12-15 13:00:00"));
   exec(QStringLiteral("update zy_yg set fstate = '空闲' where fygid = '3'"));
-  exec(QStringLiteral("create trigger call_fails before insert on zy_jsyy begin select raise(abort, 'announcements down'); end"));
+  exec(QStringLiteral(
+      "create trigger call_fails before insert on zy_jsyy begin select raise(abort, 'announcements down'); end"));
   auto snapshot = [this] {
     return rows(QStringLiteral("select * from zy_xfclient")) + rows(QStringLiteral("select * from zy_yg"));
   };

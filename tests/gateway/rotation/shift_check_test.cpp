@@ -1,5 +1,5 @@
-#include "gateway/rotation/shift_change.h"
 #include "gateway/rotation/shift_check.h"
+#include "gateway/rotation/shift_change.h"
 #include "store/config.h"
 #include "tests/gateway/rotation/rotation_fixture.h"
 #include "tests/support/read_only_path.h"
@@ -18,7 +18,8 @@ class ShiftCheckTest : public RotationTest {
   }
   QString column(const char* name) {
     QStringList s;
-    for (const Row& r : rows(QStringLiteral("select %1 from zy_yg order by fygid").arg(QLatin1String(name)))) s << r.value(0);
+    for (const Row& r : rows(QStringLiteral("select %1 from zy_yg order by fygid").arg(QLatin1String(name))))
+      s << r.value(0);
     return s.join(QLatin1Char(' '));
   }
 
@@ -29,7 +30,8 @@ TEST_F(ShiftCheckTest, DailySwapOnceADayFromTwoInTheMorning) {
   ini.write(QStringLiteral("autohb"), QStringLiteral("1"));
   ini.write(QStringLiteral("fdate"), QStringLiteral("2026-12-15"));
   ShiftCheck c = check(ini);
-  for (const char* skipped : {"2026-12-16 00:30:00", "2026-12-16 01:30:00", "2026-12-16 03:30:00", "2026-12-16 04:59:59"}) {
+  for (const char* skipped :
+       {"2026-12-16 00:30:00", "2026-12-16 01:30:00", "2026-12-16 03:30:00", "2026-12-16 04:59:59"}) {
     SCOPED_TRACE(skipped);
     at(QString::fromLatin1(skipped));
     c.tick();
@@ -148,12 +150,17 @@ TEST_F(ShiftCheckTest, BigBoardRankedByShiftQueuesMiddleThenLateBehindTheEarlySh
   resetRanking(*p.db, p.clock, Board::Big, true, FixedShiftNumbering::Renumbered);
   // Latest early 10:00:00: middle 2 (09:00) then 5 (11:00), then late 3; early and fixed keep theirs.
   EXPECT_EQ(rows(QStringLiteral("select fygid, fsdtime from zy_yg order by fygid")),
-            (QList<Row>{{"1", "2026-12-15 10:00:00"}, {"2", "2026-12-15 10:00:01"}, {"3", "2026-12-15 10:00:03"},
-                        {"4", "2026-12-15 07:00:00"}, {"5", "2026-12-15 10:00:02"}, {"6", "2026-12-15 06:00:00"}}));
+            (QList<Row>{{"1", "2026-12-15 10:00:00"},
+                        {"2", "2026-12-15 10:00:01"},
+                        {"3", "2026-12-15 10:00:03"},
+                        {"4", "2026-12-15 07:00:00"},
+                        {"5", "2026-12-15 10:00:02"},
+                        {"6", "2026-12-15 06:00:00"}}));
   // No early shift: the queue starts at the current time. Without ranking by shift nothing moves.
   exec(QStringLiteral("update zy_yg set fbc = '中班' where fbc = '早班'"));
   resetRanking(*p.db, p.clock, Board::Big, true, FixedShiftNumbering::Renumbered);
-  EXPECT_EQ(value(QStringLiteral("select min(fsdtime) from zy_yg where fbc = '中班'")), QStringLiteral("2026-12-15 15:00:01"));
+  EXPECT_EQ(value(QStringLiteral("select min(fsdtime) from zy_yg where fbc = '中班'")),
+            QStringLiteral("2026-12-15 15:00:01"));
   const QList<Row> before = rows(QStringLiteral("select * from zy_yg"));
   resetRanking(*p.db, p.clock, Board::Big, false, FixedShiftNumbering::Renumbered);
   EXPECT_EQ(rows(QStringLiteral("select * from zy_yg")), before);
@@ -208,9 +215,11 @@ TEST_F(ShiftCheckTest, ManualResetAsksTwiceAndResetsInAnyCase) {
   ScriptedOperator noSwap;
   noSwap.answers = {true, false};
   c.manualReset(noSwap);
-  EXPECT_EQ(noSwap.asked, (QStringList{QStringLiteral("系统提示|您确定要手动重置排位吗？"), QStringLiteral("系统提示|是否更换技师班次")}));
+  EXPECT_EQ(noSwap.asked, (QStringList{QStringLiteral("系统提示|您确定要手动重置排位吗？"),
+                                       QStringLiteral("系统提示|是否更换技师班次")}));
   EXPECT_EQ(column("fbc"), QStringLiteral("早班 中班 晚班 固定班"));
-  EXPECT_EQ(column("fsdtime"), QStringLiteral("2026-12-15 10:00:00 2026-12-15 10:00:01 2026-12-15 10:00:02 2026-12-15 07:00:00"));
+  EXPECT_EQ(column("fsdtime"),
+            QStringLiteral("2026-12-15 10:00:00 2026-12-15 10:00:01 2026-12-15 10:00:02 2026-12-15 07:00:00"));
   EXPECT_EQ(column("fjl"), QStringLiteral("0 0 0 0"));
   EXPECT_EQ(console.lines(), QStringList{QStringLiteral("更换技师班次成功！")});
   EXPECT_TRUE(c.rankByShift());
@@ -226,7 +235,8 @@ TEST_F(ShiftCheckTest, SwapAndRankingAreOneUnit) {
   ini.write(QStringLiteral("autohb"), QStringLiteral("1"));
   ini.write(QStringLiteral("fczpb"), QStringLiteral("1"));
   ShiftCheck c = check(ini, Board::Big);
-  exec(QStringLiteral("create trigger stamp_fails before update of fsdtime on zy_yg begin select raise(abort, 'disk trouble'); end"));
+  exec(QStringLiteral(
+      "create trigger stamp_fails before update of fsdtime on zy_yg begin select raise(abort, 'disk trouble'); end"));
   const QList<Row> before = rows(QStringLiteral("select * from zy_yg")) + rows(QStringLiteral("select * from zy_jspb"));
   at(QStringLiteral("2026-12-16 06:00:00"));
   EXPECT_THROW(c.tick(), DbError);

@@ -69,15 +69,37 @@ TEST(SettingsDialog, ShowsLoadedValuesAndSavesEveryKey) {
   const struct {
     const char *key, *value;
   } saved[] = {
-      {"autocj", "1"},  {"autolp", "0"},        {"autohb", "0"},        {"fdshb", "0"},         {"fcz1", "1"},
-      {"fcz2", "0"},    {"fmp", "1"},           {"fjz", "0"},           {"fautoxb", "0"},       {"fczpb", "1"},
-      {"zbqpflag", "0"}, {"zhbqpflag", "1"},    {"wbqpflag", "0"},      {"ftqxd", "3"},         {"zbsbtime", "12:00:00"},
-      {"zbxbtime", "22:00:00"}, {"zbbqptime", "15:45:00"}, {"zbeqptime", "18:00:00"}, {"zhbsbtime", "12:00:00"},
-      {"zhbxbtime", "22:00:00"}, {"zhbbqptime", "16:00:00"}, {"zhbeqptime", "17:30:00"}, {"wbsbtime", "12:00:00"},
-      {"wbxbtime", "23:30:00"}, {"wbbqptime", "16:00:00"}, {"wbeqptime", "19:00:00"}, {"gdbsbtime", "12:00:00"},
+      {"autocj", "1"},
+      {"autolp", "0"},
+      {"autohb", "0"},
+      {"fdshb", "0"},
+      {"fcz1", "1"},
+      {"fcz2", "0"},
+      {"fmp", "1"},
+      {"fjz", "0"},
+      {"fautoxb", "0"},
+      {"fczpb", "1"},
+      {"zbqpflag", "0"},
+      {"zhbqpflag", "1"},
+      {"wbqpflag", "0"},
+      {"ftqxd", "3"},
+      {"zbsbtime", "12:00:00"},
+      {"zbxbtime", "22:00:00"},
+      {"zbbqptime", "15:45:00"},
+      {"zbeqptime", "18:00:00"},
+      {"zhbsbtime", "12:00:00"},
+      {"zhbxbtime", "22:00:00"},
+      {"zhbbqptime", "16:00:00"},
+      {"zhbeqptime", "17:30:00"},
+      {"wbsbtime", "12:00:00"},
+      {"wbxbtime", "23:30:00"},
+      {"wbbqptime", "16:00:00"},
+      {"wbeqptime", "19:00:00"},
+      {"gdbsbtime", "12:00:00"},
       {"gdbxbtime", "23:59:59"},
       // Neither swap ticked: the swap date and days keep what the file had.
-      {"fdate", "2026-01-01"}, {"fdatelong", "5"},
+      {"fdate", "2026-01-01"},
+      {"fdatelong", "5"},
       {"connectstring", "Provider=SQLite;Data Source=x.db"},
   };
   for (const auto& k : saved) EXPECT_EQ(t.key(k.key), QString::fromUtf8(k.value)) << k.key;
@@ -160,10 +182,14 @@ TEST(SettingsDialog, EmptyOrOutOfRangeNumbersAreRefusedNamingTheField) {
     const char* typed;
     const char* named;  // in the box; empty: saved
   } cases[] = {
-      {"ftqxd", "", "技师可提前下钟的分钟数"},     {"ftqxd", "601", "技师可提前下钟的分钟数"},
-      {"ftqxd", "99999999999", "技师可提前下钟的分钟数"}, {"ftqxd", "600", ""},
-      {"fdatelong", "", "固定更换早晚班的天数"},    {"fdatelong", "0", "固定更换早晚班的天数"},
-      {"fdatelong", "366", "固定更换早晚班的天数"}, {"fdatelong", "1", ""},
+      {"ftqxd", "", "技师可提前下钟的分钟数"},
+      {"ftqxd", "601", "技师可提前下钟的分钟数"},
+      {"ftqxd", "99999999999", "技师可提前下钟的分钟数"},
+      {"ftqxd", "600", ""},
+      {"fdatelong", "", "固定更换早晚班的天数"},
+      {"fdatelong", "0", "固定更换早晚班的天数"},
+      {"fdatelong", "366", "固定更换早晚班的天数"},
+      {"fdatelong", "1", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.field) + "=" + c.typed);
@@ -175,7 +201,8 @@ TEST(SettingsDialog, EmptyOrOutOfRangeNumbersAreRefusedNamingTheField) {
     t.click("Button1");
     if (*c.named) {
       ASSERT_EQ(t.op.told.size(), 1);
-      EXPECT_TRUE(t.op.told[0].startsWith(QStringLiteral("系统提示|") + QString::fromUtf8(c.named))) << t.op.told[0].toStdString();
+      EXPECT_TRUE(t.op.told[0].startsWith(QStringLiteral("系统提示|") + QString::fromUtf8(c.named)))
+          << t.op.told[0].toStdString();
       // Nothing is written, not even the flags before the numbers.
       EXPECT_EQ(t.key("fdshb"), QStringLiteral("(missing)"));
       EXPECT_EQ(t.key("ftqxd"), QStringLiteral("(missing)"));
