@@ -22,39 +22,61 @@ qlonglong wholeNumber(const QString& text, const char* what) {
 
 }  // namespace
 
-BalanceResult balanceTick(Db& db, const Clock& clock, IniFile& ini, SmsGateway& gateway, const QString& user,
-                          const QString& password, QString* nextInRun) {
-  BalanceResult r;
-  const QString threshold = ini.read(QStringLiteral("smsalarmcount"));
-  const QString phone = ini.read(QStringLiteral("smsalarmphone"));
-  QString interval = ini.read(QStringLiteral("smsalarmjg"));
+std::optional<BalanceCheck> balanceDue(const Clock& clock, const IniFile& ini, const QString* nextInRun,
+                                       BalanceResult* notDue) {
+  *notDue = {};
+  BalanceCheck c;
+  c.threshold = ini.read(QStringLiteral("smsalarmcount"));
+  c.phone = ini.read(QStringLiteral("smsalarmphone"));
+  c.interval = ini.read(QStringLiteral("smsalarmjg"));
   QString next = ini.read(QStringLiteral("smsalarmday"));
-  if (threshold.isEmpty() || gbk::byteLength(phone) != 11) return r;
+  if (c.threshold.isEmpty() || gbk::byteLength(c.phone) != 11) return std::nullopt;
 
-  const QDateTime now = clock.now();
-  if (next.isEmpty()) next = now.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 11:00:00");
+  c.now = clock.now();
+  if (next.isEmpty()) next = c.now.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 11:00:00");
   if (nextInRun && *nextInRun > next) next = *nextInRun;
-  if (interval.isEmpty()) interval = QStringLiteral("1");
-  const QString nowText = dateTimeText(now);
-  if (nowText < next) {
-    r.kind = BalanceResult::NotDue;
+  if (c.interval.isEmpty()) c.interval = QStringLiteral("1");
+  if (dateTimeText(c.now) < next) {
+    notDue->kind = BalanceResult::NotDue;
+    return std::nullopt;
+  }
+  return c;
+}
+
+BalanceAnswer askBalance(SmsGateway& gateway, const QString& user, const QString& password) {
+  BalanceAnswer a;
+  try {
+    a.reply = gateway.balance(user, password).trimmed();
+    a.answered = true;
+  } catch (const std::exception& e) {
+    a.reply = QString::fromUtf8(e.what());
+  }
+  return a;
+}
+
+BalanceResult finishBalance(Db& db, IniFile& ini, const BalanceCheck& c, const BalanceAnswer& answer,
+                            QString* nextInRun) {
+  BalanceResult r;
+  r.detail = answer.reply;
+  if (!answer.answered) {
+    r.kind = BalanceResult::Error;
     return r;
   }
+  const QString& reply = answer.reply;
   try {
-    const QString reply = gateway.balance(user, password).trimmed();
-    r.detail = reply;
     const qlonglong balance = wholeNumber(reply, "balance reply");
-    if (balance < 0 || balance > wholeNumber(threshold, "smsalarmcount")) {
+    if (balance < 0 || balance > wholeNumber(c.threshold, "smsalarmcount")) {
       r.kind = BalanceResult::Enough;
       return r;
     }
     // Checked before the row goes in: a bad interval would otherwise queue an alarm every ten minutes.
-    const qlonglong days = wholeNumber(interval, "smsalarmjg");
-    store::SmsQueue(db).queueMessage({phone, phone,
+    const qlonglong days = wholeNumber(c.interval, "smsalarmjg");
+    store::SmsQueue(db).queueMessage({c.phone, c.phone,
                                       QStringLiteral("尊敬的朔岚软件客户您好：您的剩余短信数量为") + reply +
                                           QStringLiteral("条，已低于告警值，请及时充值。"),
                                       sms_type::kAlarm, sms_product::kNotification});
-    const QString after = now.date().addDays(days).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 17:00:00");
+    const QString after =
+        c.now.date().addDays(days).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 17:00:00");
     if (nextInRun) *nextInRun = after;
     r.kind = BalanceResult::Alarm;
     try {
@@ -69,4 +91,12 @@ BalanceResult balanceTick(Db& db, const Clock& clock, IniFile& ini, SmsGateway& 
     r.detail = QString::fromUtf8(e.what());
   }
   return r;
+}
+
+BalanceResult balanceTick(Db& db, const Clock& clock, IniFile& ini, SmsGateway& gateway, const QString& user,
+                          const QString& password, QString* nextInRun) {
+  BalanceResult r;
+  const std::optional<BalanceCheck> check = balanceDue(clock, ini, nextInRun, &r);
+  if (!check) return r;
+  return finishBalance(db, ini, *check, askBalance(gateway, user, password), nextInRun);
 }

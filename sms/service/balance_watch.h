@@ -1,5 +1,7 @@
 #pragma once
+#include <QDateTime>
 #include <QString>
+#include <optional>
 
 class Clock;
 class Db;
@@ -26,3 +28,26 @@ struct BalanceResult {
 // the alarm is still not queued again before that time.
 BalanceResult balanceTick(Db& db, const Clock& clock, IniFile& ini, SmsGateway& gateway, const QString& user,
                           const QString& password, QString* nextInRun = nullptr);
+
+// The same tick in three steps, so that the gateway call can wait on a thread of its own.
+// What a due check carries from before the call to after it.
+struct BalanceCheck {
+  QString threshold;  // smsalarmcount
+  QString phone;      // smsalarmphone
+  QString interval;   // smsalarmjg, "1" when empty
+  QDateTime now;
+};
+// Before the call: the check when one is due; otherwise none, and notDue says why (NotConfigured, NotDue).
+std::optional<BalanceCheck> balanceDue(const Clock& clock, const IniFile& ini, const QString* nextInRun,
+                                       BalanceResult* notDue);
+// The gateway's balance reply, trimmed; or, when it gave none, the reason. Never throws; touches
+// neither the database nor connect.ini, so it may run on any thread.
+struct BalanceAnswer {
+  bool answered = false;
+  QString reply;
+};
+BalanceAnswer askBalance(SmsGateway& gateway, const QString& user, const QString& password);
+// After the call, on the database's thread: queues the low-balance message when the balance is at
+// or below the threshold, and moves smsalarmday. Never throws.
+BalanceResult finishBalance(Db& db, IniFile& ini, const BalanceCheck& check, const BalanceAnswer& answer,
+                            QString* nextInRun = nullptr);

@@ -30,7 +30,7 @@ TextpostService::TextpostService(Db& db, const Clock& clock, IniFile& ini, SmsSe
   filter_ = {today, today, sms_state::kAll};
   dispatchTimer_.setBody([this] { startDispatch(); });
   statusTimer_.setBody([this] { refreshStatus(); });
-  balanceTimer_.setBody([this] { balanceTick(); });
+  balanceTimer_.setBody([this] { startBalance(); });
   for (common::TickTimer* t : {&dispatchTimer_, &statusTimer_, &balanceTimer_}) {
     t->setAfterTick([this] { db_.endLeftoverTransaction(); });
     t->setBusyCheck([this] { return db_.unitOpen(); });
@@ -38,6 +38,11 @@ TextpostService::TextpostService(Db& db, const Clock& clock, IniFile& ini, SmsSe
 }
 
 TextpostService::~TextpostService() {
+  if (balanceWorker_) {
+    balanceWorker_->wait();
+    reportBalance(finishBalance(db_, ini_, balanceCheck_, balanceAnswer_, &nextAlarm_));
+    delete balanceWorker_;
+  }
   if (!worker_) return;
   worker_->wait();
   const DispatchResult r = finishDispatch(db_, journal_, pending_, outcome_);
@@ -140,8 +145,52 @@ void TextpostService::refreshStatus() {
 }
 
 BalanceResult TextpostService::balanceTick() {
+  if (balanceWorker_) return {};
   const BalanceResult r = ::balanceTick(db_, clock_, ini_, gateway_, settings_.user, settings_.password, &nextAlarm_);
+  reportBalance(r);
+  return r;
+}
+
+void TextpostService::startBalance() {
+  if (balanceWorker_) return;
+  BalanceResult notDue;
+  const std::optional<BalanceCheck> check = balanceDue(clock_, ini_, &nextAlarm_, &notDue);
+  if (!check) {
+    reportBalance(notDue);
+    return;
+  }
+  balanceCheck_ = *check;
+  // Off until the answer is written.
+  balanceTimerWasOn_ = balanceTimer_.isActive();
+  balanceTimer_.stop();
+  balanceWorker_ = QThread::create([this, gw = &gateway_, user = settings_.user, password = settings_.password] {
+    balanceAnswer_ = askBalance(*gw, user, password);
+  });
+  connect(balanceWorker_, &QThread::finished, this, &TextpostService::balanceAnswered, Qt::QueuedConnection);
+  balanceWorker_->start();
+}
+
+void TextpostService::balanceAnswered() {
+  if (!balanceWorker_) return;
+  balanceWorker_->wait();
+  // A nested event loop inside a unit of work: write the answer once that unit is over.
+  if (db_.unitOpen()) {
+    QTimer::singleShot(50, this, &TextpostService::balanceAnswered);
+    return;
+  }
+  delete balanceWorker_;
+  balanceWorker_ = nullptr;
+  const BalanceResult r = finishBalance(db_, ini_, balanceCheck_, balanceAnswer_, &nextAlarm_);
+  try {
+    db_.endLeftoverTransaction();
+  } catch (const std::exception& e) {
+    qCWarning(lcTextpost) << "after a balance query:" << e.what();
+  }
+  reportBalance(r);
+  if (balanceTimerWasOn_) balanceTimer_.start();
+}
+
+void TextpostService::reportBalance(const BalanceResult& r) {
   if (r.kind == BalanceResult::Error) qCWarning(lcTextpost) << "balance watch:" << r.detail;
   emit balanceChecked(r);
-  return r;
 }

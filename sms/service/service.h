@@ -19,9 +19,10 @@ class SmsGateway;
 
 // The send service of Textpost: the three timers, the start check, start and stop, and the
 // start-up steps after the connection is open. Everything runs on the main thread except the
-// timer's send request, which waits for the gateway on a thread of its own so the window stays
-// live: the pick, the journal and the row writes stay here, and the dispatch timer stays off
-// until the answer is written. Each timer is off while its own tick runs.
+// timers' gateway calls (the send request and the balance query), which wait for the gateway on
+// threads of their own so the window stays live: the pick, the journal, connect.ini and the row
+// writes stay here, and each of the two timers stays off until its answer is written. Each timer
+// is off while its own tick runs.
 class TextpostService : public QObject {
   Q_OBJECT
  public:
@@ -54,6 +55,8 @@ class TextpostService : public QObject {
   const SendJournal& journal() const { return journal_; }
   // A send request of the dispatch timer is waiting for the gateway.
   bool sendInFlight() const { return worker_ != nullptr; }
+  // The balance timer's query is waiting for the gateway.
+  bool balanceInFlight() const { return balanceWorker_ != nullptr; }
 
   common::TickTimer& dispatchTimer() { return dispatchTimer_; }
   common::TickTimer& statusTimer() { return statusTimer_; }
@@ -66,7 +69,10 @@ class TextpostService : public QObject {
   // The timer's tick: what a tick does before the call, then the call on its own thread.
   void startDispatch();
   void refreshStatus();
+  // One whole balance check, the gateway call included, on this thread. The timer runs startBalance.
   BalanceResult balanceTick();
+  // The timer's check: the alarm keys read here, the query on its own thread, the alarm written here.
+  void startBalance();
 
  signals:
   // Status panel 0: "服务已启动" / "服务已经停止".
@@ -78,6 +84,8 @@ class TextpostService : public QObject {
 
  private:
   void sendAnswered();
+  void balanceAnswered();
+  void reportBalance(const BalanceResult& r);
   void report(const DispatchResult& r);
 
   Db& db_;
@@ -93,9 +101,13 @@ class TextpostService : public QObject {
   common::TickTimer dispatchTimer_{kDispatchMs, lcTextpost};
   common::TickTimer statusTimer_{kStatusMs, lcTextpost};
   common::TickTimer balanceTimer_{kBalanceMs, lcTextpost};
+  // The next alarm time of this run, in case smsalarmday could not be saved.
   QString nextAlarm_;
   QThread* worker_ = nullptr;  // the send in flight
   PendingSend pending_;
-  SendOutcome outcome_;  // written by the worker, read after it has finished  // the next alarm time of this run, in
-                         // case smsalarmday could not be saved
+  SendOutcome outcome_;               // written by the worker, read after it has finished
+  QThread* balanceWorker_ = nullptr;  // the balance query in flight
+  BalanceCheck balanceCheck_;
+  BalanceAnswer balanceAnswer_;  // written by the balance worker, read after it has finished
+  bool balanceTimerWasOn_ = false;
 };

@@ -183,6 +183,53 @@ TEST(TextpostService, SlowGatewayLeavesTheThreadLive) {
   EXPECT_EQ(sim.accepted().size(), 1);
 }
 
+// The balance query waits for a slow gateway on its own thread too: connect.ini is read before it
+// leaves and the alarm is queued and its date written once the answer is back, on this thread.
+TEST(TextpostService, SlowBalanceQueryLeavesTheThreadLive) {
+  SimProcess sim({"--mode", "slow", "--delay-ms", "2000", "--balance", "50"});
+  Fixture f(full(), sim.address());
+  f.ini.write(QStringLiteral("smsalarmcount"), QStringLiteral("100"));
+  f.ini.write(QStringLiteral("smsalarmphone"), QStringLiteral("13800000009"));
+  QList<BalanceResult> results;
+  QEventLoop loop;
+  QObject::connect(&f.service, &TextpostService::balanceChecked, &loop, [&](const BalanceResult& r) {
+    results << r;
+    loop.quit();
+  });
+  qint64 worstGap = 0;
+  int inFlightBeats = 0;
+  bool timerOnInFlight = false, rowWritten = false;
+  QElapsedTimer since;
+  QTimer beat;
+  beat.setInterval(10);
+  QObject::connect(&beat, &QTimer::timeout, [&] {
+    worstGap = std::max(worstGap, since.restart());
+    if (!f.service.balanceInFlight()) return;
+    ++inFlightBeats;
+    timerOnInFlight |= f.service.balanceTimer().isActive();
+    rowWritten |= f.count("等待发送") != 0;
+  });
+  f.service.balanceTimer().start();
+  since.start();
+  beat.start();
+  f.service.balanceTimer().tick();
+  EXPECT_TRUE(f.service.balanceInFlight());
+  QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+  loop.exec();
+  beat.stop();
+
+  ASSERT_EQ(results.size(), 1);
+  EXPECT_EQ(results[0].kind, BalanceResult::Alarm) << results[0].detail.toStdString();
+  EXPECT_LE(worstGap, 200);
+  EXPECT_GT(inFlightBeats, 50);
+  EXPECT_FALSE(timerOnInFlight);
+  EXPECT_FALSE(rowWritten);
+  EXPECT_EQ(f.count("等待发送"), 1);
+  EXPECT_EQ(f.ini.read(QStringLiteral("smsalarmday")), QStringLiteral("2026-12-16 17:00:00"));
+  EXPECT_TRUE(f.service.balanceTimer().isActive());
+  EXPECT_FALSE(f.service.balanceInFlight());
+}
+
 // Stopping while a send is in flight: the answer is still written, and the timer stays off.
 TEST(TextpostService, StopWhileInFlightStillWritesTheAnswer) {
   SimProcess sim({"--mode", "slow", "--delay-ms", "500"});

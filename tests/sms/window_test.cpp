@@ -128,7 +128,9 @@ TEST(MainWindow, FitsA1024x768ScreenWithEveryControlWhole) {
     QLabel* panel = f.w->statusPanel(i);
     EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text())) << i;
     EXPECT_NE(panel->frameShape(), QFrame::NoFrame) << "a panel's edge shows where the next one begins";
-    if (i < 3) EXPECT_LT(panel->geometry().right(), f.w->statusPanel(i + 1)->geometry().left()) << i;
+    if (i < 3) {
+      EXPECT_LT(panel->geometry().right(), f.w->statusPanel(i + 1)->geometry().left()) << i;
+    }
   }
   QDir().mkpath(SCREENSHOT_DIR);
   EXPECT_TRUE(f.w->grab().save(SCREENSHOT_DIR "/textpost-1024x768.png"));
