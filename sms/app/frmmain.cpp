@@ -104,14 +104,14 @@ void Tfmmain::buildButtonBar() {
       {"测试信息", &Tfmmain::testSend},
   };
   int number = 1;
-  for (const auto& spec : buttons) {
-    auto* b = new QPushButton(QString::fromUtf8(spec.text), buttonBar_);
+  for (const auto& button : buttons) {
+    auto* b = new QPushButton(QString::fromUtf8(button.text), buttonBar_);
     b->setObjectName(QStringLiteral("Button%1").arg(number++));
     // The style's minimum button width would make the bar wider than a 1024 px screen; the
     // whole text is enough.
     b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->text()) + kButtonPadding);
     bar->addWidget(b);
-    connect(b, &QPushButton::clicked, this, spec.handler);
+    connect(b, &QPushButton::clicked, this, button.handler);
     buttons_ << b;
   }
   bar->addStretch(1);
