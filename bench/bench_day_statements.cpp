@@ -24,7 +24,7 @@
 namespace {
 
 // Keeps the last datagram the handler sent to the terminal.
-struct Capture : TerminalSender {
+struct Capture : gateway::TerminalSender {
   QByteArray last;
   void sendToTerminal(const QString&, const QByteArray& datagram) override { last = datagram; }
 };
@@ -37,18 +37,18 @@ QString commandOf(const QString& request) { return request.section(QLatin1Char('
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
-  FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0)));
-  auto db = schema::createSqlite(dir.filePath(QStringLiteral("day.db")), clock);
+  store::FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0)));
+  auto db = store::schema::createSqlite(dir.filePath(QStringLiteral("day.db")), clock);
   addDemoParlour(*db);
 
-  IniFile ini(dir.filePath(QStringLiteral("connect.ini")));
+  store::IniFile ini(dir.filePath(QStringLiteral("connect.ini")));
   ini.write(QStringLiteral("fjz"), QStringLiteral("1"));     // add clock from the room
   ini.write(QStringLiteral("autolp"), QStringLiteral("1"));  // waiting demands get a technician
-  const GatewaySettings settings = loadSettings(ini, *db);
-  MemoryConsole console;
-  Context ctx{*db, clock, settings, console};
+  const gateway::GatewaySettings settings = gateway::loadSettings(ini, *db);
+  gateway::MemoryConsole console;
+  gateway::Context ctx{*db, clock, settings, console};
   Capture terminal;
-  DatagramHandler handler(ctx, commandTable(), terminal);
+  gateway::DatagramHandler handler(ctx, gateway::commandTable(), terminal);
 
   QMap<QString, std::pair<int, quint64>> perCommand;  // code -> (requests, statements)
   quint64 total = 0;
@@ -56,10 +56,10 @@ int main(int argc, char** argv) {
   auto send = [&](const QString& request) {
     terminal.last.clear();
     const quint64 before = db->serverStatements();
-    handler.handle(gbk::encode(request), QStringLiteral("127.0.0.1"));
+    handler.handle(store::gbk::encode(request), QStringLiteral("127.0.0.1"));
     const quint64 n = db->serverStatements() - before;
     // The reply without its echo prefix, fixed block and padding.
-    QString reply = gbk::decodeFaithful(terminal.last).mid(request.section(QLatin1Char('#'), 0, 3).size() + 1);
+    QString reply = store::gbk::decodeFaithful(terminal.last).mid(request.section(QLatin1Char('#'), 0, 3).size() + 1);
     reply.remove(QStringLiteral("10101010101010101010#"));
     while (reply.endsWith(QChar(0x3000)) || reply.endsWith(QLatin1Char('#'))) reply.chop(1);
     std::printf("%10llu  %-40s %s\n", static_cast<unsigned long long>(n), qPrintable(request), qPrintable(reply));

@@ -165,18 +165,18 @@ int main(int argc, char** argv) {
   }
 
   QTemporaryDir dir;
-  FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0)));
-  auto db = schema::createSqlite(dir.filePath(QStringLiteral("bench.db")), clock);
+  store::FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0)));
+  auto db = store::schema::createSqlite(dir.filePath(QStringLiteral("bench.db")), clock);
   addDemoParlour(*db);
 
-  GatewaySettings settings;
-  MemoryConsole console;
-  Context ctx{*db, clock, settings, console};
-  UdpServer server(terminalPort);
-  DatagramHandler handler(ctx, commandTable(), server);
+  gateway::GatewaySettings settings;
+  gateway::MemoryConsole console;
+  gateway::Context ctx{*db, clock, settings, console};
+  gateway::UdpServer server(terminalPort);
+  gateway::DatagramHandler handler(ctx, gateway::commandTable(), server);
   server.setHandler(&handler);
   server.start(0, QHostAddress::LocalHost);
-  QObject::connect(&server, &UdpServer::datagramDone, [&] {
+  QObject::connect(&server, &gateway::UdpServer::datagramDone, [&] {
     clock.advanceSeconds(1);
     if (console.lineCount() > 4000) console.clear();
   });

@@ -38,7 +38,7 @@ using Steady = std::chrono::steady_clock;
 using Us = std::chrono::duration<double, std::micro>;
 
 // Earlier exchanges: a quarter from this terminal's address, all at least ten minutes old.
-void fillExchanges(Db& db, int rows) {
+void fillExchanges(store::Db& db, int rows) {
   db.exec(QStringLiteral("delete from zy_cmdata"));
   db.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
                          "insert into zy_cmdata (fjscode, ffscode, fip, fdatetime, fstate) "
@@ -153,25 +153,25 @@ int main(int argc, char** argv) {
   }
 
   QTemporaryDir dir;
-  FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0)));
-  auto db = schema::createSqlite(dir.filePath(QStringLiteral("bench.db")), clock);
+  store::FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0)));
+  auto db = store::schema::createSqlite(dir.filePath(QStringLiteral("bench.db")), clock);
   addDemoParlour(*db);
 
-  GatewaySettings settings;
-  MemoryConsole console;
-  Context ctx{*db, clock, settings, console};
-  UdpServer server(0);
-  DatagramHandler handler(ctx, commandTable(), server);
+  gateway::GatewaySettings settings;
+  gateway::MemoryConsole console;
+  gateway::Context ctx{*db, clock, settings, console};
+  gateway::UdpServer server(0);
+  gateway::DatagramHandler handler(ctx, gateway::commandTable(), server);
   server.setHandler(&handler);
   server.start(0, QHostAddress::LocalHost);
   bool moveClock = true;
-  QObject::connect(&server, &UdpServer::datagramDone, [&] {
+  QObject::connect(&server, &gateway::UdpServer::datagramDone, [&] {
     if (moveClock) clock.advanceSeconds(1);
     if (console.lineCount() > 4000) console.clear();
   });
 
   std::printf("replay lookup plan: %s\n",
-              qPrintable(db->rows(QStringLiteral("explain query plan ") + replayLookupSql(db->dialect()),
+              qPrintable(db->rows(QStringLiteral("explain query plan ") + gateway::replayLookupSql(db->dialect()),
                                   {QStringLiteral("127.0.0.1"), QString(), QString()})
                              .value(0)
                              .value(3)));

@@ -29,7 +29,7 @@ const int kRooms = 30;
 
 QString itemName(int i) { return QStringLiteral("项目%1").arg(i); }
 
-void fillParlour(Db& db) {
+void fillParlour(store::Db& db) {
   db.exec(QStringLiteral("insert into zy_dm (flzgz, fautolz) values ('大轮牌', '是')"));
   for (int i = 0; i < kItems; ++i)
     db.exec(QStringLiteral("insert into zy_sp (fspid, fspname, fsptype, fjg, ffjfw) values (?, ?, '类', '100', '否')"),
@@ -57,7 +57,7 @@ void fillParlour(Db& db) {
                      "case when i % 2 = 0 then '男' else '女' end, '2026-12-14 12:00:00' from n"));
 }
 
-void setWaiting(Db& db, int n) {
+void setWaiting(store::Db& db, int n) {
   db.exec(QStringLiteral("delete from zy_xfclient where fygid = '' or fxfdid like 'W%'"));
   for (int i = 0; i < n; ++i)
     db.exec(QStringLiteral(
@@ -81,14 +81,14 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int ticks = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
   QTemporaryDir dir;
-  FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0)));
-  auto db = schema::createSqlite(dir.filePath(QStringLiteral("bench.db")), clock);
+  store::FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0)));
+  auto db = store::schema::createSqlite(dir.filePath(QStringLiteral("bench.db")), clock);
   fillParlour(*db);
-  GatewaySettings settings;
-  settings.board = Board::Big;
+  gateway::GatewaySettings settings;
+  settings.board = gateway::Board::Big;
   settings.assignWhenShort = true;
-  MemoryConsole console;
-  Scheduler scheduler(*db, clock, settings, console);
+  gateway::MemoryConsole console;
+  gateway::Scheduler scheduler(*db, clock, settings, console);
 
   std::printf("scheduler tick, %d technicians x %d skills, SQLite, median of %d ticks\n", kTechnicians, kSkillsEach,
               ticks);
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
       std::vector<double> ms;
       int assigned = 0;
       for (int i = 0; i < ticks; ++i) {
-        Db::Transaction run(*db);  // left without commit: every run starts from the same rows
+        store::Db::Transaction run(*db);  // left without commit: every run starts from the same rows
         if (someIdle) db->exec(QStringLiteral("update zy_yg set fstate = '空闲' where cast(fygid as integer) % 3 = 0"));
         console.clear();
         const auto t0 = Steady::now();

@@ -20,7 +20,7 @@
 namespace {
 
 // Answers at once: what is left of a tick is the pick, the phone check and the row update.
-class InstantGateway final : public SmsGateway {
+class InstantGateway final : public sms::SmsGateway {
  public:
   QString send(const QString&, const QString&, const QString&, const QString&, const QString&) override {
     return QStringLiteral("1,") + QString::number(++n_);
@@ -42,7 +42,7 @@ double timeMs(F&& f) {
 
 // total rows over the day of `clock`, `waiting` of them waiting (with product `waitingProduct`), the rest sent or
 // failed.
-void fill(Db& db, int total, int waiting, const QString& waitingProduct) {
+void fill(store::Db& db, int total, int waiting, const QString& waitingProduct) {
   db.exec(QStringLiteral("delete from sms_mess"));
   db.connection().transaction();
   const QDateTime day(QDate(2026, 12, 15), QTime(0, 0));
@@ -52,21 +52,24 @@ void fill(Db& db, int total, int waiting, const QString& waitingProduct) {
                            "values (?, ?, ?, ?, ?, ?, ?, ?)"),
             {QStringLiteral("客人%1").arg(i), QStringLiteral("138%1").arg(i, 8, 10, QLatin1Char('0')),
              QStringLiteral("尊敬的会员您好，您的验证码为%1。").arg(i % 10000, 4, 10, QLatin1Char('0')),
-             wait ? sms_state::kWaiting : (i % 10 ? sms_state::kSent : sms_state::kFailed), wait ? 0 : i % 4,
-             day.addSecs(qint64(i) * 86399 / total), wait ? sms_type::kBusiness : QStringLiteral("1,%1").arg(i),
-             wait ? waitingProduct : sms_product::kMarketing});
+             wait ? store::sms_state::kWaiting : (i % 10 ? store::sms_state::kSent : store::sms_state::kFailed),
+             wait ? 0 : i % 4, day.addSecs(qint64(i) * 86399 / total),
+             wait ? store::sms_type::kBusiness : QStringLiteral("1,%1").arg(i),
+             wait ? waitingProduct : store::sms_product::kMarketing});
   }
   db.connection().commit();
 }
 
-void ticks(const char* what, Db& db, SmsSettings& s, int n) {
+void ticks(const char* what, store::Db& db, sms::SmsSettings& s, int n) {
   InstantGateway gw;
   QString current;
   QTemporaryDir dir;
-  SendJournal journal(dir.filePath(QStringLiteral("textpost.journal")));  // written at every send, as in the program
+  sms::SendJournal journal(
+      dir.filePath(QStringLiteral("textpost.journal")));  // written at every send, as in the program
   int sent = 0;
   const double ms = timeMs([&] {
-    for (int i = 0; i < n; ++i) sent += dispatchTick(db, gw, s, current, journal).kind == DispatchResult::Sent;
+    for (int i = 0; i < n; ++i)
+      sent += sms::dispatchTick(db, gw, s, current, journal).kind == sms::DispatchResult::Sent;
   });
   std::printf("%-62s %8.3f ms/tick (%d ticks, %d sent)\n", what, ms / n, n, sent);
 }
@@ -76,42 +79,42 @@ void ticks(const char* what, Db& db, SmsSettings& s, int n) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QTemporaryDir dir;
-  FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(23, 59, 59)));
-  auto db = schema::createSqlite(dir.filePath("bench.db"), clock);
+  store::FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(23, 59, 59)));
+  auto db = store::schema::createSqlite(dir.filePath("bench.db"), clock);
   const int total = 100000;
 
-  SmsSettings s;
+  sms::SmsSettings s;
   s.user = QStringLiteral("u");
   s.password = QStringLiteral("p");
   s.signature = QStringLiteral("【店】");
 
   std::printf("sms_mess with %d rows (SQLite file, WAL)\n", total);
-  fill(*db, total, 1000, sms_product::kMarketing);
+  fill(*db, total, 1000, store::sms_product::kMarketing);
   ticks("dispatch tick, 1,000 waiting rows, each sent", *db, s, 1000);
   ticks("dispatch tick, nothing waiting", *db, s, 1000);
 
-  fill(*db, total, 1000, sms_product::kNotification);
+  fill(*db, total, 1000, store::sms_product::kNotification);
   s.onlyMarketing = true;
   ticks("dispatch tick, only marketing, 1,000 notification rows skipped", *db, s, 1000);
   s.onlyMarketing = false;
 
-  fill(*db, total, 100, sms_product::kMarketing);
+  fill(*db, total, 100, store::sms_product::kMarketing);
   const QDate d(2026, 12, 15);
   const int rounds = 10;
   QList<store::SmsMessage> rows;
-  StatusCounts counts;
+  sms::StatusCounts counts;
   textpost::MessageTableModel model({"对象姓名", "电话号码", "发送内容", "发送时间", "发送状态"},
-                                    {LiveName, LivePhone, LiveMess, LiveDateTime, LiveState});
+                                    {sms::LiveName, sms::LivePhone, sms::LiveMess, sms::LiveDateTime, sms::LiveState});
   double listMs = 0, countMs = 0, modelMs = 0;
   for (int i = 0; i < rounds; ++i) {
-    listMs += timeMs([&] { rows = loadLiveList(*db, {d, d, sms_state::kAll}); });
-    countMs += timeMs([&] { counts = countStates(*db, d, d); });
+    listMs += timeMs([&] { rows = sms::loadLiveList(*db, {d, d, store::sms_state::kAll}); });
+    countMs += timeMs([&] { counts = sms::countStates(*db, d, d); });
     modelMs += timeMs([&] { model.setRows(rows); });
   }
   std::printf("status refresh, %lld rows in range: live list %.1f ms, counters %.1f ms, model reset %.1f ms\n",
               qlonglong(rows.size()), listMs / rounds, countMs / rounds, modelMs / rounds);
   std::printf("  counters: waiting %d, sent %d, failed %d\n", counts.waiting, counts.sent, counts.failed);
-  const double filtered = timeMs([&] { rows = loadLiveList(*db, {d, d, sms_state::kWaiting}); });
+  const double filtered = timeMs([&] { rows = sms::loadLiveList(*db, {d, d, store::sms_state::kWaiting}); });
   std::printf("status refresh, state field \"等待发送\" (%lld rows): live list %.1f ms\n", qlonglong(rows.size()),
               filtered);
   return 0;

@@ -22,7 +22,7 @@ QString FileError::operatorText() const {
 }
 
 QString operatorText(const std::exception& e) {
-  if (const auto* db = dynamic_cast<const DbError*>(&e)) return db->busy() ? kDatabaseBusy : kDatabaseFailed;
+  if (const auto* db = dynamic_cast<const store::DbError*>(&e)) return db->busy() ? kDatabaseBusy : kDatabaseFailed;
   if (const auto* file = dynamic_cast<const FileError*>(&e)) return file->operatorText();
   if (const auto* own = dynamic_cast<const OperatorError*>(&e)) return own->text();
   return kNotDone;

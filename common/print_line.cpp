@@ -13,7 +13,7 @@ QString clipped(const QString& text, qsizetype maxChars) {
   if (text.size() <= maxChars) return text;
   qsizetype cut = maxChars;
   if (text[cut - 1].isHighSurrogate()) --cut;  // never half a character
-  return text.left(cut) + QStringLiteral("…(%1 bytes)").arg(gbk::byteLength(text));
+  return text.left(cut) + QStringLiteral("…(%1 bytes)").arg(store::gbk::byteLength(text));
 }
 
 }  // namespace common

@@ -16,25 +16,26 @@ namespace {
 
 // A SQLite file the program may read but not write opens read-only and would fail every write
 // later: refused at the start instead.
-void requireWritable(Db& db) {
-  if (db.backend() != Backend::Sqlite) return;
+void requireWritable(store::Db& db) {
+  if (db.backend() != store::Backend::Sqlite) return;
   const QVariant h = db.connection().driver()->handle();
   sqlite3* handle = h.isValid() ? *static_cast<sqlite3* const*>(h.data()) : nullptr;
   if (handle && sqlite3_db_readonly(handle, "main") == 1)
-    throw DbError(QStringLiteral("%1: the database file can be read but not written (file, folder or file system "
-                                 "read-only); every write would fail")
-                      .arg(db.connection().databaseName()));
+    throw store::DbError(
+        QStringLiteral("%1: the database file can be read but not written (file, folder or file system "
+                       "read-only); every write would fail")
+            .arg(db.connection().databaseName()));
 }
 
 }  // namespace
 
-std::unique_ptr<Db> openDatabase(const IniFile& ini, const Clock& clock) {
-  if (!gbk::available())
+std::unique_ptr<store::Db> openDatabase(const store::IniFile& ini, const store::Clock& clock) {
+  if (!store::gbk::available())
     throw std::runtime_error("no GBK converter in the C library (install the locales' gconv modules)");
-  std::unique_ptr<Db> db = Db::open(ini.read(QStringLiteral("connectstring")), clock,
-                                    ini.read(QStringLiteral("odbcdriver"), QStringLiteral("FreeTDS")));
+  std::unique_ptr<store::Db> db = store::Db::open(ini.read(QStringLiteral("connectstring")), clock,
+                                                  ini.read(QStringLiteral("odbcdriver"), QStringLiteral("FreeTDS")));
   requireWritable(*db);
-  db->setProcedureStandIns(&schema::sqliteProcedure);
+  db->setProcedureStandIns(&store::schema::sqliteProcedure);
   return db;
 }
 

@@ -5,9 +5,11 @@
 
 #include "common/operator.h"
 
+namespace store {
 class Clock;
 class Db;
 class IniFile;
+}  // namespace store
 
 namespace common {
 
@@ -17,7 +19,7 @@ inline const QString kConnectFailed = QStringLiteral("连接数据库失败，�
 // (default FreeTDS) for SQL Server strings; a database it cannot write is refused. Throws DbError
 // with the reason; std::runtime_error
 // when the GBK converter is missing (every Chinese text would turn into '?').
-std::unique_ptr<Db> openDatabase(const IniFile& ini, const Clock& clock);
+std::unique_ptr<store::Db> openDatabase(const store::IniFile& ini, const store::Clock& clock);
 
 // The one way both programs end a failed start-up: the message and the reason on standard error,
 // the reason in the program's log, and the operator told.

@@ -21,28 +21,28 @@
 namespace {
 
 // Keeps what would go on the wire; the socket itself is not what is being fuzzed.
-struct Wire : TerminalSender {
+struct Wire : gateway::TerminalSender {
   QList<QByteArray> sent;
   void sendToTerminal(const QString&, const QByteArray& d) override { sent << d; }
 };
 
 struct Fixture {
   QTemporaryDir dir;
-  FixedClock clock{QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0))};
-  std::unique_ptr<Db> db;
-  GatewaySettings settings;
-  MemoryConsole console;
+  store::FixedClock clock{QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0))};
+  std::unique_ptr<store::Db> db;
+  gateway::GatewaySettings settings;
+  gateway::MemoryConsole console;
   Wire wire;
-  std::unique_ptr<Context> ctx;
-  std::unique_ptr<DatagramHandler> handler;
+  std::unique_ptr<gateway::Context> ctx;
+  std::unique_ptr<gateway::DatagramHandler> handler;
   QString schemaSignature;
 
   Fixture() {
-    db = schema::createSqlite(dir.filePath(QStringLiteral("fuzz.db")), clock);
+    db = store::schema::createSqlite(dir.filePath(QStringLiteral("fuzz.db")), clock);
     addDemoParlour(*db);
     settings.blockPhone = QStringLiteral("13800000000");
-    ctx = std::make_unique<Context>(Context{*db, clock, settings, console});
-    handler = std::make_unique<DatagramHandler>(*ctx, commandTable(), wire);
+    ctx = std::make_unique<gateway::Context>(gateway::Context{*db, clock, settings, console});
+    handler = std::make_unique<gateway::DatagramHandler>(*ctx, gateway::commandTable(), wire);
     schemaSignature = signature();
   }
   // The schema, and tables no terminal command writes: neither may change whatever a field holds.
@@ -82,10 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray datagram(reinterpret_cast<const char*>(data), qsizetype(size));
 
   // The pieces on their own.
-  const Request r = Request::parse(datagram);
-  FieldReader fields(r);
-  for (int i = 0; i < 6; ++i) fullWidth(i % 2 ? fields.next() : fields.nextFirst(1 + i % 3));
-  check(shownForm(datagram).size() == datagram.size(), "shown form keeps the length");
+  const gateway::Request r = gateway::Request::parse(datagram);
+  gateway::FieldReader fields(r);
+  for (int i = 0; i < 6; ++i) gateway::fullWidth(i % 2 ? fields.next() : fields.nextFirst(1 + i % 3));
+  check(gateway::shownForm(datagram).size() == datagram.size(), "shown form keeps the length");
 
   // The whole path.
   f.clock.advanceSeconds(7);
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (f.console.lineCount() > 10000) f.console.clear();
   check(f.records() - before <= 1, "at most one exchange record per request");
   check(f.wire.sent.size() <= 1, "at most one datagram per request");
-  if (!f.wire.sent.isEmpty() && gbk::encode(gbk::decode(datagram)) == datagram) {
+  if (!f.wire.sent.isEmpty() && store::gbk::encode(store::gbk::decode(datagram)) == datagram) {
     check(f.wire.sent[0].startsWith(datagram.left(11)), "reply echoes the request's first bytes");
     check(f.wire.sent[0].endsWith('#'), "reply ends with #");
   }

@@ -1,5 +1,7 @@
 #include "store/clock.h"
 
+namespace store {
+
 QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
 
 OffsetClock::OffsetClock(const QDateTime& startAt) : offsetMs_(QDateTime::currentDateTime().msecsTo(startAt)) {}
@@ -93,3 +95,5 @@ QDateTime parseDateTimeText(const QString& text) {
   }
   return {};
 }
+
+}  // namespace store

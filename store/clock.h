@@ -1,6 +1,8 @@
 #pragma once
 #include <QDateTime>
 
+namespace store {
+
 // Local time source; the SQLite getdate() reads it as well, so tests can set any time of day.
 class Clock {
  public:
@@ -45,3 +47,5 @@ QString isoDateTimeText(const QDateTime& t);
 bool parseRowDateTime(QStringView text, QDate* date, int* secondsOfDay);
 // Reads the forms the databases hand back ("yyyy-MM-dd HH:mm:ss", with 'T' or fractions); invalid if none fits.
 QDateTime parseDateTimeText(const QString& text);
+
+}  // namespace store

@@ -2,6 +2,8 @@
 
 #include "store/connection_string.h"
 
+namespace store {
+
 ClockChoice chooseClock(const QString& setAt, const QString& connectString, const QString& odbcDriver) {
   ClockChoice c;
   if (setAt.isEmpty()) {
@@ -27,3 +29,5 @@ ClockChoice chooseClock(const QString& setAt, const QString& connectString, cons
   c.notice = QStringLiteral("时钟已设定为 ") + dateTimeText(at);
   return c;
 }
+
+}  // namespace store

@@ -4,6 +4,8 @@
 
 #include "store/clock.h"
 
+namespace store {
+
 // The clock of a whole-program run: the system clock, or with --clock "yyyy-MM-dd HH:mm:ss" a clock
 // set to that moment and running on from there. A set clock is for the embedded SQLite database only,
 // whose getdate() reads it; a SQL Server keeps its own clock, so there the option is refused.
@@ -15,3 +17,5 @@ struct ClockChoice {
 
 // setAt empty: the system clock. connectString and odbcDriver are connect.ini's.
 ClockChoice chooseClock(const QString& setAt, const QString& connectString, const QString& odbcDriver);
+
+}  // namespace store

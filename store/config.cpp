@@ -8,6 +8,8 @@
 #include "store/file_write.h"
 #include "store/gbk.h"
 
+namespace store {
+
 namespace {
 
 struct Line {
@@ -126,11 +128,11 @@ void IniFile::write(const QString& key, const QString& value) {
   } else {
     if (sectionEnd < 0) {
       if (!lines.isEmpty() && lines.last().ending.isEmpty()) lines.last().ending = eol;
-      lines.append({QLatin1Char('[') + section_ + QLatin1Char(']'), eol});
+      lines.append({QLatin1Char('[') + section_ + QLatin1Char(']'), eol, {}});
       sectionEnd = lines.size();
     }
     if (sectionEnd > 0 && lines[sectionEnd - 1].ending.isEmpty()) lines[sectionEnd - 1].ending = eol;
-    lines.insert(sectionEnd, {newLine, eol});
+    lines.insert(sectionEnd, {newLine, eol, {}});
   }
   QByteArray out = utf8 ? kUtf8Mark : QByteArray();
   for (const Line& l : lines) out += (l.raw.isNull() ? encodeLine(l.text, utf8) : l.raw) + l.ending;
@@ -170,3 +172,5 @@ QString configPathFromArgs(const QStringList& args) {
   if (i >= 0 && i + 1 < args.size()) return args[i + 1];
   return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("connect.ini"));
 }
+
+}  // namespace store

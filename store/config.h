@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace store {
+
 // connect.ini: one section "connect", values in GBK (UTF-8 when the file starts with a UTF-8
 // byte-order mark, which is read past and kept), CRLF or LF line endings.
 // Every read and write goes to the file, one key at a time, like the platform's INI routines.
@@ -30,3 +32,5 @@ class IniFile {
 
 // connect.ini beside the executable, or the file given with --config FILE.
 QString configPathFromArgs(const QStringList& args);
+
+}  // namespace store

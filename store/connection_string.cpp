@@ -4,6 +4,8 @@
 #include <QPair>
 #include <stdexcept>
 
+namespace store {
+
 namespace {
 
 using Pairs = QList<QPair<QString, QString>>;
@@ -174,3 +176,5 @@ ConnectionTarget parseConnectString(const QString& connectString, const QString&
   if (provider.isEmpty()) fail(QStringLiteral("connectstring names no provider"));
   fail(QStringLiteral("connectstring names an unknown provider: %1").arg(provider));
 }
+
+}  // namespace store

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace store {
+
 enum class Backend { Sqlite, SqlServer };
 
 // What a connectstring from connect.ini turns into on this platform.
@@ -16,3 +18,5 @@ struct ConnectionTarget {
 // Throws std::runtime_error naming what is wrong.
 ConnectionTarget parseConnectString(const QString& connectString,
                                     const QString& odbcDriver = QStringLiteral("FreeTDS"));
+
+}  // namespace store

@@ -28,6 +28,8 @@
 #include <QSqlRecord>
 #include <cstdlib>
 
+namespace store {
+
 QVariant serverParameter(const QVariant& v) { return Dialect(Backend::SqlServer).parameter(v); }
 
 namespace {
@@ -533,3 +535,5 @@ Db::Transaction::~Transaction() {
     qWarning("rollback failed: %s", e.what());
   }
 }
+
+}  // namespace store

@@ -11,6 +11,8 @@
 #include "store/clock.h"
 #include "store/dialect.h"
 
+namespace store {
+
 // Any failure of the database: opening, preparing or running a statement.
 class DbError : public std::runtime_error {
  public:
@@ -170,3 +172,5 @@ QString textOf(const QVariant& v);
 // A parameter as it is bound for SQL Server (Dialect::parameter): date-times (QDateTime, QDate) as
 // ISO 8601 "yyyy-MM-ddTHH:mm:ss"; texts, however much they look like dates, as they are.
 QVariant serverParameter(const QVariant& v);
+
+}  // namespace store

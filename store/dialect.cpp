@@ -4,6 +4,8 @@
 
 #include "store/clock.h"
 
+namespace store {
+
 namespace {
 
 const QString kOpen = QStringLiteral("/*T-SQL[");
@@ -142,3 +144,5 @@ QString likeLiteral(const QString& text) {
   }
   return out;
 }
+
+}  // namespace store

@@ -5,6 +5,8 @@
 
 #include "store/connection_string.h"
 
+namespace store {
+
 // The few pieces of SQL that differ between SQL Server and SQLite. Statements are written
 // once and take these pieces; nothing translates whole statements.
 //
@@ -61,3 +63,5 @@ class Dialect {
 // A LIKE pattern that matches `text` literally in a statement that says "escape '\\'": '%' and '_'
 // (and '[' on SQL Server) in names would otherwise act as wildcards.
 QString likeLiteral(const QString& text);
+
+}  // namespace store

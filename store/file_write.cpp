@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace store {
+
 namespace file_write {
 namespace {
 
@@ -186,3 +188,5 @@ void replaceWith(const QString& path, const std::function<void(const QString& te
 }
 
 }  // namespace file_write
+
+}  // namespace store

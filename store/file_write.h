@@ -6,6 +6,8 @@
 #include <functional>
 #include <stdexcept>
 
+namespace store {
+
 // The one way the programs write a file (connect.ini, the send journal, message.txt, exports, the
 // machine key): a temporary file in the same folder, every write checked, flushed and synced, then
 // renamed over the old file. On any failure the temporary file is removed, the old file stays as
@@ -38,3 +40,5 @@ void replaceWith(const QString& path, const std::function<void(const QString& te
                  const Options& options = {});
 
 }  // namespace file_write
+
+}  // namespace store

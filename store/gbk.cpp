@@ -6,6 +6,8 @@
 #include <array>
 #include <memory>
 
+namespace store {
+
 namespace gbk {
 namespace {
 
@@ -202,3 +204,5 @@ QString leftBytes(QStringView text, qsizetype maxBytes) {
 }
 
 }  // namespace gbk
+
+}  // namespace store

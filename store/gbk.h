@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace store {
+
 // GBK (code page 936) at the edges: datagrams, connect.ini, files, byte lengths.
 namespace gbk {
 
@@ -32,3 +34,5 @@ QByteArray encodeFaithful(QStringView text);
 int charWidthAt(QByteArrayView bytes, qsizetype pos);
 
 }  // namespace gbk
+
+}  // namespace store

@@ -7,6 +7,8 @@
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
 
+namespace store {
+
 namespace schema {
 namespace {
 
@@ -522,3 +524,5 @@ QStringList sqliteProcedure(const QString& name) {
 }
 
 }  // namespace schema
+
+}  // namespace store

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <memory>
 
+namespace store {
+
 class Clock;
 class Db;
 
@@ -40,3 +42,5 @@ QString sqlServerScript(const ScriptOptions& options = {});
 QStringList sqliteProcedure(const QString& name);
 
 }  // namespace schema
+
+}  // namespace store

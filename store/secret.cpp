@@ -12,6 +12,8 @@
 #include "store/config.h"
 #include "store/file_write.h"
 
+namespace store {
+
 namespace secret {
 namespace {
 
@@ -121,3 +123,5 @@ bool sealInPlace(IniFile& ini, const QString& key, const QString& keyFile) {
 }
 
 }  // namespace secret
+
+}  // namespace store

@@ -2,6 +2,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+namespace store {
+
 class IniFile;
 
 // Secrets in connect.ini (smspwd) are sealed with a key that belongs to this machine, the same
@@ -34,3 +36,5 @@ void writeKey(IniFile& ini, const QString& key, const QString& plain, const QStr
 bool sealInPlace(IniFile& ini, const QString& key, const QString& keyFile = defaultKeyFile());
 
 }  // namespace secret
+
+}  // namespace store

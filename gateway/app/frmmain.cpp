@@ -32,7 +32,7 @@ void WidgetConsole::clear() {
   lines_ = 0;
 }
 
-Tfmmain::Tfmmain(const Clock& clock, common::Operator& op, const CommandTable& table, QWidget* parent)
+Tfmmain::Tfmmain(const store::Clock& clock, common::Operator& op, const gateway::CommandTable& table, QWidget* parent)
     : QMainWindow(parent),
       op_(op),
       panel_(new QFrame),
@@ -42,7 +42,7 @@ Tfmmain::Tfmmain(const Clock& clock, common::Operator& op, const CommandTable& t
       trayAvailable_(&QSystemTrayIcon::isSystemTrayAvailable) {
   setObjectName(QStringLiteral("Tfmmain"));
   setWindowTitle(QStringLiteral("房态版数据采集"));
-  service_ = std::make_unique<GatewayService>(clock, console_, op, table);
+  service_ = std::make_unique<gateway::GatewayService>(clock, console_, op, table);
 
   auto* central = new QWidget;
   auto* layout = new QVBoxLayout(central);
@@ -122,8 +122,8 @@ Tfmmain::Tfmmain(const Clock& clock, common::Operator& op, const CommandTable& t
 
 Tfmmain::~Tfmmain() = default;
 
-bool Tfmmain::startUp(const IniFile& ini, const QString& programFile) {
-  ini_ = std::make_unique<IniFile>(ini);
+bool Tfmmain::startUp(const store::IniFile& ini, const QString& programFile) {
+  ini_ = std::make_unique<store::IniFile>(ini);
   if (!service_->startUp(ini, programFile)) return false;
   // The console lines scroll away; a value that stops clock-outs must be seen at once.
   const QStringList& problems = service_->settings().problems;
@@ -185,7 +185,7 @@ void Tfmmain::setUpTerminalNetwork() {
 void Tfmmain::openSettings() {
   if (!ini_) return;  // not started up
   try {
-    Tfmsysset dialog(service_->settings(), *ini_, service_->clock(), op_, this);
+    gateway::Tfmsysset dialog(service_->settings(), *ini_, service_->clock(), op_, this);
     dialog.exec();
   } catch (const std::exception& e) {
     reportError("settings dialog:", e);

@@ -15,7 +15,7 @@ class QPushButton;
 namespace roomlink {
 
 // The console in the window: a plain text area that only the datagram handler empties.
-class WidgetConsole : public Console {
+class WidgetConsole : public gateway::Console {
  public:
   explicit WidgetConsole(QPlainTextEdit* memo) : memo_(memo) {}
   void line(const QString& text) override;
@@ -41,13 +41,14 @@ class Tfmmain : public QMainWindow {
   static inline const QString kMinimizedNoTray =
       QStringLiteral("桌面没有通知区域，窗口已最小化到任务栏，数据采集继续运行");
 
-  Tfmmain(const Clock& clock, common::Operator& op, const CommandTable& table, QWidget* parent = nullptr);
+  Tfmmain(const store::Clock& clock, common::Operator& op, const gateway::CommandTable& table,
+          QWidget* parent = nullptr);
   ~Tfmmain() override;
 
   // The gateway start-up (see GatewayService::startUp).
-  bool startUp(const IniFile& ini, const QString& programFile);
-  GatewayService& service() { return *service_; }
-  Console& console() { return console_; }
+  bool startUp(const store::IniFile& ini, const QString& programFile);
+  gateway::GatewayService& service() { return *service_; }
+  gateway::Console& console() { return console_; }
 
   // Network-setup controls shown or hidden (a double-click on the panel switches them).
   void toggleNetworkSetup();
@@ -89,8 +90,8 @@ class Tfmmain : public QMainWindow {
   QList<QWidget*> networkSetup_;
   QSystemTrayIcon* tray_;
   std::function<bool()> trayAvailable_;
-  std::unique_ptr<GatewayService> service_;
-  std::unique_ptr<IniFile> ini_;  // connect.ini as read at start-up; the settings dialog writes it
+  std::unique_ptr<gateway::GatewayService> service_;
+  std::unique_ptr<store::IniFile> ini_;  // connect.ini as read at start-up; the settings dialog writes it
   bool ending_ = false;
 };
 

@@ -6,7 +6,7 @@
 namespace roomlink {
 
 // Console lines on a stream (standard output): UTF-8, one per line, flushed at once.
-class StreamConsole : public Console {
+class StreamConsole : public gateway::Console {
  public:
   explicit StreamConsole(std::FILE* out = stdout) : out_(out) {}
   void line(const QString& text) override;

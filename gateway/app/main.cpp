@@ -48,11 +48,11 @@ common::HeadlessOperator headlessOperator(roomlink::StreamConsole& console, bool
 
 // One operator action without a desktop: the same domain code once, its question answered OK,
 // console lines on standard output; non-zero with the reason on standard error when it fails.
-int runOneShot(const IniFile& ini, const std::function<void(GatewayService&)>& action) {
+int runOneShot(const store::IniFile& ini, const std::function<void(gateway::GatewayService&)>& action) {
   roomlink::StreamConsole console(stdout);
   common::HeadlessOperator op = headlessOperator(console, true);
-  SystemClock clock;
-  GatewayService service(clock, console, op, commandTable());
+  store::SystemClock clock;
+  gateway::GatewayService service(clock, console, op, gateway::commandTable());
   try {
     service.openOnly(ini);
   } catch (const std::exception&) {
@@ -68,16 +68,17 @@ int runOneShot(const IniFile& ini, const std::function<void(GatewayService&)>& a
   return 0;
 }
 
-int runHeadless(QCoreApplication& app, const IniFile& ini, const QString& programFile, const ClockChoice& clock) {
+int runHeadless(QCoreApplication& app, const store::IniFile& ini, const QString& programFile,
+                const store::ClockChoice& clock) {
   roomlink::StreamConsole console(stdout);
   if (!clock.notice.isEmpty()) console.line(clock.notice);
   // No update is started without a person to ask.
   common::HeadlessOperator op = headlessOperator(console, false);
-  GatewayService service(*clock.clock, console, op, commandTable());
+  gateway::GatewayService service(*clock.clock, console, op, gateway::commandTable());
   common::quitOnSignals(app);
   try {
     if (!service.startUp(ini, programFile)) return 0;  // the updater takes over
-  } catch (const PortError& e) {
+  } catch (const gateway::PortError& e) {
     common::printLine(stderr, e.text());
     return 1;
   } catch (const std::exception&) {
@@ -91,17 +92,18 @@ int runHeadless(QCoreApplication& app, const IniFile& ini, const QString& progra
   return rc;
 }
 
-int runWindow(const IniFile& ini, const QString& programFile, QApplication& app, const ClockChoice& clock) {
+int runWindow(const store::IniFile& ini, const QString& programFile, QApplication& app,
+              const store::ClockChoice& clock) {
   common::installQtTranslations();
   common::MessageBoxOperator op;
-  roomlink::Tfmmain window(*clock.clock, op, commandTable());
+  roomlink::Tfmmain window(*clock.clock, op, gateway::commandTable());
   if (!clock.notice.isEmpty()) {
     common::printLine(stdout, clock.notice);
     window.console().line(clock.notice);
   }
   try {
     if (!window.startUp(ini, programFile)) return 0;
-  } catch (const PortError& e) {
+  } catch (const gateway::PortError& e) {
     common::printLine(stderr, e.text());
     op.inform(QStringLiteral("系统提示"), e.text(), common::Operator::Icon::Stop);
     return 1;
@@ -145,17 +147,18 @@ int main(int argc, char** argv) {
   const bool gui = !headless && !menuDownload && network.isEmpty();
   if (gui && !common::displayAvailable("roomlink")) return 1;
   std::unique_ptr<QCoreApplication> app(gui ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
-  const IniFile ini(configPathFromArgs(args));
-  const ClockChoice clock = chooseClock(clockAt, ini.read(QStringLiteral("connectstring")),
-                                        ini.read(QStringLiteral("odbcdriver"), QStringLiteral("FreeTDS")));
+  const store::IniFile ini(store::configPathFromArgs(args));
+  const store::ClockChoice clock =
+      store::chooseClock(clockAt, ini.read(QStringLiteral("connectstring")),
+                         ini.read(QStringLiteral("odbcdriver"), QStringLiteral("FreeTDS")));
   if (!clock.error.isEmpty()) {
     common::printLine(stderr, clock.error);
     return 2;
   }
   const QString programFile = QCoreApplication::applicationFilePath();
-  if (menuDownload) return runOneShot(ini, [](GatewayService& s) { s.downloadMenu(); });
+  if (menuDownload) return runOneShot(ini, [](gateway::GatewayService& s) { s.downloadMenu(); });
   if (!network.isEmpty())
-    return runOneShot(ini, [&network](GatewayService& s) {
+    return runOneShot(ini, [&network](gateway::GatewayService& s) {
       s.setUpTerminalNetwork({network[0], network[1], network[2], network[3]});
     });
   if (headless) return runHeadless(*app, ini, programFile, clock);

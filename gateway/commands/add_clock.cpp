@@ -15,6 +15,8 @@
 #include "store/vocabulary/flags.h"
 #include "store/vocabulary/technicians.h"
 
+namespace gateway {
+
 namespace {
 
 // fjztimelong × count minutes as whole seconds; a fraction of a second is not a length the lines can hold.
@@ -30,7 +32,7 @@ qint64 addedSeconds(const QString& minutesPerUnit, const QString& count) {
 
 QString addClock(Context& ctx, const QString& employeeCard, const QString& count, const QString& itemCode,
                  const QString& confirmation, const QString& roomCode) {
-  Db& db = ctx.db;
+  store::Db& db = ctx.db;
   if (!ctx.settings.addClockInRoom) return refused(QStringLiteral("不能在房间内加钟，加点失败"));
 
   const std::optional<store::Technician> techRow = store::Technicians(db).ofCard(employeeCard);
@@ -46,16 +48,16 @@ QString addClock(Context& ctx, const QString& employeeCard, const QString& count
   store::LineItems lines(db);
   const std::optional<store::HeadLine> head = lines.latestLineOf(bill, room, tech);
   if (!head) return refused(QStringLiteral("无头钟，加点失败"));
-  if (head->serviceState == service_state::kWaiting) return refused(QStringLiteral("请先上钟后再加钟"));
+  if (head->serviceState == store::service_state::kWaiting) return refused(QStringLiteral("请先上钟后再加钟"));
 
   const QString code = itemCode.isEmpty() ? head->itemId : itemCode;
-  const std::optional<store::AddedClockTerms> item = store::Items(db).addedClockTerms(code, flag::kNo);
+  const std::optional<store::AddedClockTerms> item = store::Items(db).addedClockTerms(code, store::flag::kNo);
   if (!item) return refused(QStringLiteral("该项目不支持加钟，加钟失败"));
   const QString itemName = item->name, price = item->price, minutes = item->minutes;
   if (price.isEmpty()) return refused(QStringLiteral("未设置加钟价格，加钟失败"));
 
   if (confirmation.isEmpty()) {
-    const QString awaited = lines.latestRoomInStateElsewhere(tech, service_state::kWaiting, room);
+    const QString awaited = lines.latestRoomInStateElsewhere(tech, store::service_state::kWaiting, room);
     if (!awaited.isEmpty())
       return replyBody(ReplyCode::Q0, fullWidth(awaited) + QStringLiteral("房有等待上点，请确认加钟"));
   }
@@ -63,7 +65,7 @@ QString addClock(Context& ctx, const QString& employeeCard, const QString& count
 
   // A count of units above zero: a negative one would end the new line before it starts.
   positiveDecimal(count);
-  const QDateTime start = parseDateTimeText(head->endAt);
+  const QDateTime start = store::parseDateTimeText(head->endAt);
   if (!start.isValid()) throw std::invalid_argument("head line has no planned end");
   const QDateTime end = start.addSecs(addedSeconds(minutes, count));
   const QString amount = decimalText(decimalNumber(price) * decimalNumber(count));
@@ -79,17 +81,19 @@ QString addClock(Context& ctx, const QString& employeeCard, const QString& count
   line.price = price;
   line.count = count;
   line.amount = line.total = amount;
-  line.orderKind = order_kind::kAddedClock;
-  line.serviceState = service_state::kInService;
+  line.orderKind = store::order_kind::kAddedClock;
+  line.serviceState = store::service_state::kInService;
   line.sex = sex;
   line.orderedAt = nowValue(db);
   line.startAt = db.dialect().dateTimeValue(start);
   line.endAt = db.dialect().dateTimeValue(end);
   line.bookedBy = line.orderedBy = tech;
-  line.note = line_note::kAddedClock;
+  line.note = store::line_note::kAddedClock;
   store::LineItems(db).insert(line);
-  lines.setServiceState(head->id, service_state::kFinished);
-  store::Technicians(db).claim(tech, employee_state::kIdle);
+  lines.setServiceState(head->id, store::service_state::kFinished);
+  store::Technicians(db).claim(tech, store::employee_state::kIdle);
   store::RotationAnnouncements(db).add(room + QStringLiteral("房") + tech + QStringLiteral("号加钟"), nowValue(db));
   return accepted(QStringLiteral("加钟成功"));
 }
+
+}  // namespace gateway

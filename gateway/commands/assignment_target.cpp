@@ -7,8 +7,10 @@
 #include "store/tables/items.h"
 #include "store/vocabulary/flags.h"
 
-QString checkAssignmentTarget(Db& db, const QString& employeeCard, const QString& roomCode, const QString& itemCode,
-                              const QString& action, AssignmentTarget* target) {
+namespace gateway {
+
+QString checkAssignmentTarget(store::Db& db, const QString& employeeCard, const QString& roomCode,
+                              const QString& itemCode, const QString& action, AssignmentTarget* target) {
   const QString failed = action + QStringLiteral("失败");
   target->user = loginOfCard(db, employeeCard);
   if (target->user.isEmpty()) return refused(QStringLiteral("权限卡不存在，") + failed);
@@ -16,7 +18,9 @@ QString checkAssignmentTarget(Db& db, const QString& employeeCard, const QString
   target->bill = target->roomName.isEmpty() ? QString() : openBillOf(db, target->roomName);
   if (target->bill.isEmpty()) return refused(QStringLiteral("未开房，") + failed);
   if (billSettled(db, target->bill)) return refused(QStringLiteral("房间已结账，") + failed);
-  if (!store::Items(db).isServiceWithAddOn(itemCode, flag::kNo))
+  if (!store::Items(db).isServiceWithAddOn(itemCode, store::flag::kNo))
     return refused(QStringLiteral("该项目不支持") + action + QStringLiteral("，") + failed);
   return {};
 }
+
+}  // namespace gateway

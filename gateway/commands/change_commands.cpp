@@ -19,13 +19,15 @@
 #include "store/vocabulary/rooms.h"
 #include "store/vocabulary/technicians.h"
 
+namespace gateway {
+
 namespace {
 
-bool loginExists(Db& db, const QString& card) { return !loginOfCard(db, card).isEmpty(); }
+bool loginExists(store::Db& db, const QString& card) { return !loginOfCard(db, card).isEmpty(); }
 
 QString changeTechnician(Context& ctx, const QString& card, const QString& mode, const QString& roomCode) {
-  Db& db = ctx.db;
-  const QString old = employeeOfCard(db, card, department::kTechnician);
+  store::Db& db = ctx.db;
+  const QString old = employeeOfCard(db, card, store::department::kTechnician);
   if (old.isEmpty()) return refused(QStringLiteral("技师卡不存在，更换失败"));
   const QString room = roomNameOf(db, roomCode);
   const QString bill = openBillOf(db, room);
@@ -33,16 +35,16 @@ QString changeTechnician(Context& ctx, const QString& card, const QString& mode,
   if (billSettled(db, bill)) return refused(QStringLiteral("该房间已经结账，更换失败"));
   QString sex;
   if (mode == QLatin1String("0"))
-    sex = sex::kFemale;
+    sex = store::sex::kFemale;
   else if (mode == QLatin1String("1"))
-    sex = sex::kMale;
+    sex = store::sex::kMale;
   else
     return {};
 
   store::LineItems lines(db);
-  const QString itemCode = lines.unfinishedRotationItem(old, bill, service_state::kFinished);
+  const QString itemCode = lines.unfinishedRotationItem(old, bill, store::service_state::kFinished);
   if (itemCode.isEmpty()) return refused(QStringLiteral("没有未下钟的轮钟，换技师失败"));
-  const std::optional<store::NamedPrice> item = store::Items(db).rotationTerms(itemCode, flag::kNo);
+  const std::optional<store::NamedPrice> item = store::Items(db).rotationTerms(itemCode, store::flag::kNo);
   if (!item) return refused(QStringLiteral("该项目不支持轮单，换技师失败"));
   const QString itemName = item->name, price = item->price;
 
@@ -65,17 +67,17 @@ QString changeTechnician(Context& ctx, const QString& card, const QString& mode,
   line.itemId = itemCode;
   line.itemName = itemName;
   line.price = line.amount = line.total = price;
-  line.orderKind = order_kind::kRotation;
-  line.serviceState = service_state::kWaiting;
+  line.orderKind = store::order_kind::kRotation;
+  line.serviceState = store::service_state::kWaiting;
   line.sex = sex;
   line.orderedAt = db.dialect().dateTimeValue(now);
   store::LineItems(db).insert(line);
 
   // The replaced technician: his unfinished lines go, his finished ones stay, his board place comes back.
   store::TechnicianCalls(db).dropOfTechnicianInRoom(old, room);
-  lines.dropUnfinished(room, bill, old, service_state::kFinished);
+  lines.dropUnfinished(room, bill, old, store::service_state::kFinished);
   store::Technicians(db).restoreBoardPlace(old);
-  const QString awaited = lines.latestRoomInStateElsewhere(old, service_state::kWaiting, room);
+  const QString awaited = lines.latestRoomInStateElsewhere(old, store::service_state::kWaiting, room);
   if (!awaited.isEmpty())
     return accepted(QStringLiteral("换技师成功，") + fullWidth(awaited) + QStringLiteral("房有等待上钟"));
   releaseTechnician(db, old);
@@ -85,14 +87,14 @@ QString changeTechnician(Context& ctx, const QString& card, const QString& mode,
 // The unit price of a line's order kind. A kind the price rules do not know (a service-call line)
 // keeps the rotation price, so the change still has a price to work with.
 QString priceForOrder(const QString& order, const store::ServicePrices& item) {
-  if (order == order_kind::kRequested || order == order_kind::kCalled) return item.namedPrice;
-  if (order == order_kind::kAddedClock) return item.addedPrice;
+  if (order == store::order_kind::kRequested || order == store::order_kind::kCalled) return item.namedPrice;
+  if (order == store::order_kind::kAddedClock) return item.addedPrice;
   return item.rotationPrice;
 }
 
 QString changeItem(Context& ctx, const QString& card, const QString& itemCode, const QString& roomCode) {
-  Db& db = ctx.db;
-  const QString tech = employeeOfCard(db, card, department::kTechnician);
+  store::Db& db = ctx.db;
+  const QString tech = employeeOfCard(db, card, store::department::kTechnician);
   if (tech.isEmpty()) return refused(QStringLiteral("技师不存在，换项目失败"));
   const QString room = roomNameOf(db, roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在，换项目失败"));
@@ -100,12 +102,13 @@ QString changeItem(Context& ctx, const QString& card, const QString& itemCode, c
   if (bill.isEmpty()) return refused(QStringLiteral("未开房，换项目失败"));
   if (billSettled(db, bill)) return refused(QStringLiteral("房间已结账，输入失败"));
 
-  const std::optional<store::ServicePrices> item = store::Items(db).servicePrices(itemCode, flag::kNo);
+  const std::optional<store::ServicePrices> item = store::Items(db).servicePrices(itemCode, store::flag::kNo);
   if (!item) return refused(QStringLiteral("该项目不支持换项目，换项目失败"));
   const QString newName = item->name, minutes = item->minutes;
 
   store::LineItems lines(db);
-  const std::optional<store::UnfinishedLine> line = lines.unfinishedLineOf(bill, room, tech, service_state::kFinished);
+  const std::optional<store::UnfinishedLine> line =
+      lines.unfinishedLineOf(bill, room, tech, store::service_state::kFinished);
   if (!line) return refused(QStringLiteral("项目已下点，不能换项目"));
   const store::UnfinishedLine& l = *line;
 
@@ -117,7 +120,7 @@ QString changeItem(Context& ctx, const QString& card, const QString& itemCode, c
   const QString count = l.count.isEmpty() ? QStringLiteral("1") : l.count;
   const QString amount = decimalText(decimalNumber(count) * price);
 
-  const QDateTime started = parseDateTimeText(l.startAt);
+  const QDateTime started = store::parseDateTimeText(l.startAt);
   if (started.isValid()) {
     const QDateTime end = started.addSecs(wholeNumber(minutes) * 60);
     lines.changeItem(l.id, itemCode, newName, newPrice, amount, db.dialect().dateTimeValue(end));
@@ -127,14 +130,14 @@ QString changeItem(Context& ctx, const QString& card, const QString& itemCode, c
     lines.changeItem(l.id, itemCode, newName, newPrice, amount, QDateTime());
   }
   store::ItemChanges(db).record(
-      {bill, room, l.itemName + item_change::kChangedTo + newName, tech, l.employeeName, kEmptyText, tech,
-       l.orderedAt.isEmpty() ? QDateTime() : db.dialect().dateTimeValue(parseDateTimeText(l.orderedAt)), nowValue(db),
-       tech, item_change::kNote});
+      {bill, room, l.itemName + store::item_change::kChangedTo + newName, tech, l.employeeName, store::kEmptyText, tech,
+       l.orderedAt.isEmpty() ? QDateTime() : db.dialect().dateTimeValue(store::parseDateTimeText(l.orderedAt)),
+       nowValue(db), tech, store::item_change::kNote});
   return accepted(QStringLiteral("换项目成功"));
 }
 
 QString changeRoom(Context& ctx, const QString& card, const QString& newCode, const QString& roomCode) {
-  Db& db = ctx.db;
+  store::Db& db = ctx.db;
   if (!loginExists(db, card)) return refused(QStringLiteral("权限卡不存在，换房失败。"));
   const QString from = roomNameOf(db, roomCode);
   if (from.isEmpty()) return refused(QStringLiteral("请配置好正确的房间号，换房失败"));
@@ -143,11 +146,11 @@ QString changeRoom(Context& ctx, const QString& card, const QString& newCode, co
   const QString bill = openBillOf(db, from);
   if (bill.isEmpty()) return refused(QStringLiteral("房间未开房，换房失败"));
   store::Rooms rooms(db);
-  if (rooms.stateOf(to) != room_state::kFree) return refused(QStringLiteral("新房间不处于空闲状态，换房失败"));
+  if (rooms.stateOf(to) != store::room_state::kFree) return refused(QStringLiteral("新房间不处于空闲状态，换房失败"));
 
   store::Bills(db).moveToRoom(bill, to);
   store::LineItems(db).moveBillToRoom(bill, to);
-  rooms.swapStates(from, room_state::kFree, to, room_state::kOccupied);
+  rooms.swapStates(from, store::room_state::kFree, to, store::room_state::kOccupied);
   store::TechnicianCalls(db).add({from, QStringLiteral(""), QStringLiteral(""), QString(),
                                   from + QStringLiteral("房技师换到") + to + QStringLiteral("房"), ctx.clock.now()});
   const QString moved = from + QStringLiteral("换到") + to;
@@ -157,7 +160,7 @@ QString changeRoom(Context& ctx, const QString& card, const QString& newCode, co
 }
 
 QString changePersons(Context& ctx, const QString& card, const QString& persons, const QString& roomCode) {
-  Db& db = ctx.db;
+  store::Db& db = ctx.db;
   if (!loginExists(db, card)) return refused(QStringLiteral("权限卡不存在，换人数失败"));
   const QString room = roomNameOf(db, roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在，换人数失败"));
@@ -176,3 +179,5 @@ QString changeCommand(Context& ctx, const QString& card, const QString& value, c
   if (mode == QLatin1String("4")) return changePersons(ctx, card, value, roomCode);
   return changeTechnician(ctx, card, mode, roomCode);
 }
+
+}  // namespace gateway

@@ -1,6 +1,8 @@
 #pragma once
 #include "gateway/core/context.h"
 
+namespace gateway {
+
 // "10": changes staff make from the room terminal while the room is in use, by mode:
 //   "0"/"1" technician: the rotation line of the technician whose card is field 1 goes to the next
 //           idle woman/man on the board; the replaced technician gets his board place back;
@@ -10,3 +12,5 @@
 // Other modes get no reply (after the technician change's first checks).
 QString changeCommand(Context& ctx, const QString& card, const QString& value, const QString& mode,
                       const QString& roomCode);
+
+}  // namespace gateway

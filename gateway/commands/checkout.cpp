@@ -16,6 +16,8 @@
 #include "store/vocabulary/sms.h"
 #include "store/vocabulary/technicians.h"
 
+namespace gateway {
+
 namespace {
 
 const QString kCaption = QStringLiteral("系统提示");
@@ -27,18 +29,18 @@ QString verificationCode() {
   return QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
 }
 
-QString userIdOf(Db& db, const QString& card) {
-  const QString tech = employeeOfCard(db, card, department::kTechnician);
+QString userIdOf(store::Db& db, const QString& card) {
+  const QString tech = employeeOfCard(db, card, store::department::kTechnician);
   if (!tech.isEmpty()) return tech;
   return loginOfCard(db, card);
 }
 
-QString totalOf(Db& db, const QString& bill) {
+QString totalOf(store::Db& db, const QString& bill) {
   const QString total = billTotalText(db, bill);
   return total.isEmpty() ? QStringLiteral("0") : total;
 }
 
-QString balanceOf(Db& db, const QString& cardId) {
+QString balanceOf(store::Db& db, const QString& cardId) {
   const QString balance = store::Members(db).balanceOf(cardId);
   return balance.isEmpty() ? QStringLiteral("0") : balance;
 }
@@ -53,7 +55,7 @@ QString balanceRefusal(const QString& cardId, const QString& balance, const QStr
 
 struct Checkout {
   Context& ctx;
-  Db& db;
+  store::Db& db;
   QString user, room, bill;
 
   void writeRequest(const QString& cardId, const QString& code, const QString& state, const QString& kind) {
@@ -67,15 +69,16 @@ struct Checkout {
     const QString code = verificationCode();
     store::CheckoutCodes codes(db);
     store::Members members(db);
-    codes.dropRequestsInState(bill, checkout_state::kAwaitingVerification);
+    codes.dropRequestsInState(bill, store::checkout_state::kAwaitingVerification);
     members.dropCheckoutCodes(bill);
     codes.clearWrongCodes(bill);  // a new code, a new count
     store::SmsQueue(db).queueMessage({QString(), phone,
                                       QStringLiteral("尊敬的会员您好：您本次消费共") + total +
                                           QStringLiteral(",结账验证码为：{") + code + QStringLiteral("}请注意查收！"),
-                                      sms_type::kMemberVerification, QString()});
+                                      store::sms_type::kMemberVerification, QString()});
     members.recordCheckoutCode(bill, QStringLiteral(""), code);
-    writeRequest(QStringLiteral(""), code, checkout_state::kAwaitingVerification, checkout_type::kVerified);
+    writeRequest(QStringLiteral(""), code, store::checkout_state::kAwaitingVerification,
+                 store::checkout_type::kVerified);
     ctx.pendingVerification.insert(bill, phone);
     return accepted(QStringLiteral("验证码已发送"));
   }
@@ -90,8 +93,8 @@ struct Checkout {
     if (!refusal.isEmpty()) return refusal;
     // The password was checked here against the card; the front desk gets the request as
     // "密码结账" with the password's length in asterisks, never the password itself.
-    writeRequest(cardId, QString(password.size(), QLatin1Char('*')), checkout_state::kAwaitingCheckout,
-                 checkout_type::kPassword);
+    writeRequest(cardId, QString(password.size(), QLatin1Char('*')), store::checkout_state::kAwaitingCheckout,
+                 store::checkout_type::kPassword);
     return accepted(QStringLiteral("结账请求已发送"));
   }
 
@@ -102,8 +105,8 @@ struct Checkout {
     const QString pending = ctx.pendingVerification.value(bill);
     if (pending.isEmpty() || pending != phone) return false;
     return store::CheckoutCodes(db).requestMatches(
-        bill, code, checkout_type::kVerified,
-        waitingOnly ? std::optional<QString>(checkout_state::kAwaitingVerification) : std::nullopt);
+        bill, code, store::checkout_type::kVerified,
+        waitingOnly ? std::optional<QString>(store::checkout_state::kAwaitingVerification) : std::nullopt);
   }
 
   // Wrong codes entered for the bill since its latest code went out (kept in the database, so a
@@ -116,7 +119,7 @@ struct Checkout {
     store::CheckoutCodes codes(db);
     codes.countWrongCode(bill);
     if (wrongCodes() == kWrongCodeLimit) {
-      codes.dropRequestsInState(bill, checkout_state::kAwaitingVerification);
+      codes.dropRequestsInState(bill, store::checkout_state::kAwaitingVerification);
       store::Members(db).dropCheckoutCodes(bill);
       ctx.pendingVerification.remove(bill);
       qCWarning(lcRoomlink) << "checkout code of bill" << bill << "void after" << kWrongCodeLimit << "wrong codes";
@@ -149,8 +152,8 @@ struct Checkout {
     const QString balance = cards.at(index).balance.isEmpty() ? QStringLiteral("0") : cards.at(index).balance;
     const QString refusal = balanceRefusal(cardId, balance, totalOf(db, bill));
     if (!refusal.isEmpty()) return refusal;
-    store::CheckoutCodes(db).chooseCard(bill, code, checkout_type::kVerified, cardId,
-                                        checkout_state::kAwaitingCheckout);
+    store::CheckoutCodes(db).chooseCard(bill, code, store::checkout_type::kVerified, cardId,
+                                        store::checkout_state::kAwaitingCheckout);
     return accepted(QStringLiteral("自助结账成功"));
   }
 };
@@ -159,7 +162,7 @@ struct Checkout {
 
 namespace {
 
-bool headOfficeMembers(Db& db) { return store::Codes(db).headOfficeMembers() == flag::kYes; }
+bool headOfficeMembers(store::Db& db) { return store::Codes(db).headOfficeMembers() == store::flag::kYes; }
 
 // The phone among this store's members; "" when none.
 QString storeMember(Context& ctx, const QString& phone) {
@@ -170,12 +173,12 @@ QString storeMember(Context& ctx, const QString& phone) {
 
 std::any lookUpHeadOffice(Context& ctx, const QString& mode, const QString& phone) {
   if (mode != QLatin1String("0")) return {};
-  HeadOfficeMember answer{phone};
+  HeadOfficeMember answer{phone, {}};
   try {
     if (!headOfficeMembers(ctx.db) || !storeMember(ctx, phone).isEmpty()) return {};
     // A connection of its own for this one lookup, closed when it goes out of scope.
-    const std::unique_ptr<Db> headOffice =
-        Db::open(ctx.settings.headOfficeConnectString, ctx.clock, QStringLiteral("FreeTDS"), kHeadOfficeWaitSeconds);
+    const std::unique_ptr<store::Db> headOffice = store::Db::open(ctx.settings.headOfficeConnectString, ctx.clock,
+                                                                  QStringLiteral("FreeTDS"), kHeadOfficeWaitSeconds);
     answer.phone = store::Members(*headOffice).phoneOf(phone);
   } catch (const std::exception& e) {
     // The reason goes to the log; the connection string (it holds a password) never does.
@@ -186,7 +189,7 @@ std::any lookUpHeadOffice(Context& ctx, const QString& mode, const QString& phon
 }
 
 QString memberPhone(Context& ctx, const QString& phone) {
-  Db& db = ctx.db;
+  store::Db& db = ctx.db;
   if (!headOfficeMembers(db)) return store::Members(db).phoneOf(phone);
   try {
     const QString here = storeMember(ctx, phone);
@@ -204,12 +207,12 @@ QString memberPhone(Context& ctx, const QString& phone) {
 
 QString checkout(Context& ctx, const QString& employeeCard, const QString& field2, const QString& phone,
                  const QString& secret, const QString& choice, const QString& mode, const QString& roomCode) {
-  Db& db = ctx.db;
+  store::Db& db = ctx.db;
   Checkout c{ctx, db, userIdOf(db, employeeCard), {}, {}};
   if (c.user.isEmpty()) return refused(QStringLiteral("用户权限不存在，操作失败"));
   c.room = roomNameOf(db, roomCode);
   if (c.room.isEmpty()) return refused(QStringLiteral("房间不存在，操作失败"));
-  c.bill = store::Bills(db).billOfRoomInState(c.room, bill_state::kOpen);
+  c.bill = store::Bills(db).billOfRoomInState(c.room, store::bill_state::kOpen);
   if (c.bill.isEmpty()) return refused(QStringLiteral("房间无账单，操作失败"));
 
   if (mode == QLatin1String("0")) return c.sendCode(field2);
@@ -218,3 +221,5 @@ QString checkout(Context& ctx, const QString& employeeCard, const QString& field
   if (choice.isEmpty()) return c.listCards(phone, secret);
   return c.chooseCard(phone, secret, choice);
 }
+
+}  // namespace gateway

@@ -1,6 +1,8 @@
 #pragma once
 #include "gateway/core/context.h"
 
+namespace gateway {
+
 // "09": the guests settle the room's open bill with a member card from the terminal; the gateway
 // only writes the checkout request (zy_zzjz) that the front desk completes.
 //   mode "0": a six-digit code goes to the member's phone (field 2) as a queued text message;
@@ -31,3 +33,5 @@ std::any lookUpHeadOffice(Context& ctx, const QString& mode, const QString& phon
 // this store has no such member, taken from what lookUpHeadOffice found. "" when none is found; a
 // failed lookup is told to the operator after the unit ("获取会员数据失败！") and also gives "".
 QString memberPhone(Context& ctx, const QString& phone);
+
+}  // namespace gateway

@@ -12,11 +12,13 @@
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
 
+namespace gateway {
+
 namespace {
 
 // Points the technician to the room of their earliest waiting assignment, or gives the fallback.
-QString waitingAssignmentReply(Db& db, const QString& tech, const QString& fallback) {
-  const QString room = store::LineItems(db).earliestRoomInState(tech, service_state::kWaiting);
+QString waitingAssignmentReply(store::Db& db, const QString& tech, const QString& fallback) {
+  const QString room = store::LineItems(db).earliestRoomInState(tech, store::service_state::kWaiting);
   if (room.isEmpty()) return fallback;
   return replyBody(ReplyCode::F4, QStringLiteral("请到") + fullWidth(room) + QStringLiteral("房起钟，起钟失败"), tech);
 }
@@ -24,9 +26,9 @@ QString waitingAssignmentReply(Db& db, const QString& tech, const QString& fallb
 }  // namespace
 
 QString clockIn(Context& ctx, const QString& employeeCard, const QString& roomCode) {
-  Db& db = ctx.db;
+  store::Db& db = ctx.db;
 
-  const QString tech = employeeOfCard(db, employeeCard, department::kTechnician);
+  const QString tech = employeeOfCard(db, employeeCard, store::department::kTechnician);
   if (tech.isEmpty()) return refused(QStringLiteral("技师不存在，上钟失败"));
   const QString room = roomNameOf(db, roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在，上钟失败"));
@@ -34,12 +36,12 @@ QString clockIn(Context& ctx, const QString& employeeCard, const QString& roomCo
   if (bill.isEmpty()) return waitingAssignmentReply(db, tech, refused(QStringLiteral("未开房，上钟失败")));
 
   store::LineItems lines(db);
-  const QString busyIn = lines.roomInStateElsewhere(tech, service_state::kInService, room);
+  const QString busyIn = lines.roomInStateElsewhere(tech, store::service_state::kInService, room);
   if (!busyIn.isEmpty()) return replyBody(ReplyCode::F4, fullWidth(busyIn) + QStringLiteral("房未下钟不能起钟"), tech);
 
   if (!lines.hasLine(bill, room, tech))
     return waitingAssignmentReply(db, tech, replyBody(ReplyCode::F4, QStringLiteral("未被派工，上钟失败"), tech));
-  if (!lines.hasLineInState(room, tech, service_state::kWaiting))
+  if (!lines.hasLineInState(room, tech, store::service_state::kWaiting))
     return replyBody(ReplyCode::F3, QStringLiteral("已起钟，上钟成功"), tech);
 
   const QString serverNow = db.value(QStringLiteral("select getdate()"));
@@ -55,8 +57,10 @@ QString clockIn(Context& ctx, const QString& employeeCard, const QString& roomCo
   const QDateTime end = ctx.clock.now().addSecs(seconds);
   const QString itemName = terms->name;
 
-  lines.startService(bill, room, tech, service_state::kWaiting, service_state::kInService, parseDateTimeText(serverNow),
-                     end);
+  lines.startService(bill, room, tech, store::service_state::kWaiting, store::service_state::kInService,
+                     store::parseDateTimeText(serverNow), end);
   store::TechnicianCalls(db).confirm(room, tech);
   return replyBody(ReplyCode::F3, itemName + QStringLiteral("起钟成功"), tech);
 }
+
+}  // namespace gateway

@@ -11,6 +11,8 @@
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
 
+namespace gateway {
+
 namespace {
 
 struct NextAssignment {
@@ -18,15 +20,15 @@ struct NextAssignment {
 };
 
 // The technician's earliest waiting line in another room; one row, so the three values belong together.
-NextAssignment nextAssignment(Db& db, const QString& tech, const QString& room) {
+NextAssignment nextAssignment(store::Db& db, const QString& tech, const QString& room) {
   const std::optional<store::WaitingLine> next =
-      store::LineItems(db).earliestLineInStateElsewhere(tech, service_state::kWaiting, room);
+      store::LineItems(db).earliestLineInStateElsewhere(tech, store::service_state::kWaiting, room);
   if (!next) return {};
   return {next->room, next->orderKind, next->itemName};
 }
 
 QDateTime dateTimeOf(const QString& text, const char* what) {
-  const QDateTime t = parseDateTimeText(text);
+  const QDateTime t = store::parseDateTimeText(text);
   if (!t.isValid()) throw std::invalid_argument(std::string(what) + " is not a date-time: " + text.toStdString());
   return t;
 }
@@ -34,8 +36,8 @@ QDateTime dateTimeOf(const QString& text, const char* what) {
 }  // namespace
 
 QString clockOut(Context& ctx, const QString& employeeCard, const QString& roomCode) {
-  Db& db = ctx.db;
-  const QString tech = employeeOfCard(db, employeeCard, department::kTechnician);
+  store::Db& db = ctx.db;
+  const QString tech = employeeOfCard(db, employeeCard, store::department::kTechnician);
   if (tech.isEmpty()) return refused(QStringLiteral("技师不存在，下钟失败"));
   const QString room = roomNameOf(db, roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在"));
@@ -46,20 +48,22 @@ QString clockOut(Context& ctx, const QString& employeeCard, const QString& roomC
   store::LineItems lines(db);
   QString state = lines.serviceStateOf(bill, tech, room);
   if (state.isEmpty()) return replyBody(ReplyCode::F4, QStringLiteral("未在该房间起钟，落钟失败"), tech);
-  if (state == service_state::kWaiting) return replyBody(ReplyCode::F4, QStringLiteral("请先上钟，下钟失败"), tech);
-  if (state == service_state::kFinished) {
-    if (!lines.hasLineOfTechnicianInState(bill, tech, room, service_state::kInService))
+  if (state == store::service_state::kWaiting)
+    return replyBody(ReplyCode::F4, QStringLiteral("请先上钟，下钟失败"), tech);
+  if (state == store::service_state::kFinished) {
+    if (!lines.hasLineOfTechnicianInState(bill, tech, room, store::service_state::kInService))
       return replyBody(ReplyCode::F4, QStringLiteral("重复下钟"), tech);
-    state = service_state::kInService;
+    state = store::service_state::kInService;
   }
 
-  const QString plannedEnd = lines.plannedEndInState(bill, tech, room, service_state::kInService);
+  const QString plannedEnd = lines.plannedEndInState(bill, tech, room, store::service_state::kInService);
   if (!ctx.settings.earlyClockOutMinutes)
     throw std::invalid_argument("ftqxd in connect.ini is not a whole number of minutes");
   const qint64 margin = *ctx.settings.earlyClockOutMinutes;
-  QDateTime end = parseDateTimeText(plannedEnd);
+  QDateTime end = store::parseDateTimeText(plannedEnd);
   if (margin != 0) end = dateTimeOf(plannedEnd, "planned end").addSecs(-margin * 60);
-  if (state != service_state::kInService) return replyBody(ReplyCode::F3, QStringLiteral("重复下钟，下钟成功"), tech);
+  if (state != store::service_state::kInService)
+    return replyBody(ReplyCode::F3, QStringLiteral("重复下钟，下钟成功"), tech);
 
   const QString item = lines.itemOfLine(bill, room, tech);
   const QString duration = store::Items(db).durationOf(item);
@@ -69,7 +73,7 @@ QString clockOut(Context& ctx, const QString& employeeCard, const QString& roomC
 
   if (!end.isValid()) end = dateTimeOf(plannedEnd, "planned end");
   if (dateTimeOf(serverNow, "server time") > end) {
-    lines.endService(bill, tech, room, service_state::kFinished,
+    lines.endService(bill, tech, room, store::service_state::kFinished,
                      db.dialect().dateTimeValue(dateTimeOf(serverNow, "server time")));
     NextAssignment next = nextAssignment(db, tech, room);
     if (!next.room.isEmpty())
@@ -93,3 +97,5 @@ QString clockOut(Context& ctx, const QString& employeeCard, const QString& roomC
                    QStringLiteral("还有") + fullWidth(QString::number(left)) + QStringLiteral("分钟下钟，未到下点时间"),
                    tech);
 }
+
+}  // namespace gateway

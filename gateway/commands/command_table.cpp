@@ -17,6 +17,8 @@
 #include "gateway/commands/tip.h"
 #include "gateway/core/reply.h"
 
+namespace gateway {
+
 // Each row cuts the fields its handler takes, left to right, as the terminals send them. The
 // gateway's own rows ("12", "30", "31", the "09" secret) are in gatewayRows().
 const CommandTable& commandTable() {
@@ -150,3 +152,5 @@ const CommandTable& commandTable() {
   };
   return table;
 }
+
+}  // namespace gateway

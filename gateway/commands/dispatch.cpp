@@ -23,6 +23,8 @@
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
 
+namespace gateway {
+
 namespace {
 
 const QString kConfirmed = QStringLiteral("q");
@@ -34,7 +36,7 @@ struct Dispatch {
   QString roomCode;
   bool stateReadAgain;  // his state was read a second time after a lost claim
 
-  Db& db() { return ctx.db; }
+  store::Db& db() { return ctx.db; }
   const QString& technician() const { return line.employeeId; }
 
   // The line item and the technician call, with the call's text for the path taken.
@@ -49,7 +51,7 @@ struct Dispatch {
            QStringLiteral("房,点钟");
   }
   // The confirmed dispatch takes him whatever his state.
-  void setBusy() { store::Technicians(db()).setState(technician(), employee_state::kBusy); }
+  void setBusy() { store::Technicians(db()).setState(technician(), store::employee_state::kBusy); }
   // Takes him only in the state he was read in; false when another writer changed it since.
   bool claim(const QString& state, store::BoardPlace place = store::BoardPlace::Kept) {
     return store::Technicians(db()).claim(technician(), state, place);
@@ -84,15 +86,15 @@ QString Dispatch::changedMeanwhile(const QString& mode) {
 QString Dispatch::confirmed() {
   // Tell the room the technician is in (serving, else waiting to start) that another room wants him.
   store::LineItems lines(db());
-  QString where = lines.roomInState(technician(), service_state::kInService);
-  if (where.isEmpty()) where = lines.roomInState(technician(), service_state::kWaiting);
+  QString where = lines.roomInState(technician(), store::service_state::kInService);
+  if (where.isEmpty()) where = lines.roomInState(technician(), store::service_state::kWaiting);
   if (!where.isEmpty()) {
     const QString whereCode = store::Rooms(db()).codeOf(where);
     store::TerminalCommands(db()).queue(
         whereCode, whereCode + QStringLiteral("#31#1#") + technician() + QLatin1Char('#') + roomCode + QLatin1Char('#'),
         line.orderedAt);
   }
-  write(order_kind::kRequested, namedCallText());
+  write(store::order_kind::kRequested, namedCallText());
   setBusy();
   dropReservations();
   return accepted(QStringLiteral("点钟成功"));
@@ -101,28 +103,29 @@ QString Dispatch::confirmed() {
 QString Dispatch::busyQuestion() {
   store::LineItems lines(db());
   QString question;
-  const QList<store::ServiceInProgress> serving = lines.servicesInState(technician(), service_state::kInService);
+  const QList<store::ServiceInProgress> serving = lines.servicesInState(technician(), store::service_state::kInService);
   if (!serving.isEmpty())
     question += QStringLiteral("技师") + fullWidth(serving.first().room) + QStringLiteral("房上点") +
                 fullWidth(serving.first().minutesLeft) + QStringLiteral("分钟下钟");
-  const qint64 waiting = wholeNumber(lines.countInState(technician(), service_state::kWaiting));
+  const qint64 waiting = wholeNumber(lines.countInState(technician(), store::service_state::kWaiting));
   if (waiting > 0)
     question += QStringLiteral("，还有") + fullWidth(QString::number(waiting)) + QStringLiteral("个房在等待");
   return replyBody(ReplyCode::Q0, question + QStringLiteral("，是否派工"));
 }
 
 QString Dispatch::byMode(const QString& mode, const QString& state, const QString& reserver) {
-  const bool available = state == employee_state::kIdle || state == employee_state::kReserved;
+  const bool available = state == store::employee_state::kIdle || state == store::employee_state::kReserved;
   if (mode == QLatin1String("0")) {
-    if (state == employee_state::kBusy) return busyQuestion();
-    if (state == employee_state::kOnLeave || state == employee_state::kCircled || state == employee_state::kOffDuty)
+    if (state == store::employee_state::kBusy) return busyQuestion();
+    if (state == store::employee_state::kOnLeave || state == store::employee_state::kCircled ||
+        state == store::employee_state::kOffDuty)
       return replyBody(ReplyCode::Q0, QStringLiteral("技师为") + state + QStringLiteral("状态，是否继续派工"));
-    if (state == employee_state::kReserved)
+    if (state == store::employee_state::kReserved)
       return replyBody(ReplyCode::Q0,
                        QStringLiteral("技师被") + fullWidth(reserver) + QStringLiteral("预约是否继续派工"));
-    if (state == employee_state::kIdle) {
+    if (state == store::employee_state::kIdle) {
       if (!claim(state)) return changedMeanwhile(mode);
-      write(order_kind::kRequested, namedCallText());
+      write(store::order_kind::kRequested, namedCallText());
       return accepted(QStringLiteral("点钟成功。"));
     }
     return {};
@@ -130,8 +133,8 @@ QString Dispatch::byMode(const QString& mode, const QString& state, const QStrin
   if (mode == QLatin1String("1")) {
     if (!available) return refused(QStringLiteral("技师为") + state + QStringLiteral("状态，跳牌派工失败"));
     if (!claim(state, store::BoardPlace::Last)) return changedMeanwhile(mode);
-    write(order_kind::kRotation, technician() + QStringLiteral("号") + line.itemName + QStringLiteral(",跳牌轮钟,") +
-                                     line.room + QStringLiteral("房"));
+    write(store::order_kind::kRotation, technician() + QStringLiteral("号") + line.itemName +
+                                            QStringLiteral(",跳牌轮钟,") + line.room + QStringLiteral("房"));
     dropReservations();
     return accepted(QStringLiteral("跳牌点钟成功"));
   }
@@ -139,8 +142,8 @@ QString Dispatch::byMode(const QString& mode, const QString& state, const QStrin
   if (mode == QLatin1String("3")) {
     if (!available) return refused(QStringLiteral("技师为") + state + QStringLiteral("状态，CALL钟失败"));
     if (!claim(state)) return changedMeanwhile(mode);
-    write(order_kind::kCalled, technician() + QStringLiteral("号") + line.itemName + QStringLiteral(",CALL钟,") +
-                                   line.room + QStringLiteral("房"));
+    write(store::order_kind::kCalled, technician() + QStringLiteral("号") + line.itemName + QStringLiteral(",CALL钟,") +
+                                          line.room + QStringLiteral("房"));
     dropReservations();
     return accepted(QStringLiteral("CALL钟成功"));
   }
@@ -152,7 +155,7 @@ QString Dispatch::byMode(const QString& mode, const QString& state, const QStrin
 QString dispatchTechnician(Context& ctx, const QString& employeeCard, const QString& technician,
                            const QString& itemCode, const QString& confirmation, const QString& mode,
                            const QString& roomCode) {
-  Db& db = ctx.db;
+  store::Db& db = ctx.db;
   AssignmentTarget target;
   const QString refusal = checkAssignmentTarget(db, employeeCard, roomCode, itemCode, QStringLiteral("派工"), &target);
   if (!refusal.isEmpty()) return refusal;
@@ -175,10 +178,12 @@ QString dispatchTechnician(Context& ctx, const QString& employeeCard, const QStr
   d.line.itemName = item;
   // The named-call price on every line of this command, whatever the mode.
   d.line.price = d.line.amount = d.line.total = store::Items(db).namedCallPriceOf(itemCode);
-  d.line.serviceState = service_state::kWaiting;
+  d.line.serviceState = store::service_state::kWaiting;
   d.line.sex = found->sex;
   d.line.orderedAt = db.dialect().dateTimeValue(d.now);
   d.line.bookedBy = d.line.orderedBy = user;
   if (confirmation == kConfirmed) return d.confirmed();
   return d.byState(mode, found);
 }
+
+}  // namespace gateway

@@ -12,29 +12,31 @@
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
 
+namespace gateway {
+
 namespace {
 
 const int kLineBytes = 20;
 
 QString line(const QString& text) { return paddedLine(text, kLineBytes); }
 
-QString oneTechnician(Db& db, const QString& id) {
+QString oneTechnician(store::Db& db, const QString& id) {
   const std::optional<store::Technician> tech = store::Technicians(db).findTechnician(id);
   if (!tech) return info(QStringLiteral("没有该技师，请确定后查找"));
   const QString state = tech->state, shift = tech->shift, label = tech->label;
-  if (state != employee_state::kBusy && state != employee_state::kReserved)
+  if (state != store::employee_state::kBusy && state != store::employee_state::kReserved)
     return info(fullWidth(id) + QStringLiteral("号技师") + state + shift + label);
 
   store::LineItems lines(db);
-  const QList<store::ServiceInProgress> serving = lines.servicesInState(id, service_state::kInService);
+  const QList<store::ServiceInProgress> serving = lines.servicesInState(id, store::service_state::kInService);
   QString text;
   if (!serving.isEmpty())
     text = fullWidth(id) + QStringLiteral("号") + fullWidth(serving.first().room) + QStringLiteral("房上点，") +
            fullWidth(serving.first().minutesLeft) + QStringLiteral("分钟下点");
-  const QString waiting = lines.countInState(id, service_state::kWaiting);
-  const bool reserved = state == employee_state::kReserved;
+  const QString waiting = lines.countInState(id, store::service_state::kWaiting);
+  const bool reserved = state == store::employee_state::kReserved;
   if (waiting != QLatin1String("0")) {
-    const QString first = lines.earliestOrderedRoomInState(id, service_state::kWaiting);
+    const QString first = lines.earliestOrderedRoomInState(id, store::service_state::kWaiting);
     text += QStringLiteral("，") + fullWidth(first) + QStringLiteral("等待，共") + fullWidth(waiting) +
             (reserved ? QStringLiteral("个房间等待，有预约") : QStringLiteral("个房间等待，")) + shift + label;
   } else {
@@ -43,24 +45,24 @@ QString oneTechnician(Db& db, const QString& id) {
   return info(text);
 }
 
-QString freeTechnicians(Db& db) {
+QString freeTechnicians(store::Db& db) {
   QString text;
   for (const store::LabelCount& c : store::Technicians(db).idleCountsByLabelAndSex())
     text += line(c.label + c.sex + fullWidth(c.count) + QStringLiteral("位"));
   return info(text);
 }
 
-QString lackingTechnicians(Db& db) {
+QString lackingTechnicians(store::Db& db) {
   QString text;
-  for (const store::Shortfall& s : store::LineItems(db).shortfalls(order_kind::kRotation))
+  for (const store::Shortfall& s : store::LineItems(db).shortfalls(store::order_kind::kRotation))
     text += line(s.itemName + QStringLiteral("缺") + s.sex + fullWidth(s.count) + QStringLiteral("位"));
   return info(text.isEmpty() ? QStringLiteral("不缺技师") : text);
 }
 
-QString endingSoonest(Db& db) {
+QString endingSoonest(store::Db& db) {
   QString text;
   for (const store::EndingService& e :
-       store::LineItems(db).endingSoonest(service_state::kInService, service_state::kWaiting)) {
+       store::LineItems(db).endingSoonest(store::service_state::kInService, store::service_state::kWaiting)) {
     const QString shift = store::Technicians(db).shiftOfTechnician(e.technician);
     text += line(fullWidth(e.technician) + QStringLiteral("号") + fullWidth(e.sex) + fullWidth(e.minutesLeft) +
                  QStringLiteral("分钟") + shift);
@@ -75,7 +77,7 @@ double rankNumber(const QString& text) {
 }
 
 QString headOfBoard(Context& ctx) {
-  Db& db = ctx.db;
+  store::Db& db = ctx.db;
   const Board board = ctx.settings.board;
   store::Technicians technicians(db);
   QList<store::Technician> head;
@@ -98,22 +100,22 @@ QString headOfBoard(Context& ctx) {
   return info(text.isEmpty() ? QStringLiteral("无头牌技师") : text);
 }
 
-QString lastTechnicianOut(Db& db, const QString& roomCode) {
+QString lastTechnicianOut(store::Db& db, const QString& roomCode) {
   const QString room = roomNameOf(db, roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间未配置正确"));
-  const QString id = store::LineItems(db).latestTechnicianInState(room, service_state::kFinished);
+  const QString id = store::LineItems(db).latestTechnicianInState(room, store::service_state::kFinished);
   if (id.isEmpty()) return info(QStringLiteral("无最后离房技师"));
   return info(QStringLiteral("最后离房技师：") + fullWidth(id));
 }
 
-QString offDuty(Db& db) {
+QString offDuty(store::Db& db) {
   QString text;
   for (const store::LabelCount& c : store::Technicians(db).offDutyCountsByLabel())
     text += line(c.label + fullWidth(c.count) + QStringLiteral("位"));
   return info(text.isEmpty() ? QStringLiteral("无未上班技师") : text);
 }
 
-QString roomTotal(Db& db, const QString& roomCode) {
+QString roomTotal(store::Db& db, const QString& roomCode) {
   const QString room = roomNameOf(db, roomCode);
   if (room.isEmpty()) return info(QStringLiteral("房间未配置正确"));
   const QString bill = openBillOf(db, room);
@@ -133,7 +135,7 @@ QString memberBalance(const QList<store::MemberCard>& cards) {
 }  // namespace
 
 QString informationQuery(Context& ctx, const QString& value, const QString& mode, const QString& roomCode) {
-  Db& db = ctx.db;
+  store::Db& db = ctx.db;
   if (mode == QLatin1String("0")) return oneTechnician(db, value);
   if (mode == QLatin1String("1")) return freeTechnicians(db);
   if (mode == QLatin1String("2")) return lackingTechnicians(db);
@@ -146,3 +148,5 @@ QString informationQuery(Context& ctx, const QString& value, const QString& mode
   if (mode == QLatin1String("9")) return memberBalance(store::Members(db).cardsOfCardNumber(value));
   return {};
 }
+
+}  // namespace gateway

@@ -14,26 +14,31 @@
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/rooms.h"
 
-QString takeBillNumber(Db& db) {
+namespace gateway {
+
+QString takeBillNumber(store::Db& db) {
   // A counter that is not plain digits (or too long to add to) matches nothing, so the command
   // fails instead of making up a number.
   const QString bill = store::Bills(db).takeNumber();
-  if (bill.isEmpty()) throw DbError(QStringLiteral("bill number counter zy_maxxfd is missing or not a whole number"));
+  if (bill.isEmpty())
+    throw store::DbError(QStringLiteral("bill number counter zy_maxxfd is missing or not a whole number"));
   return bill;
 }
 
 namespace {
 
 QString roomStateRefusal(const QString& state) {
-  if (state == room_state::kOccupied || state == room_state::kServicesFinished || state == room_state::kOvertime)
+  if (state == store::room_state::kOccupied || state == store::room_state::kServicesFinished ||
+      state == store::room_state::kOvertime)
     return QStringLiteral("房间处于开房状态，开房失败");
-  if (state == room_state::kCleaning) return QStringLiteral("清洁房间中，请先清洁完成再开房，开房失败");
-  if (state == room_state::kOutOfUse) return QStringLiteral(" 房间已停用，开房失败");
-  if (state == room_state::kBillSettled) return QStringLiteral("请先清洁完成再开房，开房失败");
+  if (state == store::room_state::kCleaning) return QStringLiteral("清洁房间中，请先清洁完成再开房，开房失败");
+  if (state == store::room_state::kOutOfUse) return QStringLiteral(" 房间已停用，开房失败");
+  if (state == store::room_state::kBillSettled) return QStringLiteral("请先清洁完成再开房，开房失败");
   return {};
 }
 
-void chargeAutomaticItems(Db& db, const QString& bill, const QString& room, const QString& user, const QDateTime& now) {
+void chargeAutomaticItems(store::Db& db, const QString& bill, const QString& room, const QString& user,
+                          const QDateTime& now) {
   for (const QString& name : store::Bills(db).automaticChargesOf(room)) {
     const QString id = itemIdByName(db, name);
     if (id.isEmpty()) continue;  // an item neither table knows is not charged
@@ -58,7 +63,7 @@ void chargeAutomaticItems(Db& db, const QString& bill, const QString& room, cons
 
 QString openRoom(Context& ctx, const QString& permissionCard, const QString& roomCard, const QString& persons,
                  const QString& roomCode) {
-  Db& db = ctx.db;
+  store::Db& db = ctx.db;
 
   const QString room = roomNameOf(db, roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在，开房失败"));
@@ -66,24 +71,27 @@ QString openRoom(Context& ctx, const QString& permissionCard, const QString& roo
   if (user.isEmpty()) return refused(QStringLiteral("权限卡不存在，开房失败"));
   if (!store::RoomCards(db).isIssued(roomCard)) return refused(QStringLiteral("房卡不存在，开房失败"));
   store::Bills bills(db);
-  if (bills.cardHeldElsewhere(roomCard, bill_state::kOpen, room))
+  if (bills.cardHeldElsewhere(roomCard, store::bill_state::kOpen, room))
     return refused(QStringLiteral("房卡已被使用，开房失败"));
-  if (bills.roomHasBillInState(room, bill_state::kOpen)) return refused(QStringLiteral("该房间有未结账账单，不能开房"));
+  if (bills.roomHasBillInState(room, store::bill_state::kOpen))
+    return refused(QStringLiteral("该房间有未结账账单，不能开房"));
   const QString refusal = roomStateRefusal(store::Rooms(db).stateOf(room));
   if (!refusal.isEmpty()) return refused(refusal);
 
   const QDateTime now = ctx.clock.now();
   const QString bill = takeBillNumber(db);
-  bills.open({bill, room, now, user, roomCard, persons, bill_state::kOpen});
+  bills.open({bill, room, now, user, roomCard, persons, store::bill_state::kOpen});
   store::RoomExclusions(db).clearRoom(room);
-  store::Rooms(db).setState(room, room_state::kOccupied);
+  store::Rooms(db).setState(room, store::room_state::kOccupied);
   bills.linkToRoom(bill, room);
   if (ctx.settings.announceOpenings)
     store::DeskRequests(db).announce({.room = room,
-                                      .what = desk_request::kRoomOpening,
+                                      .what = store::desk_request::kRoomOpening,
                                       .count = QStringLiteral("1"),
                                       .text = room + QStringLiteral("房开房,人数") + persons + QStringLiteral("人"),
                                       .at = now});
   chargeAutomaticItems(db, bill, room, user, now);
   return accepted(QStringLiteral("开房成功"));
 }
+
+}  // namespace gateway

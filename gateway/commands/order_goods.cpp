@@ -12,6 +12,8 @@
 #include "store/vocabulary/flags.h"
 #include "store/vocabulary/line_items.h"
 
+namespace gateway {
+
 namespace {
 
 struct Order {
@@ -36,7 +38,7 @@ store::LineItem orderedLine(const Order& o, const QString& name, const QString& 
   line.count = o.count;
   line.amount = amount;
   line.total = amount;
-  line.orderKind = order_kind::kRequested;
+  line.orderKind = store::order_kind::kRequested;
   line.bookedBy = o.employeeId;
   line.orderedBy = o.ordererId;
   line.serviceState = serviceState;
@@ -44,27 +46,28 @@ store::LineItem orderedLine(const Order& o, const QString& name, const QString& 
 }
 
 QString addOnItem(Context& ctx, const Order& o) {
-  Db& db = ctx.db;
+  store::Db& db = ctx.db;
   // An add-on item is a service item: its name comes from zy_sp only.
   const QString name = store::Items(db).serviceNameOf(o.itemId);
   if (!store::Skills(db).canServe(o.employeeId, name))
     return accepted(QStringLiteral("您不能上该项目，请直接呼叫服务"));
 
   // The room's calls that mention the item are answered: every one, open or not.
-  store::TechnicianCalls(db).confirmMatching(o.room, QStringLiteral("%") + likeLiteral(name) + QStringLiteral("%"));
+  store::TechnicianCalls(db).confirmMatching(o.room,
+                                             QStringLiteral("%") + store::likeLiteral(name) + QStringLiteral("%"));
 
   const QString price = itemPrice(db, o.itemId);
   const QString amount = wholeAmount(price, o.count);
 
   const QDateTime now = ctx.clock.now();
   store::LineItems(db).insert(
-      orderedLine(o, name, price, amount, now, o.employeeId, o.employeeName, service_state::kFinished));
+      orderedLine(o, name, price, amount, now, o.employeeId, o.employeeName, store::service_state::kFinished));
   store::DeskRequests(db).confirmOpenOf(o.room, name, o.employeeId, now);
   return accepted(QStringLiteral("下单成功"));
 }
 
 QString goodsItem(Context& ctx, const Order& o) {
-  Db& db = ctx.db;
+  store::Db& db = ctx.db;
   const std::optional<store::NamedPrice> goods = store::Items(db).goodsOf(o.itemId);
   if (!goods) return refused(QStringLiteral("该项目不支持下单，下单失败"));
   const QString price = goods->price;
@@ -89,7 +92,7 @@ QString goodsItem(Context& ctx, const Order& o) {
 
 QString orderGoods(Context& ctx, const QString& card, const QString& ordererId, const QString& count,
                    const QString& itemId, const QString& roomCode) {
-  Db& db = ctx.db;
+  store::Db& db = ctx.db;
   const QString cardEmployee = employeeOfCard(db, card);
   const QString cardLogin = loginOfCard(db, card);
   if (cardEmployee.isEmpty() && cardLogin.isEmpty()) return refused(QStringLiteral("无权限下单失败"));
@@ -111,6 +114,8 @@ QString orderGoods(Context& ctx, const QString& card, const QString& ordererId, 
   if (o.bill.isEmpty()) return refused(QStringLiteral("未开房，下单失败"));
   if (billSettled(db, o.bill)) return refused(QStringLiteral("房间已结账，下单失败"));
 
-  if (store::Items(db).isServiceWithAddOn(itemId, flag::kYes)) return addOnItem(ctx, o);
+  if (store::Items(db).isServiceWithAddOn(itemId, store::flag::kYes)) return addOnItem(ctx, o);
   return goodsItem(ctx, o);
 }
+
+}  // namespace gateway

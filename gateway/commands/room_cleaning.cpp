@@ -13,27 +13,29 @@
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/rooms.h"
 
+namespace gateway {
+
 namespace {
 
 // The common checks; the refusal text, or "" when the room may be cleaned.
-QString refusal(Db& db, const QString& user, const QString& room) {
+QString refusal(store::Db& db, const QString& user, const QString& room) {
   if (user.isEmpty()) return QStringLiteral("权限卡不存在，清洁失败");
   if (room.isEmpty()) return QStringLiteral("房间不存在");
   store::LineItems lines(db);
-  if (lines.roomHasLineInState(room, service_state::kInService))
+  if (lines.roomHasLineInState(room, store::service_state::kInService))
     return QStringLiteral("该房间还有未下点的技师，请下点后清洁");
-  if (store::Bills(db).roomHasBillInState(room, bill_state::kOpen))
+  if (store::Bills(db).roomHasBillInState(room, store::bill_state::kOpen))
     return QStringLiteral("该房间没有结账，不能清洁房间！");
-  if (lines.roomHasLineInState(room, service_state::kWaiting))
+  if (lines.roomHasLineInState(room, store::service_state::kWaiting))
     return QStringLiteral("该房间还有等待上点的技师，请下点后清洁");
   return {};
 }
 
 // The room's latest bill: zy_xfmain keeps the room's earlier bills of the day as well, and the
 // cleaner belongs on the one just checked out.
-QString latestBillOf(Db& db, const QString& room) { return store::Bills(db).latestOfRoom(room); }
+QString latestBillOf(store::Db& db, const QString& room) { return store::Bills(db).latestOfRoom(room); }
 
-void recordCleaner(Db& db, const QString& bill, const QString& user) {
+void recordCleaner(store::Db& db, const QString& bill, const QString& user) {
   if (bill.isEmpty()) return;  // a room that never had a bill
   store::Bills(db).recordCleaner(bill, user);
 }
@@ -41,7 +43,7 @@ void recordCleaner(Db& db, const QString& bill, const QString& user) {
 }  // namespace
 
 QString roomCleaning(Context& ctx, const QString& permissionCard, const QString& mode, const QString& roomCode) {
-  Db& db = ctx.db;
+  store::Db& db = ctx.db;
   const QString user = loginOfCard(db, permissionCard);
   const QString room = roomNameOf(db, roomCode);
   const QString why = refusal(db, user, room);
@@ -53,8 +55,8 @@ QString roomCleaning(Context& ctx, const QString& permissionCard, const QString&
   if (mode == QLatin1String("0")) {
     store::CleaningRequests(db).request({room, user, userName, ctx.clock.now(),
                                          QStringLiteral("请到") + room + QStringLiteral("房间清洁卫生"),
-                                         announcement_state::kOpen, play_state::kNotPlayed});
-    store::Rooms(db).setStateAndServiceFlag(room, room_state::kCleaning, kEmptyText);
+                                         store::announcement_state::kOpen, store::play_state::kNotPlayed});
+    store::Rooms(db).setStateAndServiceFlag(room, store::room_state::kCleaning, store::kEmptyText);
     store::Bills(db).unlinkRoom(room);
     store::RoomExclusions(db).clearRoom(room);
     recordCleaner(db, bill, user);
@@ -64,13 +66,16 @@ QString roomCleaning(Context& ctx, const QString& permissionCard, const QString&
 
   store::Rooms rooms(db);
   const QString floor = rooms.floorOf(room);
-  rooms.setState(room, room_state::kFree);
+  rooms.setState(room, store::room_state::kFree);
   store::CleaningRequests requests(db);
-  requests.complete(room, announcement_state::kOpen, announcement_state::kConfirmed, user, userName, ctx.clock.now());
+  requests.complete(room, store::announcement_state::kOpen, store::announcement_state::kConfirmed, user, userName,
+                    ctx.clock.now());
   store::Bills(db).unlinkRoom(room);
   recordCleaner(db, bill, user);
-  const QString next = requests.roomOnFloorInState(floor, announcement_state::kOpen);
+  const QString next = requests.roomOnFloorInState(floor, store::announcement_state::kOpen);
   store::RoomExclusions(db).clearRoom(room);
   if (next.isEmpty()) return accepted(QStringLiteral("清房成功"));
   return accepted(QStringLiteral("清房成功下个房间") + fullWidth(next));
 }
+
+}  // namespace gateway

@@ -20,6 +20,8 @@
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
 
+namespace gateway {
+
 namespace {
 
 constexpr qint64 kMostTechnicians = 10;
@@ -39,7 +41,7 @@ qint64 technicianCount(const QString& text) {
 // base is the line as every technician of the request gets it; now is the local time on every row.
 qint64 rotateSex(Context& ctx, Board board, const store::LineItem& base, const QDateTime& now, const QString& sexAsked,
                  qint64 n) {
-  Db& db = ctx.db;
+  store::Db& db = ctx.db;
   if (n <= 0) return 0;  // nobody asked: no board is counted or read
   if (board == Board::FixedPosition) store::Technicians(db).countRotationTurns();
   const QList<BoardPick> picks = takeFromBoard(db, board, base.room, base.itemName, sexAsked, int(n));
@@ -65,7 +67,7 @@ qint64 rotateSex(Context& ctx, Board board, const store::LineItem& base, const Q
 
 QString immediateRotation(Context& ctx, const RequestedItem& item, const store::LineItem& base,
                           const QString& femaleCount, const QString& maleCount) {
-  Db& db = ctx.db;
+  store::Db& db = ctx.db;
   const qint64 female = technicianCount(femaleCount);
   const qint64 male = technicianCount(maleCount);
   if (female + male > kMostTechnicians) return refused(QStringLiteral("男女技师一起最多只能轮十位，轮钟失败"));
@@ -77,8 +79,8 @@ QString immediateRotation(Context& ctx, const RequestedItem& item, const store::
   priced.price = priced.amount = priced.total = store::Items(db).servicePriceOf(item.code);
   const QDateTime now = ctx.clock.now();
   priced.orderedAt = db.dialect().dateTimeValue(now);
-  const qint64 maleShort = rotateSex(ctx, board, priced, now, sex::kMale, male);
-  const qint64 femaleShort = rotateSex(ctx, board, priced, now, sex::kFemale, female);
+  const qint64 maleShort = rotateSex(ctx, board, priced, now, store::sex::kMale, male);
+  const qint64 femaleShort = rotateSex(ctx, board, priced, now, store::sex::kFemale, female);
 
   QString text = QStringLiteral("已轮出女") + fullWidth(femaleCount) + QStringLiteral("人，男") + fullWidth(maleCount) +
                  QStringLiteral("人");
@@ -92,16 +94,16 @@ QString immediateRotation(Context& ctx, const RequestedItem& item, const store::
 
 // Technicians of the sex still owed to unconfirmed requests for items of the type; "" when the
 // request asks none of that sex.
-QString owedTo(Db& db, const QString& asked, const QString& sexAsked, const QString& type) {
+QString owedTo(store::Db& db, const QString& asked, const QString& sexAsked, const QString& type) {
   if (asked == QLatin1String("0")) return {};
   return store::RotationRequests(db).owed(sexAsked, type);
 }
 
 QString queuedRotation(Context& ctx, const RequestedItem& item, const QString& bill, const QString& user,
                        const QString& femaleCount, const QString& maleCount, const QString& roomName) {
-  Db& db = ctx.db;
-  const QString maleOwed = owedTo(db, maleCount, sex::kMale, item.type);
-  const QString femaleOwed = owedTo(db, femaleCount, sex::kFemale, item.type);
+  store::Db& db = ctx.db;
+  const QString maleOwed = owedTo(db, maleCount, store::sex::kMale, item.type);
+  const QString femaleOwed = owedTo(db, femaleCount, store::sex::kFemale, item.type);
   const QString note = shortageNote(db, ctx.settings.board, maleOwed, femaleOwed, item.code);
   auto stored = [](const QString& count) { return count.isEmpty() ? QStringLiteral("0") : count; };
   const QDateTime now = db.dialect().dateTimeValue(ctx.clock.now());
@@ -115,7 +117,7 @@ QString queuedRotation(Context& ctx, const RequestedItem& item, const QString& b
 
 QString rotationRequest(Context& ctx, const QString& employeeCard, const QString& femaleCount, const QString& maleCount,
                         const QString& itemCode, const QString& roomCode) {
-  Db& db = ctx.db;
+  store::Db& db = ctx.db;
   AssignmentTarget target;
   const QString refusal = checkAssignmentTarget(db, employeeCard, roomCode, itemCode, QStringLiteral("轮单"), &target);
   if (!refusal.isEmpty()) return refusal;
@@ -125,7 +127,7 @@ QString rotationRequest(Context& ctx, const QString& employeeCard, const QString
   item.code = itemCode;
   item.name = itemName(db, itemCode);
   item.type = store::Items(db).serviceTypeOf(itemCode);
-  if (store::Codes(db).autoRotation() == flag::kNo)
+  if (store::Codes(db).autoRotation() == store::flag::kNo)
     return queuedRotation(ctx, item, bill, user, femaleCount, maleCount, roomName);
 
   store::LineItem base;
@@ -133,8 +135,10 @@ QString rotationRequest(Context& ctx, const QString& employeeCard, const QString
   base.room = roomName;
   base.itemId = itemCode;
   base.itemName = item.name;
-  base.orderKind = order_kind::kRotation;
-  base.serviceState = service_state::kWaiting;
+  base.orderKind = store::order_kind::kRotation;
+  base.serviceState = store::service_state::kWaiting;
   base.bookedBy = base.orderedBy = user;
   return immediateRotation(ctx, item, base, femaleCount, maleCount);
 }
+
+}  // namespace gateway

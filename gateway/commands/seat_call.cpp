@@ -8,8 +8,10 @@
 #include "store/vocabulary/announcements.h"
 #include "store/vocabulary/rooms.h"
 
+namespace gateway {
+
 QString seatCall(Context& ctx, const QString& seatNumber, const QString& roomCode) {
-  Db& db = ctx.db;
+  store::Db& db = ctx.db;
   const QString room = roomNameOf(db, roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间号配置不正确"));
 
@@ -20,11 +22,13 @@ QString seatCall(Context& ctx, const QString& seatNumber, const QString& roomCod
   if (requests.openWithinAMinute(room)) return done;
 
   requests.request({.room = room,
-                    .sender = kEmptyText,
-                    .what = desk_request::kServiceCall,
-                    .count = kEmptyText,
+                    .sender = store::kEmptyText,
+                    .what = store::desk_request::kServiceCall,
+                    .count = store::kEmptyText,
                     .text = room + QStringLiteral("号房，第") + seatNumber + QStringLiteral("号座位需要服务"),
                     .at = ctx.clock.now()});
-  store::Rooms(db).setServiceFlag(room, room_service_flag::kServiceCall);
+  store::Rooms(db).setServiceFlag(room, store::room_service_flag::kServiceCall);
   return done;
 }
+
+}  // namespace gateway

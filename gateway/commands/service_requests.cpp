@@ -17,6 +17,8 @@
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/rooms.h"
 
+namespace gateway {
+
 namespace {
 
 void announce(Context& ctx, const QString& room, const QString& sender, const QString& what, const QString& count,
@@ -34,20 +36,21 @@ bool isZeroPrice(const QString& price) {
 
 QString callService(Context& ctx, const QString& room, const QString& bill, const QString& sender, const QString& count,
                     const QString& itemId) {
-  Db& db = ctx.db;
+  store::Db& db = ctx.db;
   store::Items items(db);
   const store::NamedPrice item = items.nameAndPriceOf(itemId);
   const QString& name = item.name;
   const QString& price = item.price;
-  announce(ctx, room, sender, name, count, room + QStringLiteral("号房需要") + name + room_service_flag::kServiceCall);
+  announce(ctx, room, sender, name, count,
+           room + QStringLiteral("号房需要") + name + store::room_service_flag::kServiceCall);
 
-  if (items.isServiceWithAddOn(itemId, flag::kYes))
+  if (items.isServiceWithAddOn(itemId, store::flag::kYes))
     store::TechnicianCalls(db).addItemCall(
-        room, name, room + QStringLiteral("房需要") + name + room_service_flag::kServiceCall, ctx.clock.now());
+        room, name, room + QStringLiteral("房需要") + name + store::room_service_flag::kServiceCall, ctx.clock.now());
 
   // Read on every call: the front desk may switch it at any time.
   const QString zeroLines = store::Codes(db).zeroPriceCallLines();
-  if (zeroLines == flag::kYes && isZeroPrice(price)) {
+  if (zeroLines == store::flag::kYes && isZeroPrice(price)) {
     const QDateTime now = ctx.clock.now();
     store::LineItem line;
     line.bill = bill;
@@ -68,24 +71,24 @@ QString callService(Context& ctx, const QString& room, const QString& bill, cons
 }
 
 QString serviceDone(Context& ctx, const QString& room, const QString& sender) {
-  Db& db = ctx.db;
+  store::Db& db = ctx.db;
   store::DeskRequests requests(db);
   requests.confirmOpen(room, sender, ctx.clock.now());
   // The next pending request of any room, in the database's order.
   const QString next = requests.anyOpenText();
   const QString reply = next.isEmpty() ? accepted(QStringLiteral("服务完成"))
                                        : accepted(QStringLiteral("服务成功下个服务：") + fullWidth(next));
-  store::Rooms(db).setServiceFlag(room, kEmptyText);
+  store::Rooms(db).setServiceFlag(room, store::kEmptyText);
   return reply;
 }
 
-QString memberCup(Db& db, const QString& memberCard, const QString& phoneTail, const QString& cupId) {
+QString memberCup(store::Db& db, const QString& memberCard, const QString& phoneTail, const QString& cupId) {
   store::Members members(db);
   QString cup = members.cupById(cupId);
   if (cup.isEmpty()) cup = members.cupOfCard(memberCard);
   if (!cup.isEmpty()) return cup;
   // The LIKE narrows the rows; the exact last-four comparison is made here.
-  for (const store::MemberCup& m : members.cupsOfPhoneLike(QStringLiteral("%") + likeLiteral(phoneTail)))
+  for (const store::MemberCup& m : members.cupsOfPhoneLike(QStringLiteral("%") + store::likeLiteral(phoneTail)))
     if (m.phone.right(4) == phoneTail) return m.cup;
   return {};
 }
@@ -94,7 +97,7 @@ QString teaCup(Context& ctx, const QString& room, const QString& sender, const Q
                const QString& phoneTail, const QString& cupId) {
   const QString cup = memberCup(ctx.db, memberCard, phoneTail, cupId);
   if (cup.isEmpty()) return refused(QStringLiteral("未查询到会员茶杯"));
-  announce(ctx, room, sender, desk_request::kMemberCup, QStringLiteral("1"),
+  announce(ctx, room, sender, store::desk_request::kMemberCup, QStringLiteral("1"),
            room + QStringLiteral("号房需要") + cup + QStringLiteral("号会员杯"));
   return accepted(QStringLiteral("会员茶杯请求已发送"));
 }
@@ -103,7 +106,7 @@ QString teaCup(Context& ctx, const QString& room, const QString& sender, const Q
 
 QString serviceRequest(Context& ctx, const QString& card, const QString& field2, const QString& field3,
                        const QString& field4, const QString& mode, const QString& roomCode) {
-  Db& db = ctx.db;
+  store::Db& db = ctx.db;
   const QString room = roomNameOf(db, roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间号配置不正确"));
   const QString bill = openBillOf(db, room);
@@ -117,3 +120,5 @@ QString serviceRequest(Context& ctx, const QString& card, const QString& field2,
   if (mode == QLatin1String("2")) return teaCup(ctx, room, sender, field2, field3, field4);
   return {};
 }
+
+}  // namespace gateway

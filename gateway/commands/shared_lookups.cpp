@@ -9,27 +9,33 @@
 #include "store/tables/technicians.h"
 #include "store/vocabulary/bills.h"
 
-QString roomNameOf(Db& db, const QString& roomCode) { return store::Rooms(db).nameOf(roomCode); }
+namespace gateway {
 
-QString openBillOf(Db& db, const QString& roomName) { return store::Bills(db).linkedBillOf(roomName); }
+QString roomNameOf(store::Db& db, const QString& roomCode) { return store::Rooms(db).nameOf(roomCode); }
 
-bool billSettled(Db& db, const QString& bill) { return store::Bills(db).stateOf(bill) == bill_state::kSettled; }
+QString openBillOf(store::Db& db, const QString& roomName) { return store::Bills(db).linkedBillOf(roomName); }
 
-QString employeeOfCard(Db& db, const QString& card, const QString& department) {
+bool billSettled(store::Db& db, const QString& bill) {
+  return store::Bills(db).stateOf(bill) == store::bill_state::kSettled;
+}
+
+QString employeeOfCard(store::Db& db, const QString& card, const QString& department) {
   return store::Technicians(db).idOfCard(card, department);
 }
 
-QString employeeName(Db& db, const QString& employeeId) { return store::Technicians(db).nameOf(employeeId); }
+QString employeeName(store::Db& db, const QString& employeeId) { return store::Technicians(db).nameOf(employeeId); }
 
-QString loginOfCard(Db& db, const QString& card) { return store::Logins(db).userOfCard(card); }
+QString loginOfCard(store::Db& db, const QString& card) { return store::Logins(db).userOfCard(card); }
 
-void releaseTechnician(Db& db, const QString& technician) { store::Technicians(db).releaseUnlessServing(technician); }
+void releaseTechnician(store::Db& db, const QString& technician) {
+  store::Technicians(db).releaseUnlessServing(technician);
+}
 
-QString itemIdByName(Db& db, const QString& name) { return store::Items(db).idByName(name); }
-QString itemName(Db& db, const QString& itemId) { return store::Items(db).nameOf(itemId); }
-QString itemPrice(Db& db, const QString& itemId) { return store::Items(db).priceOf(itemId); }
+QString itemIdByName(store::Db& db, const QString& name) { return store::Items(db).idByName(name); }
+QString itemName(store::Db& db, const QString& itemId) { return store::Items(db).nameOf(itemId); }
+QString itemPrice(store::Db& db, const QString& itemId) { return store::Items(db).priceOf(itemId); }
 
-QString billTotalText(Db& db, const QString& bill) {
+QString billTotalText(store::Db& db, const QString& bill) {
   // Added up here: the totals are texts, and a sum over text columns is not valid T-SQL.
   const QStringList totals = store::LineItems(db).totalsOfBill(bill);
   if (totals.isEmpty()) return {};
@@ -38,3 +44,5 @@ QString billTotalText(Db& db, const QString& bill) {
     if (!t.isEmpty()) sum += decimalNumber(t);
   return decimalText(sum);
 }
+
+}  // namespace gateway

@@ -13,22 +13,24 @@
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
 
+namespace gateway {
+
 namespace {
 
 // Minutes until the position-th earliest end among services that will free a technician for the item;
 // empty when no such service is running.
-QString minutesToFree(Db& db, const QString& item, const QString& sex, qint64 position) {
+QString minutesToFree(store::Db& db, const QString& item, const QString& sex, qint64 position) {
   if (position <= 0) return {};
   const int n = int(qMin<qint64>(position, 100000));
   const QStringList ends = store::Technicians(db).minutesToEndsOfFreeingTechnicians(
-      n, item, sex, service_state::kInService, service_state::kWaiting, department::kTechnician,
-      employee_state::kCircled, employee_state::kReserved);
+      n, item, sex, store::service_state::kInService, store::service_state::kWaiting, store::department::kTechnician,
+      store::employee_state::kCircled, store::employee_state::kReserved);
   if (ends.isEmpty()) return {};
   return ends.last();
 }
 
-QString partFor(Db& db, const QString& item, const QString& sex, qint64 position) {
-  const bool male = sex == sex::kMale;
+QString partFor(store::Db& db, const QString& item, const QString& sex, qint64 position) {
+  const bool male = sex == store::sex::kMale;
   if (position < store::Technicians(db).countFreeWithSkill(item, sex)) {
     const QString minutes = minutesToFree(db, item, sex, position);
     if (minutes.isEmpty()) return {};
@@ -40,16 +42,16 @@ QString partFor(Db& db, const QString& item, const QString& sex, qint64 position
 
 }  // namespace
 
-QString shortageNote(Db& db, Board board, const QString& maleCount, const QString& femaleCount,
+QString shortageNote(store::Db& db, Board board, const QString& maleCount, const QString& femaleCount,
                      const QString& itemCode) {
   const QString autoRotation = store::Codes(db).autoRotation();
   const store::ItemKind kind = store::Items(db).serviceTypeAndNameOf(itemCode);
   const QString& type = kind.type;
   const QString& item = kind.name;
-  const QList<std::pair<QString, QString>> bySex = {{sex::kMale, maleCount}, {sex::kFemale, femaleCount}};
+  const QList<std::pair<QString, QString>> bySex = {{store::sex::kMale, maleCount}, {store::sex::kFemale, femaleCount}};
 
   QString note;
-  if (autoRotation == flag::kYes) {
+  if (autoRotation == store::flag::kYes) {
     for (const auto& [sex, count] : bySex) {
       const qint64 shortBy = wholeNumber(count);
       if (shortBy <= 0) continue;
@@ -57,7 +59,7 @@ QString shortageNote(Db& db, Board board, const QString& maleCount, const QStrin
       const qint64 waiting = wholeNumber(store::LineItems(db).unassignedOfType(sex, type));
       note += partFor(db, item, sex, waiting - shortBy + 1);
     }
-  } else if (autoRotation == flag::kNo) {
+  } else if (autoRotation == store::flag::kNo) {
     for (const auto& [sex, count] : bySex) {
       if (count.isEmpty()) continue;
       qint64 position = 0;
@@ -73,3 +75,5 @@ QString shortageNote(Db& db, Board board, const QString& maleCount, const QStrin
   }
   return note;
 }
+
+}  // namespace gateway

@@ -3,7 +3,11 @@
 
 #include "gateway/rotation/board.h"
 
+namespace store {
 class Db;
+}  // namespace store
+
+namespace gateway {
 
 // The shortage note a rotation request's reply ends with: how long the room waits for a technician
 // of each sex, or that a whole turn of technicians is lacking. Male part first ("…，"), then the
@@ -12,5 +16,7 @@ class Db;
 //  - queued rotation ("否"): technicians still owed to earlier requests of the item's type, or empty
 //    for a sex the request asks none of.
 // A count that must be a number and is not throws std::invalid_argument. Only reads.
-QString shortageNote(Db& db, Board board, const QString& maleCount, const QString& femaleCount,
+QString shortageNote(store::Db& db, Board board, const QString& maleCount, const QString& femaleCount,
                      const QString& itemCode);
+
+}  // namespace gateway

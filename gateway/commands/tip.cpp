@@ -6,8 +6,10 @@
 #include "store/tables/line_items.h"
 #include "store/vocabulary/line_items.h"
 
+namespace gateway {
+
 QString tip(Context& ctx, const QString& employeeCard, const QString& amount, const QString& roomCode) {
-  Db& db = ctx.db;
+  store::Db& db = ctx.db;
   // Any employee's card is taken, not only a technician's.
   const QString techNo = employeeOfCard(db, employeeCard);
   if (techNo.isEmpty()) return refused(QStringLiteral("技师不存在，输入失败"));
@@ -26,13 +28,15 @@ QString tip(Context& ctx, const QString& employeeCard, const QString& amount, co
   line.employeeName = techName;
   line.room = room;
   line.itemId = QStringLiteral("0");
-  line.itemName = line_item_name::kTip;
+  line.itemName = store::line_item_name::kTip;
   line.price = amount;
   line.count = QStringLiteral("1");
   line.amount = amount;
   line.total = amount;
-  line.orderKind = order_kind::kRequested;
+  line.orderKind = store::order_kind::kRequested;
   line.orderedAt = ctx.clock.now();
   store::LineItems(db).insert(line);
   return info(QStringLiteral("输入成功"));
 }
+
+}  // namespace gateway

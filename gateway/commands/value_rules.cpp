@@ -7,6 +7,8 @@
 #include "store/db.h"
 #include "store/gbk.h"
 
+namespace gateway {
+
 qint64 wholeNumber(const QString& text) {
   bool ok = false;
   const qint64 n = text.toLongLong(&ok);
@@ -41,9 +43,11 @@ QString decimalText(double value) {
   return QString::number(value, 'g', 15);
 }
 
-QDateTime nowValue(Db& db) { return db.dialect().dateTimeValue(db.clock().now()); }
+QDateTime nowValue(store::Db& db) { return db.dialect().dateTimeValue(db.clock().now()); }
 
 QString paddedLine(const QString& text, int bytes) {
-  const qsizetype have = gbk::byteLength(text);
+  const qsizetype have = store::gbk::byteLength(text);
   return have >= bytes ? text : text + QString(bytes - have, QLatin1Char(' '));
 }
+
+}  // namespace gateway

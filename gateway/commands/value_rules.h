@@ -2,7 +2,11 @@
 #include <QDateTime>
 #include <QString>
 
+namespace store {
 class Db;
+}  // namespace store
+
+namespace gateway {
 
 // How the terminal commands read and write numbers, times and padded text.
 
@@ -21,7 +25,9 @@ double positiveDecimal(const QString& text);
 QString decimalText(double value);
 
 // Local time as the date-time value bound into a statement (language-independent on SQL Server).
-QDateTime nowValue(Db& db);
+QDateTime nowValue(store::Db& db);
 
 // The text with half-width spaces appended until it is at least `bytes` GBK bytes long; never cut.
 QString paddedLine(const QString& text, int bytes);
+
+}  // namespace gateway

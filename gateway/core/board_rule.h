@@ -3,6 +3,8 @@
 
 #include "store/vocabulary/technicians.h"
 
+namespace gateway {
+
 // The rotation board in force, read once at start-up from zy_dm.flzgz. Kept apart from the
 // board's queries so that the start-up settings need nothing from the rotation subsystem.
 enum class Board {
@@ -12,7 +14,9 @@ enum class Board {
 };
 
 inline Board boardOf(const QString& flzgz) {
-  if (flzgz == rotation_rule::kBigBoard) return Board::Big;
-  if (flzgz == rotation_rule::kFixedBoard) return Board::FixedPosition;
+  if (flzgz == store::rotation_rule::kBigBoard) return Board::Big;
+  if (flzgz == store::rotation_rule::kFixedBoard) return Board::FixedPosition;
   return Board::None;
 }
+
+}  // namespace gateway

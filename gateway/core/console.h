@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace gateway {
+
 // Where the gateway writes its console lines: the main window's text area, standard output, or a test.
 class Console {
  public:
@@ -23,3 +25,5 @@ class MemoryConsole : public Console {
  private:
   QStringList lines_;
 };
+
+}  // namespace gateway

@@ -10,13 +10,16 @@
 #include "store/clock.h"
 #include "store/db.h"
 
+namespace gateway {
+
 // What a terminal command handler gets: the one connection, the clock, the settings, the console.
 struct Context {
-  Context(Db& db, const Clock& clock, const GatewaySettings& settings, Console& console, common::Operator* op = nullptr)
+  Context(store::Db& db, const store::Clock& clock, const GatewaySettings& settings, Console& console,
+          common::Operator* op = nullptr)
       : db(db), clock(clock), settings(settings), console(console), op(op) {}
 
-  Db& db;
-  const Clock& clock;
+  store::Db& db;
+  const store::Clock& clock;
   const GatewaySettings& settings;
   Console& console;
   // Boxes for the operator (a window, or the headless log); null where nobody watches.
@@ -47,5 +50,7 @@ struct Context {
   std::any prepared;
 
   // Local clock as "yyyy-MM-dd HH:mm:ss".
-  QString nowText() const { return dateTimeText(clock.now()); }
+  QString nowText() const { return store::dateTimeText(clock.now()); }
 };
+
+}  // namespace gateway

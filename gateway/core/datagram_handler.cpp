@@ -9,6 +9,8 @@
 #include "store/tables/exchange_records.h"
 #include "store/vocabulary/rooms.h"
 
+namespace gateway {
+
 namespace {
 
 // [begin, end) of the argument field the request's row marks secret. A last field without its '#'
@@ -30,7 +32,9 @@ bool secretField(const QByteArray& request, const CommandTable& table, qsizetype
   return true;
 }
 
-QString shown(const QByteArray& request, const CommandTable& table) { return gbk::decode(shownForm(request, table)); }
+QString shown(const QByteArray& request, const CommandTable& table) {
+  return store::gbk::decode(shownForm(request, table));
+}
 
 }  // namespace
 
@@ -38,7 +42,7 @@ QByteArray storedForm(const QByteArray& request, const CommandTable& table) {
   qsizetype b = 0, e = 0;
   if (!secretField(request, table, &b, &e)) return request;
   // Keyed: an unkeyed hash of a six-digit code is read back by trying the million codes.
-  const QByteArray digest = secret::keyedDigest(QByteArrayView(request).sliced(b, e - b));
+  const QByteArray digest = store::secret::keyedDigest(QByteArrayView(request).sliced(b, e - b));
   return request.left(b) + digest + request.mid(e);
 }
 
@@ -52,11 +56,11 @@ QByteArray answerRequest(Context& ctx, const QByteArray& request, const CommandT
   return frameReply(request, dispatch(ctx, Request::parse(request), table, commandFailed));
 }
 
-QString replayLookupSql(const Dialect& d) { return store::ExchangeRecords::recentReplySql(d); }
+QString replayLookupSql(const store::Dialect& d) { return store::ExchangeRecords::recentReplySql(d); }
 
 bool DatagramHandler::findReplay(const QString& stored, const QString& address, QString* reply) {
   const std::optional<QString> found =
-      store::ExchangeRecords(ctx_.db).recentReply(address, stored, exchange_state::kSent);
+      store::ExchangeRecords(ctx_.db).recentReply(address, stored, store::exchange_state::kSent);
   if (!found) return false;
   *reply = *found;
   return true;
@@ -109,9 +113,9 @@ void DatagramHandler::handleOne(const QByteArray& datagram, const QString& sende
   QString stored;
   QString reply;  // made so far, for the failure line and record
   bool gotDatabase = false;
-  std::optional<Db::Transaction> work;
+  std::optional<store::Db::Transaction> work;
   try {
-    stored = gbk::decodeFaithful(storedForm(datagram, table_));
+    stored = store::gbk::decodeFaithful(storedForm(datagram, table_));
     ctx_.db.endLeftoverTransaction();
     prepareRequest(ctx_, Request::parse(datagram), table_);
     work.emplace(ctx_.db);
@@ -119,10 +123,10 @@ void DatagramHandler::handleOne(const QByteArray& datagram, const QString& sende
     QString previous;
     if (findReplay(stored, senderAddress, &previous)) {
       work->commit();
-      const QByteArray again = gbk::encodeFaithful(previous);
+      const QByteArray again = store::gbk::encodeFaithful(previous);
       if (!again.isEmpty()) sender_.sendToTerminal(senderAddress, again);
       ctx_.console.line(QStringLiteral("接收重复数据") + shown(datagram, table_) + QStringLiteral("发送重复命令") +
-                        gbk::decode(again) + QStringLiteral(":") + ctx_.nowText());
+                        store::gbk::decode(again) + QStringLiteral(":") + ctx_.nowText());
       return;
     }
     bool commandFailed = false;
@@ -136,25 +140,25 @@ void DatagramHandler::handleOne(const QByteArray& datagram, const QString& sende
       work->commit();
       return;
     }
-    reply = gbk::decodeFaithful(framed);
-    record(stored, reply, senderAddress, exchange_state::kSent);
+    reply = store::gbk::decodeFaithful(framed);
+    record(stored, reply, senderAddress, store::exchange_state::kSent);
     work->commit();
     sender_.sendToTerminal(senderAddress, framed);
     ctx_.console.line(QStringLiteral("接收：") + shown(datagram, table_) + QStringLiteral("-----发送：") +
-                      gbk::decode(framed) + QStringLiteral("-----发送成功-----") + ctx_.nowText());
+                      store::gbk::decode(framed) + QStringLiteral("-----发送成功-----") + ctx_.nowText());
     if (ctx_.console.lineCount() >= kConsoleLimit) ctx_.console.clear();
   } catch (...) {
     work.reset();  // whatever was not committed is rolled back
     qCWarning(lcRoomlink) << "datagram from" << senderAddress << "failed:" << common::currentReason();
     try {
-      if (stored.isEmpty()) stored = gbk::decodeFaithful(storedForm(datagram, table_));
+      if (stored.isEmpty()) stored = store::gbk::decodeFaithful(storedForm(datagram, table_));
       ctx_.console.line(QStringLiteral("接收：") + shown(datagram, table_) + QStringLiteral("-----发送：") +
-                        gbk::decode(gbk::encodeFaithful(reply)) + QStringLiteral("-----发送失败-----") +
+                        store::gbk::decode(store::gbk::encodeFaithful(reply)) + QStringLiteral("-----发送失败-----") +
                         ctx_.nowText());
       // Without the database in the lock wait, a failure record would only wait out the lock again.
       if (gotDatabase) {
-        Db::Transaction failure(ctx_.db);
-        record(stored, reply, senderAddress, exchange_state::kFailed);
+        store::Db::Transaction failure(ctx_.db);
+        record(stored, reply, senderAddress, store::exchange_state::kFailed);
         failure.commit();
       }
     } catch (...) {
@@ -163,3 +167,5 @@ void DatagramHandler::handleOne(const QByteArray& datagram, const QString& sende
     }
   }
 }
+
+}  // namespace gateway

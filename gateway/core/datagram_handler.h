@@ -8,6 +8,8 @@
 #include "gateway/core/dispatcher.h"
 #include "gateway/core/terminal_sender.h"
 
+namespace gateway {
+
 // A request whose row marks a secret field (the gateway's rows: "09" field 4). The stored form
 // replaces that field by the machine-keyed digest of its bytes (secret::keyedDigest; equal secrets
 // still match), the shown form by one '*' per byte. Every other request comes back unchanged.
@@ -19,7 +21,7 @@ QByteArray answerRequest(Context& ctx, const QByteArray& request, const CommandT
                          bool* commandFailed = nullptr);
 
 // The replay lookup: parameters fip, stored form, state. It stays on the (fip, fdatetime) index.
-QString replayLookupSql(const Dialect& d);
+QString replayLookupSql(const store::Dialect& d);
 
 // Turns one received datagram into at most one reply: drops unwanted requests, replays the stored
 // reply of the same request from the same address within the last minute, records every exchange
@@ -69,3 +71,5 @@ class DatagramHandler {
   QList<Waiting> waiting_;
   QTimer retry_;  // a tick's or a button's unit holds the connection: look again shortly
 };
+
+}  // namespace gateway

@@ -4,6 +4,8 @@
 
 #include "common/log.h"
 
+namespace gateway {
+
 QString errorText(const QString& code) { return fullWidth(code) + QStringLiteral("号错误"); }
 
 const CommandTable& gatewayRows() {
@@ -51,3 +53,5 @@ QString dispatch(Context& ctx, const Request& request, const CommandTable& table
     return info(errorText(c->code));
   }
 }
+
+}  // namespace gateway

@@ -8,6 +8,8 @@
 #include "gateway/core/context.h"
 #include "gateway/core/request.h"
 
+namespace gateway {
+
 // One row of the command table: the code, the cut of fields into its handler, and what the
 // gateway must know of the code besides. A row written {code, handler} is an ordinary command.
 struct Command {
@@ -49,3 +51,5 @@ void prepareRequest(Context& ctx, const Request& request, const CommandTable& ta
 // handler's exception becomes f0 with errorText(code) and sets *commandFailed, so that the caller
 // can roll back what the handler wrote.
 QString dispatch(Context& ctx, const Request& request, const CommandTable& table, bool* commandFailed = nullptr);
+
+}  // namespace gateway

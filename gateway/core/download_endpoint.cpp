@@ -2,6 +2,8 @@
 
 #include "common/error_text.h"
 
+namespace gateway {
+
 void DownloadEndpoint::open(quint16 port, const QHostAddress& address) {
   if (state() == QAbstractSocket::BoundState) return;
   if (!bind(address, port, QAbstractSocket::DontShareAddress)) {
@@ -17,3 +19,5 @@ void DownloadEndpoint::open(quint16 port, const QHostAddress& address) {
 void DownloadEndpoint::sendToTerminal(const QString& address, const QByteArray& datagram) {
   sendDatagram(*this, address, terminalPort_, datagram);
 }
+
+}  // namespace gateway

@@ -4,6 +4,8 @@
 
 #include "gateway/core/terminal_sender.h"
 
+namespace gateway {
+
 // The endpoint of the network setup and the menu download: bound to the gateway port while
 // collection is off, sending to the terminal port. Starting collection closes it.
 class DownloadEndpoint : public QUdpSocket, public TerminalSender {
@@ -20,3 +22,5 @@ class DownloadEndpoint : public QUdpSocket, public TerminalSender {
  private:
   quint16 terminalPort_ = 180;
 };
+
+}  // namespace gateway

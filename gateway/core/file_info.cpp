@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <cctype>
 
+namespace gateway {
+
 QDateTime zeroDateTime() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0, 0)); }
 
 QDateTime fileTime(const QString& path, FileTimeKind kind) {
@@ -47,3 +49,5 @@ QString versionText(const QString& path) {
   }
   return {};
 }
+
+}  // namespace gateway

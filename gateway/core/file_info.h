@@ -2,6 +2,8 @@
 #include <QDateTime>
 #include <QString>
 
+namespace gateway {
+
 // The zero date-time a missing file reads as (30 December 1899).
 QDateTime zeroDateTime();
 
@@ -18,3 +20,5 @@ QDateTime fileTime(const QString& path, FileTimeKind kind);
 QString versionText(const QString& path);
 
 inline constexpr char kVersionStampPrefix[] = "PARLOUR-FILEVERSION:";
+
+}  // namespace gateway

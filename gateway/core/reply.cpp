@@ -2,6 +2,8 @@
 
 #include "store/gbk.h"
 
+namespace gateway {
+
 namespace {
 
 const QString kBlock = QStringLiteral("10101010101010101010#");
@@ -9,7 +11,7 @@ const QChar kFullSpace(0x3000);
 
 QString padded(const QString& text) {
   QString out = text;
-  qsizetype bytes = gbk::byteLength(text);
+  qsizetype bytes = store::gbk::byteLength(text);
   while (bytes < 200) {
     out += kFullSpace;
     bytes += 2;
@@ -60,5 +62,7 @@ QString fullWidth(const QString& text) {
 
 QByteArray frameReply(const QByteArray& request, const QString& body) {
   if (body.isEmpty()) return {};
-  return request.left(11) + gbk::encode(body) + '#';
+  return request.left(11) + store::gbk::encode(body) + '#';
 }
+
+}  // namespace gateway

@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace gateway {
+
 // Reply bodies as terminals expect them; every command answers through replyBody().
 enum class ReplyCode { F0, F1, F2, F3, F4, F6, Q0, Q1 };
 
@@ -19,3 +21,5 @@ QString fullWidth(const QString& text);
 
 // Echo prefix (request bytes 1 to 11) + body + "#"; empty when the body is empty.
 QByteArray frameReply(const QByteArray& request, const QString& body);
+
+}  // namespace gateway

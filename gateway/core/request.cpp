@@ -2,12 +2,14 @@
 
 #include "store/gbk.h"
 
+namespace gateway {
+
 namespace {
 
 // Bytes [from, from+len) decoded, clipped to what the request holds.
 QString slice(const QByteArray& b, qsizetype from, qsizetype len) {
   if (from >= b.size()) return {};
-  return gbk::decode(QByteArrayView(b).sliced(from, std::min(len, b.size() - from)));
+  return store::gbk::decode(QByteArrayView(b).sliced(from, std::min(len, b.size() - from)));
 }
 
 }  // namespace
@@ -29,7 +31,7 @@ QString FieldReader::next() {
     done_ = true;
     return {};
   }
-  const QString field = gbk::decode(QByteArrayView(args_).sliced(pos_, hash - pos_));
+  const QString field = store::gbk::decode(QByteArrayView(args_).sliced(pos_, hash - pos_));
   pos_ = hash + 1;
   return field;
 }
@@ -39,9 +41,9 @@ QString FieldReader::nextFirst(int k) {
   const qsizetype hash = args_.indexOf('#', pos_);
   const qsizetype limit = hash < 0 ? args_.size() : hash;  // a shorter field ends at its '#'
   qsizetype end = pos_;
-  for (int i = 0; i < k && end < limit; ++i) end += gbk::charWidthAt(args_, end);
+  for (int i = 0; i < k && end < limit; ++i) end += store::gbk::charWidthAt(args_, end);
   end = std::min(end, limit);
-  const QString head = gbk::decode(QByteArrayView(args_).sliced(pos_, end - pos_));
+  const QString head = store::gbk::decode(QByteArrayView(args_).sliced(pos_, end - pos_));
   if (hash < 0) {
     done_ = true;
   } else {
@@ -49,3 +51,5 @@ QString FieldReader::nextFirst(int k) {
   }
   return head;
 }
+
+}  // namespace gateway

@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace gateway {
+
 // One terminal request, cut as received (GBK bytes; positions count bytes).
 //   1-3 room code, 4 '#', 5 free, 6 '#', 7-8 command code, 9 '#', 10 mode, 11 '#', 12.. fields each ended by '#'
 struct Request {
@@ -31,3 +33,5 @@ class FieldReader {
   qsizetype pos_ = 0;
   bool done_ = false;
 };
+
+}  // namespace gateway

@@ -14,6 +14,8 @@
 #include "store/tables/program_updates.h"
 #include "store/vocabulary/flags.h"
 
+namespace gateway {
+
 namespace {
 
 const QString& kTimeFormat = store::kSettingTimeFormat;
@@ -21,7 +23,7 @@ const QString& kDateFormat = store::kSettingDateFormat;
 const QString kOn = QStringLiteral("1");
 const QString kOff = QStringLiteral("0");
 
-quint16 portOf(const IniFile& ini, const QString& key, quint16 def) {
+quint16 portOf(const store::IniFile& ini, const QString& key, quint16 def) {
   const QString text = ini.read(key).trimmed();
   if (text.isEmpty()) return def;
   bool ok = false;
@@ -35,7 +37,7 @@ quint16 portOf(const IniFile& ini, const QString& key, quint16 def) {
 // reason goes to the log and into `problems`, for the operator, so a mistyped key does not pass unnoticed.
 class KeyReader {
  public:
-  KeyReader(const IniFile& ini, QStringList* problems) : ini_(ini), problems_(problems) {}
+  KeyReader(const store::IniFile& ini, QStringList* problems) : ini_(ini), problems_(problems) {}
 
   // The entry's key into its field, by the form of its text.
   void read(const gateway::GatewaySetting& e, GatewaySettings* s) const {
@@ -44,7 +46,7 @@ class KeyReader {
     store::withField(*s, e, [&](auto& value) {
       using V = std::decay_t<decltype(value)>;
       if constexpr (std::is_same_v<V, bool>) {
-        if (e.kind == SettingKind::FlagUnlessOff)
+        if (e.kind == store::SettingKind::FlagUnlessOff)
           unlessOff(k, &value);
         else
           flag(k, &value);
@@ -53,7 +55,7 @@ class KeyReader {
       } else if constexpr (std::is_same_v<V, QDate>) {
         date(k, &value);
       } else if constexpr (std::is_same_v<V, std::optional<int>>) {
-        if (e.kind == SettingKind::RequiredNumber)
+        if (e.kind == store::SettingKind::RequiredNumber)
           requiredNumber(k, &value, QStringLiteral("不是整数分钟数，改正之前技师下钟都会出错"));
         else
           number(k, &value);
@@ -129,13 +131,13 @@ class KeyReader {
     problems_->append(problem);
   }
 
-  const IniFile& ini_;
+  const store::IniFile& ini_;
   QStringList* problems_;
 };
 
 }  // namespace
 
-QString blockPhoneNotice(const IniFile& ini) {
+QString blockPhoneNotice(const store::IniFile& ini) {
   static const QRegularExpression kMobile(QStringLiteral("^[0-9]{11}$"));
   const QString phone = ini.read(QStringLiteral("blockphone")).trimmed();
   // Any other text would drop every datagram that holds it ("#" is in all of them).
@@ -143,7 +145,7 @@ QString blockPhoneNotice(const IniFile& ini) {
   return QStringLiteral("connect.ini blockphone=\"%1\" is not an 11-digit number; ignored").arg(phone);
 }
 
-GatewaySettings loadSettings(const IniFile& ini, Db& db) {
+GatewaySettings loadSettings(const store::IniFile& ini, store::Db& db) {
   GatewaySettings s;
   const KeyReader key(ini, &s.problems);
   for (const gateway::GatewaySetting& e : gateway::kGatewaySettingTable)
@@ -151,23 +153,23 @@ GatewaySettings loadSettings(const IniFile& ini, Db& db) {
   if (!blockPhoneNotice(ini).isEmpty()) s.blockPhone.clear();
   // Every zy_dm value in one statement.
   const store::StartupCodes codes = store::Codes(db).startup();
-  s.rankByShift = codes.rankByShift == flag::kYes;
+  s.rankByShift = codes.rankByShift == store::flag::kYes;
   s.storeCode = codes.storeCode;
   s.board = boardOf(codes.board);
-  s.announceOpenings = codes.announceOpenings == flag::kYes;
-  s.noCheaperItem = codes.noCheaperItem == flag::kYes;
-  s.headOfficeMembers = codes.headOfficeMembers == flag::kYes;
+  s.announceOpenings = codes.announceOpenings == store::flag::kYes;
+  s.noCheaperItem = codes.noCheaperItem == store::flag::kYes;
+  s.headOfficeMembers = codes.headOfficeMembers == store::flag::kYes;
   return s;
 }
 
-QString headOfficeConnectString(Db& db) {
+QString headOfficeConnectString(store::Db& db) {
   const store::HeadOfficeLink office = store::HeadOffice(db).link();
   return QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=True;User ID=") + office.user +
          QStringLiteral(";Initial Catalog=") + office.database + QStringLiteral(";Data Source=") + office.server +
          QStringLiteral(";Password=") + office.password;
 }
 
-UpdateCheck checkForUpdate(Db& db, const QString& programFile, common::Operator& op,
+UpdateCheck checkForUpdate(store::Db& db, const QString& programFile, common::Operator& op,
                            const std::function<bool(const QString&)>& launch) {
   const QFileInfo program(programFile);
   const QDir dir = program.absoluteDir();
@@ -184,3 +186,5 @@ UpdateCheck checkForUpdate(Db& db, const QString& programFile, common::Operator&
   launch(updater);
   return UpdateCheck::UpdaterStarted;
 }
+
+}  // namespace gateway

@@ -5,8 +5,12 @@
 #include "common/operator.h"
 #include "gateway/core/settings.h"
 
+namespace store {
 class Db;
 class IniFile;
+}  // namespace store
+
+namespace gateway {
 
 // The updater beside the running program. The updater registry in zy_patchwell keeps the name the
 // parlour's installations register the program under, whatever the program file is called here.
@@ -21,12 +25,12 @@ inline const QString kRegisteredName = QStringLiteral("Roomlink.exe");
 // 65535); a blockphone that is not 11 digits is ignored (see blockPhoneNotice); any other value that
 // does not read keeps its default (see GatewaySettings), is logged to lcRoomlink and named in
 // GatewaySettings::problems.
-GatewaySettings loadSettings(const IniFile& ini, Db& db);
+GatewaySettings loadSettings(const store::IniFile& ini, store::Db& db);
 // The console line for a blockphone that is not 11 digits (ignored); empty when it is fine.
-QString blockPhoneNotice(const IniFile& ini);
+QString blockPhoneNotice(const store::IniFile& ini);
 
 // The head-office connection string from zy_dtsset; only called when zy_dm.fzd is "是".
-QString headOfficeConnectString(Db& db);
+QString headOfficeConnectString(store::Db& db);
 
 enum class UpdateCheck {
   NotRegistered,   // no zy_patchwell row for the program: no check
@@ -40,5 +44,7 @@ enum class UpdateCheck {
 // QCoreApplication::applicationFilePath() in the programs) with zy_patchwell and offers to start
 // the updater beside it. launch gets the updater's full path and reports whether it started
 // (a failed start is not reported to the operator: the program ends all the same).
-UpdateCheck checkForUpdate(Db& db, const QString& programFile, common::Operator& op,
+UpdateCheck checkForUpdate(store::Db& db, const QString& programFile, common::Operator& op,
                            const std::function<bool(const QString&)>& launch);
+
+}  // namespace gateway

@@ -2,6 +2,10 @@
 #include <QByteArray>
 #include <QString>
 
+class QUdpSocket;
+
+namespace gateway {
+
 // Where datagrams for terminals go: the terminal port of an address, from the socket that owns the
 // gateway port (the listening socket for replies and reminders, the download endpoint otherwise).
 class TerminalSender {
@@ -11,6 +15,7 @@ class TerminalSender {
   virtual void sendToTerminal(const QString& address, const QByteArray& datagram) = 0;
 };
 
-class QUdpSocket;
 // Sends datagram from socket to port at address; throws std::runtime_error with the reason.
 void sendDatagram(QUdpSocket& socket, const QString& address, quint16 port, const QByteArray& datagram);
+
+}  // namespace gateway

@@ -3,6 +3,8 @@
 #include <QNetworkDatagram>
 #include <stdexcept>
 
+namespace gateway {
+
 UdpServer::UdpServer(quint16 terminalPort, QObject* parent) : QObject(parent), terminalPort_(terminalPort) {
   connect(&socket_, &QUdpSocket::readyRead, this, &UdpServer::readPending);
 }
@@ -46,3 +48,5 @@ void UdpServer::readPending() {
     emit datagramDone();
   }
 }
+
+}  // namespace gateway

@@ -7,6 +7,8 @@
 #include "common/error_text.h"
 #include "gateway/core/datagram_handler.h"
 
+namespace gateway {
+
 // The gateway port cannot be opened. what() is the operator's text: "端口 N 已被占用，无法开始采集"
 // when another program holds the port, else the port and the system's reason.
 class PortError : public common::OperatorError {
@@ -55,3 +57,5 @@ class UdpServer : public QObject, public TerminalSender {
   quint16 terminalPort_;
   DatagramHandler* handler_ = nullptr;
 };
+
+}  // namespace gateway

@@ -9,6 +9,8 @@
 #include "store/tables/rooms.h"
 #include "store/vocabulary/flags.h"
 
+namespace gateway {
+
 namespace {
 
 const QString kServiceCategoryName = QStringLiteral("服务类消费");
@@ -22,7 +24,7 @@ QList<MenuItem> itemsOf(const QList<store::MenuEntry>& entries) {
 QByteArray itemMessage(const QByteArray& code, const QList<MenuItem>& items) {
   QByteArray ids, names;
   for (const MenuItem& i : items) {
-    ids += gbk::encode(i.id);
+    ids += store::gbk::encode(i.id);
     names += menuNameField(i.name);
   }
   return "z1#" + code + '#' + countField(int(items.size())) + '#' + ids + '#' + names + '#';
@@ -30,7 +32,7 @@ QByteArray itemMessage(const QByteArray& code, const QList<MenuItem>& items) {
 
 }  // namespace
 
-std::optional<Menu> readMenu(Db& db, Console& console) {
+std::optional<Menu> readMenu(store::Db& db, Console& console) {
   Menu menu;
   store::Items items(db);
   menu.services = itemsOf(items.services());
@@ -39,7 +41,7 @@ std::optional<Menu> readMenu(Db& db, Console& console) {
     return std::nullopt;
   }
   // Ordered, so the codes follow one order whatever the database's grouping does.
-  const QList<store::GoodsCategory> categories = items.goodsCategories(flag::kYes);
+  const QList<store::GoodsCategory> categories = items.goodsCategories(store::flag::kYes);
   if (categories.size() > menu_limit::kCategories) {
     console.line(QStringLiteral("商品项目分类不能超过9钟,每种不能超过50个项目,项目停止下载"));
     return std::nullopt;
@@ -51,12 +53,12 @@ std::optional<Menu> readMenu(Db& db, Console& console) {
     }
   }
   for (const store::GoodsCategory& c : categories)
-    menu.categories.append({c.type, itemsOf(items.goodsOfCategory(c.type, flag::kYes))});
+    menu.categories.append({c.type, itemsOf(items.goodsOfCategory(c.type, store::flag::kYes))});
   return menu;
 }
 
 QByteArray menuNameField(const QString& name) {
-  QByteArray field = gbk::encode(name);
+  QByteArray field = store::gbk::encode(name);
   if (field.size() == 2 || field.size() == 4 || field.size() == 6 || field.size() == 8)
     while (field.size() < 10) field += "\xA1\xA1";
   return field;
@@ -67,7 +69,7 @@ QByteArray countField(int n) { return QByteArray::number(n).rightJustified(2, '0
 QByteArray categoryCode(int index) { return QByteArray::number(index + 1).rightJustified(3, '0'); }
 
 QList<QByteArray> menuDatagrams(const Menu& menu) {
-  QByteArray codes = categoryCode(0), names = gbk::encode(kServiceCategoryName);
+  QByteArray codes = categoryCode(0), names = store::gbk::encode(kServiceCategoryName);
   for (qsizetype i = 0; i < menu.categories.size(); ++i) {
     codes += categoryCode(int(i + 1));
     names += menuNameField(menu.categories[i].name);
@@ -80,10 +82,10 @@ QList<QByteArray> menuDatagrams(const Menu& menu) {
   return out;
 }
 
-QStringList terminalAddresses(Db& db) { return store::Rooms(db).terminalAddresses(); }
+QStringList terminalAddresses(store::Db& db) { return store::Rooms(db).terminalAddresses(); }
 
 void sendMenu(const Menu& menu, const QStringList& addresses, TerminalSender& sender, Console& console,
-              const Clock& clock) {
+              const store::Clock& clock) {
   const QList<QByteArray> datagrams = menuDatagrams(menu);
   for (qsizetype i = 0; i < datagrams.size(); ++i) {
     const QString what = i == 0   ? QStringLiteral("项目类型")
@@ -91,6 +93,8 @@ void sendMenu(const Menu& menu, const QStringList& addresses, TerminalSender& se
                                   : QStringLiteral("免费商品项目");
     for (const QString& address : addresses)
       if (sendToRoomTerminal(sender, address, datagrams[i]))
-        console.line(address + what + QStringLiteral("-----发送成功-----") + dateTimeText(clock.now()));
+        console.line(address + what + QStringLiteral("-----发送成功-----") + store::dateTimeText(clock.now()));
   }
 }
+
+}  // namespace gateway

@@ -5,9 +5,14 @@
 #include <QStringList>
 #include <optional>
 
+namespace store {
 class Clock;
-class Console;
 class Db;
+}  // namespace store
+
+namespace gateway {
+
+class Console;
 class TerminalSender;
 
 // The menu the terminals show: the services, and the goods on the menu by category.
@@ -30,7 +35,7 @@ inline constexpr int kGoodsPerCategory = 50;
 }  // namespace menu_limit
 
 // Reads the menu. When a limit stops the download, writes its console line and returns nothing.
-std::optional<Menu> readMenu(Db& db, Console& console);
+std::optional<Menu> readMenu(store::Db& db, Console& console);
 
 // Fields of the menu datagrams (GBK bytes).
 QByteArray menuNameField(const QString& name);  // 2 to 8 bytes padded to 10 with full-width spaces
@@ -41,9 +46,11 @@ QByteArray categoryCode(int index);             // 0 -> "001" (services), 1 -> "
 QList<QByteArray> menuDatagrams(const Menu& menu);
 
 // The distinct terminal addresses of the rooms, as stored.
-QStringList terminalAddresses(Db& db);
+QStringList terminalAddresses(store::Db& db);
 
 // Sends every datagram to every address, in that order, with a console line after each send.
 // Throws when a send fails; what was sent stays sent.
 void sendMenu(const Menu& menu, const QStringList& addresses, TerminalSender& sender, Console& console,
-              const Clock& clock);
+              const store::Clock& clock);
+
+}  // namespace gateway

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace gateway {
+
 // What the operator types to give one terminal new network settings.
 struct NetworkSetup {
   QString currentAddress;  // where the command goes
@@ -12,3 +14,5 @@ struct NetworkSetup {
 // The terminal's command: new address, server and its port, gateway, subnet mask. The port is the
 // one terminals know, whatever port the command leaves from.
 QString networkSetupCommand(const NetworkSetup& s);
+
+}  // namespace gateway

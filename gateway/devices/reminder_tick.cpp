@@ -9,6 +9,8 @@
 #include "store/vocabulary/flags.h"
 #include "store/vocabulary/line_items.h"
 
+namespace gateway {
+
 namespace {
 
 struct Reminder {
@@ -35,17 +37,17 @@ void ReminderTick::tick() {
 }
 
 bool ReminderTick::remindRooms() {
-  Db& db = ctx_.db;
+  store::Db& db = ctx_.db;
   store::LineItems lines(db);
   bool busy = false;
   for (const Reminder& k : kKinds) {
     if (!k.switchedOn(ctx_.settings)) continue;
-    const QStringList rooms = lines.roomsWithReminderDue(k.due, service_state::kInService, flag::kNo);
+    const QStringList rooms = lines.roomsWithReminderDue(k.due, store::service_state::kInService, store::flag::kNo);
     if (!rooms.isEmpty()) busy = true;
     // One line item per room and kind in a tick; a second technician of the room comes next tick.
     for (const QString& room : rooms) {
       const std::optional<store::DueLine> first =
-          lines.firstLineWithReminderDue(k.due, room, service_state::kInService, flag::kNo);
+          lines.firstLineWithReminderDue(k.due, room, store::service_state::kInService, store::flag::kNo);
       if (!first) continue;
       const QString& lineId = first->id;
       const QString& technician = first->technician;
@@ -57,14 +59,14 @@ bool ReminderTick::remindRooms() {
       const QString command = roomCode + QLatin1String(k.code) + technician + QLatin1Char('#');
       ctx_.console.line(QStringLiteral("发送") + command);
       sendToRoomTerminal(sender_, address, command);
-      lines.markReminded(k.due, lineId, flag::kYes);
+      lines.markReminded(k.due, lineId, store::flag::kYes);
     }
   }
   return busy;
 }
 
 bool ReminderTick::sendQueuedCommand() {
-  Db& db = ctx_.db;
+  store::Db& db = ctx_.db;
   store::TerminalCommands commands(db);
   // Oldest first, so queued commands go out in the order they were queued.
   const std::optional<store::QueuedCommand> q = commands.oldestUnsent();
@@ -82,3 +84,5 @@ void ReminderTick::refreshLights() {
     if (!command.isEmpty()) sendToRoomTerminal(sender_, r.address, command);
   }
 }
+
+}  // namespace gateway

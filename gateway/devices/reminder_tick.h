@@ -1,5 +1,7 @@
 #pragma once
 
+namespace gateway {
+
 struct Context;
 class TerminalSender;
 
@@ -22,3 +24,5 @@ class ReminderTick {
   Context& ctx_;
   TerminalSender& sender_;
 };
+
+}  // namespace gateway

@@ -2,18 +2,22 @@
 
 #include "store/vocabulary/rooms.h"
 
+namespace gateway {
+
 QString lightCommand(const QString& roomCode, const QString& roomState, const QString& serviceFlag) {
   QString light;
-  if (serviceFlag == room_service_flag::kServiceCall)
+  if (serviceFlag == store::room_service_flag::kServiceCall)
     light = QStringLiteral("#40#1#1#");
-  else if (roomState == room_state::kFree)
+  else if (roomState == store::room_state::kFree)
     light = QStringLiteral("#40#0#0#");
-  else if (roomState == room_state::kOccupied)
+  else if (roomState == store::room_state::kOccupied)
     light = QStringLiteral("#40#1#0#");
-  else if (roomState == room_state::kServicesFinished || roomState == room_state::kOvertime ||
-           roomState == room_state::kBillSettled)
+  else if (roomState == store::room_state::kServicesFinished || roomState == store::room_state::kOvertime ||
+           roomState == store::room_state::kBillSettled)
     light = QStringLiteral("#40#2#0#");
   else
     return {};
   return roomCode + light;
 }
+
+}  // namespace gateway

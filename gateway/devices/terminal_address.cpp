@@ -6,6 +6,8 @@
 #include "gateway/core/terminal_sender.h"
 #include "store/gbk.h"
 
+namespace gateway {
+
 bool sendToRoomTerminal(TerminalSender& sender, const QString& address, const QByteArray& datagram) {
   if (address.isEmpty()) return false;
   if (QHostAddress(address).isNull()) {
@@ -18,5 +20,7 @@ bool sendToRoomTerminal(TerminalSender& sender, const QString& address, const QB
 }
 
 bool sendToRoomTerminal(TerminalSender& sender, const QString& address, const QString& command) {
-  return sendToRoomTerminal(sender, address, gbk::encode(command));
+  return sendToRoomTerminal(sender, address, store::gbk::encode(command));
 }
+
+}  // namespace gateway

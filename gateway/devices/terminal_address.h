@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace gateway {
+
 class TerminalSender;
 
 // Sends a device command (GBK text, no framing) to the terminal at a room's stored address.
@@ -10,3 +12,5 @@ class TerminalSender;
 // Returns whether a datagram went out.
 bool sendToRoomTerminal(TerminalSender& sender, const QString& address, const QByteArray& datagram);
 bool sendToRoomTerminal(TerminalSender& sender, const QString& address, const QString& command);
+
+}  // namespace gateway

@@ -1,5 +1,7 @@
 #include "gateway/rotation/claim.h"
 
+namespace gateway {
+
 namespace {
 
 std::function<void()>& hook() {
@@ -14,3 +16,5 @@ void setBeforeClaimHook(std::function<void()> h) { hook() = std::move(h); }
 void beforeClaim() {
   if (hook()) hook()();
 }
+
+}  // namespace gateway

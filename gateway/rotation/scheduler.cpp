@@ -19,6 +19,8 @@
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/technicians.h"
 
+namespace gateway {
+
 namespace {
 
 // Hours 00 to 08 belong to the night of the previous day.
@@ -47,7 +49,7 @@ QTime minusQuarterHour(const QTime& end) {
 
 }  // namespace
 
-Scheduler::Scheduler(Db& db, const Clock& clock, const GatewaySettings& settings, Console& console)
+Scheduler::Scheduler(store::Db& db, const store::Clock& clock, const GatewaySettings& settings, Console& console)
     : db_(db), clock_(clock), settings_(settings), console_(console), board_(settings.board) {}
 
 void Scheduler::tick() {
@@ -60,18 +62,20 @@ void Scheduler::tick() {
 
 void Scheduler::resetDutyFlags(const QDateTime& now) {
   const QString hm = now.toString(QStringLiteral("HH:mm"));
-  if (hm >= QLatin1String("12:00") && hm <= QLatin1String("12:10")) store::Technicians(db_).setDutyOfAll(duty::kOnDuty);
+  if (hm >= QLatin1String("12:00") && hm <= QLatin1String("12:10"))
+    store::Technicians(db_).setDutyOfAll(store::duty::kOnDuty);
 }
 
 void Scheduler::sendOffDuty(const QDateTime& now) {
   if (!settings_.autoOffDuty) return;
-  const std::pair<const QString&, const QTime&> shifts[] = {{shift::kFixed, settings_.fixedEnd},
-                                                            {shift::kEarly, settings_.earlyEnd},
-                                                            {shift::kLate, settings_.lateEnd},
-                                                            {shift::kMiddle, settings_.middleEnd}};
+  const std::pair<const QString&, const QTime&> shifts[] = {{store::shift::kFixed, settings_.fixedEnd},
+                                                            {store::shift::kEarly, settings_.earlyEnd},
+                                                            {store::shift::kLate, settings_.lateEnd},
+                                                            {store::shift::kMiddle, settings_.middleEnd}};
   for (const auto& [shiftName, end] : shifts) {
     if (!shiftOver(now, end)) continue;
-    store::Technicians(db_).setStateOfShiftOnDuty(shiftName, employee_state::kIdle, employee_state::kOffDuty);
+    store::Technicians(db_).setStateOfShiftOnDuty(shiftName, store::employee_state::kIdle,
+                                                  store::employee_state::kOffDuty);
   }
 }
 
@@ -84,29 +88,30 @@ void Scheduler::circle(const QDateTime& now) {
     const QTime& end;
   };
   const Window windows[] = {
-      {shift::kEarly, settings_.earlyCircle, settings_.earlyCircleFrom, settings_.earlyCircleTo},
-      {shift::kMiddle, settings_.middleCircle, settings_.middleCircleFrom, settings_.middleCircleTo},
-      {shift::kLate, settings_.lateCircle, settings_.lateCircleFrom, settings_.lateCircleTo},
+      {store::shift::kEarly, settings_.earlyCircle, settings_.earlyCircleFrom, settings_.earlyCircleTo},
+      {store::shift::kMiddle, settings_.middleCircle, settings_.middleCircleFrom, settings_.middleCircleTo},
+      {store::shift::kLate, settings_.lateCircle, settings_.lateCircleFrom, settings_.lateCircleTo},
   };
   for (const Window& w : windows) {
     if (!w.on) continue;
     // The window closes a quarter of an hour before the configured end.
     if (time >= w.begin && time < minusQuarterHour(w.end))
-      store::Technicians(db_).setStateOfShiftOnDuty(w.shiftName, employee_state::kIdle, employee_state::kCircled);
+      store::Technicians(db_).setStateOfShiftOnDuty(w.shiftName, store::employee_state::kIdle,
+                                                    store::employee_state::kCircled);
   }
 }
 
 int Scheduler::assignWaiting() {
   if (board_ == Board::None) return 0;
   store::LineItems lines(db_);
-  const QList<store::UnassignedDemand> waiting = lines.unassignedDemands(order_kind::kRotation);
+  const QList<store::UnassignedDemand> waiting = lines.unassignedDemands(store::order_kind::kRotation);
   // Within a pass technicians only ever leave the board, so a demand that found nobody is not asked again.
   QSet<QString> nobodyFor;
   int assigned = 0;
   for (const store::UnassignedDemand& line : waiting) {
     const QString& id = line.id;
     const QString& room = line.room;
-    const QString sex = line.sex == sex::kFemale ? sex::kFemale : sex::kMale;
+    const QString sex = line.sex == store::sex::kFemale ? store::sex::kFemale : store::sex::kMale;
     const QString& item = line.itemName;
     const QString demand = room + QChar(0x1F) + item + QChar(0x1F) + sex;
     if (nobodyFor.contains(demand)) continue;
@@ -120,10 +125,10 @@ int Scheduler::assignWaiting() {
       const BoardPick& t = picks.first();
       const QString text =
           t.id + QStringLiteral("号,") + item + QStringLiteral(",系统轮钟,") + room + QStringLiteral("房");
-      Db::Transaction unit(db_);
+      store::Db::Transaction unit(db_);
       // Claimed first, inside the unit: only a technician still idle is taken, with his board place kept.
-      if (!store::Technicians(db_).claim(t.id, employee_state::kIdle, store::BoardPlace::SteppedOn)) continue;
-      lines.assignDemand(id, t.id, t.name, order_kind::kRotation);
+      if (!store::Technicians(db_).claim(t.id, store::employee_state::kIdle, store::BoardPlace::SteppedOn)) continue;
+      lines.assignDemand(id, t.id, t.name, store::order_kind::kRotation);
       store::TechnicianCalls(db_).add({room, t.id, t.name, item, text, clock_.now(), true});
       unit.commit();
       console_.line(text);
@@ -135,3 +140,5 @@ int Scheduler::assignWaiting() {
 }
 
 void runSchedulerPass(Context& ctx) { Scheduler(ctx.db, ctx.clock, ctx.settings, ctx.console).tick(); }
+
+}  // namespace gateway

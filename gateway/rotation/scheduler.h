@@ -4,8 +4,13 @@
 
 #include "gateway/rotation/board.h"
 
+namespace store {
 class Db;
 class Clock;
+}  // namespace store
+
+namespace gateway {
+
 class Console;
 struct Context;
 struct GatewaySettings;
@@ -15,7 +20,7 @@ struct GatewaySettings;
 class Scheduler {
  public:
   // The settings (read at start-up) must outlive the scheduler; the board is theirs (flzgz).
-  Scheduler(Db& db, const Clock& clock, const GatewaySettings& settings, Console& console);
+  Scheduler(store::Db& db, const store::Clock& clock, const GatewaySettings& settings, Console& console);
 
   // One pass: duty-flag reset, automatic off duty, circle windows, automatic assignment, in that
   // order. An error (a failed statement, an unreadable time setting) ends the pass there and is thrown.
@@ -31,8 +36,8 @@ class Scheduler {
   int assignWaiting();
 
  private:
-  Db& db_;
-  const Clock& clock_;
+  store::Db& db_;
+  const store::Clock& clock_;
   const GatewaySettings& settings_;
   Console& console_;
   Board board_;
@@ -41,3 +46,5 @@ class Scheduler {
 // One pass at once, from a terminal command's context: the clock-out that frees a technician runs
 // one, whether or not the timer is on.
 void runSchedulerPass(Context& ctx);
+
+}  // namespace gateway

@@ -8,19 +8,21 @@
 #include "store/tables/technicians.h"
 #include "store/vocabulary/technicians.h"
 
-void swapShifts(Db& db) {
+namespace gateway {
+
+void swapShifts(store::Db& db) {
   store::SwapList swapList(db);
   store::Technicians technicians(db);
   swapList.clear();
-  technicians.listShiftForSwap(shift::kEarly);
-  technicians.moveShift(shift::kLate, shift::kEarly);
-  technicians.setShiftOfSwapList(shift::kLate);
+  technicians.listShiftForSwap(store::shift::kEarly);
+  technicians.moveShift(store::shift::kLate, store::shift::kEarly);
+  technicians.setShiftOfSwapList(store::shift::kLate);
 }
 
 namespace {
 
 // Re-stamps the shift's technicians one second apart after `last`, in their fsdtime order; returns the last stamp.
-QDateTime queueBehind(Db& db, const QString& shiftName, QDateTime last) {
+QDateTime queueBehind(store::Db& db, const QString& shiftName, QDateTime last) {
   store::Technicians technicians(db);
   for (const QString& rowId : technicians.rowsOfShiftByBoardTime(shiftName)) {
     last = last.addSecs(1);
@@ -31,7 +33,7 @@ QDateTime queueBehind(Db& db, const QString& shiftName, QDateTime last) {
 
 // Hands out fxh = next, next + 1, … over the technicians (of the shift, or all when shift is empty)
 // ordered by flzcount + fjl, then old fxh, both as numbers; returns the next free number.
-int numberPositions(Db& db, const QString& shiftName, int next) {
+int numberPositions(store::Db& db, const QString& shiftName, int next) {
   struct Ranked {
     QString fid;
     qint64 turns, position;
@@ -50,20 +52,22 @@ int numberPositions(Db& db, const QString& shiftName, int next) {
 
 }  // namespace
 
-void resetRanking(Db& db, const Clock& clock, Board board, bool shifts, FixedShiftNumbering fixedShift) {
+void resetRanking(store::Db& db, const store::Clock& clock, Board board, bool shifts, FixedShiftNumbering fixedShift) {
   if (board == Board::Big && shifts) {
-    const QString latestEarly = store::Technicians(db).latestBoardTimeOfShift(shift::kEarly);
-    QDateTime base = latestEarly.isEmpty() ? clock.now() : parseDateTimeText(latestEarly);
+    const QString latestEarly = store::Technicians(db).latestBoardTimeOfShift(store::shift::kEarly);
+    QDateTime base = latestEarly.isEmpty() ? clock.now() : store::parseDateTimeText(latestEarly);
     if (!base.isValid()) base = clock.now();
-    base = queueBehind(db, shift::kMiddle, base);
-    queueBehind(db, shift::kLate, base);
+    base = queueBehind(db, store::shift::kMiddle, base);
+    queueBehind(db, store::shift::kLate, base);
   } else if (board == Board::FixedPosition && shifts) {
     store::Technicians(db).countRotationTurns();
     int next = 1;
-    for (const QString& shiftName : {shift::kEarly, shift::kMiddle, shift::kLate})
+    for (const QString& shiftName : {store::shift::kEarly, store::shift::kMiddle, store::shift::kLate})
       next = numberPositions(db, shiftName, next);
-    if (fixedShift == FixedShiftNumbering::Renumbered) numberPositions(db, shift::kFixed, next);
+    if (fixedShift == FixedShiftNumbering::Renumbered) numberPositions(db, store::shift::kFixed, next);
   } else if (board == Board::FixedPosition) {
     numberPositions(db, QString(), 1);
   }
 }
+
+}  // namespace gateway

@@ -13,6 +13,8 @@
 #include "store/tables/technicians.h"
 #include "store/vocabulary/shift_swap.h"
 
+namespace gateway {
+
 namespace {
 
 const QString kDone = QStringLiteral("更换技师班次成功！");
@@ -28,7 +30,8 @@ qint64 days(const QString& text) {
 
 }  // namespace
 
-ShiftCheck::ShiftCheck(Db& db, const Clock& clock, IniFile& ini, Board board, Console& console, bool rankByShift)
+ShiftCheck::ShiftCheck(store::Db& db, const store::Clock& clock, store::IniFile& ini, Board board, Console& console,
+                       bool rankByShift)
     : db_(db), clock_(clock), ini_(ini), board_(board), console_(console), rankByShift_(rankByShift) {}
 
 ShiftCheck::SwapSettings ShiftCheck::readSettings() {
@@ -42,7 +45,7 @@ ShiftCheck::SwapSettings ShiftCheck::readSettings() {
 }
 
 void ShiftCheck::swapAndRank(bool swap, bool resetAdjustments, bool renumberFixedShift) {
-  Db::Transaction unit(db_);
+  store::Db::Transaction unit(db_);
   if (swap) swapShifts(db_);
   resetRanking(db_, clock_, board_, rankByShift_,
                renumberFixedShift ? FixedShiftNumbering::Renumbered : FixedShiftNumbering::Kept);
@@ -60,11 +63,11 @@ void ShiftCheck::tick() {
   const QDate today = now.date();
   const QString todayText = today.toString(QStringLiteral("yyyy-MM-dd"));
 
-  if (s.fdate != todayText && s.autohb == kSetOn) swapOnce(shift_swap::kDaily, todayText, s.fdate, true);
+  if (s.fdate != todayText && s.autohb == kSetOn) swapOnce(store::shift_swap::kDaily, todayText, s.fdate, true);
   if (s.fdate == todayText && s.fdshb == kSetOn) {
     // The next date first: an interval that is not a number must stop the swap, not follow it.
     const QString next = today.addDays(days(s.fdatelong)).toString(QStringLiteral("yyyy-MM-dd"));
-    swapOnce(shift_swap::kPeriodic, next, s.fdate, false);
+    swapOnce(store::shift_swap::kPeriodic, next, s.fdate, false);
   }
 }
 
@@ -75,7 +78,7 @@ void ShiftCheck::swapOnce(const QString& kind, const QString& nextDate, const QS
   {
     // The day's swap is claimed in the swap's own transaction: a crash or an unwritable connect.ini
     // after the commit never lets a restart swap again that day.
-    Db::Transaction unit(db_);
+    store::Db::Transaction unit(db_);
     claimed = store::ShiftSwaps(db_).claimDay(day, kind, nextDate, clock_.now());
     if (claimed) {
       swapAndRank(true, resetAdjustments, true);
@@ -105,3 +108,5 @@ void ShiftCheck::manualReset(common::Operator& op) {
   swapAndRank(swap, true, false);
   console_.line(kDone);
 }
+
+}  // namespace gateway

@@ -4,13 +4,19 @@
 
 #include "gateway/rotation/board.h"
 
+namespace store {
 class Db;
 class Clock;
-class Console;
 class IniFile;
+}  // namespace store
+
 namespace common {
 class Operator;
 }
+
+namespace gateway {
+
+class Console;
 
 // The shift check (every 10 s) and the button "手动重置技师排位": the daily or periodic swap of the
 // early and late shifts with the ranking reset that follows. Swap settings are read from connect.ini
@@ -19,7 +25,8 @@ class Operator;
 class ShiftCheck {
  public:
   // rankByShift: the value start-up took from zy_dm.fczpb, until the file's fczpb replaces it.
-  ShiftCheck(Db& db, const Clock& clock, IniFile& ini, Board board, Console& console, bool rankByShift);
+  ShiftCheck(store::Db& db, const store::Clock& clock, store::IniFile& ini, Board board, Console& console,
+             bool rankByShift);
 
   // One check. Nothing in the hours 00, 01, 03 and 04. Throws on an error (a failed statement, a
   // swap interval that is not a whole number, connect.ini not writable).
@@ -40,10 +47,12 @@ class ShiftCheck {
   // commit; fdate becomes nextDate, or the date the day's swap recorded when it was made already.
   void swapOnce(const QString& kind, const QString& nextDate, const QString& fdateNow, bool resetAdjustments);
 
-  Db& db_;
-  const Clock& clock_;
-  IniFile& ini_;
+  store::Db& db_;
+  const store::Clock& clock_;
+  store::IniFile& ini_;
   Board board_;
   Console& console_;
   bool rankByShift_;
 };
+
+}  // namespace gateway

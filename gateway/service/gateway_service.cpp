@@ -8,8 +8,10 @@
 #include "store/db.h"
 #include "store/gbk.h"
 
-GatewayService::GatewayService(const Clock& clock, Console& console, common::Operator& op, const CommandTable& table,
-                               QObject* parent)
+namespace gateway {
+
+GatewayService::GatewayService(const store::Clock& clock, Console& console, common::Operator& op,
+                               const CommandTable& table, QObject* parent)
     : QObject(parent), clock_(clock), console_(console), op_(op), table_(table), udp_(180) {
   launch_ = [](const QString& program) { return QProcess::startDetached(program, {}); };
   // Each scheduled step starts on a clean slate, whatever the step before it left behind.
@@ -23,12 +25,12 @@ GatewayService::GatewayService(const Clock& clock, Console& console, common::Ope
 
 GatewayService::~GatewayService() { udp_.setHandler(nullptr); }
 
-bool GatewayService::startUp(const IniFile& ini, const QString& programFile) {
+bool GatewayService::startUp(const store::IniFile& ini, const QString& programFile) {
   openDatabase(ini);
   if (checkForUpdate(*db_, programFile, op_, launch_) == UpdateCheck::UpdaterStarted) return false;
   loadState(ini);
 
-  ini_ = std::make_unique<IniFile>(ini);
+  ini_ = std::make_unique<store::IniFile>(ini);
   schedulerPass_ = std::make_unique<Scheduler>(*db_, clock_, settings_, console_);
   shiftCheckPass_ = std::make_unique<ShiftCheck>(*db_, clock_, *ini_, settings_.board, console_, settings_.rankByShift);
   // An error ends that tick only; the timer logs its reason and runs again.
@@ -41,19 +43,19 @@ bool GatewayService::startUp(const IniFile& ini, const QString& programFile) {
   return true;
 }
 
-void GatewayService::openOnly(const IniFile& ini) {
+void GatewayService::openOnly(const store::IniFile& ini) {
   openDatabase(ini);
   loadState(ini);
 }
 
-void GatewayService::openDatabase(const IniFile& ini) {
+void GatewayService::openDatabase(const store::IniFile& ini) {
   for (const QString& p : ini.problems()) console_.line(p);
   db_.reset();
   db_ = common::openDatabase(ini, clock_);
   db_->setLockWait(kDatabaseLockWaitMs);
 }
 
-void GatewayService::loadState(const IniFile& ini) {
+void GatewayService::loadState(const store::IniFile& ini) {
   settings_ = loadSettings(ini, *db_);
   for (const QString& p : settings_.problems) console_.line(p);
   if (const QString notice = blockPhoneNotice(ini); !notice.isEmpty()) console_.line(notice);
@@ -109,7 +111,7 @@ bool GatewayService::downloadMenu() {
 void GatewayService::setUpTerminalNetwork(const NetworkSetup& setup) {
   switchCollectionOff();
   openDownloadEndpoint();
-  download_.sendToTerminal(setup.currentAddress, gbk::encode(networkSetupCommand(setup)));
+  download_.sendToTerminal(setup.currentAddress, store::gbk::encode(networkSetupCommand(setup)));
   op_.inform(QStringLiteral("信息"), QStringLiteral("IP地址设置成功"));
 }
 
@@ -118,3 +120,5 @@ void GatewayService::startScheduler() {
   console_.line(QStringLiteral("开启技师自动下班以及自动圈牌"));
   if (settings_.assignWhenShort) console_.line(QStringLiteral("开启缺技师时系统自动安排技师"));
 }
+
+}  // namespace gateway

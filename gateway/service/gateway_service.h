@@ -21,7 +21,11 @@
 #include "gateway/rotation/scheduler.h"
 #include "gateway/rotation/shift_check.h"
 
+namespace store {
 class IniFile;
+}  // namespace store
+
+namespace gateway {
 
 // Roomlink without its windows: the start-up, the one database connection, the settings, the
 // UDP server with its datagram handler, collection on and off, and the timers.
@@ -32,7 +36,7 @@ class GatewayService : public QObject {
   static constexpr int kShiftCheckMs = 10000;
   static constexpr int kReminderMs = 20000;
 
-  GatewayService(const Clock& clock, Console& console, common::Operator& op, const CommandTable& table,
+  GatewayService(const store::Clock& clock, Console& console, common::Operator& op, const CommandTable& table,
                  QObject* parent = nullptr);
   ~GatewayService() override;
 
@@ -42,9 +46,9 @@ class GatewayService : public QObject {
   // "连接数据库失败，请检查连接配置！" and ends. Returns false when the updater was
   // started and the program must end without serving. programFile is the running program's file:
   // the update check reads its times and looks for the updater beside it.
-  bool startUp(const IniFile& ini, const QString& programFile);
+  bool startUp(const store::IniFile& ini, const QString& programFile);
   // For a one-shot operator action: the connection and the settings, nothing started.
-  void openOnly(const IniFile& ini);
+  void openOnly(const store::IniFile& ini);
 
   // Collection: the UDP server on the gateway port and the reminder tick. Starting while on leaves it on.
   // Throws PortError when the port cannot be opened.
@@ -68,12 +72,12 @@ class GatewayService : public QObject {
   // How the updater is started; by default a detached process.
   void setLauncher(std::function<bool(const QString&)> launch) { launch_ = std::move(launch); }
 
-  Db& db() { return *db_; }
+  store::Db& db() { return *db_; }
   bool connected() const { return bool(db_); }
   const GatewaySettings& settings() const { return settings_; }
   Context& context() { return *ctx_; }
   Console& console() { return console_; }
-  const Clock& clock() const { return clock_; }
+  const store::Clock& clock() const { return clock_; }
   UdpServer& udp() { return udp_; }
   // The endpoint of the network setup and the menu download; starting collection closes it.
   DownloadEndpoint& downloadEndpoint() { return download_; }
@@ -91,17 +95,17 @@ class GatewayService : public QObject {
   void collectionChanged(bool on);
 
  private:
-  void openDatabase(const IniFile& ini);
-  void loadState(const IniFile& ini);
+  void openDatabase(const store::IniFile& ini);
+  void loadState(const store::IniFile& ini);
   // The UDP server closed and the reminder tick stopped, without a console line of its own.
   void switchCollectionOff();
   void openDownloadEndpoint();
 
-  const Clock& clock_;
+  const store::Clock& clock_;
   Console& console_;
   common::Operator& op_;
   const CommandTable& table_;
-  std::unique_ptr<Db> db_;
+  std::unique_ptr<store::Db> db_;
   GatewaySettings settings_;
   std::unique_ptr<Context> ctx_;
   UdpServer udp_;
@@ -110,10 +114,12 @@ class GatewayService : public QObject {
   std::unique_ptr<ReminderTick> reminderTick_;
   QHostAddress listenAddress_ = QHostAddress::Any;
   std::function<bool(const QString&)> launch_;
-  std::unique_ptr<IniFile> ini_;
+  std::unique_ptr<store::IniFile> ini_;
   std::unique_ptr<Scheduler> schedulerPass_;
   std::unique_ptr<ShiftCheck> shiftCheckPass_;
   common::TickTimer scheduler_{kSchedulerMs, lcRoomlink};
   common::TickTimer shiftCheck_{kShiftCheckMs, lcRoomlink};
   common::TickTimer reminder_{kReminderMs, lcRoomlink};
 };
+
+}  // namespace gateway

@@ -16,6 +16,8 @@
 #include "store/clock.h"
 #include "store/config.h"
 
+namespace gateway {
+
 namespace {
 
 const QString& kTimeFormat = store::kSettingTimeFormat;
@@ -51,7 +53,7 @@ QTimeEdit* timeField(QTime GatewaySettings::*value) {
 
 }  // namespace
 
-Tfmsysset::Tfmsysset(const GatewaySettings& shown, IniFile& ini, const Clock& clock, common::Operator& op,
+Tfmsysset::Tfmsysset(const GatewaySettings& shown, store::IniFile& ini, const store::Clock& clock, common::Operator& op,
                      QWidget* parent)
     : QDialog(parent), ini_(ini), clock_(clock), op_(op) {
   setObjectName(QStringLiteral("Tfmsysset"));
@@ -259,3 +261,5 @@ void Tfmsysset::save() {
   }
   op_.inform(QStringLiteral("信息"), QStringLiteral("数据保存成功,配置将在系统下次启动后生效"));
 }
+
+}  // namespace gateway

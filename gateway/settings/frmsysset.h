@@ -4,11 +4,16 @@
 #include "common/operator.h"
 #include "gateway/core/settings.h"
 
-class Clock;
-class IniFile;
 class QCheckBox;
 class QDateEdit;
 class QLineEdit;
+
+namespace store {
+class Clock;
+class IniFile;
+}  // namespace store
+
+namespace gateway {
 
 // "数据采集-自动圈牌设置": the gateway's switches and shift times, shown as the running gateway
 // loaded them and saved to connect.ini. Each control's object name is the key it stands for;
@@ -19,7 +24,7 @@ class Tfmsysset : public QDialog {
   static constexpr int kMaxEarlyClockOutMinutes = 600;
   static constexpr int kMaxSwapDays = 365;
 
-  Tfmsysset(const GatewaySettings& shown, IniFile& ini, const Clock& clock, common::Operator& op,
+  Tfmsysset(const GatewaySettings& shown, store::IniFile& ini, const store::Clock& clock, common::Operator& op,
             QWidget* parent = nullptr);
 
   // "保存": writes the keys and says so; the dialog stays open. An empty or out-of-range number
@@ -37,11 +42,13 @@ class Tfmsysset : public QDialog {
   void chooseDailySwap();
   void choosePeriodicSwap();
 
-  IniFile& ini_;
-  const Clock& clock_;
+  store::IniFile& ini_;
+  const store::Clock& clock_;
   common::Operator& op_;
   QCheckBox* dailySwap_;
   QCheckBox* periodicSwap_;
   QLineEdit* swapDays_;
   QDateEdit* nextSwap_;
 };
+
+}  // namespace gateway

@@ -19,6 +19,8 @@
 #include "store/gbk.h"
 #include "store/vocabulary/sms.h"
 
+namespace textpost {
+
 namespace {
 
 const QStringList kModes{QStringLiteral("--import"), QStringLiteral("--group-send"),
@@ -81,9 +83,9 @@ QDate dateOption(const QString& text, const QDate& def) {
 
 void out(const QString& line) { common::printLine(stdout, line); }
 
-int importFile(Db& db, const Options& o) {
+int importFile(store::Db& db, const Options& o) {
   if (o.text.isEmpty()) throw UsageError("--import needs --text TEXT");
-  const ImportResult r = importNumbers(db, readNumbersFile(o.modeValue), o.text);
+  const sms::ImportResult r = sms::importNumbers(db, sms::readNumbersFile(o.modeValue), o.text);
   out(QStringLiteral("imported %1: %2 queued, %3 skipped (not 11 bytes), %4 skipped (already queued with this text)")
           .arg(o.modeValue)
           .arg(r.queued)
@@ -92,63 +94,63 @@ int importFile(Db& db, const Options& o) {
   return 0;
 }
 
-int groupSend(Db& db, const Options& o) {
+int groupSend(store::Db& db, const Options& o) {
   if (o.memberType.isEmpty()) throw UsageError("--group-send needs --member-type TYPE");
-  if (memberMessageMissing(o.text)) throw UsageError("--group-send needs --text TEXT");
-  const QStringList entries = membersByType(db, o.memberType);
-  const int n = queueGroup(db, entries, o.text);
+  if (sms::memberMessageMissing(o.text)) throw UsageError("--group-send needs --text TEXT");
+  const QStringList entries = sms::membersByType(db, o.memberType);
+  const int n = sms::queueGroup(db, entries, o.text);
   out(QStringLiteral("group send to %1: %2 queued").arg(o.memberType).arg(n));
   return 0;
 }
 
-int businessReport(Db& db, const Clock& clock, const IniFile& ini, const Options& o) {
-  const QStringList lines = report::readTemplate(report::templatePath(ini));
-  const QString text = report::generate(db, clock, lines);
+int businessReport(store::Db& db, const store::Clock& clock, const store::IniFile& ini, const Options& o) {
+  const QStringList lines = sms::report::readTemplate(sms::report::templatePath(ini));
+  const QString text = sms::report::generate(db, clock, lines);
   out(text);
   if (!o.send) return 0;
   // As the dialog refuses it: an empty report would queue messages without a text.
-  if (text.isEmpty()) throw std::runtime_error(report::kNoContent.toStdString());
-  const QStringList recipients = report::recipientsFromSetting(ini.read(QStringLiteral("smsphone")));
+  if (text.isEmpty()) throw std::runtime_error(sms::report::kNoContent.toStdString());
+  const QStringList recipients = sms::report::recipientsFromSetting(ini.read(QStringLiteral("smsphone")));
   if (recipients.isEmpty()) throw std::runtime_error("smsphone lists no recipient; nothing queued");
-  report::queue(db, recipients, text);
+  sms::report::queue(db, recipients, text);
   out(QStringLiteral("business report queued for %1 recipient(s): %2")
           .arg(recipients.size())
           .arg(recipients.join(QStringLiteral(", "))));
   return 0;
 }
 
-int exportList(Db& db, const Clock& clock, const Options& o) {
+int exportList(store::Db& db, const store::Clock& clock, const Options& o) {
   const QDate today = clock.now().date();
-  MessageFields f;
+  sms::MessageFields f;
   f.from = dateOption(o.from, today);
   f.to = dateOption(o.to, today);
-  f.state = sms_state::kAll;
-  SheetData sheet;
-  QList<LiveColumn> columns;
+  f.state = store::sms_state::kAll;
+  sms::SheetData sheet;
+  QList<sms::LiveColumn> columns;
   QList<store::SmsMessage> rows;
   if (o.modeValue == QLatin1String("live")) {
     sheet.sheetName = QStringLiteral("DBGrid1");
     sheet.titles = QStringList{QStringLiteral("对象姓名"), QStringLiteral("电话号码"), QStringLiteral("发送内容"),
                                QStringLiteral("发送时间"), QStringLiteral("发送状态")};
-    columns = {LiveName, LivePhone, LiveMess, LiveDateTime, LiveState};
-    rows = loadLiveList(db, {f.from, f.to, f.state});
+    columns = {sms::LiveName, sms::LivePhone, sms::LiveMess, sms::LiveDateTime, sms::LiveState};
+    rows = sms::loadLiveList(db, {f.from, f.to, f.state});
   } else if (o.modeValue == QLatin1String("query")) {
     sheet.sheetName = QStringLiteral("DBGrid3");
     sheet.titles = QStringList{QStringLiteral("对象姓名"), QStringLiteral("电话号码"), QStringLiteral("对象类型"),
                                QStringLiteral("发送内容"), QStringLiteral("发送时间"), QStringLiteral("发送状态")};
-    columns = {LiveName, LivePhone, LiveType, LiveMess, LiveDateTime, LiveState};
-    rows = searchMessages(db, f);
+    columns = {sms::LiveName, sms::LivePhone, sms::LiveType, sms::LiveMess, sms::LiveDateTime, sms::LiveState};
+    rows = sms::searchMessages(db, f);
   } else {
     throw UsageError("--export takes live or query, not " + o.modeValue.toStdString());
   }
   for (const store::SmsMessage& m : rows) {
     QStringList values;
-    for (const LiveColumn c : columns) values << columnText(m, c);
+    for (const sms::LiveColumn c : columns) values << sms::columnText(m, c);
     sheet.rows << values;
   }
-  const int cut = writeXlsx(o.exportFile, sheet);
+  const int cut = sms::writeXlsx(o.exportFile, sheet);
   out(QStringLiteral("exported %1 row(s) to %2 (sheet %3)").arg(rows.size()).arg(o.exportFile, sheet.sheetName) +
-      cutCellsNote(cut));
+      sms::cutCellsNote(cut));
   return 0;
 }
 
@@ -177,10 +179,10 @@ int runDeskCommand(const QStringList& args) {
   }
   QStringList configArgs;
   if (!o.config.isEmpty()) configArgs << QStringLiteral("--config") << o.config;
-  const IniFile ini(configPathFromArgs(configArgs));
-  SystemClock clock;
+  const store::IniFile ini(store::configPathFromArgs(configArgs));
+  store::SystemClock clock;
   try {
-    std::unique_ptr<Db> db = common::openDatabase(ini, clock);
+    std::unique_ptr<store::Db> db = common::openDatabase(ini, clock);
     if (o.mode == QLatin1String("--import")) return importFile(*db, o);
     if (o.mode == QLatin1String("--group-send")) return groupSend(*db, o);
     if (o.mode == QLatin1String("--business-report")) return businessReport(*db, clock, ini, o);
@@ -193,3 +195,5 @@ int runDeskCommand(const QStringList& args) {
     return 1;
   }
 }
+
+}  // namespace textpost

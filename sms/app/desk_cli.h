@@ -1,6 +1,8 @@
 #pragma once
 #include <QStringList>
 
+namespace textpost {
+
 // The desk's queueing work without a desktop:
 //   textpost --import NUMBERS_FILE --text TEXT
 //   textpost --group-send --member-type TYPE|全部对象 --text TEXT
@@ -11,3 +13,5 @@
 bool isDeskCommand(const QStringList& args);
 // The exit code: 0 done, 1 failed (reason on standard error), 2 wrong command line.
 int runDeskCommand(const QStringList& args);
+
+}  // namespace textpost

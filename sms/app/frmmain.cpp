@@ -50,8 +50,8 @@ bool canOpenFiles() {
 }
 }  // namespace
 
-Tfmmain::Tfmmain(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway,
-                 common::Operator& op, QWidget* parent)
+Tfmmain::Tfmmain(store::Db& db, const store::Clock& clock, store::IniFile& ini, sms::SmsSettings settings,
+                 sms::SmsGateway& gateway, common::Operator& op, QWidget* parent)
     : QMainWindow(parent),
       db_(db),
       clock_(clock),
@@ -73,9 +73,9 @@ Tfmmain::Tfmmain(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings,
   setCentralWidget(central);
   buildStatusBar();
 
-  connect(&service_, &TextpostService::serviceStateChanged, panels_[0], &QLabel::setText);
-  connect(&service_, &TextpostService::liveListLoaded, this, &Tfmmain::showLiveList);
-  connect(&service_, &TextpostService::countsChanged, this, &Tfmmain::showCounts);
+  connect(&service_, &sms::TextpostService::serviceStateChanged, panels_[0], &QLabel::setText);
+  connect(&service_, &sms::TextpostService::liveListLoaded, this, &Tfmmain::showLiveList);
+  connect(&service_, &sms::TextpostService::countsChanged, this, &Tfmmain::showCounts);
   filterChanged();
   wireDesk();
 }
@@ -139,8 +139,9 @@ void Tfmmain::buildMessagePanel(QWidget* host) {
   typeBox_->setEditable(true);
   stateBox_ = new QComboBox(panel);
   stateBox_->setEditable(true);
-  stateBox_->addItems({sms_state::kWaiting, sms_state::kFailed, sms_state::kSent, sms_state::kAll});
-  stateBox_->setCurrentText(sms_state::kAll);
+  stateBox_->addItems(
+      {store::sms_state::kWaiting, store::sms_state::kFailed, store::sms_state::kSent, store::sms_state::kAll});
+  stateBox_->setCurrentText(store::sms_state::kAll);
   field(0, 0, "姓名：", nameEdit_, QStringLiteral("Edit1"));
   field(0, 1, "电话：", phoneEdit_, QStringLiteral("Edit2"));
   field(0, 2, "地址：", productEdit_, QStringLiteral("Edit3"));
@@ -182,14 +183,14 @@ void Tfmmain::buildPages(QWidget* host) {
   liveModel_ =
       new MessageTableModel({QStringLiteral("对象姓名"), QStringLiteral("电话号码"), QStringLiteral("发送内容"),
                              QStringLiteral("发送时间"), QStringLiteral("发送状态")},
-                            {LiveName, LivePhone, LiveMess, LiveDateTime, LiveState}, this);
+                            {sms::LiveName, sms::LivePhone, sms::LiveMess, sms::LiveDateTime, sms::LiveState}, this);
   receivedModel_ = new MessageTableModel(
       {QStringLiteral("fid"), QStringLiteral("fphone"), QStringLiteral("fmess"), QStringLiteral("fdatetime")},
-      {LiveFid, LivePhone, LiveMess, LiveDateTime}, this);
-  queryModel_ =
-      new MessageTableModel({QStringLiteral("对象姓名"), QStringLiteral("电话号码"), QStringLiteral("对象类型"),
-                             QStringLiteral("发送内容"), QStringLiteral("发送时间"), QStringLiteral("发送状态")},
-                            {LiveName, LivePhone, LiveType, LiveMess, LiveDateTime, LiveState}, this);
+      {sms::LiveFid, sms::LivePhone, sms::LiveMess, sms::LiveDateTime}, this);
+  queryModel_ = new MessageTableModel(
+      {QStringLiteral("对象姓名"), QStringLiteral("电话号码"), QStringLiteral("对象类型"), QStringLiteral("发送内容"),
+       QStringLiteral("发送时间"), QStringLiteral("发送状态")},
+      {sms::LiveName, sms::LivePhone, sms::LiveType, sms::LiveMess, sms::LiveDateTime, sms::LiveState}, this);
   liveView_ = makeView(liveModel_, QStringLiteral("DBGrid1"));
   receivedView_ = makeView(receivedModel_, QStringLiteral("DBGrid2"));
   queryView_ = makeView(queryModel_, QStringLiteral("DBGrid3"));
@@ -206,8 +207,8 @@ void Tfmmain::buildStatusBar() {
     const char* text;
   } panelLayout[] = {{100, "发送服务"}, {150, "等待发送数："}, {150, "已发送条数"}, {50, "发送失败数"}};
   // The counters' longest form, so that a panel never runs into the next one.
-  const QString widest[] = {QStringLiteral("服务已经停止"), waitingText(9999999), sentText(9999999),
-                            failedText(9999999)};
+  const QString widest[] = {QStringLiteral("服务已经停止"), sms::waitingText(9999999), sms::sentText(9999999),
+                            sms::failedText(9999999)};
   for (int i = 0; i < 4; ++i) {
     panels_[i] = new QLabel(QString::fromUtf8(panelLayout[i].text), statusBar());
     panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
@@ -237,10 +238,10 @@ void Tfmmain::showLiveList(const QList<store::SmsMessage>& rows) {
   if (row >= 0) liveView_->setCurrentIndex(liveModel_->index(row, column));
 }
 
-void Tfmmain::showCounts(const StatusCounts& c) {
-  panels_[1]->setText(waitingText(c.waiting));
-  panels_[2]->setText(sentText(c.sent));
-  panels_[3]->setText(failedText(c.failed));
+void Tfmmain::showCounts(const sms::StatusCounts& c) {
+  panels_[1]->setText(sms::waitingText(c.waiting));
+  panels_[2]->setText(sms::sentText(c.sent));
+  panels_[3]->setText(sms::failedText(c.failed));
 }
 
 bool Tfmmain::eventFilter(QObject* watched, QEvent* event) {
@@ -255,30 +256,30 @@ void Tfmmain::stopService() { service_.stopService(); }
 void Tfmmain::exportShown() { exportList(); }
 
 void Tfmmain::openImport() {
-  Tfmimport dialog(db_, op_, this);
+  sms::Tfmimport dialog(db_, op_, this);
   dialog.exec();
 }
 
 void Tfmmain::openMemberSend() {
-  Tfmhysend dialog(db_, op_, this);
+  sms::Tfmhysend dialog(db_, op_, this);
   dialog.exec();
 }
 
 void Tfmmain::openSendSettings() {
-  Tfmsendset dialog(ini_, service_.gateway(), op_, secret::defaultKeyFile(), this);
+  sms::Tfmsendset dialog(ini_, service_.gateway(), op_, store::secret::defaultKeyFile(), this);
   dialog.exec();
 }
 
 void Tfmmain::openReportSettings() {
-  Tfmyymessage dialog(db_, clock_, ini_, op_, this);
+  sms::Tfmyymessage dialog(db_, clock_, ini_, op_, this);
   dialog.exec();
 }
 
 void Tfmmain::wireDesk() {
   connect(liveView_, &QTableView::clicked, this, &Tfmmain::rowClicked);
-  deskui::refillOnEntry(
-      typeBox_, [this] { return messageTypes(db_); }, op_, QStringLiteral("type items"));
-  deskui::acceptDigitsOnly(phoneEdit_, op_, 11, QStringLiteral("手机号码输入错误"));
+  sms::deskui::refillOnEntry(
+      typeBox_, [this] { return sms::messageTypes(db_); }, op_, QStringLiteral("type items"));
+  sms::deskui::acceptDigitsOnly(phoneEdit_, op_, 11, QStringLiteral("手机号码输入错误"));
 
   liveMenu_ = new QMenu(liveView_);
   liveMenu_->setObjectName(QStringLiteral("PopupMenu1"));
@@ -290,8 +291,8 @@ void Tfmmain::wireDesk() {
           [this](const QPoint& at) { liveMenu_->popup(liveView_->viewport()->mapToGlobal(at)); });
 }
 
-MessageFields Tfmmain::fields() const {
-  MessageFields f;
+sms::MessageFields Tfmmain::fields() const {
+  sms::MessageFields f;
   f.name = nameEdit_->text();
   f.phone = phoneEdit_->text();
   f.product = productEdit_->text();
@@ -313,7 +314,7 @@ void Tfmmain::command(const char* name, const std::function<void()>& body) {
   try {
     body();
   } catch (const std::exception& e) {
-    deskui::showError(op_, QString::fromUtf8(name), e);
+    sms::deskui::showError(op_, QString::fromUtf8(name), e);
   }
 }
 
@@ -328,7 +329,7 @@ void Tfmmain::rowClicked() {
 
 void Tfmmain::search() {
   if (pages_->currentIndex() != kQueryPage) return;
-  command("search", [this] { queryModel_->setRows(searchMessages(db_, fields())); });
+  command("search", [this] { queryModel_->setRows(sms::searchMessages(db_, fields())); });
 }
 
 void Tfmmain::addMessage() {
@@ -339,13 +340,13 @@ void Tfmmain::addMessage() {
   } required[] = {{phoneEdit_, phoneEdit_->text(), "电话："}, {messEdit_, messEdit_->toPlainText(), "发送内容："}};
   for (const auto& r : required)
     if (r.text.isEmpty()) {
-      op_.inform(deskword::kCaption, requiredFieldText(QString::fromUtf8(r.label)));
+      op_.inform(sms::deskword::kCaption, sms::requiredFieldText(QString::fromUtf8(r.label)));
       r.field->setFocus();
       return;
     }
   command("add", [this] {
-    ::addMessage(db_, fields());
-    op_.inform(deskword::kCaption, QStringLiteral("信息保存成功"));
+    sms::addMessage(db_, fields());
+    op_.inform(sms::deskword::kCaption, QStringLiteral("信息保存成功"));
     nameEdit_->clear();
     phoneEdit_->clear();
   });
@@ -355,11 +356,11 @@ void Tfmmain::modifyMessage() {
   const QString fid = currentFid();
   if (fid.isEmpty()) return;
   command("modify", [&] {
-    const EditOutcome o = ::modifyMessage(db_, fid, fields());
-    if (o == EditOutcome::AlreadySent)
-      op_.inform(deskword::kCaption, QStringLiteral("此信息已发送 不能修改。"));
-    else if (o == EditOutcome::Done)
-      op_.inform(deskword::kCaption, QStringLiteral("信息修改成功"));
+    const sms::EditOutcome o = sms::modifyMessage(db_, fid, fields());
+    if (o == sms::EditOutcome::AlreadySent)
+      op_.inform(sms::deskword::kCaption, QStringLiteral("此信息已发送 不能修改。"));
+    else if (o == sms::EditOutcome::Done)
+      op_.inform(sms::deskword::kCaption, QStringLiteral("信息修改成功"));
   });
 }
 
@@ -368,23 +369,23 @@ void Tfmmain::deleteMessage() {
   const QString fid = currentFid();
   if (fid.isEmpty()) return;
   command("delete", [&] {
-    if (::deleteMessage(db_, fid) == EditOutcome::AlreadySent)
-      op_.inform(deskword::kCaption, QStringLiteral("此信息已发送 不能删除。"));
+    if (sms::deleteMessage(db_, fid) == sms::EditOutcome::AlreadySent)
+      op_.inform(sms::deskword::kCaption, QStringLiteral("此信息已发送 不能删除。"));
   });
 }
 
 void Tfmmain::deleteWaiting() {
-  if (!op_.confirm(deskword::kCaption, QStringLiteral("您确定要删除所有等待发送的短信么？"))) return;
+  if (!op_.confirm(sms::deskword::kCaption, QStringLiteral("您确定要删除所有等待发送的短信么？"))) return;
   command("delete waiting", [this] {
-    deleteAllWaiting(db_);
-    op_.inform(deskword::kCaption, QStringLiteral("删除成功"));
+    sms::deleteAllWaiting(db_);
+    op_.inform(sms::deskword::kCaption, QStringLiteral("删除成功"));
   });
 }
 
 void Tfmmain::resend() {
   const QString fid = currentFid();
   if (fid.isEmpty()) return;
-  command("resend", [&] { resendMessage(db_, fid); });
+  command("resend", [&] { sms::resendMessage(db_, fid); });
   service_.refreshStatus();
 }
 
@@ -393,19 +394,19 @@ void Tfmmain::testSend() {
   try {
     reply = service_.gateway().send(service_.settings().user, service_.settings().password, service_.currentProductId(),
                                     phoneEdit_->text(), messEdit_->toPlainText());
-  } catch (const GatewayFailure& e) {
+  } catch (const sms::GatewayFailure& e) {
     qCWarning(lcTextpost).noquote() << "test send:" << e.text();
-    op_.inform(deskword::kCaption, QStringLiteral("信息发送失败"));
+    op_.inform(sms::deskword::kCaption, QStringLiteral("信息发送失败"));
     return;
   }
-  op_.inform(deskui::plainCaption(), reply);
+  op_.inform(sms::deskui::plainCaption(), reply);
 }
 
 QString Tfmmain::exportList() {
   const int page = pages_->currentIndex();
   QTableView* view = page == kLivePage ? liveView_ : page == kReceivedPage ? receivedView_ : queryView_;
   QAbstractItemModel* model = view->model();
-  SheetData sheet;
+  sms::SheetData sheet;
   sheet.sheetName = view->objectName();  // DBGrid1, DBGrid2, DBGrid3
   for (int c = 0; c < model->columnCount(); ++c) sheet.titles << model->headerData(c, Qt::Horizontal).toString();
   for (int r = 0; r < model->rowCount(); ++r) {
@@ -417,22 +418,22 @@ QString Tfmmain::exportList() {
   int cut = 0;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
-    path = exportPath(sheet.sheetName, clock_.now());
-    deskui::WorkProgress progress(this, QStringLiteral("导出"));
-    cut = writeXlsx(path, sheet, progress.callback());
+    path = sms::exportPath(sheet.sheetName, clock_.now());
+    sms::deskui::WorkProgress progress(this, QStringLiteral("导出"));
+    cut = sms::writeXlsx(path, sheet, progress.callback());
   } catch (const std::exception& e) {
     QApplication::restoreOverrideCursor();
-    deskui::showError(op_, QStringLiteral("export"), e);
+    sms::deskui::showError(op_, QStringLiteral("export"), e);
     return {};
   }
   if (model->rowCount() > 0) view->setCurrentIndex(model->index(model->rowCount() - 1, 0));
   QApplication::restoreOverrideCursor();
   if (cut > 0)
-    op_.inform(
-        deskword::kCaption,
-        QStringLiteral("有 %1 个单元格超过 %2 个字符，导出时已截断；其余内容完整导出。").arg(cut).arg(kMaxCellChars));
+    op_.inform(sms::deskword::kCaption, QStringLiteral("有 %1 个单元格超过 %2 个字符，导出时已截断；其余内容完整导出。")
+                                            .arg(cut)
+                                            .arg(sms::kMaxCellChars));
   if (canOpenFiles() && !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-    op_.inform(deskword::kCaption, QStringLiteral("无法打开 ") + path);
+    op_.inform(sms::deskword::kCaption, QStringLiteral("无法打开 ") + path);
   return path;
 }
 }  // namespace textpost

@@ -5,7 +5,9 @@
 #include "common/operator.h"
 #include "sms/service/service.h"
 
+namespace sms {
 struct MessageFields;
+}  // namespace sms
 class QAbstractItemModel;
 class QMenu;
 class QComboBox;
@@ -32,13 +34,13 @@ class Tfmmain : public QMainWindow {
   // Room beside a button's text for its frame and margins.
   static constexpr int kButtonPadding = 20;
 
-  Tfmmain(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway, common::Operator& op,
-          QWidget* parent = nullptr);
+  Tfmmain(store::Db& db, const store::Clock& clock, store::IniFile& ini, sms::SmsSettings settings,
+          sms::SmsGateway& gateway, common::Operator& op, QWidget* parent = nullptr);
 
   // The start-up steps after the connection: waiting-messages question, fautosend, received page hidden.
   void startUp();
 
-  TextpostService& service() { return service_; }
+  sms::TextpostService& service() { return service_; }
   // The button showing this text, or null.
   QPushButton* button(const QString& text) const;
   QLabel* statusPanel(int i) const { return panels_[i]; }
@@ -60,7 +62,7 @@ class Tfmmain : public QMainWindow {
   void buildStatusBar();
   void filterChanged();
   void showLiveList(const QList<store::SmsMessage>& rows);
-  void showCounts(const StatusCounts& c);
+  void showCounts(const sms::StatusCounts& c);
   void wireDesk();
   void startService();
   void stopService();
@@ -69,7 +71,7 @@ class Tfmmain : public QMainWindow {
   void openMemberSend();
   void openSendSettings();
   void openReportSettings();
-  MessageFields fields() const;
+  sms::MessageFields fields() const;
   // fid of the live list's current row, or empty.
   QString currentFid() const;
   // Runs a desk command; an error goes to the general error box.
@@ -83,13 +85,13 @@ class Tfmmain : public QMainWindow {
   void resend();
   void testSend();
 
-  Db& db_;
-  const Clock& clock_;
-  IniFile& ini_;
+  store::Db& db_;
+  const store::Clock& clock_;
+  store::IniFile& ini_;
   QMenu* liveMenu_ = nullptr;
 
   common::Operator& op_;  // before service_, which asks it at start-up
-  TextpostService service_;
+  sms::TextpostService service_;
   QWidget* buttonBar_ = nullptr;
   QList<QPushButton*> buttons_;
   QPushButton* testButton_ = nullptr;

@@ -4,14 +4,14 @@
 
 namespace textpost {
 
-HeadlessRunner::HeadlessRunner(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway,
-                               common::Operator& op, std::FILE* out, QObject* parent)
+HeadlessRunner::HeadlessRunner(store::Db& db, const store::Clock& clock, store::IniFile& ini, sms::SmsSettings settings,
+                               sms::SmsGateway& gateway, common::Operator& op, std::FILE* out, QObject* parent)
     : QObject(parent), out_(out), service_(db, clock, ini, std::move(settings), gateway, op) {
-  connect(&service_, &TextpostService::serviceStateChanged, this,
+  connect(&service_, &sms::TextpostService::serviceStateChanged, this,
           [this](const QString& t) { line(QStringLiteral("发送服务: ") + t); });
-  connect(&service_, &TextpostService::dispatched, this, &HeadlessRunner::onDispatched);
-  connect(&service_, &TextpostService::balanceChecked, this, &HeadlessRunner::onBalance);
-  connect(&service_, &TextpostService::countsChanged, this, &HeadlessRunner::onCounts);
+  connect(&service_, &sms::TextpostService::dispatched, this, &HeadlessRunner::onDispatched);
+  connect(&service_, &sms::TextpostService::balanceChecked, this, &HeadlessRunner::onBalance);
+  connect(&service_, &sms::TextpostService::countsChanged, this, &HeadlessRunner::onCounts);
 }
 
 void HeadlessRunner::startUp() {
@@ -21,55 +21,60 @@ void HeadlessRunner::startUp() {
 
 void HeadlessRunner::line(const QString& text) { common::printLine(out_, text); }
 
-void HeadlessRunner::onDispatched(const DispatchResult& r) {
+void HeadlessRunner::onDispatched(const sms::DispatchResult& r) {
   // An unreachable gateway is reported once, not at every tick.
-  if (r.kind == DispatchResult::GatewayDown) {
+  if (r.kind == sms::DispatchResult::GatewayDown) {
     if (!gatewayDown_) line(QStringLiteral("SMS gateway unreachable: ") + common::clipped(r.detail));
     gatewayDown_ = true;
     return;
   }
-  if (r.kind == DispatchResult::Idle) return;
-  if (gatewayDown_ && r.kind != DispatchResult::Error) {
+  if (r.kind == sms::DispatchResult::Idle) return;
+  if (gatewayDown_ && r.kind != sms::DispatchResult::Error) {
     gatewayDown_ = false;
     line(QStringLiteral("SMS gateway reachable again"));
   }
   const QString detail = common::clipped(r.detail);
   switch (r.kind) {
-    case DispatchResult::Sent: line(QStringLiteral("message %1: %2 (%3)").arg(r.fid, sms_state::kSent, detail)); break;
-    case DispatchResult::Retry: line(QStringLiteral("message %1: refused, will retry (%2)").arg(r.fid, detail)); break;
-    case DispatchResult::Failed:
-      line(QStringLiteral("message %1: %2 (%3)").arg(r.fid, sms_state::kFailed, detail));
+    case sms::DispatchResult::Sent:
+      line(QStringLiteral("message %1: %2 (%3)").arg(r.fid, store::sms_state::kSent, detail));
       break;
-    case DispatchResult::BadPhone:
-      line(QStringLiteral("message %1: %2 (%3)").arg(r.fid, sms_state::kFailed, sms_type::kBadNumber));
+    case sms::DispatchResult::Retry:
+      line(QStringLiteral("message %1: refused, will retry (%2)").arg(r.fid, detail));
       break;
-    case DispatchResult::GatewayError:
+    case sms::DispatchResult::Failed:
+      line(QStringLiteral("message %1: %2 (%3)").arg(r.fid, store::sms_state::kFailed, detail));
+      break;
+    case sms::DispatchResult::BadPhone:
+      line(QStringLiteral("message %1: %2 (%3)").arg(r.fid, store::sms_state::kFailed, store::sms_type::kBadNumber));
+      break;
+    case sms::DispatchResult::GatewayError:
       line(QStringLiteral("message %1: gateway error, counted as an attempt and moved behind (%2)").arg(r.fid, detail));
       break;
-    case DispatchResult::Unanswered:
+    case sms::DispatchResult::Unanswered:
       line(QStringLiteral("message %1: %2, no answer in time; not sent again by itself (%3)")
-               .arg(r.fid, sms_state::kFailed, detail));
+               .arg(r.fid, store::sms_state::kFailed, detail));
       break;
-    case DispatchResult::Error: line(QStringLiteral("dispatch tick skipped: ") + detail); break;
+    case sms::DispatchResult::Error: line(QStringLiteral("dispatch tick skipped: ") + detail); break;
     default: break;
   }
 }
 
-void HeadlessRunner::onBalance(const BalanceResult& r) {
+void HeadlessRunner::onBalance(const sms::BalanceResult& r) {
   const QString detail = common::clipped(r.detail);
-  if (r.kind == BalanceResult::Alarm)
+  if (r.kind == sms::BalanceResult::Alarm)
     line(QStringLiteral("balance %1: low-balance alarm queued").arg(detail));
-  else if (r.kind == BalanceResult::Enough)
+  else if (r.kind == sms::BalanceResult::Enough)
     line(QStringLiteral("balance %1").arg(detail));
-  else if (r.kind == BalanceResult::Error)
+  else if (r.kind == sms::BalanceResult::Error)
     line(QStringLiteral("balance watch skipped: ") + detail);
 }
 
-void HeadlessRunner::onCounts(const StatusCounts& c) {
+void HeadlessRunner::onCounts(const sms::StatusCounts& c) {
   if (countsShown_ && c == lastCounts_) return;
   countsShown_ = true;
   lastCounts_ = c;
-  line(waitingText(c.waiting) + QLatin1Char(' ') + sentText(c.sent) + QLatin1Char(' ') + failedText(c.failed));
+  line(sms::waitingText(c.waiting) + QLatin1Char(' ') + sms::sentText(c.sent) + QLatin1Char(' ') +
+       sms::failedText(c.failed));
 }
 
 }  // namespace textpost

@@ -12,23 +12,23 @@ namespace textpost {
 class HeadlessRunner : public QObject {
   Q_OBJECT
  public:
-  HeadlessRunner(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway,
-                 common::Operator& op, std::FILE* out = stdout, QObject* parent = nullptr);
+  HeadlessRunner(store::Db& db, const store::Clock& clock, store::IniFile& ini, sms::SmsSettings settings,
+                 sms::SmsGateway& gateway, common::Operator& op, std::FILE* out = stdout, QObject* parent = nullptr);
 
   void startUp();
-  TextpostService& service() { return service_; }
+  sms::TextpostService& service() { return service_; }
 
  private:
   void line(const QString& text);
-  void onDispatched(const DispatchResult& r);
-  void onBalance(const BalanceResult& r);
-  void onCounts(const StatusCounts& c);
+  void onDispatched(const sms::DispatchResult& r);
+  void onBalance(const sms::BalanceResult& r);
+  void onCounts(const sms::StatusCounts& c);
 
   std::FILE* out_;
-  TextpostService service_;
+  sms::TextpostService service_;
   bool gatewayDown_ = false;
   bool countsShown_ = false;
-  StatusCounts lastCounts_;
+  sms::StatusCounts lastCounts_;
 };
 
 }  // namespace textpost

@@ -46,15 +46,15 @@ int main(int argc, char** argv) {
     rawArgs << QString::fromLocal8Bit(argv[i]);
     if (QByteArray(argv[i]) == "--headless") headless = true;
   }
-  if (isDeskCommand(rawArgs)) {
+  if (textpost::isDeskCommand(rawArgs)) {
     // Queueing work for a server or a cron job: no window, no instance lock, nothing sent from here.
     QCoreApplication app(argc, argv);
-    return runDeskCommand(QCoreApplication::arguments());
+    return textpost::runDeskCommand(QCoreApplication::arguments());
   }
   // Read before the application object: a wrong command line is answered without a display.
   const QStringList& args = rawArgs;
 
-  int balanceSeconds = TextpostService::kBalanceMs / 1000;
+  int balanceSeconds = sms::TextpostService::kBalanceMs / 1000;
   QString clockAt;
   for (qsizetype i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--headless")) continue;
@@ -86,36 +86,37 @@ int main(int argc, char** argv) {
   if (!headless) common::installQtTranslations();
   common::Operator& op = headless ? static_cast<common::Operator&>(headlessOp) : boxOp;
 
-  IniFile ini(configPathFromArgs(args));
-  const ClockChoice clockChoice = chooseClock(clockAt, ini.read(QStringLiteral("connectstring")),
-                                              ini.read(QStringLiteral("odbcdriver"), QStringLiteral("FreeTDS")));
+  store::IniFile ini(store::configPathFromArgs(args));
+  const store::ClockChoice clockChoice =
+      store::chooseClock(clockAt, ini.read(QStringLiteral("connectstring")),
+                         ini.read(QStringLiteral("odbcdriver"), QStringLiteral("FreeTDS")));
   if (!clockChoice.error.isEmpty()) {
     common::printLine(stderr, clockChoice.error);
     return 2;
   }
   if (!clockChoice.notice.isEmpty()) common::printLine(stdout, clockChoice.notice);
-  const Clock& clock = *clockChoice.clock;
+  const store::Clock& clock = *clockChoice.clock;
 
   // Before the database: a second copy must not touch it.
-  InstanceGuard guard;
+  sms::InstanceGuard guard;
   if (!guard.acquired()) {
     common::printLine(stderr, guard.why());
-    op.inform(QStringLiteral("信息"), alreadyRunningText());
+    op.inform(QStringLiteral("信息"), sms::alreadyRunningText());
     return 1;
   }
 
   for (const QString& p : ini.problems())
     common::printLine(headless ? stdout : stderr, ini.path() + QStringLiteral(": ") + p);
-  SmsSettings settings = readSmsSettings(ini);
+  sms::SmsSettings settings = sms::readSmsSettings(ini);
   // Why a key could not be read, for the log: the start check shows only that it is missing.
   if (!settings.problem.isEmpty()) common::printLine(stderr, ini.path() + QStringLiteral(": ") + settings.problem);
   if (!settings.refusal.isEmpty()) {
     common::reportStartUpFailure(op, lcTextpost(), ini.path() + QStringLiteral(": ") + settings.refusal);
     return 1;
   }
-  settings.journalPath = SendJournal::placeFor(ini.path(), guard.path());
+  settings.journalPath = sms::SendJournal::placeFor(ini.path(), guard.path());
 
-  std::unique_ptr<Db> db;
+  std::unique_ptr<store::Db> db;
   try {
     db = common::openDatabase(ini, clock);
   } catch (const std::exception&) {
@@ -124,13 +125,13 @@ int main(int argc, char** argv) {
   }
   // Only once the database opens: a start that fails anyway writes no file and makes no key.
   try {
-    if (secret::sealInPlace(ini, QStringLiteral("smspwd")))
+    if (store::secret::sealInPlace(ini, QStringLiteral("smspwd")))
       common::printLine(headless ? stdout : stderr,
                         ini.path() + QStringLiteral(": smspwd sealed with this machine's key"));
   } catch (const std::exception& e) {
     common::printLine(stderr, ini.path() + QStringLiteral(": smspwd left as it was: ") + QString::fromUtf8(e.what()));
   }
-  HttpSmsGateway gateway(settings.gateway);
+  sms::HttpSmsGateway gateway(settings.gateway);
 
   try {
     if (headless) {
@@ -145,7 +146,7 @@ int main(int argc, char** argv) {
     window.startUp();
     window.showMaximized();
     return app->exec();
-  } catch (const DbError&) {
+  } catch (const store::DbError&) {
     common::reportStartUpFailure(op, lcTextpost(), common::currentReason());
     return 1;
   }

@@ -2,7 +2,7 @@
 
 namespace textpost {
 
-MessageTableModel::MessageTableModel(QStringList headers, QList<LiveColumn> columns, QObject* parent)
+MessageTableModel::MessageTableModel(QStringList headers, QList<sms::LiveColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), headers_(std::move(headers)), columns_(std::move(columns)) {}
 
 void MessageTableModel::setRows(QList<store::SmsMessage> rows) {
@@ -25,7 +25,7 @@ int MessageTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant MessageTableModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid()) return {};
-  return columnText(rows_.at(index.row()), columns_.at(index.column()));
+  return sms::columnText(rows_.at(index.row()), columns_.at(index.column()));
 }
 
 QVariant MessageTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -10,7 +10,7 @@ namespace textpost {
 class MessageTableModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  MessageTableModel(QStringList headers, QList<LiveColumn> columns, QObject* parent = nullptr);
+  MessageTableModel(QStringList headers, QList<sms::LiveColumn> columns, QObject* parent = nullptr);
 
   void setRows(QList<store::SmsMessage> rows);
   const QList<store::SmsMessage>& rows() const { return rows_; }
@@ -24,7 +24,7 @@ class MessageTableModel : public QAbstractTableModel {
 
  private:
   QStringList headers_;
-  QList<LiveColumn> columns_;
+  QList<sms::LiveColumn> columns_;
   QList<store::SmsMessage> rows_;
 };
 

@@ -19,23 +19,25 @@
 #include "store/tables/sms_queue.h"
 #include "store/vocabulary/sms.h"
 
+namespace sms {
+
 namespace report {
 
-QString templatePath(const IniFile& ini) {
+QString templatePath(const store::IniFile& ini) {
   return QFileInfo(ini.path()).absoluteDir().filePath(QStringLiteral("message.txt"));
 }
 
 QStringList readTemplate(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) throw common::FileError(common::FileError::Read, path, f.errorString());
-  return splitLines(gbk::decode(f.readAll()));
+  return splitLines(store::gbk::decode(f.readAll()));
 }
 
 void writeTemplate(const QString& path, const QStringList& lines) {
   QByteArray out;
-  for (const QString& l : lines) out += gbk::encode(l) + "\r\n";
+  for (const QString& l : lines) out += store::gbk::encode(l) + "\r\n";
   try {
-    file_write::replace(path, out);
+    store::file_write::replace(path, out);
   } catch (const std::exception& e) {
     throw common::FileError(common::FileError::Write, path, QString::fromUtf8(e.what()));
   }
@@ -65,7 +67,7 @@ QString timePart(const QString& dateTime) {
 
 }  // namespace
 
-Window businessWindow(Db& db, const Clock& clock) {
+Window businessWindow(store::Db& db, const store::Clock& clock) {
   const store::DayBounds bounds = store::Codes(db).dayBounds();
   const QString start = timePart(bounds.start);
   const QString end = timePart(bounds.end);
@@ -77,18 +79,18 @@ Window businessWindow(Db& db, const Clock& clock) {
   return {dayText(today) + QLatin1Char(' ') + start, dayText(today.addDays(1)) + QLatin1Char(' ') + end};
 }
 
-QString reportDate(const Clock& clock) {
+QString reportDate(const store::Clock& clock) {
   const QDateTime now = clock.now();
   return dayText(now.time().hour() <= 6 ? now.date().addDays(-1) : now.date());
 }
 
-QString customerCount(Db& db, const Window& w) {
-  const QString n = store::LineItems(db).customersOfHistory(QStringLiteral("否"), parseDateTimeText(w.start),
-                                                            parseDateTimeText(w.end));
+QString customerCount(store::Db& db, const Window& w) {
+  const QString n = store::LineItems(db).customersOfHistory(QStringLiteral("否"), store::parseDateTimeText(w.start),
+                                                            store::parseDateTimeText(w.end));
   return n.isEmpty() ? QStringLiteral("0") : n;
 }
 
-QString generate(Db& db, const Clock& clock, const QStringList& templateLines) {
+QString generate(store::Db& db, const store::Clock& clock, const QStringList& templateLines) {
   const Window window = businessWindow(db, clock);
   store::BusinessSummary summary(db);
   summary.rebuildItemSummary();
@@ -115,13 +117,15 @@ QString generate(Db& db, const Clock& clock, const QStringList& templateLines) {
   return out.mid(lead);
 }
 
-int queue(Db& db, const QStringList& recipients, const QString& content) {
+int queue(store::Db& db, const QStringList& recipients, const QString& content) {
   store::SmsQueue smsQueue(db);
-  Db::Transaction tx(db);
+  store::Db::Transaction tx(db);
   for (const QString& phone : recipients)
-    smsQueue.queueMessage({phone, phone, content, sms_type::kBusiness, sms_product::kNotification});
+    smsQueue.queueMessage({phone, phone, content, store::sms_type::kBusiness, store::sms_product::kNotification});
   tx.commit();
   return int(recipients.size());
 }
 
 }  // namespace report
+
+}  // namespace sms

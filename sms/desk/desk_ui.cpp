@@ -16,6 +16,8 @@
 #include "sms/service/gateway_client.h"
 #include "store/db.h"
 
+namespace sms {
+
 namespace deskui {
 
 QString plainCaption() { return QStringLiteral("信息发送平台"); }
@@ -29,7 +31,7 @@ QString errorText(const std::exception& e, int written) {
     }
     return QStringLiteral("短信网关没有给出完整的回答。");
   }
-  const auto* db = dynamic_cast<const DbError*>(&e);
+  const auto* db = dynamic_cast<const store::DbError*>(&e);
   if (written > 0 && db && db->busy())
     return QStringLiteral(
                "数据库正忙（另一个程序正在使用），等待后仍未轮到。已排入的 %1 条保留，其余没有写入。请稍后再试。")
@@ -152,3 +154,5 @@ Progress WorkProgress::callback() {
 }
 
 }  // namespace deskui
+
+}  // namespace sms

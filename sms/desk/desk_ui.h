@@ -14,6 +14,8 @@ class QLineEdit;
 class QProgressDialog;
 class QWidget;
 
+namespace sms {
+
 // Pieces every desk window shares: the error box, the plain box, key filters, progress.
 namespace deskui {
 
@@ -51,3 +53,5 @@ class WorkProgress {
 };
 
 }  // namespace deskui
+
+}  // namespace sms

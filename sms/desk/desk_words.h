@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace sms {
+
 // Words of the desk that are not states of a row (those are in store/vocabulary/sms.h).
 namespace deskword {
 
@@ -13,3 +15,5 @@ inline const QString kCaption = QStringLiteral("系统提示");
 inline const QString kInfoCaption = QStringLiteral("信息");
 
 }  // namespace deskword
+
+}  // namespace sms

@@ -10,7 +10,9 @@
 #include "sms/desk/desk_ui.h"
 #include "sms/desk/message_import.h"
 
-Tfmimport::Tfmimport(Db& db, common::Operator& op, QWidget* parent) : QDialog(parent), db_(db), op_(op) {
+namespace sms {
+
+Tfmimport::Tfmimport(store::Db& db, common::Operator& op, QWidget* parent) : QDialog(parent), db_(db), op_(op) {
   setObjectName(QStringLiteral("Tfmimport"));
   setWindowTitle(QStringLiteral("导入短信"));
   resize(460, 520);
@@ -78,3 +80,5 @@ void Tfmimport::save() {
   op_.inform(deskui::plainCaption(), QStringLiteral("短信导入成功"));
   save_->setEnabled(true);
 }
+
+}  // namespace sms

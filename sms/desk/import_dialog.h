@@ -1,18 +1,24 @@
 #pragma once
 #include <QDialog>
 
+class QPlainTextEdit;
+class QPushButton;
+
+namespace store {
 class Db;
+}  // namespace store
+
 namespace common {
 class Operator;
 }
-class QPlainTextEdit;
-class QPushButton;
+
+namespace sms {
 
 // "导入短信": a column of mobile numbers and one text, queued as marketing messages.
 class Tfmimport : public QDialog {
   Q_OBJECT
  public:
-  Tfmimport(Db& db, common::Operator& op, QWidget* parent = nullptr);
+  Tfmimport(store::Db& db, common::Operator& op, QWidget* parent = nullptr);
 
  public:
   // "读取文件": the numbers field filled from a numbers file (GBK or UTF-8, see readNumbersFile);
@@ -22,9 +28,11 @@ class Tfmimport : public QDialog {
  private:
   void save();
 
-  Db& db_;
+  store::Db& db_;
   common::Operator& op_;
   QPlainTextEdit* numbers_ = nullptr;
   QPlainTextEdit* text_ = nullptr;
   QPushButton* save_ = nullptr;
 };
+
+}  // namespace sms

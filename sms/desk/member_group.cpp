@@ -6,15 +6,17 @@
 #include "store/tables/sms_queue.h"
 #include "store/vocabulary/sms.h"
 
-QStringList memberTypeItems(Db& db) { return store::Members(db).types() << deskword::kAllMembers; }
+namespace sms {
 
-QStringList membersByType(Db& db, const QString& type) {
+QStringList memberTypeItems(store::Db& db) { return store::Members(db).types() << deskword::kAllMembers; }
+
+QStringList membersByType(store::Db& db, const QString& type) {
   store::Members members(db);
   if (type == deskword::kAllMembers) return members.entriesWithPhone();
   return members.entriesWithPhoneOfType(type);
 }
 
-QStringList membersByName(Db& db, const QString& part) {
+QStringList membersByName(store::Db& db, const QString& part) {
   if (part.isEmpty()) return {};
   return store::Members(db).entriesByName(part);
 }
@@ -23,21 +25,24 @@ bool memberMessageMissing(const QString& text) {
   return text.isEmpty() || text == QString::fromUtf8(kMemberMessageHint);
 }
 
-int queueGroup(Db& db, const QStringList& entries, const QString& text, const Progress& progress, int batchRows) {
+int queueGroup(store::Db& db, const QStringList& entries, const QString& text, const Progress& progress,
+               int batchRows) {
   const int total = int(entries.size());
   store::SmsQueue queue(db);
   int i = 0;
   while (i < total) {
-    Db::Transaction tx(db);
+    store::Db::Transaction tx(db);
     for (const int end = std::min(total, i + batchRows); i < end; ++i) {
       const QString& e = entries[i];
       const qsizetype colon = e.indexOf(QLatin1Char(':'));
       const QString name = colon < 0 ? e : e.left(colon);
       const QString phone = colon < 0 ? QString() : e.mid(colon + 1);
-      queue.queueMessage({name, phone, text, QString(), sms_product::kMarketing});
+      queue.queueMessage({name, phone, text, QString(), store::sms_product::kMarketing});
     }
     tx.commit();
     if (progress) progress(i, total);
   }
   return total;
 }
+
+}  // namespace sms

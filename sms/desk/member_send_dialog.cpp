@@ -14,6 +14,8 @@
 #include "sms/desk/desk_words.h"
 #include "sms/desk/member_group.h"
 
+namespace sms {
+
 namespace {
 
 QPushButton* makeButton(const QString& text, const QString& name, QWidget* parent) {
@@ -25,7 +27,7 @@ QPushButton* makeButton(const QString& text, const QString& name, QWidget* paren
 
 }  // namespace
 
-Tfmhysend::Tfmhysend(Db& db, common::Operator& op, QWidget* parent) : QDialog(parent), db_(db), op_(op) {
+Tfmhysend::Tfmhysend(store::Db& db, common::Operator& op, QWidget* parent) : QDialog(parent), db_(db), op_(op) {
   setObjectName(QStringLiteral("Tfmhysend"));
   setWindowTitle(QStringLiteral("会员发送"));
   resize(640, 480);
@@ -129,3 +131,5 @@ void Tfmhysend::saveAndSend() {
   op_.inform(deskword::kCaption, QStringLiteral("会员群发成功"));
   accept();
 }
+
+}  // namespace sms

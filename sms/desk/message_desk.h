@@ -6,7 +6,11 @@
 
 #include "store/tables/sms_queue.h"
 
+namespace store {
 class Db;
+}  // namespace store
+
+namespace sms {
 
 // The message panel's fields as the desk commands read them.
 struct MessageFields {
@@ -23,21 +27,23 @@ struct MessageFields {
 enum class EditOutcome { Done, AlreadySent, NoRow };
 
 // Search: every field of the messages meeting each condition that applies.
-QList<store::SmsMessage> searchMessages(Db& db, const MessageFields& f);
+QList<store::SmsMessage> searchMessages(store::Db& db, const MessageFields& f);
 // Items of the type drop-down: the distinct types of sms_ptype, in the order returned.
-QStringList messageTypes(Db& db);
+QStringList messageTypes(store::Db& db);
 // The label text followed by "不能为空，请输入内容".
 QString requiredFieldText(const QString& label);
 // Queues one message typed at the desk, on the notification product.
-void addMessage(Db& db, const MessageFields& f);
+void addMessage(store::Db& db, const MessageFields& f);
 // Name, phone and text of a message that has not gone out yet.
-EditOutcome modifyMessage(Db& db, const QString& fid, const MessageFields& f);
-EditOutcome deleteMessage(Db& db, const QString& fid);
+EditOutcome modifyMessage(store::Db& db, const QString& fid, const MessageFields& f);
+EditOutcome deleteMessage(store::Db& db, const QString& fid);
 // Deletes every waiting message; returns how many.
-int deleteAllWaiting(Db& db);
+int deleteAllWaiting(store::Db& db);
 // Queues the message again, whatever its state, with a fresh attempt count.
-bool resendMessage(Db& db, const QString& fid);
+bool resendMessage(store::Db& db, const QString& fid);
 
 // The phone field's key rule: digits and backspace only, at most 11 characters.
 enum class PhoneKey { Accept, Drop, TooLong };
 PhoneKey phoneKey(qsizetype currentLength, const QString& keyText, qsizetype maxLength = 11);
+
+}  // namespace sms

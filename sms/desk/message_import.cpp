@@ -12,6 +12,8 @@
 #include "store/tables/sms_queue.h"
 #include "store/vocabulary/sms.h"
 
+namespace sms {
+
 QStringList splitLines(const QString& text) {
   static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
   QStringList lines = text.split(lineBreak);
@@ -58,10 +60,10 @@ QString readNumbersFile(const QString& path) {
   QStringDecoder utf8(QStringDecoder::Utf8);
   const QString asUtf8 = utf8.decode(bytes);
   if (marked || !utf8.hasError()) return asUtf8;
-  return gbk::decode(bytes);
+  return store::gbk::decode(bytes);
 }
 
-ImportResult importNumbers(Db& db, const QString& numbers, const QString& text, const Progress& progress,
+ImportResult importNumbers(store::Db& db, const QString& numbers, const QString& text, const Progress& progress,
                            int batchRows) {
   ImportResult r;
   if (numbers.isEmpty() || text.isEmpty()) return r;
@@ -70,11 +72,11 @@ ImportResult importNumbers(Db& db, const QString& numbers, const QString& text, 
   store::SmsQueue queue(db);
   int i = 0;
   while (i < total) {
-    Db::Transaction tx(db);
+    store::Db::Transaction tx(db);
     for (const int end = std::min(total, i + batchRows); i < end; ++i) {
       const QString& line = lines[i];
       ++r.lines;
-      if (gbk::byteLength(line) != 11) {
+      if (store::gbk::byteLength(line) != 11) {
         ++r.wrongLength;
         continue;
       }
@@ -83,7 +85,7 @@ ImportResult importNumbers(Db& db, const QString& numbers, const QString& text, 
         ++r.duplicates;
         continue;
       }
-      queue.queueMessage({deskword::kImportName, line, text, QString(), sms_product::kMarketing});
+      queue.queueMessage({deskword::kImportName, line, text, QString(), store::sms_product::kMarketing});
       ++r.queued;
     }
     tx.commit();
@@ -91,3 +93,5 @@ ImportResult importNumbers(Db& db, const QString& numbers, const QString& text, 
   }
   return r;
 }
+
+}  // namespace sms

@@ -4,7 +4,11 @@
 
 #include "sms/desk/progress.h"
 
+namespace store {
 class Db;
+}  // namespace store
+
+namespace sms {
 
 struct ImportResult {
   int lines = 0;        // lines looked at
@@ -26,5 +30,7 @@ QString readNumbersFile(const QString& path);
 // Queues `text` on the marketing product for every line of `numbers` that is 11 bytes long and
 // has not had this text before (in any state). Does nothing when either is empty. Rows go in one
 // transaction per batch; `progress` runs after each commit.
-ImportResult importNumbers(Db& db, const QString& numbers, const QString& text, const Progress& progress = {},
+ImportResult importNumbers(store::Db& db, const QString& numbers, const QString& text, const Progress& progress = {},
                            int batchRows = kBatchRows);
+
+}  // namespace sms

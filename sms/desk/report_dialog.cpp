@@ -13,6 +13,8 @@
 #include "store/config.h"
 #include "store/gbk.h"
 
+namespace sms {
+
 namespace {
 
 QPlainTextEdit* groupedMemo(const QString& title, const QString& group, const QString& memo, QWidget* parent,
@@ -28,7 +30,8 @@ QPlainTextEdit* groupedMemo(const QString& title, const QString& group, const QS
 
 }  // namespace
 
-Tfmyymessage::Tfmyymessage(Db& db, const Clock& clock, IniFile& ini, common::Operator& op, QWidget* parent)
+Tfmyymessage::Tfmyymessage(store::Db& db, const store::Clock& clock, store::IniFile& ini, common::Operator& op,
+                           QWidget* parent)
     : QDialog(parent), db_(db), clock_(clock), ini_(ini), op_(op) {
   setObjectName(QStringLiteral("Tfmyymessage"));
   setWindowTitle(QStringLiteral("营业短信发送"));
@@ -104,7 +107,7 @@ bool Tfmyymessage::fieldsFilled() {
 void Tfmyymessage::save() {
   if (!fieldsFilled()) return;
   // message.txt and connect.ini are GBK: a character it cannot hold would be stored as "?".
-  const QStringList lost = gbk::unencodable(content_->toPlainText() + recipients_->toPlainText());
+  const QStringList lost = store::gbk::unencodable(content_->toPlainText() + recipients_->toPlainText());
   if (!lost.isEmpty()) {
     op_.inform(
         deskword::kInfoCaption,
@@ -132,3 +135,5 @@ void Tfmyymessage::send() {
   }
   op_.inform(deskword::kInfoCaption, QStringLiteral("短信保存成功，正在发送"));
 }
+
+}  // namespace sms

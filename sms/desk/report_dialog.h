@@ -1,20 +1,27 @@
 #pragma once
 #include <QDialog>
 
+class QPlainTextEdit;
+
+namespace store {
 class Clock;
 class Db;
 class IniFile;
+}  // namespace store
+
 namespace common {
 class Operator;
 }
-class QPlainTextEdit;
+
+namespace sms {
 
 // "营业短信发送": the business report message from message.txt and the day's summaries, queued
 // for the phones of `smsphone`.
 class Tfmyymessage : public QDialog {
   Q_OBJECT
  public:
-  Tfmyymessage(Db& db, const Clock& clock, IniFile& ini, common::Operator& op, QWidget* parent = nullptr);
+  Tfmyymessage(store::Db& db, const store::Clock& clock, store::IniFile& ini, common::Operator& op,
+               QWidget* parent = nullptr);
 
  private:
   void open();
@@ -23,10 +30,12 @@ class Tfmyymessage : public QDialog {
   void send();
   bool fieldsFilled();
 
-  Db& db_;
-  const Clock& clock_;
-  IniFile& ini_;
+  store::Db& db_;
+  const store::Clock& clock_;
+  store::IniFile& ini_;
   common::Operator& op_;
   QPlainTextEdit* recipients_ = nullptr;
   QPlainTextEdit* content_ = nullptr;
 };
+
+}  // namespace sms

@@ -6,11 +6,13 @@
 #include "store/config.h"
 #include "store/secret.h"
 
+namespace sms {
+
 namespace {
 QList<const sms::SmsSetting*> dialogKeys() { return store::dialogSettings<SmsSettings>(sms::kSmsSettingTable); }
 }  // namespace
 
-SendSettingsValues loadSendSettings(const IniFile& ini, const QString& keyFile) {
+SendSettingsValues loadSendSettings(const store::IniFile& ini, const QString& keyFile) {
   SendSettingsValues v;
   v.user = QStringLiteral("0");
   for (const sms::SmsSetting* e : dialogKeys()) {
@@ -25,7 +27,7 @@ SendSettingsValues loadSendSettings(const IniFile& ini, const QString& keyFile) 
           return;
         }
         try {
-          value = secret::readKey(ini, key, keyFile);
+          value = store::secret::readKey(ini, key, keyFile);
         } catch (const std::exception& error) {
           v.problem = key + QStringLiteral(": ") + QString::fromUtf8(error.what());
         }
@@ -35,11 +37,11 @@ SendSettingsValues loadSendSettings(const IniFile& ini, const QString& keyFile) 
   return v;
 }
 
-void saveSendSettings(IniFile& ini, const SendSettingsValues& v, const QString& keyFile) {
+void saveSendSettings(store::IniFile& ini, const SendSettingsValues& v, const QString& keyFile) {
   for (const sms::SmsSetting* e : dialogKeys()) {
     const QString key = QLatin1String(e->key);
     if (e->kind == store::SettingKind::Secret)
-      secret::writeKey(ini, key, v.*std::get<QString SmsSettings::*>(e->field), keyFile);
+      store::secret::writeKey(ini, key, v.*std::get<QString SmsSettings::*>(e->field), keyFile);
     else
       ini.write(key, store::settingText(v, *e));
   }
@@ -48,3 +50,5 @@ void saveSendSettings(IniFile& ini, const SendSettingsValues& v, const QString& 
 QString balanceText(SmsGateway& gateway, const QString& user, const QString& password) {
   return gateway.balance(user, password) + QStringLiteral("条");
 }
+
+}  // namespace sms

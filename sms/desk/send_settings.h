@@ -3,7 +3,12 @@
 
 #include "sms/service/settings.h"
 
+namespace store {
 class IniFile;
+}  // namespace store
+
+namespace sms {
+
 class SmsGateway;
 
 // The keys of the send settings dialog (the entries of sms::kSmsSettingTable with a dialog place),
@@ -11,8 +16,10 @@ class SmsGateway;
 using SendSettingsValues = SmsSettings;
 
 // A missing smsuser shows as "0".
-SendSettingsValues loadSendSettings(const IniFile& ini, const QString& keyFile);
+SendSettingsValues loadSendSettings(const store::IniFile& ini, const QString& keyFile);
 // Writes all nine keys; the password sealed. Throws std::runtime_error when the file or the key cannot be written.
-void saveSendSettings(IniFile& ini, const SendSettingsValues& v, const QString& keyFile);
+void saveSendSettings(store::IniFile& ini, const SendSettingsValues& v, const QString& keyFile);
 // The balance with the typed account: the reply followed by "条". Throws GatewayFailure.
 QString balanceText(SmsGateway& gateway, const QString& user, const QString& password);
+
+}  // namespace sms

@@ -14,7 +14,9 @@
 #include "sms/desk/send_settings.h"
 #include "sms/service/gateway_client.h"
 
-Tfmsendset::Tfmsendset(IniFile& ini, SmsGateway& gateway, common::Operator& op, QString keyFile, QWidget* parent)
+namespace sms {
+
+Tfmsendset::Tfmsendset(store::IniFile& ini, SmsGateway& gateway, common::Operator& op, QString keyFile, QWidget* parent)
     : QDialog(parent), ini_(ini), gateway_(gateway), op_(op), keyFile_(std::move(keyFile)) {
   setObjectName(QStringLiteral("Tfmsendset"));
   setWindowTitle(QStringLiteral("短信发送设置"));
@@ -102,3 +104,5 @@ void Tfmsendset::queryBalance() {
     deskui::showError(op_, QStringLiteral("balance query"), e);
   }
 }
+
+}  // namespace sms

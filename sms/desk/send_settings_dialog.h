@@ -5,25 +5,33 @@
 
 #include "sms/service/settings.h"
 
+class QCheckBox;
+class QLineEdit;
+
+namespace store {
 class IniFile;
+}  // namespace store
+
 namespace common {
 class Operator;
 }
-class QCheckBox;
-class QLineEdit;
+
+namespace sms {
+
 class SmsGateway;
 
 // "短信发送设置": the gateway account, signature, service switches and balance alarm of connect.ini.
 class Tfmsendset : public QDialog {
   Q_OBJECT
  public:
-  Tfmsendset(IniFile& ini, SmsGateway& gateway, common::Operator& op, QString keyFile, QWidget* parent = nullptr);
+  Tfmsendset(store::IniFile& ini, SmsGateway& gateway, common::Operator& op, QString keyFile,
+             QWidget* parent = nullptr);
 
  private:
   void save();
   void queryBalance();
 
-  IniFile& ini_;
+  store::IniFile& ini_;
   SmsGateway& gateway_;
   common::Operator& op_;
   QString keyFile_;
@@ -40,3 +48,5 @@ class Tfmsendset : public QDialog {
   QList<std::pair<QString SmsSettings::*, QLineEdit*>> texts_;
   QList<std::pair<bool SmsSettings::*, QCheckBox*>> boxes_;
 };
+
+}  // namespace sms

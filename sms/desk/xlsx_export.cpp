@@ -11,6 +11,8 @@
 #include "common/error_text.h"
 #include "store/file_write.h"
 
+namespace sms {
+
 namespace {
 
 [[noreturn]] void fail(const QString& path, const char* what, lxw_error e) {
@@ -43,11 +45,11 @@ void writeRow(lxw_worksheet* ws, lxw_row_t row, const QStringList& values, const
 int writeXlsx(const QString& path, const SheetData& sheet, const Progress& progress) {
   int cut = 0;
   // Phones and codes: readable by the owner only.
-  file_write::Options owner;
+  store::file_write::Options owner;
   owner.mode = 0600;
   owner.keepMode = false;
   try {
-    file_write::replaceWith(
+    store::file_write::replaceWith(
         path,
         [&](const QString& temp) {
           const QByteArray file = QFile::encodeName(temp);
@@ -113,3 +115,5 @@ QString cutCellsNote(int cut) {
   if (cut == 0) return {};
   return QStringLiteral("; %1 cell(s) longer than %2 characters cut to fit").arg(cut).arg(kMaxCellChars);
 }
+
+}  // namespace sms

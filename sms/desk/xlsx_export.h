@@ -6,6 +6,8 @@
 
 #include "sms/desk/progress.h"
 
+namespace sms {
+
 // A list as the spreadsheet gets it: one sheet named after the list, the column titles in row 1,
 // one row per list row, every value as text.
 struct SheetData {
@@ -29,3 +31,5 @@ QString cutCellsNote(int cut);
 QString exportFolder();
 // SHEET-yyyyMMdd-HHmmss.xlsx in the export folder.
 QString exportPath(const QString& sheetName, const QDateTime& at);  // never an existing file
+
+}  // namespace sms

@@ -11,6 +11,8 @@
 #include "store/tables/sms_queue.h"
 #include "store/vocabulary/sms.h"
 
+namespace sms {
+
 namespace {
 
 qlonglong wholeNumber(const QString& text, const char* what) {
@@ -22,7 +24,7 @@ qlonglong wholeNumber(const QString& text, const char* what) {
 
 }  // namespace
 
-std::optional<BalanceCheck> balanceDue(const Clock& clock, const IniFile& ini, const QString* nextInRun,
+std::optional<BalanceCheck> balanceDue(const store::Clock& clock, const store::IniFile& ini, const QString* nextInRun,
                                        BalanceResult* notDue) {
   *notDue = {};
   BalanceCheck c;
@@ -30,13 +32,13 @@ std::optional<BalanceCheck> balanceDue(const Clock& clock, const IniFile& ini, c
   c.phone = ini.read(QStringLiteral("smsalarmphone"));
   c.interval = ini.read(QStringLiteral("smsalarmjg"));
   QString next = ini.read(QStringLiteral("smsalarmday"));
-  if (c.threshold.isEmpty() || gbk::byteLength(c.phone) != 11) return std::nullopt;
+  if (c.threshold.isEmpty() || store::gbk::byteLength(c.phone) != 11) return std::nullopt;
 
   c.now = clock.now();
   if (next.isEmpty()) next = c.now.date().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 11:00:00");
   if (nextInRun && *nextInRun > next) next = *nextInRun;
   if (c.interval.isEmpty()) c.interval = QStringLiteral("1");
-  if (dateTimeText(c.now) < next) {
+  if (store::dateTimeText(c.now) < next) {
     notDue->kind = BalanceResult::NotDue;
     return std::nullopt;
   }
@@ -54,7 +56,7 @@ BalanceAnswer askBalance(SmsGateway& gateway, const QString& user, const QString
   return a;
 }
 
-BalanceResult finishBalance(Db& db, IniFile& ini, const BalanceCheck& c, const BalanceAnswer& answer,
+BalanceResult finishBalance(store::Db& db, store::IniFile& ini, const BalanceCheck& c, const BalanceAnswer& answer,
                             QString* nextInRun) {
   BalanceResult r;
   r.detail = answer.reply;
@@ -74,7 +76,7 @@ BalanceResult finishBalance(Db& db, IniFile& ini, const BalanceCheck& c, const B
     store::SmsQueue(db).queueMessage({c.phone, c.phone,
                                       QStringLiteral("尊敬的朔岚软件客户您好：您的剩余短信数量为") + reply +
                                           QStringLiteral("条，已低于告警值，请及时充值。"),
-                                      sms_type::kAlarm, sms_product::kNotification});
+                                      store::sms_type::kAlarm, store::sms_product::kNotification});
     const QString after =
         c.now.date().addDays(days).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 17:00:00");
     if (nextInRun) *nextInRun = after;
@@ -93,10 +95,12 @@ BalanceResult finishBalance(Db& db, IniFile& ini, const BalanceCheck& c, const B
   return r;
 }
 
-BalanceResult balanceTick(Db& db, const Clock& clock, IniFile& ini, SmsGateway& gateway, const QString& user,
-                          const QString& password, QString* nextInRun) {
+BalanceResult balanceTick(store::Db& db, const store::Clock& clock, store::IniFile& ini, SmsGateway& gateway,
+                          const QString& user, const QString& password, QString* nextInRun) {
   BalanceResult r;
   const std::optional<BalanceCheck> check = balanceDue(clock, ini, nextInRun, &r);
   if (!check) return r;
   return finishBalance(db, ini, *check, askBalance(gateway, user, password), nextInRun);
 }
+
+}  // namespace sms

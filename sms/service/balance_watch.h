@@ -3,9 +3,14 @@
 #include <QString>
 #include <optional>
 
+namespace store {
 class Clock;
 class Db;
 class IniFile;
+}  // namespace store
+
+namespace sms {
+
 class SmsGateway;
 
 struct BalanceResult {
@@ -26,8 +31,8 @@ struct BalanceResult {
 // the trimmed text goes into the message.
 // nextInRun, when given, keeps the next alarm time of this run: should smsalarmday not be saved,
 // the alarm is still not queued again before that time.
-BalanceResult balanceTick(Db& db, const Clock& clock, IniFile& ini, SmsGateway& gateway, const QString& user,
-                          const QString& password, QString* nextInRun = nullptr);
+BalanceResult balanceTick(store::Db& db, const store::Clock& clock, store::IniFile& ini, SmsGateway& gateway,
+                          const QString& user, const QString& password, QString* nextInRun = nullptr);
 
 // The same tick in three steps, so that the gateway call can wait on a thread of its own.
 // What a due check carries from before the call to after it.
@@ -38,7 +43,7 @@ struct BalanceCheck {
   QDateTime now;
 };
 // Before the call: the check when one is due; otherwise none, and notDue says why (NotConfigured, NotDue).
-std::optional<BalanceCheck> balanceDue(const Clock& clock, const IniFile& ini, const QString* nextInRun,
+std::optional<BalanceCheck> balanceDue(const store::Clock& clock, const store::IniFile& ini, const QString* nextInRun,
                                        BalanceResult* notDue);
 // The gateway's balance reply, trimmed; or, when it gave none, the reason. Never throws; touches
 // neither the database nor connect.ini, so it may run on any thread.
@@ -49,5 +54,7 @@ struct BalanceAnswer {
 BalanceAnswer askBalance(SmsGateway& gateway, const QString& user, const QString& password);
 // After the call, on the database's thread: queues the low-balance message when the balance is at
 // or below the threshold, and moves smsalarmday. Never throws.
-BalanceResult finishBalance(Db& db, IniFile& ini, const BalanceCheck& check, const BalanceAnswer& answer,
+BalanceResult finishBalance(store::Db& db, store::IniFile& ini, const BalanceCheck& check, const BalanceAnswer& answer,
                             QString* nextInRun = nullptr);
+
+}  // namespace sms

@@ -8,6 +8,8 @@
 #include "store/tables/sms_queue.h"
 #include "store/vocabulary/sms.h"
 
+namespace sms {
+
 QString trimPhone(const QString& phone) {
   qsizetype b = 0, e = phone.size();
   while (b < e && phone.at(b).unicode() <= 0x20) ++b;
@@ -22,18 +24,18 @@ using Answer = SendJournal::Answer;
 // Writes one journal entry into its row: the answer that came back, or an unknown outcome.
 // A refusal counts an attempt (the fourth fails the row) and keeps the reply; an error status
 // counts one; an unknown outcome fails the row at once.
-void settleEntry(Db& db, const SendJournal::Entry& e) {
+void settleEntry(store::Db& db, const SendJournal::Entry& e) {
   store::SmsQueue queue(db);
   switch (e.answer) {
     case Answer::Accepted: queue.markSent(e.fid, e.text); break;
-    case Answer::Refused: queue.countAttempt(e.fid, false, e.text.isNull() ? kEmptyText : e.text); break;
+    case Answer::Refused: queue.countAttempt(e.fid, false, e.text.isNull() ? store::kEmptyText : e.text); break;
     case Answer::Error: queue.countAttempt(e.fid, false); break;
     case Answer::None: queue.countAttempt(e.fid, true); break;
   }
 }
 
 // Writes every journal entry into its row; throws at the first that cannot be written.
-void settle(Db& db, SendJournal& journal) {
+void settle(store::Db& db, SendJournal& journal) {
   const auto entries = journal.entries();
   for (const SendJournal::Entry& e : entries) {
     settleEntry(db, e);
@@ -43,7 +45,7 @@ void settle(Db& db, SendJournal& journal) {
 
 // The answer goes into the journal first, so a row update that fails (a lock another program
 // holds) leaves it for the next tick instead of an unknown outcome.
-void record(Db& db, SendJournal& journal, qlonglong fid, Answer answer, const QString& text, DispatchResult& r) {
+void record(store::Db& db, SendJournal& journal, qlonglong fid, Answer answer, const QString& text, DispatchResult& r) {
   try {
     journal.answered(fid, answer, text);
   } catch (const std::exception& e) {
@@ -56,19 +58,19 @@ void record(Db& db, SendJournal& journal, qlonglong fid, Answer answer, const QS
 
 }  // namespace
 
-bool prepareDispatch(Db& db, const SmsSettings& settings, QString& currentProductId, SendJournal& journal,
+bool prepareDispatch(store::Db& db, const SmsSettings& settings, QString& currentProductId, SendJournal& journal,
                      PendingSend& send, DispatchResult& r) {
   r = {};
   try {
     settle(db, journal);
     store::SmsQueue queue(db);
     const std::optional<store::SmsMessage> row =
-        queue.nextToSend(settings.onlyMarketing ? sms_product::kNotification : QString());
+        queue.nextToSend(settings.onlyMarketing ? store::sms_product::kNotification : QString());
     if (!row) return false;
     r.fid = row->fid;
     const qlonglong fid = r.fid.toLongLong();
     const QString phone = trimPhone(row->phone);
-    if (gbk::byteLength(phone) != 11) {
+    if (store::gbk::byteLength(phone) != 11) {
       queue.markBadNumber(fid);
       r.kind = DispatchResult::BadPhone;
       return false;
@@ -76,7 +78,7 @@ bool prepareDispatch(Db& db, const SmsSettings& settings, QString& currentProduc
     const QString text = row->text;
     bool ok = false;
     const int n = row->count.toInt(&ok);
-    if (!ok) throw DbError(QStringLiteral("fcount is not a whole number: ") + row->count);
+    if (!ok) throw store::DbError(QStringLiteral("fcount is not a whole number: ") + row->count);
     const QString product = row->product;
     currentProductId = product;
 
@@ -100,7 +102,8 @@ SendOutcome callGateway(SmsGateway& gateway, const QString& user, const QString&
   }
 }
 
-DispatchResult finishDispatch(Db& db, SendJournal& journal, const PendingSend& send, const SendOutcome& outcome) {
+DispatchResult finishDispatch(store::Db& db, SendJournal& journal, const PendingSend& send,
+                              const SendOutcome& outcome) {
   DispatchResult r;
   r.fid = QString::number(send.fid);
   r.detail = outcome.text;
@@ -142,10 +145,12 @@ DispatchResult finishDispatch(Db& db, SendJournal& journal, const PendingSend& s
   return r;
 }
 
-DispatchResult dispatchTick(Db& db, SmsGateway& gateway, const SmsSettings& settings, QString& currentProductId,
+DispatchResult dispatchTick(store::Db& db, SmsGateway& gateway, const SmsSettings& settings, QString& currentProductId,
                             SendJournal& journal) {
   DispatchResult r;
   PendingSend send;
   if (!prepareDispatch(db, settings, currentProductId, journal, send, r)) return r;
   return finishDispatch(db, journal, send, callGateway(gateway, settings.user, settings.password, send));
 }
+
+}  // namespace sms

@@ -1,7 +1,12 @@
 #pragma once
 #include <QString>
 
+namespace store {
 class Db;
+}  // namespace store
+
+namespace sms {
+
 class SendJournal;
 class SmsGateway;
 struct SmsSettings;
@@ -38,7 +43,7 @@ struct DispatchResult {
 // sends it again on purpose). A submission whose journal entry cannot be saved is not made: the
 // row stays waiting. Every attempt re-stamps fdatetime, so a message that keeps failing goes
 // behind the others.
-DispatchResult dispatchTick(Db& db, SmsGateway& gateway, const SmsSettings& settings, QString& currentProductId,
+DispatchResult dispatchTick(store::Db& db, SmsGateway& gateway, const SmsSettings& settings, QString& currentProductId,
                             SendJournal& journal);
 
 // One tick in three steps, so the gateway call can run on another thread while every database
@@ -60,11 +65,13 @@ struct SendOutcome {
 };
 // True when a submission is to go out: its journal entry is saved and `send` describes it.
 // Otherwise `r` holds the whole tick's outcome.
-bool prepareDispatch(Db& db, const SmsSettings& settings, QString& currentProductId, SendJournal& journal,
+bool prepareDispatch(store::Db& db, const SmsSettings& settings, QString& currentProductId, SendJournal& journal,
                      PendingSend& send, DispatchResult& r);
 // Never throws; safe on any thread as long as the gateway is.
 SendOutcome callGateway(SmsGateway& gateway, const QString& user, const QString& password, const PendingSend& send);
-DispatchResult finishDispatch(Db& db, SendJournal& journal, const PendingSend& send, const SendOutcome& outcome);
+DispatchResult finishDispatch(store::Db& db, SendJournal& journal, const PendingSend& send, const SendOutcome& outcome);
 
 // A phone as the loop sends it: blanks and control characters cut from both ends.
 QString trimPhone(const QString& phone);
+
+}  // namespace sms

@@ -8,6 +8,8 @@
 
 #include "store/gbk.h"
 
+namespace sms {
+
 namespace smsgw {
 
 QByteArray encodeBytes(QByteArrayView bytes) {
@@ -32,7 +34,7 @@ QByteArray encodeBytes(QByteArrayView bytes) {
   return out;
 }
 
-QByteArray encodeValue(const QString& value) { return encodeBytes(gbk::encode(value)); }
+QByteArray encodeValue(const QString& value) { return encodeBytes(store::gbk::encode(value)); }
 
 QByteArray encodeContent(const QString& text) { return encodeBytes(text.toUtf8()); }
 
@@ -44,7 +46,7 @@ QByteArray sendTarget(const QString& user, const QString& password, const QStrin
 
 QByteArray balanceTarget(const QString& user, const QString& password) {
   return QByteArray("/balance.do") + "?username=" + encodeValue(user) + "&password=" + encodeValue(password) +
-         "&productid=" + sms_product::kNotification.toLatin1();  // the balance is always asked on it
+         "&productid=" + store::sms_product::kNotification.toLatin1();  // the balance is always asked on it
 }
 
 QByteArray requestBytes(const GatewayAddress& at, const QByteArray& target) {
@@ -64,7 +66,7 @@ bool accepted(const QString& reply) { return reply.startsWith(QLatin1String("1,"
 QString replyText(const QByteArray& body) {
   qsizetype end = 0;
   while (end < body.size() && body[end] != '\r' && body[end] != '\n') ++end;
-  QString text = gbk::decode(body.left(end));
+  QString text = store::gbk::decode(body.left(end));
   if (text.size() > kReplyChars) text.truncate(kReplyChars);
   return text;
 }
@@ -169,3 +171,5 @@ QString HttpSmsGateway::exchange(const QByteArray& target) {
                          GatewayFailure::BadStatus);
   return smsgw::replyText(reply.body);
 }
+
+}  // namespace sms

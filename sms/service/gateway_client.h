@@ -5,6 +5,8 @@
 
 #include "sms/service/settings.h"
 
+namespace sms {
+
 // The call could not be made, broke, timed out or got a status outside 2xx. Carries no reply text.
 class GatewayFailure : public std::runtime_error {
  public:
@@ -96,3 +98,5 @@ class HttpSmsGateway final : public SmsGateway {
   GatewayAddress at_;
   GatewayTimeouts timeouts_;
 };
+
+}  // namespace sms

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace sms {
+
 QString InstanceGuard::lockPath(const QString& name) {
   QString dir = qEnvironmentVariable("PARLOUR_LOCK_DIR");
   if (dir.isEmpty()) {
@@ -53,3 +55,5 @@ InstanceGuard::~InstanceGuard() {
 }
 
 QString alreadyRunningText() { return QStringLiteral("朔岚足浴短信平台已经运行！请勿重复运行"); }
+
+}  // namespace sms

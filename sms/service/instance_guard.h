@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace sms {
+
 // One Textpost per machine: an exclusive flock on a lock file at a fixed place, held for the whole
 // run. The kernel releases it when the process ends in any way, so a copy that died leaves nothing
 // that blocks the next start, whoever ran it. The folder is $PARLOUR_LOCK_DIR when set, else
@@ -30,3 +32,5 @@ class InstanceGuard {
 
 // The message a second copy shows before it ends.
 QString alreadyRunningText();
+
+}  // namespace sms

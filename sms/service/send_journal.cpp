@@ -7,6 +7,8 @@
 
 #include "store/file_write.h"
 
+namespace sms {
+
 namespace {
 
 // The words of the file, by SendJournal::Answer.
@@ -125,5 +127,7 @@ void SendJournal::save() {
     if (e.answer != Answer::None) out += '\t' + escaped(e.text);
     out += '\n';
   }
-  file_write::replace(path_, out);
+  store::file_write::replace(path_, out);
 }
+
+}  // namespace sms

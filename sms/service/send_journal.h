@@ -2,6 +2,8 @@
 #include <QList>
 #include <QString>
 
+namespace sms {
+
 // Submissions whose outcome is not yet in their row of sms_mess, kept in memory and in a small
 // file, so that a message the gateway may have taken is never submitted blindly again: not after
 // a failed row update, not after a crash. The file is rewritten whole (file_write) at every change
@@ -54,3 +56,5 @@ class SendJournal {
   QList<Entry> entries_;
   QString problem_;
 };
+
+}  // namespace sms

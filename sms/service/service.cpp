@@ -10,12 +10,14 @@
 #include <QThread>
 #include <QTimer>
 
+namespace sms {
+
 namespace {
 const QString kCaption = QStringLiteral("系统提示");
 }
 
-TextpostService::TextpostService(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway,
-                                 common::Operator& op, QObject* parent)
+TextpostService::TextpostService(store::Db& db, const store::Clock& clock, store::IniFile& ini, SmsSettings settings,
+                                 SmsGateway& gateway, common::Operator& op, QObject* parent)
     : QObject(parent),
       db_(db),
       clock_(clock),
@@ -27,7 +29,7 @@ TextpostService::TextpostService(Db& db, const Clock& clock, IniFile& ini, SmsSe
       journal_(settings_.journalPath) {
   if (!journal_.problem().isEmpty()) qCWarning(lcTextpost) << "send journal:" << journal_.problem();
   const QDate today = clock_.now().date();
-  filter_ = {today, today, sms_state::kAll};
+  filter_ = {today, today, store::sms_state::kAll};
   dispatchTimer_.setBody([this] { startDispatch(); });
   statusTimer_.setBody([this] { refreshStatus(); });
   balanceTimer_.setBody([this] { startBalance(); });
@@ -89,7 +91,7 @@ void TextpostService::stopService() {
 
 DispatchResult TextpostService::dispatchTick() {
   if (worker_) return {};
-  const DispatchResult r = ::dispatchTick(db_, gateway_, settings_, currentProductId_, journal_);
+  const DispatchResult r = sms::dispatchTick(db_, gateway_, settings_, currentProductId_, journal_);
   report(r);
   return r;
 }
@@ -146,7 +148,8 @@ void TextpostService::refreshStatus() {
 
 BalanceResult TextpostService::balanceTick() {
   if (balanceWorker_) return {};
-  const BalanceResult r = ::balanceTick(db_, clock_, ini_, gateway_, settings_.user, settings_.password, &nextAlarm_);
+  const BalanceResult r =
+      sms::balanceTick(db_, clock_, ini_, gateway_, settings_.user, settings_.password, &nextAlarm_);
   reportBalance(r);
   return r;
 }
@@ -194,3 +197,5 @@ void TextpostService::reportBalance(const BalanceResult& r) {
   if (r.kind == BalanceResult::Error) qCWarning(lcTextpost) << "balance watch:" << r.detail;
   emit balanceChecked(r);
 }
+
+}  // namespace sms

@@ -11,10 +11,16 @@
 #include "sms/service/settings.h"
 #include "sms/service/status_refresh.h"
 
+class QThread;
+
+namespace store {
 class Clock;
 class Db;
 class IniFile;
-class QThread;
+}  // namespace store
+
+namespace sms {
+
 class SmsGateway;
 
 // The send service of Textpost: the three timers, the start check, start and stop, and the
@@ -30,8 +36,8 @@ class TextpostService : public QObject {
   static constexpr int kStatusMs = 10000;
   static constexpr int kBalanceMs = 600000;
 
-  TextpostService(Db& db, const Clock& clock, IniFile& ini, SmsSettings settings, SmsGateway& gateway,
-                  common::Operator& op, QObject* parent = nullptr);
+  TextpostService(store::Db& db, const store::Clock& clock, store::IniFile& ini, SmsSettings settings,
+                  SmsGateway& gateway, common::Operator& op, QObject* parent = nullptr);
   // Waits for a send still in flight and writes its answer.
   ~TextpostService() override;
 
@@ -50,7 +56,7 @@ class TextpostService : public QObject {
 
   const QString& currentProductId() const { return currentProductId_; }
   const SmsSettings& settings() const { return settings_; }
-  Db& db() { return db_; }
+  store::Db& db() { return db_; }
   SmsGateway& gateway() { return gateway_; }
   const SendJournal& journal() const { return journal_; }
   // A send request of the dispatch timer is waiting for the gateway.
@@ -88,9 +94,9 @@ class TextpostService : public QObject {
   void reportBalance(const BalanceResult& r);
   void report(const DispatchResult& r);
 
-  Db& db_;
-  const Clock& clock_;
-  IniFile& ini_;
+  store::Db& db_;
+  const store::Clock& clock_;
+  store::IniFile& ini_;
   SmsSettings settings_;
   SmsGateway& gateway_;
   common::Operator& op_;
@@ -111,3 +117,5 @@ class TextpostService : public QObject {
   BalanceAnswer balanceAnswer_;  // written by the balance worker, read after it has finished
   bool balanceTimerWasOn_ = false;
 };
+
+}  // namespace sms

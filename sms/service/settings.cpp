@@ -5,7 +5,9 @@
 #include "store/config.h"
 #include "store/secret.h"
 
-SmsSettings readSmsSettings(const IniFile& ini, const QString& keyFile) {
+namespace sms {
+
+SmsSettings readSmsSettings(const store::IniFile& ini, const QString& keyFile) {
   SmsSettings s;
   for (const sms::SmsSetting& e : sms::kSmsSettingTable) {
     if (!e.readAtStartUp) continue;
@@ -29,7 +31,7 @@ SmsSettings readSmsSettings(const IniFile& ini, const QString& keyFile) {
           return;
         }
         try {
-          value = secret::readKey(ini, key, keyFile);
+          value = store::secret::readKey(ini, key, keyFile);
         } catch (const std::exception& error) {
           value.clear();
           s.problem = key + QStringLiteral(": ") + QString::fromUtf8(error.what());
@@ -40,4 +42,6 @@ SmsSettings readSmsSettings(const IniFile& ini, const QString& keyFile) {
   return s;
 }
 
-SmsSettings readSmsSettings(const IniFile& ini) { return readSmsSettings(ini, secret::defaultKeyFile()); }
+SmsSettings readSmsSettings(const store::IniFile& ini) { return readSmsSettings(ini, store::secret::defaultKeyFile()); }
+
+}  // namespace sms

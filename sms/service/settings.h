@@ -3,7 +3,11 @@
 
 #include "store/setting_table.h"
 
+namespace store {
 class IniFile;
+}  // namespace store
+
+namespace sms {
 
 // Where the SMS gateway listens: plain HTTP, no host built in.
 struct GatewayAddress {
@@ -32,7 +36,6 @@ struct SmsSettings {
   QString journalPath;  // the send journal (see SendJournal); empty keeps it in memory only
 };
 
-namespace sms {
 inline QString& gatewayHostOf(SmsSettings& s) { return s.gateway.host; }
 inline quint16& gatewayPortOf(SmsSettings& s) { return s.gateway.port; }
 
@@ -40,40 +43,46 @@ using SmsSetting = store::Setting<SmsSettings>;
 using store::SettingKind;
 // In the order of the send settings dialog, from top to bottom; then the keys other parts read.
 inline constexpr SmsSetting kSmsSettingTable[] = {
-    {"smsuser", &SmsSettings::user, SettingKind::Text,
+    {"smsuser", &SmsSettings::user, store::SettingKind::Text,
      "the SMS gateway account name; empty: the service refuses to start (the send settings show \"0\")", 1},
-    {"smspwd", &SmsSettings::password, SettingKind::Secret,
+    {"smspwd", &SmsSettings::password, store::SettingKind::Secret,
      "the account password. Written as plain text it is sealed with the machine key (/etc/parlour/machine.key, "
      "or $PARLOUR_KEY_FILE) the first time Textpost starts",
      2},
-    {"smsid", &SmsSettings::productId, SettingKind::Text, "the gateway's product identifier for notification messages",
-     3},
-    {"smsqm", &SmsSettings::signature, SettingKind::Text, "signature appended to every message, marked with 【 and 】",
-     4},
-    {"fautosend", &SmsSettings::autoSend, SettingKind::Flag, "\"1\" starts the send service at start-up", 5},
-    {"smsonlyyx", &SmsSettings::onlyMarketing, SettingKind::Flag,
+    {"smsid", &SmsSettings::productId, store::SettingKind::Text,
+     "the gateway's product identifier for notification messages", 3},
+    {"smsqm", &SmsSettings::signature, store::SettingKind::Text,
+     "signature appended to every message, marked with 【 and 】", 4},
+    {"fautosend", &SmsSettings::autoSend, store::SettingKind::Flag, "\"1\" starts the send service at start-up", 5},
+    {"smsonlyyx", &SmsSettings::onlyMarketing, store::SettingKind::Flag,
      "\"1\" sends only marketing messages (skips product 676766 and messages without one)", 6},
-    {"smsalarmcount", &SmsSettings::alarmCount, SettingKind::Text,
+    {"smsalarmcount", &SmsSettings::alarmCount, store::SettingKind::Text,
      "low-balance alarm threshold (messages left); empty: no alarm", 7, false},
-    {"smsalarmphone", &SmsSettings::alarmPhone, SettingKind::Text, "mobile number that gets the low-balance message", 8,
-     false},
-    {"smsalarmjg", &SmsSettings::alarmDays, SettingKind::Text, "days between two alarms (empty: 1)", 9, false},
-    {"smshost", &gatewayHostOf, SettingKind::Text,
+    {"smsalarmphone", &SmsSettings::alarmPhone, store::SettingKind::Text,
+     "mobile number that gets the low-balance message", 8, false},
+    {"smsalarmjg", &SmsSettings::alarmDays, store::SettingKind::Text, "days between two alarms (empty: 1)", 9, false},
+    {"smshost", &gatewayHostOf, store::SettingKind::Text,
      "the SMS gateway's host; no default: the service cannot send without it"},
-    {"smsport", &gatewayPortOf, SettingKind::Port, "the SMS gateway's port"},
+    {"smsport", &gatewayPortOf, store::SettingKind::Port, "the SMS gateway's port"},
     {"smsalarmday",
      {},
-     SettingKind::Text,
+     store::SettingKind::Text,
      "earliest date-time of the next alarm (written by the balance watch)",
      0,
      false},
-    {"smsphone", {}, SettingKind::Text, "recipients of the business report message, each followed by \",\"", 0, false},
-    {"sms", {}, SettingKind::Text, "read, not used", 0, false},
+    {"smsphone",
+     {},
+     store::SettingKind::Text,
+     "recipients of the business report message, each followed by \",\"",
+     0,
+     false},
+    {"sms", {}, store::SettingKind::Text, "read, not used", 0, false},
 };
-}  // namespace sms
 
 // Reads the start-up keys above. A sealed password that does not open with this machine's key reads
 // as empty (the start check then refuses) and the reason goes into `problem`. An smsport that is not
 // a port number goes into `refusal`, not replaced by the default: the program must not start.
-SmsSettings readSmsSettings(const IniFile& ini, const QString& keyFile);
-SmsSettings readSmsSettings(const IniFile& ini);
+SmsSettings readSmsSettings(const store::IniFile& ini, const QString& keyFile);
+SmsSettings readSmsSettings(const store::IniFile& ini);
+
+}  // namespace sms

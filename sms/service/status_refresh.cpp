@@ -1,5 +1,7 @@
 #include "sms/service/status_refresh.h"
 
+namespace sms {
+
 QString columnText(const store::SmsMessage& m, LiveColumn column) {
   switch (column) {
     case LiveFid: return m.fid;
@@ -15,14 +17,16 @@ QString columnText(const store::SmsMessage& m, LiveColumn column) {
   return {};
 }
 
-QList<store::SmsMessage> loadLiveList(Db& db, const StatusFilter& filter) {
+QList<store::SmsMessage> loadLiveList(store::Db& db, const StatusFilter& filter) {
   return store::SmsQueue(db).liveList(filter.from, filter.to, filter.state);
 }
 
-StatusCounts countStates(Db& db, const QDate& from, const QDate& to) {
+StatusCounts countStates(store::Db& db, const QDate& from, const QDate& to) {
   return store::SmsQueue(db).countByState(from, to);
 }
 
 QString waitingText(int n) { return QStringLiteral("等待发送信息为：") + QString::number(n); }
 QString sentText(int n) { return QStringLiteral("已发送信息为：") + QString::number(n); }
 QString failedText(int n) { return QStringLiteral("发送失败信息为：") + QString::number(n); }
+
+}  // namespace sms

@@ -5,6 +5,8 @@
 
 #include "store/tables/sms_queue.h"
 
+namespace sms {
+
 // What the message panel decides about the live list.
 struct StatusFilter {
   QDate from;     // first day, from 00:00:00
@@ -20,13 +22,14 @@ enum LiveColumn { LiveFid, LiveName, LivePhone, LiveMess, LiveDateTime, LiveStat
 // The value of a message row a list shows in that column.
 QString columnText(const store::SmsMessage& m, LiveColumn column);
 
-class Db;
 // Messages of the date range (and the state, when one is chosen), oldest first; fields fid to state.
-QList<store::SmsMessage> loadLiveList(Db& db, const StatusFilter& filter);
+QList<store::SmsMessage> loadLiveList(store::Db& db, const StatusFilter& filter);
 // The three counters of the date range; the state field plays no part. Throws DbError.
-StatusCounts countStates(Db& db, const QDate& from, const QDate& to);
+StatusCounts countStates(store::Db& db, const QDate& from, const QDate& to);
 
 // Status-bar texts of the counters.
 QString waitingText(int n);
 QString sentText(int n);
 QString failedText(int n);
+
+}  // namespace sms

@@ -3,9 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-class Db;
-
 namespace store {
+
+class Db;
 
 // A bill as it is opened (zy_xfmain).
 struct NewBill {

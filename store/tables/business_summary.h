@@ -2,9 +2,9 @@
 #include <QString>
 #include <optional>
 
-class Db;
-
 namespace store {
+
+class Db;
 
 // A payment type's total of the day (zy_yehz).
 struct PaymentTotal {

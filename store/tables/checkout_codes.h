@@ -3,9 +3,9 @@
 #include <QString>
 #include <optional>
 
-class Db;
-
 namespace store {
+
+class Db;
 
 // A checkout request from a terminal (zy_zzjz) that the front desk completes.
 struct CheckoutRequest {

@@ -2,9 +2,9 @@
 #include <QDateTime>
 #include <QString>
 
-class Db;
-
 namespace store {
+
+class Db;
 
 // A request to clean a room as the gateway writes it (zy_cleanyy).
 struct CleaningRequest {

@@ -1,9 +1,9 @@
 #pragma once
 #include <QString>
 
-class Db;
-
 namespace store {
+
+class Db;
 
 // The values of zy_dm the gateway reads at start-up, as the database holds them.
 struct StartupCodes {

@@ -2,9 +2,9 @@
 #include <QDateTime>
 #include <QString>
 
-class Db;
-
 namespace store {
+
+class Db;
 
 // A row of zy_jshuiyy as the gateway writes it.
 struct DeskRequest {

@@ -3,10 +3,10 @@
 #include <QString>
 #include <optional>
 
+namespace store {
+
 class Db;
 class Dialect;
-
-namespace store {
 
 // One datagram's exchange (zy_cmdata): the request as stored, the reply, the sender, when and how it went.
 struct ExchangeRecord {

@@ -1,9 +1,9 @@
 #pragma once
 #include <QString>
 
-class Db;
-
 namespace store {
+
+class Db;
 
 // The head office's database as zy_dtsset names it.
 struct HeadOfficeLink {

@@ -2,9 +2,9 @@
 #include <QDateTime>
 #include <QString>
 
-class Db;
-
 namespace store {
+
+class Db;
 
 // A row of zy_yccz: a change made at a terminal, kept for the front desk's review.
 struct ItemChange {

@@ -3,9 +3,9 @@
 #include <QString>
 #include <optional>
 
-class Db;
-
 namespace store {
+
+class Db;
 
 // An item's name and one of its prices.
 struct NamedPrice {

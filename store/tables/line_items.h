@@ -7,10 +7,10 @@
 
 #include "store/vocabulary/line_items.h"
 
+namespace store {
+
 class Db;
 class Dialect;
-
-namespace store {
 
 // One row of zy_xfclient as the gateway writes it. Every text field left empty goes in as the
 // empty text; an unset date-time stays null (SQL Server would turn '' into 1900-01-01).

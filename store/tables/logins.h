@@ -1,9 +1,9 @@
 #pragma once
 #include <QString>
 
-class Db;
-
 namespace store {
+
+class Db;
 
 // The front desk's users and their permission cards (zy_login).
 class Logins {

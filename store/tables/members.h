@@ -3,9 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-class Db;
-
 namespace store {
+
+class Db;
 
 // A member card and its balance.
 struct MemberCard {

@@ -2,9 +2,9 @@
 #include <QDateTime>
 #include <QString>
 
-class Db;
-
 namespace store {
+
+class Db;
 
 // zy_patchwell: the updater's registry of program builds (by their file times).
 class ProgramUpdates {

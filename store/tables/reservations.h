@@ -1,9 +1,9 @@
 #pragma once
 #include <QString>
 
-class Db;
-
 namespace store {
+
+class Db;
 
 // zy_yyxx: the front desk's reservations of technicians.
 class Reservations {

@@ -1,9 +1,9 @@
 #pragma once
 #include <QString>
 
-class Db;
-
 namespace store {
+
+class Db;
 
 // The room cards the parlour has issued (zy_cardset).
 class RoomCards {

@@ -1,9 +1,9 @@
 #pragma once
 #include <QString>
 
-class Db;
-
 namespace store {
+
+class Db;
 
 // zy_hjs: technicians a room's guests do not want again; the rotation boards pass them over for
 // that room (the board read in Technicians::onBoard).

@@ -4,9 +4,9 @@
 #include <QStringList>
 #include <optional>
 
-class Db;
-
 namespace store {
+
+class Db;
 
 // A room's terminal: its address and its room code.
 struct RoomTerminal {

@@ -2,9 +2,9 @@
 #include <QDateTime>
 #include <QString>
 
-class Db;
-
 namespace store {
+
+class Db;
 
 // A row of zy_lzqq: a room's request for technicians by rotation, queued for the front desk.
 struct RotationRequest {

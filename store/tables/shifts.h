@@ -2,9 +2,9 @@
 #include <QDateTime>
 #include <QString>
 
-class Db;
-
 namespace store {
+
+class Db;
 
 // zy_jspb: the scratch list of the technicians who trade shifts in a swap.
 class SwapList {

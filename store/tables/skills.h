@@ -1,9 +1,9 @@
 #pragma once
 #include <QString>
 
-class Db;
-
 namespace store {
+
+class Db;
 
 // zy_jssdtype: which service items (fksdtype, by name) each technician can serve.
 class Skills {

@@ -4,9 +4,9 @@
 #include <QString>
 #include <optional>
 
-class Db;
-
 namespace store {
+
+class Db;
 
 // One row of sms_mess, each value as the database gives it (text; null and empty alike as "").
 // A list that loads fewer columns leaves the others empty.

@@ -1,9 +1,9 @@
 #pragma once
 #include <QStringList>
 
-class Db;
-
 namespace store {
+
+class Db;
 
 // The message types offered at the desk (sms_ptype).
 class SmsTypes {

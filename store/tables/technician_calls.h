@@ -2,9 +2,9 @@
 #include <QDateTime>
 #include <QString>
 
-class Db;
-
 namespace store {
+
+class Db;
 
 // A row of zy_jsyy: the announcement that calls a technician to a room, "未确定" until the
 // technician clocks in there.

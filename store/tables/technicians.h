@@ -4,9 +4,9 @@
 #include <QString>
 #include <optional>
 
-class Db;
-
 namespace store {
+
+class Db;
 
 // One row of zy_yg (employees). Each read fills the columns it names; the rest stay empty.
 struct Technician {

@@ -3,9 +3,9 @@
 #include <QString>
 #include <optional>
 
-class Db;
-
 namespace store {
+
+class Db;
 
 // A command queued for a room terminal (a row of zy_yycmd).
 struct QueuedCommand {

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace store {
+
 // Words of the announcement and request queues (zy_jsyy, zy_jshuiyy, zy_lzqq, zy_lzqqyy, zy_cleanyy).
 namespace announcement_state {  // fstate of every queue
 using namespace Qt::StringLiterals;
@@ -19,3 +21,5 @@ inline const QString kRoomOpening = u"开房"_s;
 inline const QString kServiceCall = u"呼叫服务"_s;
 inline const QString kMemberCup = u"会员杯"_s;
 }  // namespace desk_request
+
+}  // namespace store

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace store {
+
 // Words of the bills (zy_xfmain) and of the checkout requests (zy_zzjz).
 namespace bill_state {  // zy_xfmain.fstate
 using namespace Qt::StringLiterals;
@@ -19,3 +21,5 @@ using namespace Qt::StringLiterals;
 inline const QString kVerified = u"验证结账"_s;
 inline const QString kPassword = u"密码结账"_s;
 }  // namespace checkout_type
+
+}  // namespace store

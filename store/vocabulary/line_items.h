@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace store {
+
 // Words of the line items (zy_xfclient, zy_xfclienthis) and of the exception log (zy_yccz).
 namespace service_state {  // zy_xfclient.fsdstate
 using namespace Qt::StringLiterals;
@@ -37,3 +39,5 @@ using namespace Qt::StringLiterals;
 inline const QString kChangedTo = u"换成"_s;
 inline const QString kNote = u"换项目"_s;
 }  // namespace item_change
+
+}  // namespace store

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace store {
+
 // Words of zy_room and of the terminal exchange records (zy_cmdata).
 namespace room_state {  // zy_room.fstate
 using namespace Qt::StringLiterals;
@@ -23,3 +25,5 @@ using namespace Qt::StringLiterals;
 inline const QString kSent = u"发送成功"_s;
 inline const QString kFailed = u"发送失败"_s;
 }  // namespace exchange_state
+
+}  // namespace store

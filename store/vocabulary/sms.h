@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace store {
+
 // Words of the text message queue (sms_mess).
 namespace sms_state {  // sms_mess.fstate
 using namespace Qt::StringLiterals;
@@ -25,3 +27,5 @@ using namespace Qt::StringLiterals;
 inline const QString kNotification = u"676766"_s;
 inline const QString kMarketing = u"411623"_s;
 }  // namespace sms_product
+
+}  // namespace store

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+namespace store {
+
 // Words of zy_yg (employees) and of the rotation rule in zy_dm.flzgz.
 namespace employee_state {  // zy_yg.fstate
 using namespace Qt::StringLiterals;
@@ -41,3 +43,5 @@ using namespace Qt::StringLiterals;
 inline const QString kBigBoard = u"大轮牌"_s;
 inline const QString kFixedBoard = u"定位牌"_s;
 }  // namespace rotation_rule
+
+}  // namespace store

@@ -32,7 +32,7 @@ const QByteArray kFixedBlock = "10101010101010101010#";
 // A whole reply: echo prefix, code head, fixed block, text padded with full-width spaces to 200
 // bytes, "#".
 QByteArray reply(const QByteArray& request, const QByteArray& head, const QString& text) {
-  QByteArray body = gbk::encode(text);
+  QByteArray body = store::gbk::encode(text);
   while (body.size() < 200) body += "\xA1\xA1";
   return request.left(11) + head + kFixedBlock + body + "#";
 }
@@ -80,7 +80,7 @@ class ParlourDay {
                                                  QStringLiteral("--terminal"), QStringLiteral("127.0.0.1")});
     EXPECT_TRUE(init.waitForFinished(30000));
     EXPECT_EQ(init.exitCode(), 0) << init.readAllStandardError().constData();
-    db_ = Db::open(connectString(), clock_);
+    db_ = store::Db::open(connectString(), clock_);
     db_->setLockWait(5000);
 
     EXPECT_TRUE(terminal_.bind(QHostAddress::LocalHost, 0));
@@ -94,7 +94,7 @@ class ParlourDay {
                                 .match(QString::fromUtf8(simOut))
                                 .captured(1);
 
-    ini_ = std::make_unique<IniFile>(dir_.filePath(QStringLiteral("connect.ini")));
+    ini_ = std::make_unique<store::IniFile>(dir_.filePath(QStringLiteral("connect.ini")));
     const std::pair<const char*, QString> keys[] = {
         {"connectstring", connectString()},
         {"gatewayport", QString::number(gatewayPort_)},
@@ -129,8 +129,8 @@ class ParlourDay {
   }
 
   QString connectString() const { return QStringLiteral("Provider=SQLite;Data Source=") + dbPath_; }
-  Db& db() { return *db_; }
-  IniFile& ini() { return *ini_; }
+  store::Db& db() { return *db_; }
+  store::IniFile& ini() { return *ini_; }
   QString path(const QString& name) const { return dir_.filePath(name); }
 
   // Roomlink headless with its clock starting at `at`; returns once collection is on.
@@ -181,7 +181,7 @@ class ParlourDay {
   // One request from the room terminal and its reply; device commands the gateway sends meanwhile
   // (reminders) are kept apart. Every reply must have its exchange record.
   QByteArray send(const QString& requestText) {
-    const QByteArray request = gbk::encode(requestText);
+    const QByteArray request = store::gbk::encode(requestText);
     drain();
     deskHoldsTheLock();
     terminal_.writeDatagram(request, QHostAddress::LocalHost, gatewayPort_);
@@ -189,7 +189,7 @@ class ParlourDay {
     if (!answer.isEmpty()) {
       EXPECT_EQ(
           db_->value(QStringLiteral("select count(*) from zy_cmdata where ffscode = ? and fip = ? and fstate = ?"),
-                     {gbk::decodeFaithful(answer), QStringLiteral("127.0.0.1"), QStringLiteral("发送成功")}),
+                     {store::gbk::decodeFaithful(answer), QStringLiteral("127.0.0.1"), QStringLiteral("发送成功")}),
           QStringLiteral("1"))
           << "exchange record of " << requestText.toStdString();
     }
@@ -263,9 +263,9 @@ class ParlourDay {
   bool deskWriter_;
   QTemporaryDir dir_;
   QString dbPath_;
-  SystemClock clock_;
-  std::unique_ptr<Db> db_;
-  std::unique_ptr<IniFile> ini_;
+  store::SystemClock clock_;
+  std::unique_ptr<store::Db> db_;
+  std::unique_ptr<store::IniFile> ini_;
   QUdpSocket terminal_;
   quint16 gatewayPort_ = 0;
   QString smsLog_;
@@ -280,7 +280,7 @@ QDateTime dateTime(const QString& text) { return QDateTime::fromString(text, QSt
 
 void runTheDay(bool deskWriter) {
   ParlourDay day(deskWriter);
-  Db& db = day.db();
+  store::Db& db = day.db();
   auto q = [&db](const char* sql) { return db.rows(QString::fromUtf8(sql)); };
 
   // Morning: Textpost sends all day; Roomlink opens at 14:00.
@@ -293,28 +293,29 @@ void runTheDay(bool deskWriter) {
   EXPECT_EQ(day.send(QStringLiteral("102#0#02#0#P0001#R0002#1#")),
             reply("102#0#02#0#", "f1#", QStringLiteral("开房成功")));
   EXPECT_EQ(q("select fxfdid, froomname, ffkh, frs, fstate from zy_xfmain order by fxfdid"),
-            (QList<Row>{{"100001", "足疗101", "R0001", "2", "未结账"}, {"100002", "足疗102", "R0002", "1", "未结账"}}));
+            (QList<store::Row>{{"100001", "足疗101", "R0001", "2", "未结账"},
+                               {"100002", "足疗102", "R0002", "1", "未结账"}}));
   EXPECT_EQ(q("select froomname, fstate from zy_room where fh in ('101', '102') order by fh"),
-            (QList<Row>{{"足疗101", "占用"}, {"足疗102", "占用"}}));
+            (QList<store::Row>{{"足疗101", "占用"}, {"足疗102", "占用"}}));
   day.checkRules("rooms opened");
 
   // A man for 足疗 in 101 by rotation: the man who has waited longest, technician 1.
   EXPECT_EQ(day.send(QStringLiteral("101#0#04#0#P0001#0#1#001#")),
             reply("101#0#04#0#", "f1#", QStringLiteral("已轮出女０人，男１人")));
   EXPECT_EQ(q("select fxfdid, fygid, fspid, fld, fsdstate, fsex from zy_xfclient"),
-            (QList<Row>{{"100001", "1", "001", "轮单", "等待上点", "男"}}));
-  EXPECT_EQ(q("select fstate from zy_yg where fygid = '1'"), (QList<Row>{{"占用"}}));
+            (QList<store::Row>{{"100001", "1", "001", "轮单", "等待上点", "男"}}));
+  EXPECT_EQ(q("select fstate from zy_yg where fygid = '1'"), (QList<store::Row>{{"占用"}}));
   day.checkRules("rotation request");
 
   // He clocks in; the item is changed to 泰式按摩.
   EXPECT_EQ(day.send(QStringLiteral("101#0#00#0#J0001#")),
             reply("101#0#00#0#", "f3#1#", QStringLiteral("足疗起钟成功")));
-  EXPECT_EQ(q("select fsdstate from zy_xfclient where fygid = '1'"), (QList<Row>{{"上点"}}));
-  EXPECT_EQ(q("select fstate from zy_jsyy where fygid = '1'"), (QList<Row>{{"已确定"}}));
+  EXPECT_EQ(q("select fsdstate from zy_xfclient where fygid = '1'"), (QList<store::Row>{{"上点"}}));
+  EXPECT_EQ(q("select fstate from zy_jsyy where fygid = '1'"), (QList<store::Row>{{"已确定"}}));
   EXPECT_EQ(day.send(QStringLiteral("101#0#10#2#J0001#004#")),
             reply("101#0#10#2#", "f1#", QStringLiteral("换项目成功")));
   EXPECT_EQ(q("select fspid, fspname, fjg, ftotal, fsdstate from zy_xfclient where fygid = '1'"),
-            (QList<Row>{{"004", "泰式按摩", "198", "198", "上点"}}));
+            (QList<store::Row>{{"004", "泰式按摩", "198", "198", "上点"}}));
   day.checkRules("clock-in and item change");
 
   // Room 102: a woman by rotation, who clocks in and is then changed for the next woman on the board.
@@ -326,10 +327,11 @@ void runTheDay(bool deskWriter) {
             reply("102#0#00#0#", "f3#" + first.toLatin1() + "#", QStringLiteral("足疗起钟成功")));
   EXPECT_EQ(day.send(QStringLiteral("102#0#10#0#") + firstCard + QStringLiteral("#")),
             reply("102#0#10#0#", "f1#", QStringLiteral("换技师成功")));
-  const QList<Row> changed = q("select fygid, fld, fsdstate from zy_xfclient where froomname = '足疗102' order by fid");
+  const QList<store::Row> changed =
+      q("select fygid, fld, fsdstate from zy_xfclient where froomname = '足疗102' order by fid");
   ASSERT_EQ(changed.size(), 1);
   EXPECT_NE(changed[0][0], first);
-  EXPECT_EQ(changed[0].mid(1), (Row{"轮单", "等待上点"}));
+  EXPECT_EQ(changed[0].mid(1), (store::Row{"轮单", "等待上点"}));
   EXPECT_EQ(db.value(QStringLiteral("select fstate from zy_yg where fygid = ?"), {first}), QStringLiteral("空闲"));
   EXPECT_EQ(db.value(QStringLiteral("select fstate from zy_yg where fygid = ?"), {changed[0][0]}),
             QStringLiteral("占用"));
@@ -339,7 +341,7 @@ void runTheDay(bool deskWriter) {
   EXPECT_EQ(day.send(QStringLiteral("101#0#06#0#S0001##2#G02#")),
             reply("101#0#06#0#", "f1#", QStringLiteral("下单成功")));
   EXPECT_EQ(q("select fspid, fspname, fcount, ftotal from zy_xfclient where fspid = 'G02'"),
-            (QList<Row>{{"G02", "可乐", "2", "16"}}));
+            (QList<store::Row>{{"G02", "可乐", "2", "16"}}));
   EXPECT_EQ(day.send(QStringLiteral("101#0#20#0#2#")), reply("101#0#20#0#", "f1#", QStringLiteral("呼叫服务成功")));
   day.checkRules("goods and seat call");
 
@@ -350,7 +352,7 @@ void runTheDay(bool deskWriter) {
   EXPECT_EQ(day.send(QStringLiteral("103#0#04#0#P0001#0#1#001#")),
             reply("103#0#04#0#", "f1#", QStringLiteral("已轮出女０人，男１人，男缺１人缺一轮男技师，")));
   EXPECT_EQ(q("select fygid, fld, fsdstate, fsex from zy_xfclient where froomname = '足疗103'"),
-            (QList<Row>{{"", "轮单", "等待上点", "男"}}));
+            (QList<store::Row>{{"", "轮单", "等待上点", "男"}}));
   day.checkRules("waiting demand");
 
   // Four and a half minutes before his end: the terminal hears the five-minute reminder.
@@ -368,7 +370,7 @@ void runTheDay(bool deskWriter) {
   EXPECT_EQ(day.send(QStringLiteral("101#0#11#0#J0001#0.5###")),
             reply("101#0#11#0#", "f1#", QStringLiteral("加钟成功")));
   EXPECT_EQ(q("select fld, fspid, fcount, ftotal, fsdstate from zy_xfclient where fygid = '1' order by fid"),
-            (QList<Row>{{"轮单", "004", "1", "198", "已下点"}, {"加点", "004", "0.5", "35", "上点"}}));
+            (QList<store::Row>{{"轮单", "004", "1", "198", "已下点"}, {"加点", "004", "0.5", "35", "上点"}}));
   EXPECT_EQ(day.send(QStringLiteral("101#0#07#7##")),
             reply("101#0#07#7#", "f6#00249#", QStringLiteral("该房间共消费：２４９元")));
   day.checkRules("add clock and total");
@@ -388,10 +390,10 @@ void runTheDay(bool deskWriter) {
                                       QStringLiteral("编号：１会员卡号：Ｈ００１余额：６５０") + spaces(22)));
   EXPECT_EQ(day.send(list + QStringLiteral("1#")), reply("101#0#09#1#", "f1#", QStringLiteral("自助结账成功")));
   EXPECT_EQ(q("select fxfdid, froomname, fhyid, fjzstate, fjztype from zy_zzjz"),
-            (QList<Row>{{"100001", "足疗101", "H001", "等待结账", "验证结账"}}));
+            (QList<store::Row>{{"100001", "足疗101", "H001", "等待结账", "验证结账"}}));
   EXPECT_EQ(day.awaitValue(QStringLiteral("select fstate from sms_mess"), QStringLiteral("已发送"), 5000),
             QStringLiteral("已发送"));
-  EXPECT_EQ(q("select fphone, fstate from sms_mess"), (QList<Row>{{kPhone, "已发送"}}));
+  EXPECT_EQ(q("select fphone, fstate from sms_mess"), (QList<store::Row>{{kPhone, "已发送"}}));
   day.checkRules("self-checkout");
 
   // After the added clock: he clocks out and the scheduler pass sends him to the waiting room 103.
@@ -402,9 +404,10 @@ void runTheDay(bool deskWriter) {
   EXPECT_EQ(day.send(QStringLiteral("101#0#01#0#J0001#")),
             reply("101#0#01#0#", "f3#1#", QStringLiteral("下钟成功，足疗１０３房，轮单，足疗")));
   EXPECT_EQ(q("select fsdstate from zy_xfclient where froomname = '足疗101' and fygid = '1'"),
-            (QList<Row>{{"已下点"}, {"已下点"}}));
-  EXPECT_EQ(q("select fygid, fsdstate from zy_xfclient where froomname = '足疗103'"), (QList<Row>{{"1", "等待上点"}}));
-  EXPECT_EQ(q("select fstate from zy_yg where fygid = '1'"), (QList<Row>{{"占用"}}));
+            (QList<store::Row>{{"已下点"}, {"已下点"}}));
+  EXPECT_EQ(q("select fygid, fsdstate from zy_xfclient where froomname = '足疗103'"),
+            (QList<store::Row>{{"1", "等待上点"}}));
+  EXPECT_EQ(q("select fstate from zy_yg where fygid = '1'"), (QList<store::Row>{{"占用"}}));
   day.checkRules("clock-out");
 
   // The front desk completes the checkout; the room is cleaned.
@@ -414,14 +417,14 @@ void runTheDay(bool deskWriter) {
   db.exec(QStringLiteral("update zy_room set fstate = '结账' where fh = '101'"));
   EXPECT_EQ(day.send(QStringLiteral("101#0#08#0#C0001#")),
             reply("101#0#08#0#", "f1#", QStringLiteral("清洁请求发送成功")));
-  EXPECT_EQ(q("select fstate from zy_room where fh = '101'"), (QList<Row>{{"清洁"}}));
+  EXPECT_EQ(q("select fstate from zy_room where fh = '101'"), (QList<store::Row>{{"清洁"}}));
   EXPECT_EQ(day.send(QStringLiteral("101#0#08#1#C0001#")), reply("101#0#08#1#", "f1#", QStringLiteral("清房成功")));
-  EXPECT_EQ(q("select froomname, frygid, fstate from zy_cleanyy"), (QList<Row>{{"足疗101", "C01", "已确定"}}));
-  EXPECT_EQ(q("select fstate from zy_room where fh = '101'"), (QList<Row>{{"空闲"}}));
+  EXPECT_EQ(q("select froomname, frygid, fstate from zy_cleanyy"), (QList<store::Row>{{"足疗101", "C01", "已确定"}}));
+  EXPECT_EQ(q("select fstate from zy_room where fh = '101'"), (QList<store::Row>{{"空闲"}}));
   day.checkRules("cleaning");
 
   // 02:00: the early and late shifts swap.
-  const QList<Row> shiftsBefore = q("select fygid, fbc from zy_yg where fdept = '技师' order by fid");
+  const QList<store::Row> shiftsBefore = q("select fygid, fbc from zy_yg where fdept = '技师' order by fid");
   day.deskHoldsTheLock();
   day.startRoomlink(QStringLiteral("2026-12-16 01:59:50"));
   EXPECT_TRUE(day.roomlinkSays(QStringLiteral("更换技师班次成功！"), 40000)) << day.roomlinkConsole().toStdString();
@@ -429,11 +432,13 @@ void runTheDay(bool deskWriter) {
   while (day.ini().read(QStringLiteral("fdate")) != QLatin1String("2026-12-16") && !written.hasExpired())
     QThread::msleep(100);
   EXPECT_EQ(day.ini().read(QStringLiteral("fdate")), QStringLiteral("2026-12-16"));
-  const QList<Row> shiftsAfter = q("select fygid, fbc from zy_yg where fdept = '技师' order by fid");
+  const QList<store::Row> shiftsAfter = q("select fygid, fbc from zy_yg where fdept = '技师' order by fid");
   ASSERT_EQ(shiftsAfter.size(), shiftsBefore.size());
   for (qsizetype i = 0; i < shiftsBefore.size(); ++i) {
     const QString was = shiftsBefore[i][1];
-    const QString now = was == shift::kEarly ? shift::kLate : was == shift::kLate ? shift::kEarly : was;
+    const QString now = was == store::shift::kEarly  ? store::shift::kLate
+                        : was == store::shift::kLate ? store::shift::kEarly
+                                                     : was;
     EXPECT_EQ(shiftsAfter[i][1], now) << shiftsBefore[i][0].toStdString();
   }
   day.checkRules("shift swap");
@@ -442,7 +447,7 @@ void runTheDay(bool deskWriter) {
   db.exec(QStringLiteral("insert into zy_yehz (ftype, fje) values ('现金', '249')"));
   QFile templateFile(day.path(QStringLiteral("message.txt")));
   ASSERT_TRUE(templateFile.open(QIODevice::WriteOnly));
-  templateFile.write(gbk::encode(QStringLiteral("其中\r\n现金\r\n")));
+  templateFile.write(store::gbk::encode(QStringLiteral("其中\r\n现金\r\n")));
   templateFile.close();
   day.deskHoldsTheLock();
   QProcess report;
@@ -457,7 +462,7 @@ void runTheDay(bool deskWriter) {
                            5000),
             QStringLiteral("2"));
   EXPECT_EQ(q("select fphone, fstate from sms_mess order by fid"),
-            (QList<Row>{{kPhone, "已发送"}, {"13800000001", "已发送"}}));
+            (QList<store::Row>{{kPhone, "已发送"}, {"13800000001", "已发送"}}));
   day.checkRules("business report");
   EXPECT_EQ(day.smsSent().size(), 2);
 }

@@ -31,7 +31,7 @@ struct Cli {
     return t.exitStatus() == QProcess::NormalExit ? t.exitCode() : -1;
   }
   TempParlour p;
-  IniFile ini{p.path("connect.ini")};
+  store::IniFile ini{p.path("connect.ini")};
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   QString out, err;
 };
@@ -41,7 +41,7 @@ struct Cli {
 TEST(DeskCommandLine, ImportAndGroupSendQueueWhileTheServiceHoldsItsLock) {
   Cli c;
   qputenv("PARLOUR_LOCK_DIR", c.p.dir.path().toUtf8());
-  InstanceGuard running;  // the running Textpost
+  sms::InstanceGuard running;  // the running Textpost
   ASSERT_TRUE(running.acquired());
   qunsetenv("PARLOUR_LOCK_DIR");
 
@@ -93,8 +93,8 @@ TEST(DeskCommandLine, BusinessReportPrintsAndQueuesForSmsphone) {
   EXPECT_TRUE(c.out.contains("business report queued for 2 recipient(s): 13800000001, 13800000002"))
       << c.out.toStdString();
   EXPECT_EQ(c.p.db->rows("select fphone, ftype, fadg, fstate from sms_mess order by fid"),
-            (QList<Row>{{"13800000001", "营业短信", "676766", "等待发送"},
-                        {"13800000002", "营业短信", "676766", "等待发送"}}));
+            (QList<store::Row>{{"13800000001", "营业短信", "676766", "等待发送"},
+                               {"13800000002", "营业短信", "676766", "等待发送"}}));
 
   // A template that yields nothing is refused as the dialog refuses it; nothing is queued.
   writeGbkLines(c.p.path("message.txt"), {"no such entry"});
@@ -146,7 +146,7 @@ TEST(DeskCommandLine, ImportReadsUtf8AndGbkFilesAndRefusesANulByte) {
        "王五1380000\n13800000003\n",
        {"王五1380000", "13800000003"}},
       {"GBK",
-       gbk::encode(QString::fromUtf8("王五1380000\r\n13800000004\r\n")),
+       store::gbk::encode(QString::fromUtf8("王五1380000\r\n13800000004\r\n")),
        "王五1380000\r\n13800000004\r\n",
        {"王五1380000", "13800000004"}},
       {"NUL byte",
@@ -166,7 +166,7 @@ TEST(DeskCommandLine, ImportReadsUtf8AndGbkFilesAndRefusesANulByte) {
     const int rc = c.run({"--import", file.fileName(), "--text", "开业酬宾"});
     EXPECT_EQ(c.p.db->rows("select fphone from sms_mess order by fid").size(), f.queued.size());
     QStringList phones;
-    for (const Row& r : c.p.db->rows("select fphone from sms_mess order by fid")) phones << r.value(0);
+    for (const store::Row& r : c.p.db->rows("select fphone from sms_mess order by fid")) phones << r.value(0);
     EXPECT_EQ(phones, f.queued);
     if (!f.text) {
       EXPECT_EQ(rc, 1);
@@ -177,12 +177,12 @@ TEST(DeskCommandLine, ImportReadsUtf8AndGbkFilesAndRefusesANulByte) {
 
     // The import dialog reads a file with the same reader.
     ScriptedOperator op{true};
-    Tfmimport dialog(*c.p.db, op);
+    sms::Tfmimport dialog(*c.p.db, op);
     auto* numbers = dialog.findChild<QPlainTextEdit*>("Memo1");
     numbers->setPlainText("旧");
     dialog.loadNumbersFile(file.fileName());
     if (f.text) {
-      EXPECT_EQ(numbers->toPlainText(), splitLines(QString::fromUtf8(f.text)).join("\n"));
+      EXPECT_EQ(numbers->toPlainText(), sms::splitLines(QString::fromUtf8(f.text)).join("\n"));
       EXPECT_TRUE(op.seen.isEmpty()) << op.seen.join(" / ").toStdString();
     } else {
       EXPECT_EQ(numbers->toPlainText(), "旧");

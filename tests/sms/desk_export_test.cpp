@@ -17,10 +17,10 @@
 TEST(DeskExport, ThePageThatShowsBecomesASheetNamedAfterItsList) {
   TempParlour p;
   qputenv("PARLOUR_EXPORT_DIR", p.path("exports").toUtf8());
-  IniFile ini(p.path("connect.ini"));
-  HttpSmsGateway gw({QStringLiteral("127.0.0.1"), closedPort()});
+  store::IniFile ini(p.path("connect.ini"));
+  sms::HttpSmsGateway gw({QStringLiteral("127.0.0.1"), closedPort()});
   ScriptedOperator op;
-  textpost::Tfmmain w(*p.db, p.clock, ini, SmsSettings{}, gw, op);
+  textpost::Tfmmain w(*p.db, p.clock, ini, sms::SmsSettings{}, gw, op);
   w.show();
   p.db->exec(
       "insert into sms_mess (fname, fphone, fmess, fstate, fdatetime) values "
@@ -52,10 +52,10 @@ TEST(DeskExport, ThePageThatShowsBecomesASheetNamedAfterItsList) {
 
 TEST(DeskExport, LargeListReportsProgress) {
   TempParlour p;
-  SheetData sheet{QStringLiteral("DBGrid3"), {"a", "b"}, {}};
+  sms::SheetData sheet{QStringLiteral("DBGrid3"), {"a", "b"}, {}};
   for (int i = 0; i < 2000; ++i) sheet.rows << QStringList{QString::number(i), QStringLiteral("行%1").arg(i)};
   QList<int> steps;
-  writeXlsx(p.path("big.xlsx"), sheet, [&](int done, int) { steps << done; });
+  sms::writeXlsx(p.path("big.xlsx"), sheet, [&](int done, int) { steps << done; });
   EXPECT_EQ(steps, (QList<int>{500, 1000, 1500, 2000, 2000}));
   const QStringList cells = readXlsx(p.path("big.xlsx"));
   ASSERT_EQ(cells.size(), 2002);
@@ -65,10 +65,10 @@ TEST(DeskExport, LargeListReportsProgress) {
 TEST(DeskExport, AMessageLongerThanACellIsCutAndTheOtherRowsKept) {
   TempParlour p;
   qputenv("PARLOUR_EXPORT_DIR", p.path("exports").toUtf8());
-  IniFile ini(p.path("connect.ini"));
-  HttpSmsGateway gw({QStringLiteral("127.0.0.1"), closedPort()});
+  store::IniFile ini(p.path("connect.ini"));
+  sms::HttpSmsGateway gw({QStringLiteral("127.0.0.1"), closedPort()});
   ScriptedOperator op;
-  textpost::Tfmmain w(*p.db, p.clock, ini, SmsSettings{}, gw, op);
+  textpost::Tfmmain w(*p.db, p.clock, ini, sms::SmsSettings{}, gw, op);
   ScriptedOperator& boxes = op;
   // Characters outside the basic plane count once each, as in the spreadsheet.
   const QString longText = QString(40000, QChar(0x957F)) + QString::fromUcs4(U"\U0001F600", 1);
@@ -82,7 +82,7 @@ TEST(DeskExport, AMessageLongerThanACellIsCutAndTheOtherRowsKept) {
   ASSERT_FALSE(file.isEmpty());
   const QStringList cells = readXlsx(file);
   ASSERT_EQ(cells.size(), 4);
-  EXPECT_EQ(cells[2], "甲|13800000001|" + QString(kMaxCellChars, QChar(0x957F)) + "|2026-12-15 09:00:00|已发送");
+  EXPECT_EQ(cells[2], "甲|13800000001|" + QString(sms::kMaxCellChars, QChar(0x957F)) + "|2026-12-15 09:00:00|已发送");
   EXPECT_EQ(cells[3], "乙|13800000002|短|2026-12-15 10:00:00|已发送");
   EXPECT_EQ(boxes.seen, QStringList{"系统提示|有 1 个单元格超过 32767 个字符，导出时已截断；其余内容完整导出。"});
 
@@ -105,9 +105,9 @@ TEST(DeskExport, FilesAndTheirFolderAreTheOwnersAlone) {
   TempParlour p;
   const QString folder = p.path("private/exports");
   qputenv("PARLOUR_EXPORT_DIR", folder.toUtf8());
-  const QString file = exportPath(QStringLiteral("DBGrid1"), QDateTime(QDate(2026, 12, 15), QTime(14, 0)));
+  const QString file = sms::exportPath(QStringLiteral("DBGrid1"), QDateTime(QDate(2026, 12, 15), QTime(14, 0)));
   qunsetenv("PARLOUR_EXPORT_DIR");
-  writeXlsx(file, SheetData{QStringLiteral("DBGrid1"), {"电话号码"}, {{"13800000001"}}});
+  sms::writeXlsx(file, sms::SheetData{QStringLiteral("DBGrid1"), {"电话号码"}, {{"13800000001"}}});
   auto mode = [](const QString& path) {
     struct stat st {};
     ::stat(QFile::encodeName(path).constData(), &st);

@@ -45,19 +45,19 @@ TEST(DeskImport, ElevenByteLinesQueuedOnceEach) {
   };
   QStringList column;
   for (const auto& l : lines) column << QString::fromUtf8(l.line);
-  const ImportResult r = importNumbers(*p.db, column.join("\r\n"), "开业");
+  const sms::ImportResult r = sms::importNumbers(*p.db, column.join("\r\n"), "开业");
   EXPECT_EQ(r.queued, 2);
   EXPECT_EQ(r.duplicates, 2);
   EXPECT_EQ(p.db->rows("select fname, fphone, fstate, fmess, fdatetime, fadg, ftype from sms_mess where fstate = "
                        "'等待发送' order by fid"),
-            (QList<Row>{{"导入", "13800000001", "等待发送", "开业", "2026-12-15 14:00:00", "411623", ""},
-                        {"导入", "abcdefghijk", "等待发送", "开业", "2026-12-15 14:00:00", "411623", ""}}));
+            (QList<store::Row>{{"导入", "13800000001", "等待发送", "开业", "2026-12-15 14:00:00", "411623", ""},
+                               {"导入", "abcdefghijk", "等待发送", "开业", "2026-12-15 14:00:00", "411623", ""}}));
   // The same column again queues nothing; another text queues each number once more.
-  EXPECT_EQ(importNumbers(*p.db, column.join("\n"), "开业").queued, 0);
-  EXPECT_EQ(importNumbers(*p.db, column.join("\n"), "开业\r\n第二行").queued, 3);
+  EXPECT_EQ(sms::importNumbers(*p.db, column.join("\n"), "开业").queued, 0);
+  EXPECT_EQ(sms::importNumbers(*p.db, column.join("\n"), "开业\r\n第二行").queued, 3);
   // Either field empty: nothing at all.
-  EXPECT_EQ(importNumbers(*p.db, "", "开业").lines, 0);
-  EXPECT_EQ(importNumbers(*p.db, "13800000005", "").lines, 0);
+  EXPECT_EQ(sms::importNumbers(*p.db, "", "开业").lines, 0);
+  EXPECT_EQ(sms::importNumbers(*p.db, "13800000005", "").lines, 0);
 }
 
 TEST(DeskImport, AFailedBatchLeavesNoHalfOfIt) {
@@ -65,7 +65,7 @@ TEST(DeskImport, AFailedBatchLeavesNoHalfOfIt) {
   p.db->exec(
       "create trigger refuse before insert on sms_mess when new.fphone = '13900000300' "
       "begin select raise(abort, 'refused'); end");
-  EXPECT_THROW(importNumbers(*p.db, column(450), "x", {}, 200), DbError);
+  EXPECT_THROW(sms::importNumbers(*p.db, column(450), "x", {}, 200), store::DbError);
   // The first batch stands; the one that failed is gone whole.
   EXPECT_EQ(p.db->value("select count(*) from sms_mess"), "200");
   EXPECT_EQ(p.db->value("select max(fphone) from sms_mess"), "13900000199");
@@ -74,7 +74,7 @@ TEST(DeskImport, AFailedBatchLeavesNoHalfOfIt) {
 TEST(DeskImport, DialogSavesWithProgressAndKeepsTheWindowAlive) {
   TempParlour p;
   ScriptedOperator op{true};
-  Tfmimport dialog(*p.db, op);
+  sms::Tfmimport dialog(*p.db, op);
   dialog.show();
   EXPECT_EQ(dialog.windowTitle(), "导入短信");
   auto* numbers = dialog.findChild<QPlainTextEdit*>("Memo1");
@@ -114,7 +114,7 @@ TEST(DeskImport, DialogErrorKeepsSaveOff) {
   TempParlour p;
   p.db->exec("create trigger refuse before insert on sms_mess begin select raise(abort, 'refused'); end");
   ScriptedOperator op{true};
-  Tfmimport dialog(*p.db, op);
+  sms::Tfmimport dialog(*p.db, op);
   dialog.findChild<QPlainTextEdit*>("Memo1")->setPlainText("13800000001");
   dialog.findChild<QPlainTextEdit*>("Memo2")->setPlainText("x");
   auto* save = dialog.findChild<QPushButton*>("Button1");
@@ -127,13 +127,13 @@ TEST(DeskImport, DialogErrorKeepsSaveOff) {
 
 TEST(DeskImport, MainWindowOpensTheDialog) {
   TempParlour p;
-  IniFile ini(p.path("connect.ini"));
-  HttpSmsGateway gw({QStringLiteral("127.0.0.1"), closedPort()});
+  store::IniFile ini(p.path("connect.ini"));
+  sms::HttpSmsGateway gw({QStringLiteral("127.0.0.1"), closedPort()});
   ScriptedOperator op;
-  textpost::Tfmmain w(*p.db, p.clock, ini, SmsSettings{}, gw, op);
+  textpost::Tfmmain w(*p.db, p.clock, ini, sms::SmsSettings{}, gw, op);
   w.show();
   QString title;
-  whenDialogShows("Tfmimport", [&](QWidget* d) {
+  whenDialogShows(sms::Tfmimport::staticMetaObject, [&](QWidget* d) {
     title = d->windowTitle();
     d->findChild<QPlainTextEdit*>("Memo1")->setPlainText("13800000001\n13800000002");
     d->findChild<QPlainTextEdit*>("Memo2")->setPlainText("x");

@@ -25,7 +25,7 @@ struct Group {
       p.db->exec("insert into zy_hyxx (fhyname, fhytype, fphone) values (?, ?, ?)",
                  {QString::fromUtf8(m[0]), QString::fromUtf8(m[1]), QString::fromUtf8(m[2])});
     p.db->exec("insert into zy_hyxx (fhyname, fhytype, fphone) values ('赵八', '金卡', null)");
-    dialog = std::make_unique<Tfmhysend>(*p.db, op);
+    dialog = std::make_unique<sms::Tfmhysend>(*p.db, op);
     dialog->show();
     type = dialog->findChild<QComboBox*>("ComboBox1");
     name = dialog->findChild<QLineEdit*>("Edit1");
@@ -40,7 +40,7 @@ struct Group {
   QPushButton* button(const char* n) { return dialog->findChild<QPushButton*>(n); }
   TempParlour p;
   ScriptedOperator op{true};
-  std::unique_ptr<Tfmhysend> dialog;
+  std::unique_ptr<sms::Tfmhysend> dialog;
   QComboBox* type;
   QLineEdit* name;
   QListWidget* list;
@@ -121,15 +121,15 @@ TEST(DeskMemberGroup, SaveAndSendQueuesTickedMembersSplitAtTheFirstColon) {
   EXPECT_EQ(g.op.seen, QStringList{"系统提示|会员群发成功"});
   EXPECT_EQ(g.dialog->result(), QDialog::Accepted);
   EXPECT_EQ(g.p.db->rows("select fname, fphone, fstate, fmess, fadg, ftype from sms_mess order by fid"),
-            (QList<Row>{{"张三", "13800000001", "等待发送", "周末八折", "411623", ""},
-                        {"张", "五:13800000003", "等待发送", "周末八折", "411623", ""}}));
+            (QList<store::Row>{{"张三", "13800000001", "等待发送", "周末八折", "411623", ""},
+                               {"张", "五:13800000003", "等待发送", "周末八折", "411623", ""}}));
 }
 
 TEST(DeskMemberGroup, NothingTickedStillSucceedsAndABigGroupGoesInBatches) {
   TempParlour p;
   ScriptedOperator op{true};
   {
-    Tfmhysend dialog(*p.db, op);
+    sms::Tfmhysend dialog(*p.db, op);
     dialog.findChild<QPlainTextEdit*>("Memo1")->setPlainText("x");
     QTest::mouseClick(dialog.findChild<QPushButton*>("Button3"), Qt::LeftButton);
     EXPECT_EQ(op.seen, QStringList{"系统提示|会员群发成功"});
@@ -140,7 +140,7 @@ TEST(DeskMemberGroup, NothingTickedStillSucceedsAndABigGroupGoesInBatches) {
   QStringList entries;
   for (int i = 0; i < 1000; ++i) entries << QStringLiteral("会员%1:139%2").arg(i).arg(i, 8, 10, QLatin1Char('0'));
   QList<int> steps;
-  EXPECT_EQ(queueGroup(
+  EXPECT_EQ(sms::queueGroup(
                 *p.db, entries, "x", [&](int done, int) { steps << done; }, 300),
             1000);
   EXPECT_EQ(steps, (QList<int>{300, 600, 900, 1000}));

@@ -26,7 +26,7 @@ namespace {
 
 // The window shown and active, with the desk's own helpers.
 struct Desk : TextpostWindow {
-  explicit Desk(GatewayAddress at = nowhere(), Boxes boxes = Boxes::Scripted) : TextpostWindow(at, boxes) {
+  explicit Desk(sms::GatewayAddress at = nowhere(), Boxes boxes = Boxes::Scripted) : TextpostWindow(at, boxes) {
     w->show();
     w->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
@@ -90,9 +90,11 @@ TEST(DeskMessageList, AddChecksRequiredFieldsThenQueuesWhatTheServiceSends) {
   d.find<QComboBox>("ComboBox1")->setEditText("通知");
   d.click("新增发送");
   EXPECT_EQ(boxes.seen, QStringList{"系统提示|信息保存成功"});
-  const QList<Row> rows = d.p.db->rows("select fname, fphone, fstate, fmess, fdatetime, ftype, fadg from sms_mess");
+  const QList<store::Row> rows =
+      d.p.db->rows("select fname, fphone, fstate, fmess, fdatetime, ftype, fadg from sms_mess");
   ASSERT_EQ(rows.size(), 1);
-  EXPECT_EQ(rows[0], (Row{"王先生", "13800000001", "等待发送", "您好", "2026-12-15 14:00:00", "通知", "676766"}));
+  EXPECT_EQ(rows[0],
+            (store::Row{"王先生", "13800000001", "等待发送", "您好", "2026-12-15 14:00:00", "通知", "676766"}));
   EXPECT_TRUE(d.find<QLineEdit>("Edit1")->text().isEmpty());
   EXPECT_TRUE(phone->text().isEmpty());
   EXPECT_EQ(mess->toPlainText(), "您好");

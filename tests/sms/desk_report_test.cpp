@@ -19,7 +19,7 @@ const QStringList kTemplate{"营业日期", ",", "总客数", ",", "其中", "�
 // The figures of the worked example: cash 300, foot treatment 5 for 90, twelve customers.
 struct ReportParlour {
   ReportParlour() {
-    Db& db = *p.db;
+    store::Db& db = *p.db;
     db.exec("insert into zy_yehz (ftype, fje) values ('现金', '300'), ('刷卡', '50')");
     db.exec("insert into zy_yehzfwhz (fspname, fcount, fssje) values ('足疗', '5', '90'), ('泰式', '1', '120')");
     // 泰式 is of category 按摩 (zy_sp); 足疗's category 足道 is not in the template.
@@ -38,20 +38,20 @@ struct ReportParlour {
     ini.write("connectstring", p.connectString());
   }
   TempParlour p;
-  IniFile ini{p.path("connect.ini")};
+  store::IniFile ini{p.path("connect.ini")};
 };
 
 }  // namespace
 
 TEST(DeskBusinessReport, WorkedExampleGivesItsExactText) {
   ReportParlour r;
-  EXPECT_EQ(report::generate(*r.p.db, r.p.clock, report::readTemplate(report::templatePath(r.ini))),
+  EXPECT_EQ(sms::report::generate(*r.p.db, r.p.clock, sms::report::readTemplate(sms::report::templatePath(r.ini))),
             "营业日期:2026-12-15,总客数:12,其中：现金:金额(300),足疗:数量(5)金额(90)");
   // The summary holds every sold item and one row per category of zy_sp.
   EXPECT_EQ(r.p.db->rows("select fspname, fcount, fssje from zy_yymessage order by fspname"),
-            (QList<Row>{{"按摩", "1", "120"}, {"泰式", "1", "120"}, {"足疗", "5", "90"}, {"足道", "5", "90"}}));
+            (QList<store::Row>{{"按摩", "1", "120"}, {"泰式", "1", "120"}, {"足疗", "5", "90"}, {"足道", "5", "90"}}));
   // A line that matches nothing adds nothing; a category line gives its sums.
-  EXPECT_EQ(report::generate(*r.p.db, r.p.clock, {"  ", "无此项", "按摩", "刷卡"}),
+  EXPECT_EQ(sms::report::generate(*r.p.db, r.p.clock, {"  ", "无此项", "按摩", "刷卡"}),
             "按摩:数量(1)金额(120)刷卡:金额(50)");
 }
 
@@ -72,18 +72,18 @@ TEST(DeskBusinessReport, WindowFromTheServerHourDateFromTheLocalHour) {
   };
   for (const auto& c : cases) {
     r.p.clock.set(QDateTime(QDate(2026, 12, 15), QTime(c.h, c.m)));
-    const report::Window w = report::businessWindow(*r.p.db, r.p.clock);
-    EXPECT_EQ(report::reportDate(r.p.clock), c.date) << c.h;
+    const sms::report::Window w = sms::report::businessWindow(*r.p.db, r.p.clock);
+    EXPECT_EQ(sms::report::reportDate(r.p.clock), c.date) << c.h;
     EXPECT_EQ(w.start, c.start) << c.h;
     EXPECT_EQ(w.end, c.end) << c.h;
   }
   // Empty times fall back to 08:00:00; the window bounds are inclusive.
   r.p.db->exec("update zy_dm set fbtime = null, fetime = ''");
   r.p.clock.set(QDateTime(QDate(2026, 12, 15), QTime(14, 0)));
-  const report::Window w = report::businessWindow(*r.p.db, r.p.clock);
+  const sms::report::Window w = sms::report::businessWindow(*r.p.db, r.p.clock);
   EXPECT_EQ(w.start + "|" + w.end, "2026-12-15 08:00:00|2026-12-16 08:00:00");
-  EXPECT_EQ(report::customerCount(*r.p.db, {"2026-12-15 15:00:00", "2026-12-16 07:59:00"}), "12");
-  EXPECT_EQ(report::customerCount(*r.p.db, {"2030-01-01 00:00:00", "2030-01-02 00:00:00"}), "0");
+  EXPECT_EQ(sms::report::customerCount(*r.p.db, {"2026-12-15 15:00:00", "2026-12-16 07:59:00"}), "12");
+  EXPECT_EQ(sms::report::customerCount(*r.p.db, {"2030-01-01 00:00:00", "2030-01-02 00:00:00"}), "0");
 }
 
 TEST(DeskBusinessReport, RecipientsSettingBothWays) {
@@ -95,15 +95,15 @@ TEST(DeskBusinessReport, RecipientsSettingBothWays) {
                {"13800000001,13800000002", {"13800000001", "13800000002"}},
                {"13800000001,,13800000002,", {"13800000001", "", "13800000002"}}};
   for (const auto& c : cases)
-    EXPECT_EQ(report::recipientsFromSetting(QString::fromUtf8(c.setting)), c.lines) << c.setting;
-  EXPECT_EQ(report::recipientsSetting({"13800000001", "", "13800000002"}), "13800000001,,13800000002,");
+    EXPECT_EQ(sms::report::recipientsFromSetting(QString::fromUtf8(c.setting)), c.lines) << c.setting;
+  EXPECT_EQ(sms::report::recipientsSetting({"13800000001", "", "13800000002"}), "13800000001,,13800000002,");
 }
 
 TEST(DeskBusinessReport, DialogOpensGeneratesSavesAndSends) {
   ReportParlour r;
   r.ini.write("smsphone", "13800000001,13800000002");
   ScriptedOperator op{true};
-  Tfmyymessage dialog(*r.p.db, r.p.clock, r.ini, op);
+  sms::Tfmyymessage dialog(*r.p.db, r.p.clock, r.ini, op);
   dialog.show();
   EXPECT_EQ(dialog.windowTitle(), "营业短信发送");
   auto* phones = dialog.findChild<QPlainTextEdit*>("Memo1");
@@ -135,24 +135,24 @@ TEST(DeskBusinessReport, DialogOpensGeneratesSavesAndSends) {
   EXPECT_EQ(r.ini.read("smsphone"), "13800000003,,13800000004,");
   QFile f(r.p.path("message.txt"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), gbk::encode(QStringLiteral("模板一\r\n模板二\r\n")));
+  EXPECT_EQ(f.readAll(), store::gbk::encode(QStringLiteral("模板一\r\n模板二\r\n")));
 
   content->setPlainText(text);
   click("Button3");
   EXPECT_EQ(op.seen, (QStringList{"信息|保存成功！", "信息|短信保存成功，正在发送"}));
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(r.p.db->rows("select fname, fphone, fstate, fmess, ftype, fadg from sms_mess order by fid"),
-            (QList<Row>{{"13800000003", "13800000003", "等待发送", text, "营业短信", "676766"},
-                        {"", "", "等待发送", text, "营业短信", "676766"},
-                        {"13800000004", "13800000004", "等待发送", text, "营业短信", "676766"}}));
+            (QList<store::Row>{{"13800000003", "13800000003", "等待发送", text, "营业短信", "676766"},
+                               {"", "", "等待发送", text, "营业短信", "676766"},
+                               {"13800000004", "13800000004", "等待发送", text, "营业短信", "676766"}}));
 }
 
 TEST(DeskBusinessReport, MissingTemplateIsReportedAndLeavesBothFieldsEmpty) {
   TempParlour p;
-  IniFile ini(p.path("connect.ini"));
+  store::IniFile ini(p.path("connect.ini"));
   ini.write("smsphone", "13800000001,");
   ScriptedOperator op{true};
-  Tfmyymessage dialog(*p.db, p.clock, ini, op);
+  sms::Tfmyymessage dialog(*p.db, p.clock, ini, op);
   ASSERT_EQ(op.seen.size(), 1);
   EXPECT_TRUE(op.seen[0].startsWith("系统提示|") && op.seen[0].contains("message.txt")) << op.seen[0].toStdString();
   EXPECT_TRUE(dialog.findChild<QPlainTextEdit*>("Memo1")->toPlainText().isEmpty());
@@ -165,11 +165,11 @@ TEST(DeskBusinessReport, MissingTemplateIsReportedAndLeavesBothFieldsEmpty) {
 
 TEST(DeskBusinessReport, CharactersGbkCannotHoldAreNamedAndNothingIsSaved) {
   TempParlour p;
-  IniFile ini(p.path("connect.ini"));
+  store::IniFile ini(p.path("connect.ini"));
   ini.write("smsphone", "13800000001,");
   writeGbkLines(p.path("message.txt"), {"营业日期"});
   ScriptedOperator op{true};
-  Tfmyymessage dialog(*p.db, p.clock, ini, op);
+  sms::Tfmyymessage dialog(*p.db, p.clock, ini, op);
   auto* content = dialog.findChild<QPlainTextEdit*>("Memo2");
   content->setPlainText(QString::fromUtf8("营业日期\n现金€\n足疗😀€"));
   QTest::mouseClick(dialog.findChild<QPushButton*>("Button2"), Qt::LeftButton);
@@ -179,7 +179,7 @@ TEST(DeskBusinessReport, CharactersGbkCannotHoldAreNamedAndNothingIsSaved) {
                 "信息|以下字符无法保存（文件使用 GBK 编码）：€ 😀\n请删除这些字符后再保存。本次没有保存任何内容。"));
   QFile f(p.path("message.txt"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(gbk::decode(f.readAll()), "营业日期\r\n");
+  EXPECT_EQ(store::gbk::decode(f.readAll()), "营业日期\r\n");
   EXPECT_EQ(ini.read("smsphone"), "13800000001,");
 
   content->setPlainText("营业日期\n现金");

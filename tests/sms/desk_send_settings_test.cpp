@@ -17,9 +17,9 @@
 namespace {
 
 struct Settings {
-  explicit Settings(GatewayAddress at = {QStringLiteral("127.0.0.1"), closedPort()}) : gw(at) {}
+  explicit Settings(sms::GatewayAddress at = {QStringLiteral("127.0.0.1"), closedPort()}) : gw(at) {}
   void open() {
-    dialog = std::make_unique<Tfmsendset>(ini, gw, op, keyFile);
+    dialog = std::make_unique<sms::Tfmsendset>(ini, gw, op, keyFile);
     dialog->show();
   }
   QLineEdit* edit(int n) { return dialog->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(n)); }
@@ -28,11 +28,11 @@ struct Settings {
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button%1").arg(n)), Qt::LeftButton);
   }
   TempParlour p;
-  IniFile ini{p.path("connect.ini")};
+  store::IniFile ini{p.path("connect.ini")};
   QString keyFile = p.path("machine.key");
-  HttpSmsGateway gw;
+  sms::HttpSmsGateway gw;
   ScriptedOperator op{true};
-  std::unique_ptr<Tfmsendset> dialog;
+  std::unique_ptr<sms::Tfmsendset> dialog;
 };
 
 }  // namespace
@@ -78,9 +78,9 @@ TEST(DeskSendSettings, OpensWithDefaultsAndSavesEveryKeyPasswordSealed) {
                {"smsonlyyx", "0"}, {"smsalarmcount", "12"}, {"smsalarmphone", "12"}, {"smsalarmjg", "12"}};
   for (const auto& k : saved) EXPECT_EQ(s.ini.read(k.key), QString::fromUtf8(k.value)) << k.key;
   const QString stored = s.ini.read("smspwd");
-  EXPECT_TRUE(secret::isProtected(stored));
+  EXPECT_TRUE(store::secret::isProtected(stored));
   EXPECT_FALSE(stored.contains("old&plain"));
-  EXPECT_EQ(secret::unprotect(stored, s.keyFile), "old&plain");
+  EXPECT_EQ(store::secret::unprotect(stored, s.keyFile), "old&plain");
 
   // Opened again it shows what was saved.
   s.open();

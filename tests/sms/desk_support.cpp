@@ -34,12 +34,11 @@ void BoxCloser::poll() {
   }
 }
 
-void whenDialogShows(const char* className, std::function<void(QWidget*)> act) {
+void whenDialogShows(const QMetaObject& type, std::function<void(QWidget*)> act) {
   auto* timer = new QTimer;
-  const QByteArray name(className);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, name, act] {
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, &type, act] {
     QWidget* w = QApplication::activeModalWidget();
-    if (!w || name != w->metaObject()->className()) return;
+    if (!w || !type.cast(w)) return;
     timer->stop();
     timer->deleteLater();
     act(w);
@@ -69,7 +68,7 @@ QStringList readXlsx(const QString& path) {
 void writeGbkLines(const QString& path, const QStringList& lines) {
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write " + path.toStdString());
-  for (const QString& l : lines) f.write(gbk::encode(l) + "\r\n");
+  for (const QString& l : lines) f.write(store::gbk::encode(l) + "\r\n");
 }
 
 void chooseFromList(QComboBox* box, const QString& item, bool withKeyboard) {
@@ -90,7 +89,7 @@ void chooseFromList(QComboBox* box, const QString& item, bool withKeyboard) {
     const QModelIndex at = view->model()->index(row, box->modelColumn(), view->rootIndex());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
   }
-  QTest::qWaitFor([view] { return !view->isVisible(); }, 2000);
+  if (!QTest::qWaitFor([view] { return !view->isVisible(); }, 2000)) throw std::runtime_error("the list did not close");
   QTest::qWait(20);
 }
 

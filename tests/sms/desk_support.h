@@ -19,8 +19,8 @@ class BoxCloser : public QObject {
   QTimer timer_;
 };
 
-// Runs `act` on the first modal dialog of type T that shows, once.
-void whenDialogShows(const char* className, std::function<void(QWidget*)> act);
+// Runs `act` on the first modal dialog of the type (a staticMetaObject) that shows, once.
+void whenDialogShows(const QMetaObject& type, std::function<void(QWidget*)> act);
 
 // The sheets of an .xlsx file read back by openpyxl: sheet name, then one line per row with the
 // cells joined by '|' (an empty cell as nothing).

@@ -9,10 +9,10 @@
 
 namespace {
 
-SendJournal journal;  // in memory; every tick here leaves it empty
+sms::SendJournal journal;  // in memory; every tick here leaves it empty
 
-SmsSettings account(bool onlyMarketing = false) {
-  SmsSettings s;
+sms::SmsSettings account(bool onlyMarketing = false) {
+  sms::SmsSettings s;
   s.user = QStringLiteral("shuolan");
   s.password = QStringLiteral("secret");
   s.productId = QStringLiteral("676766");
@@ -30,7 +30,7 @@ QString queue(TempParlour& p, const QString& phone, const QString& text, const Q
   return p.db->value(QStringLiteral("select max(fid) from sms_mess"));
 }
 
-Row row(TempParlour& p, const QString& fid) {
+store::Row row(TempParlour& p, const QString& fid) {
   return p.db
       ->rows(QStringLiteral("select fstate, fcount, ftype, fdatetime, fphone, fmess from sms_mess where fid = ?"),
              {fid})
@@ -42,16 +42,16 @@ Row row(TempParlour& p, const QString& fid) {
 TEST(DispatchTick, SendsOldestWaitingRowWithSignatureToTrimmedPhone) {
   TempParlour p;
   SimProcess sim;
-  HttpSmsGateway gw(sim.address());
+  sms::HttpSmsGateway gw(sim.address());
   const QString later = queue(p, "13900000002", "第二条", "411623", "2026-12-15 13:30:00");
   const QString first = queue(p, " \t13800000001 ", "你好 a&b", "411623", "2026-12-15 13:00:00");
   QString current = QStringLiteral("676766");
 
-  const DispatchResult r = dispatchTick(*p.db, gw, account(), current, journal);
-  EXPECT_EQ(r.kind, DispatchResult::Sent);
+  const sms::DispatchResult r = sms::dispatchTick(*p.db, gw, account(), current, journal);
+  EXPECT_EQ(r.kind, sms::DispatchResult::Sent);
   EXPECT_EQ(r.fid, first);
   EXPECT_EQ(sim.accepted(), QStringList{QStringLiteral("13800000001 你好 a&b【店】")});
-  EXPECT_EQ(row(p, first), (Row{"已发送", "0", "1,1", "2026-12-15 14:00:00", " \t13800000001 ", "你好 a&b"}));
+  EXPECT_EQ(row(p, first), (store::Row{"已发送", "0", "1,1", "2026-12-15 14:00:00", " \t13800000001 ", "你好 a&b"}));
   EXPECT_EQ(row(p, later).value(0), QStringLiteral("等待发送"));
   EXPECT_EQ(current, QStringLiteral("411623"));
 }
@@ -59,27 +59,27 @@ TEST(DispatchTick, SendsOldestWaitingRowWithSignatureToTrimmedPhone) {
 TEST(DispatchTick, FourRefusalsFailTheRowWithCountThree) {
   TempParlour p;
   SimProcess sim({"--mode", "refuse", "--refuse-reply", "-1"});
-  HttpSmsGateway gw(sim.address());
+  sms::HttpSmsGateway gw(sim.address());
   const QString fid = queue(p, "13800000001", "hello", "676766");
   QString current;
   for (int attempt = 1; attempt <= 4; ++attempt) {
     SCOPED_TRACE(attempt);
     p.clock.advanceSeconds(1);
-    const DispatchResult r = dispatchTick(*p.db, gw, account(), current, journal);
-    const Row after = row(p, fid);
+    const sms::DispatchResult r = sms::dispatchTick(*p.db, gw, account(), current, journal);
+    const store::Row after = row(p, fid);
     EXPECT_EQ(after.value(2), QStringLiteral("-1"));
-    EXPECT_EQ(after.value(3), dateTimeText(p.clock.now()));
+    EXPECT_EQ(after.value(3), store::dateTimeText(p.clock.now()));
     if (attempt < 4) {
-      EXPECT_EQ(r.kind, DispatchResult::Retry);
+      EXPECT_EQ(r.kind, sms::DispatchResult::Retry);
       EXPECT_EQ(after.value(0), QStringLiteral("等待发送"));
       EXPECT_EQ(after.value(1), QString::number(attempt));
     } else {
-      EXPECT_EQ(r.kind, DispatchResult::Failed);
+      EXPECT_EQ(r.kind, sms::DispatchResult::Failed);
       EXPECT_EQ(after.value(0), QStringLiteral("发送失败"));
       EXPECT_EQ(after.value(1), QStringLiteral("3"));
     }
   }
-  EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Idle);
+  EXPECT_EQ(sms::dispatchTick(*p.db, gw, account(), current, journal).kind, sms::DispatchResult::Idle);
 }
 
 TEST(DispatchTick, BadPhoneFailsWithoutCallingTheGateway) {
@@ -87,17 +87,17 @@ TEST(DispatchTick, BadPhoneFailsWithoutCallingTheGateway) {
     SCOPED_TRACE(phone);
     TempParlour p;
     SimProcess sim;
-    HttpSmsGateway gw(sim.address());
+    sms::HttpSmsGateway gw(sim.address());
     const QString fid = queue(p, QString::fromUtf8(phone), "hello", "676766");
     QString current = QStringLiteral("411623");
-    EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::BadPhone);
-    const Row after = row(p, fid);
-    EXPECT_EQ(after.mid(0, 4), (Row{"发送失败", "4", "号码错误!", "2026-12-15 14:00:00"}));
+    EXPECT_EQ(sms::dispatchTick(*p.db, gw, account(), current, journal).kind, sms::DispatchResult::BadPhone);
+    const store::Row after = row(p, fid);
+    EXPECT_EQ(after.mid(0, 4), (store::Row{"发送失败", "4", "号码错误!", "2026-12-15 14:00:00"}));
     EXPECT_TRUE(sim.accepted().isEmpty());
     EXPECT_EQ(current, QStringLiteral("411623"));
     // fcount 4 is never picked again, not even after it is set back to waiting.
     p.db->exec(QStringLiteral("update sms_mess set fstate = '等待发送'"));
-    EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Idle);
+    EXPECT_EQ(sms::dispatchTick(*p.db, gw, account(), current, journal).kind, sms::DispatchResult::Idle);
   }
 }
 
@@ -106,13 +106,13 @@ TEST(DispatchTick, BadPhoneFailsWithoutCallingTheGateway) {
 TEST(DispatchTick, UnreachableGatewayLeavesTheRowUnchanged) {
   TempParlour p;
   const QString fid = queue(p, "13800000001", "hello", "676766", "2026-12-15 13:00:00", 2);
-  const Row before = row(p, fid);
-  HttpSmsGateway unset({QString(), 8800});
-  HttpSmsGateway unreachable({QStringLiteral("127.0.0.1"), closedPort()});
+  const store::Row before = row(p, fid);
+  sms::HttpSmsGateway unset({QString(), 8800});
+  sms::HttpSmsGateway unreachable({QStringLiteral("127.0.0.1"), closedPort()});
   QString current;
-  for (HttpSmsGateway* gw : {&unset, &unreachable}) {
+  for (sms::HttpSmsGateway* gw : {&unset, &unreachable}) {
     p.clock.advanceSeconds(1);
-    EXPECT_EQ(dispatchTick(*p.db, *gw, account(), current, journal).kind, DispatchResult::GatewayDown);
+    EXPECT_EQ(sms::dispatchTick(*p.db, *gw, account(), current, journal).kind, sms::DispatchResult::GatewayDown);
     EXPECT_EQ(row(p, fid), before);
   }
 }
@@ -120,45 +120,45 @@ TEST(DispatchTick, UnreachableGatewayLeavesTheRowUnchanged) {
 TEST(DispatchTick, OnlyMarketingSkipsNotificationAndUnsetProducts) {
   TempParlour p;
   SimProcess sim;
-  HttpSmsGateway gw(sim.address());
+  sms::HttpSmsGateway gw(sim.address());
   const QString unset = queue(p, "13800000001", "验证码 1234", QVariant(), "2026-12-15 12:00:00");
   const QString notice = queue(p, "13800000002", "通知", "676766", "2026-12-15 12:30:00");
   const QString marketing = queue(p, "13800000003", "优惠", "411623", "2026-12-15 13:00:00");
   QString current;
 
-  DispatchResult r = dispatchTick(*p.db, gw, account(true), current, journal);
-  EXPECT_EQ(r.kind, DispatchResult::Sent);
+  sms::DispatchResult r = sms::dispatchTick(*p.db, gw, account(true), current, journal);
+  EXPECT_EQ(r.kind, sms::DispatchResult::Sent);
   EXPECT_EQ(r.fid, marketing);
-  EXPECT_EQ(dispatchTick(*p.db, gw, account(true), current, journal).kind, DispatchResult::Idle);
+  EXPECT_EQ(sms::dispatchTick(*p.db, gw, account(true), current, journal).kind, sms::DispatchResult::Idle);
   EXPECT_EQ(row(p, unset).value(0), QStringLiteral("等待发送"));
   EXPECT_EQ(row(p, notice).value(0), QStringLiteral("等待发送"));
 
   // Without the flag the verification code of the gateway goes out with an empty product identifier.
-  r = dispatchTick(*p.db, gw, account(false), current, journal);
+  r = sms::dispatchTick(*p.db, gw, account(false), current, journal);
   EXPECT_EQ(r.fid, unset);
-  EXPECT_EQ(r.kind, DispatchResult::Sent);
+  EXPECT_EQ(r.kind, sms::DispatchResult::Sent);
   EXPECT_TRUE(current.isEmpty());
 }
 
 TEST(DispatchTick, EmptyTextGoesOutAsSignatureAlone) {
   TempParlour p;
   SimProcess sim;
-  HttpSmsGateway gw(sim.address());
+  sms::HttpSmsGateway gw(sim.address());
   queue(p, "13800000001", "", "676766");
   QString current;
-  EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Sent);
+  EXPECT_EQ(sms::dispatchTick(*p.db, gw, account(), current, journal).kind, sms::DispatchResult::Sent);
   EXPECT_EQ(sim.accepted(), QStringList{QStringLiteral("13800000001 【店】")});
 }
 
 TEST(DispatchTick, RowWithAnEmptyCountIsStoredAndNeverPicked) {
   TempParlour p;
   SimProcess sim;
-  HttpSmsGateway gw(sim.address());
+  sms::HttpSmsGateway gw(sim.address());
   p.db->exec(QStringLiteral("insert into sms_mess (fname, fphone, fmess, fstate, fcount, fdatetime, fadg) "
                             "values ('客人', '13800000001', 'x', '等待发送', ?, '2026-12-15 13:00:00', '411623')"),
              {QVariant()});
   QString current = QStringLiteral("676766");
-  EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Idle);
+  EXPECT_EQ(sms::dispatchTick(*p.db, gw, account(), current, journal).kind, sms::DispatchResult::Idle);
   EXPECT_TRUE(sim.accepted().isEmpty());
   EXPECT_EQ(p.db->value(QStringLiteral("select fstate from sms_mess")), QStringLiteral("等待发送"));
 }

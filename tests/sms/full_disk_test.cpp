@@ -16,8 +16,8 @@
 
 namespace {
 
-SmsSettings account() {
-  SmsSettings s;
+sms::SmsSettings account() {
+  sms::SmsSettings s;
   s.user = QStringLiteral("shuolan");
   s.password = QStringLiteral("secret");
   s.signature = QStringLiteral("【店】");
@@ -41,30 +41,30 @@ TEST(FullDisk, SendWhoseJournalCannotBeSavedIsNotMade) {
     if (!fs.ok()) GTEST_SKIP() << fs.why().toStdString();
     TempParlour p;
     SimProcess sim;
-    HttpSmsGateway gw(sim.address());
+    sms::HttpSmsGateway gw(sim.address());
     p.db->exec(QStringLiteral(
         "insert into sms_mess (fname, fphone, fmess, fstate, fcount, fdatetime, ftype, fadg) "
         "values ('客人', '13800000001', 'one', '等待发送', 0, '2026-12-15 13:00:00', '会员验证', '411623')"));
     const QString fid = p.db->value(QStringLiteral("select max(fid) from sms_mess"));
-    SendJournal journal(fs.path(QStringLiteral("textpost.journal")));
+    sms::SendJournal journal(fs.path(QStringLiteral("textpost.journal")));
     if (inodes)
       fs.fillInodes();
     else
       fs.fillBlocks();
     QString current;
     for (int tick = 0; tick < 2; ++tick) {
-      const DispatchResult r = dispatchTick(*p.db, gw, account(), current, journal);
-      EXPECT_EQ(r.kind, DispatchResult::Error) << tick;
+      const sms::DispatchResult r = sms::dispatchTick(*p.db, gw, account(), current, journal);
+      EXPECT_EQ(r.kind, sms::DispatchResult::Error) << tick;
       EXPECT_TRUE(journal.entries().isEmpty());
     }
     EXPECT_TRUE(sim.accepted().isEmpty());
     EXPECT_EQ(p.db->rows(QStringLiteral("select fstate, fcount from sms_mess where fid = ?"), {fid}).value(0),
-              (Row{"等待发送", "0"}));
+              (store::Row{"等待发送", "0"}));
     EXPECT_TRUE(fs.leftOver().isEmpty());
 
     fs.makeRoom();
-    EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Sent);
-    EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Idle);
+    EXPECT_EQ(sms::dispatchTick(*p.db, gw, account(), current, journal).kind, sms::DispatchResult::Sent);
+    EXPECT_EQ(sms::dispatchTick(*p.db, gw, account(), current, journal).kind, sms::DispatchResult::Idle);
     EXPECT_EQ(sim.accepted(), QStringList{QStringLiteral("13800000001 one【店】")});
     EXPECT_TRUE(fs.leftOver().isEmpty()) << "an empty journal leaves no file";
   }
@@ -80,15 +80,15 @@ TEST(FullDisk, DeskFilesAreWrittenWholeOrNotAtAll) {
     std::function<void(const QString&)> write;
   } cases[] = {
       {"message.txt", "message.txt", oldTemplate,
-       [](const QString& f) { report::writeTemplate(f, QStringList(200, QStringLiteral("总客数"))); }},
+       [](const QString& f) { sms::report::writeTemplate(f, QStringList(200, QStringLiteral("总客数"))); }},
       {"export",
        "DBGrid1.xlsx",
        {},
        [](const QString& f) {
-         SheetData sheet{QStringLiteral("DBGrid1"), {QStringLiteral("电话号码")}, {}};
+         sms::SheetData sheet{QStringLiteral("DBGrid1"), {QStringLiteral("电话号码")}, {}};
          for (int i = 0; i < 50; ++i)
            sheet.rows << QStringList{QStringLiteral("138000000%1").arg(i, 2, 10, QLatin1Char('0'))};
-         writeXlsx(f, sheet);
+         sms::writeXlsx(f, sheet);
        }},
   };
   for (const auto& c : cases) {

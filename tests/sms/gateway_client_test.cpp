@@ -43,7 +43,7 @@ TEST(GatewayClient, SendPutsExactBytesOnTheWire) {
   for (const SendCase& c : kSendCases) {
     SCOPED_TRACE(c.name);
     RawListener listener(ok("1,1"));
-    HttpSmsGateway gw({QStringLiteral("127.0.0.1"), listener.port()});
+    sms::HttpSmsGateway gw({QStringLiteral("127.0.0.1"), listener.port()});
     const QString reply =
         gw.send(QStringLiteral("shuolan"), QString::fromUtf8(c.password), QStringLiteral("411623"),
                 QStringLiteral("13800000001"), QString::fromUtf8(c.text) + QString::fromUtf8(c.signature));
@@ -58,7 +58,7 @@ TEST(GatewayClient, SendPutsExactBytesOnTheWire) {
 
 TEST(GatewayClient, BalanceAlwaysAsksOnTheNotificationProduct) {
   RawListener listener(ok("350"));
-  HttpSmsGateway gw({QStringLiteral("127.0.0.1"), listener.port()});
+  sms::HttpSmsGateway gw({QStringLiteral("127.0.0.1"), listener.port()});
   EXPECT_EQ(gw.balance(QStringLiteral("shuolan"), QStringLiteral("a&b")), QStringLiteral("350"));
   EXPECT_EQ(listener.request(),
             "POST /balance.do?username=shuolan&password=a%26b&productid=676766 HTTP/1.0\r\n"
@@ -67,7 +67,7 @@ TEST(GatewayClient, BalanceAlwaysAsksOnTheNotificationProduct) {
 }
 
 TEST(GatewayClient, HostHeaderLeavesOutPort80) {
-  const QByteArray r = smsgw::requestBytes({QStringLiteral("sms.example.net"), 80}, "/balance.do");
+  const QByteArray r = sms::smsgw::requestBytes({QStringLiteral("sms.example.net"), 80}, "/balance.do");
   EXPECT_TRUE(r.startsWith("POST /balance.do HTTP/1.0\r\nHost: sms.example.net\r\nContent-Type:")) << r.constData();
 }
 
@@ -99,30 +99,30 @@ TEST(GatewayClient, RepliesAndFailures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RawListener listener(c.response, c.silent);
-    HttpSmsGateway gw({QStringLiteral("127.0.0.1"), listener.port()}, {300, 600});
+    sms::HttpSmsGateway gw({QStringLiteral("127.0.0.1"), listener.port()}, {300, 600});
     try {
       const QString reply = gw.send("u", "p", "676766", "13800000001", "x");
       EXPECT_FALSE(c.failure) << "got reply " << reply.toStdString();
       EXPECT_EQ(reply, QString::fromUtf8(c.reply));
-      EXPECT_EQ(smsgw::accepted(reply), c.accepted);
-    } catch (const GatewayFailure& e) {
+      EXPECT_EQ(sms::smsgw::accepted(reply), c.accepted);
+    } catch (const sms::GatewayFailure& e) {
       EXPECT_TRUE(c.failure) << e.what();
     }
   }
 }
 
 TEST(GatewayClient, UnreachableOrUnsetGatewayFails) {
-  HttpSmsGateway closed({QStringLiteral("127.0.0.1"), closedPort()});
-  EXPECT_THROW(closed.balance("u", "p"), GatewayFailure);
-  HttpSmsGateway unset({QString(), 8800});
-  EXPECT_THROW(unset.balance("u", "p"), GatewayFailure);
+  sms::HttpSmsGateway closed({QStringLiteral("127.0.0.1"), closedPort()});
+  EXPECT_THROW(closed.balance("u", "p"), sms::GatewayFailure);
+  sms::HttpSmsGateway unset({QString(), 8800});
+  EXPECT_THROW(unset.balance("u", "p"), sms::GatewayFailure);
 }
 
 TEST(GatewayClient, SlowGatewayIsBoundedByTheTotalTimeOut) {
   SimProcess slow({"--mode", "slow", "--delay-ms", "1200"});
-  HttpSmsGateway impatient(slow.address(), {300, 500});
-  EXPECT_THROW(impatient.balance("u", "p"), GatewayFailure);
-  HttpSmsGateway patient(slow.address(), {300, 5000});
+  sms::HttpSmsGateway impatient(slow.address(), {300, 500});
+  EXPECT_THROW(impatient.balance("u", "p"), sms::GatewayFailure);
+  sms::HttpSmsGateway patient(slow.address(), {300, 5000});
   EXPECT_EQ(patient.balance("u", "p"), QStringLiteral("1000"));
 }
 
@@ -130,16 +130,17 @@ TEST(GatewayClient, SlowGatewayIsBoundedByTheTotalTimeOut) {
 // answer's first line, clipped.
 TEST(GatewayClient, AnswerIsReadToItsBoundAndItsFirstLineKept) {
   SimProcess huge({"--mode", "huge", "--answer-bytes", "5242880"});
-  HttpSmsGateway gw(huge.address());
+  sms::HttpSmsGateway gw(huge.address());
   EXPECT_EQ(gw.send("u", "p", "676766", "13800000001", "x"), QStringLiteral("1,1"));
   EXPECT_EQ(gw.balance("u", "p"), QStringLiteral("1000"));
 
   SimProcess longRefusal({"--mode", "refuse", "--refuse-reply", QString(300, QLatin1Char('e')) + "\nsecond line"});
-  HttpSmsGateway refusing(longRefusal.address());
-  EXPECT_EQ(refusing.send("u", "p", "676766", "13800000001", "x"), QString(smsgw::kReplyChars, QLatin1Char('e')));
+  sms::HttpSmsGateway refusing(longRefusal.address());
+  EXPECT_EQ(refusing.send("u", "p", "676766", "13800000001", "x"), QString(sms::smsgw::kReplyChars, QLatin1Char('e')));
 
   // A head that does not end within the bound is no answer.
-  smsgw::HttpReply r;
-  EXPECT_THROW(smsgw::parseResponse("HTTP/1.0 200 OK\r\nX: " + QByteArray(smsgw::kAnswerBound, 'h'), true, &r, true),
-               GatewayFailure);
+  sms::smsgw::HttpReply r;
+  EXPECT_THROW(
+      sms::smsgw::parseResponse("HTTP/1.0 200 OK\r\nX: " + QByteArray(sms::smsgw::kAnswerBound, 'h'), true, &r, true),
+      sms::GatewayFailure);
 }

@@ -50,7 +50,7 @@ TEST(TextpostHeadless, SendsTheQueueAndRaisesOneBalanceAlarm) {
                               "values ('客人', ?, '您好', '等待发送', ?, '411623')"),
                {QStringLiteral("1380000000%1").arg(i), QStringLiteral("2020-01-01 10:00:0%1").arg(i)});
   SimProcess sim({"--balance", "50"});
-  IniFile ini(p.path("connect.ini"));
+  store::IniFile ini(p.path("connect.ini"));
   ini.write("connectstring", p.connectString());
   for (const auto& [k, v] : {std::pair{"smsuser", "shuolan"},
                              {"smspwd", "secret"},
@@ -96,7 +96,7 @@ TEST(TextpostHeadless, SendsTheQueueAndRaisesOneBalanceAlarm) {
 
 TEST(TextpostHeadless, SecondCopyEndsWithoutTouchingTheDatabase) {
   TempParlour p;
-  IniFile first(p.path("first.ini"));
+  store::IniFile first(p.path("first.ini"));
   first.write("connectstring", p.connectString());
   QProcess a;
   a.setProcessEnvironment(lockDir(p.dir.path()));
@@ -105,7 +105,7 @@ TEST(TextpostHeadless, SecondCopyEndsWithoutTouchingTheDatabase) {
   ASSERT_TRUE(waitForLine(a, outA, "Textpost headless: running", 10000)) << outA.constData();
 
   // The second copy is pointed at a database that does not exist yet: opening it would create the file.
-  IniFile second(p.path("second.ini"));
+  store::IniFile second(p.path("second.ini"));
   const QString untouched = p.path("second.db");
   second.write("connectstring", QStringLiteral("Provider=SQLite;Data Source=") + untouched);
   QProcess b;
@@ -129,23 +129,23 @@ TEST(TextpostHeadless, SecondCopyEndsWithoutTouchingTheDatabase) {
 
 TEST(TextpostHeadless, HugeGatewayAnswerIsClippedOnTheConsole) {
   TempParlour p;
-  IniFile ini(p.path("connect.ini"));
+  store::IniFile ini(p.path("connect.ini"));
   ini.write("smsalarmcount", "100");
   ini.write("smsalarmphone", "13800000009");
   ini.write("smsalarmday", "2000-01-01 00:00:00");
   const QByteArray body(5 * 1024 * 1024, 'x');
   RawListener broken("HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-  HttpSmsGateway gw({QStringLiteral("127.0.0.1"), broken.port()});
+  sms::HttpSmsGateway gw({QStringLiteral("127.0.0.1"), broken.port()});
   std::FILE* out = std::tmpfile();
   ASSERT_NE(out, nullptr);
-  SmsSettings settings;
+  sms::SmsSettings settings;
   settings.user = "shuolan";
   settings.password = "secret";
   {
     common::HeadlessOperator op(
         lcTextpost(), [](const QString&) {}, false, QStringLiteral("Cancel"));
     textpost::HeadlessRunner runner(*p.db, p.clock, ini, settings, gw, op, out);
-    EXPECT_EQ(runner.service().balanceTick().kind, BalanceResult::Error);
+    EXPECT_EQ(runner.service().balanceTick().kind, sms::BalanceResult::Error);
   }
   std::rewind(out);
   QByteArray printed;
@@ -156,8 +156,8 @@ TEST(TextpostHeadless, HugeGatewayAnswerIsClippedOnTheConsole) {
   EXPECT_LT(printed.size(), 600) << printed.left(600).constData();
   EXPECT_TRUE(text.contains(QStringLiteral("balance watch skipped: ")));
   // Only the answer's first line, clipped, ever reaches the program; the megabytes are never read.
-  EXPECT_TRUE(text.contains(QString(smsgw::kReplyChars, QLatin1Char('x')))) << text.toStdString();
-  EXPECT_FALSE(text.contains(QString(smsgw::kReplyChars + 1, QLatin1Char('x')))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString(sms::smsgw::kReplyChars, QLatin1Char('x')))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QString(sms::smsgw::kReplyChars + 1, QLatin1Char('x')))) << text.toStdString();
 }
 
 // What Textpost cannot work with is refused at the start, with the reason, before it writes
@@ -179,7 +179,7 @@ TEST(TextpostHeadless, BadStartIsRefusedBeforeAnythingIsWritten) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempParlour p;
-    IniFile ini(p.path("connect.ini"));
+    store::IniFile ini(p.path("connect.ini"));
     ini.write("connectstring", c.badDatabase
                                    ? QString(QStringLiteral("Provider=SQLite;Data Source=") + p.path("none.db"))
                                    : p.connectString());
@@ -211,7 +211,7 @@ TEST(TextpostHeadless, BadStartIsRefusedBeforeAnythingIsWritten) {
 
 TEST(TextpostHeadless, PlainPasswordIsSealedAndAnUnopenedOneSaysWhy) {
   TempParlour p;
-  IniFile ini(p.path("connect.ini"));
+  store::IniFile ini(p.path("connect.ini"));
   ini.write("connectstring", p.connectString());
   for (const auto& [k, v] : {std::pair{"smsuser", "shuolan"},
                              {"smspwd", "secret"},
@@ -235,12 +235,12 @@ TEST(TextpostHeadless, PlainPasswordIsSealedAndAnUnopenedOneSaysWhy) {
   QString out = run(&err);
   EXPECT_TRUE(out.contains(QStringLiteral("发送服务: 服务已启动"))) << out.toStdString();
   const QString sealed = ini.read("smspwd");
-  EXPECT_TRUE(secret::isProtected(sealed)) << sealed.toStdString();
-  EXPECT_EQ(secret::unprotect(sealed), QStringLiteral("secret"));
+  EXPECT_TRUE(store::secret::isProtected(sealed)) << sealed.toStdString();
+  EXPECT_EQ(store::secret::unprotect(sealed), QStringLiteral("secret"));
 
   // Sealed with a key this machine does not have: the start check refuses and stderr says why.
   QTemporaryDir elsewhere;
-  ini.write("smspwd", secret::protect(QStringLiteral("secret"), elsewhere.filePath("other.key")));
+  ini.write("smspwd", store::secret::protect(QStringLiteral("secret"), elsewhere.filePath("other.key")));
   out = run(&err);
   EXPECT_TRUE(out.contains(QStringLiteral("短信网关用户密码未设置，不能开启服务"))) << out.toStdString();
   EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("smspwd: protected value does not open")))

@@ -38,11 +38,11 @@ TEST(InstanceGuard, LockPlaceDoesNotFollowTheTemporaryFolder) {
   QString first, second;
   {
     EnvScope tmp("TMPDIR", QFile::encodeName(a.path()));
-    first = InstanceGuard::lockPath(QStringLiteral("probe"));
+    first = sms::InstanceGuard::lockPath(QStringLiteral("probe"));
   }
   {
     EnvScope tmp("TMPDIR", QFile::encodeName(b.path()));
-    second = InstanceGuard::lockPath(QStringLiteral("probe"));
+    second = sms::InstanceGuard::lockPath(QStringLiteral("probe"));
   }
   EXPECT_EQ(first, second);
   EXPECT_FALSE(first.startsWith(a.path())) << first.toStdString();
@@ -53,7 +53,7 @@ TEST(InstanceGuard, LockPlaceDoesNotFollowTheTemporaryFolder) {
 
 TEST(InstanceGuard, HeldByARunningCopyAndFreedWhenItIsKilled) {
   TempParlour p;
-  IniFile ini(p.path("connect.ini"));
+  store::IniFile ini(p.path("connect.ini"));
   ini.write("connectstring", p.connectString());
   EnvScope lockDir("PARLOUR_LOCK_DIR", QFile::encodeName(p.dir.path()));
   QProcess holder;
@@ -67,14 +67,14 @@ TEST(InstanceGuard, HeldByARunningCopyAndFreedWhenItIsKilled) {
   }
   ASSERT_TRUE(out.contains("Textpost headless: running")) << out.constData();
   {
-    InstanceGuard second;
+    sms::InstanceGuard second;
     EXPECT_FALSE(second.acquired());
     EXPECT_TRUE(second.why().contains(QStringLiteral("held by a running copy"))) << second.why().toStdString();
   }
   holder.kill();  // no clean-up of its own: the kernel drops the lock
   ASSERT_TRUE(holder.waitForFinished(5000));
-  InstanceGuard next;
+  sms::InstanceGuard next;
   EXPECT_TRUE(next.acquired()) << next.why().toStdString();
-  InstanceGuard another;
+  sms::InstanceGuard another;
   EXPECT_FALSE(another.acquired()) << "two guards in one process exclude each other too";
 }

@@ -15,8 +15,8 @@
 
 namespace {
 
-SmsSettings account() {
-  SmsSettings s;
+sms::SmsSettings account() {
+  sms::SmsSettings s;
   s.user = QStringLiteral("shuolan");
   s.password = QStringLiteral("secret");
   s.productId = QStringLiteral("676766");
@@ -32,20 +32,20 @@ QString queue(TempParlour& p, const char* phone, const char* text, const char* a
 }
 
 // fstate, fcount, ftype
-Row outcome(TempParlour& p, const QString& fid) {
+store::Row outcome(TempParlour& p, const QString& fid) {
   return p.db->rows(QStringLiteral("select fstate, fcount, ftype from sms_mess where fid = ?"), {fid}).value(0);
 }
 
 // The real gateway client; right after the gateway's answer (a reply or an error status) another
 // program locks the database.
-class LockAfterAnswer final : public SmsGateway {
+class LockAfterAnswer final : public sms::SmsGateway {
  public:
-  LockAfterAnswer(HttpSmsGateway& real, QString file) : real_(real), file_(std::move(file)) {}
+  LockAfterAnswer(sms::HttpSmsGateway& real, QString file) : real_(real), file_(std::move(file)) {}
   QString send(const QString& u, const QString& pw, const QString& id, const QString& m, const QString& t) override {
     QString reply;
     try {
       reply = real_.send(u, pw, id, m, t);
-    } catch (const GatewayFailure&) {
+    } catch (const sms::GatewayFailure&) {
       lock();
       throw;
     }
@@ -59,7 +59,7 @@ class LockAfterAnswer final : public SmsGateway {
   std::unique_ptr<LockHolder> holder;
 
  private:
-  HttpSmsGateway& real_;
+  sms::HttpSmsGateway& real_;
   QString file_;
 };
 
@@ -70,20 +70,20 @@ class LockAfterAnswer final : public SmsGateway {
 TEST(NoDuplicate, SlowGatewayGetsEachMessageOnce) {
   TempParlour p;
   SimProcess sim({"--mode", "slow", "--delay-ms", "1500"});
-  HttpSmsGateway gw(sim.address(), {3000, 300});
-  SendJournal journal;
+  sms::HttpSmsGateway gw(sim.address(), {3000, 300});
+  sms::SendJournal journal;
   const QString a = queue(p, "13800000001", "one", "2026-12-15 13:00:00");
   const QString b = queue(p, "13800000002", "two", "2026-12-15 13:01:00");
   QString current;
   for (int tick = 0; tick < 6; ++tick) {
     p.clock.advanceSeconds(1);
-    const DispatchResult r = dispatchTick(*p.db, gw, account(), current, journal);
-    EXPECT_EQ(r.kind, tick < 2 ? DispatchResult::Unanswered : DispatchResult::Idle) << tick;
+    const sms::DispatchResult r = sms::dispatchTick(*p.db, gw, account(), current, journal);
+    EXPECT_EQ(r.kind, tick < 2 ? sms::DispatchResult::Unanswered : sms::DispatchResult::Idle) << tick;
   }
   EXPECT_EQ(sim.accepted(),
             (QStringList{QStringLiteral("13800000001 one【店】"), QStringLiteral("13800000002 two【店】")}));
-  EXPECT_EQ(outcome(p, a), (Row{"发送失败", "1", "会员验证"}));
-  EXPECT_EQ(outcome(p, b), (Row{"发送失败", "1", "会员验证"}));
+  EXPECT_EQ(outcome(p, a), (store::Row{"发送失败", "1", "会员验证"}));
+  EXPECT_EQ(outcome(p, b), (store::Row{"发送失败", "1", "会员验证"}));
   EXPECT_TRUE(journal.entries().isEmpty());
 }
 
@@ -94,28 +94,29 @@ TEST(NoDuplicate, AcceptanceKeptWhileTheDatabaseIsLockedAndWrittenFirst) {
   TempParlour p;
   p.db->setLockWait(100);
   SimProcess sim;
-  HttpSmsGateway real(sim.address());
+  sms::HttpSmsGateway real(sim.address());
   LockAfterAnswer gw(real, p.path(QStringLiteral("parlour.db")));
-  SendJournal journal(p.path(QStringLiteral("textpost.journal")));
+  sms::SendJournal journal(p.path(QStringLiteral("textpost.journal")));
   const QString a = queue(p, "13800000001", "one", "2026-12-15 13:00:00");
   const QString b = queue(p, "13800000002", "two", "2026-12-15 13:01:00");
   QString current;
 
   for (int tick = 0; tick < 3; ++tick) {
     SCOPED_TRACE(tick);
-    EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Error);
-    EXPECT_EQ(journal.entries(),
-              (QList<SendJournal::Entry>{{a.toLongLong(), SendJournal::Answer::Accepted, QStringLiteral("1,1")}}));
-    EXPECT_EQ(SendJournal(journal.path()).entries(), journal.entries()) << "a crash now would not lose it";
+    EXPECT_EQ(sms::dispatchTick(*p.db, gw, account(), current, journal).kind, sms::DispatchResult::Error);
+    EXPECT_EQ(
+        journal.entries(),
+        (QList<sms::SendJournal::Entry>{{a.toLongLong(), sms::SendJournal::Answer::Accepted, QStringLiteral("1,1")}}));
+    EXPECT_EQ(sms::SendJournal(journal.path()).entries(), journal.entries()) << "a crash now would not lose it";
   }
   gw.holder->release();
-  EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Sent);
-  EXPECT_EQ(outcome(p, a), (Row{"已发送", "0", "1,1"}));
-  EXPECT_EQ(outcome(p, b), (Row{"已发送", "0", "1,2"}));
-  EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Idle);
+  EXPECT_EQ(sms::dispatchTick(*p.db, gw, account(), current, journal).kind, sms::DispatchResult::Sent);
+  EXPECT_EQ(outcome(p, a), (store::Row{"已发送", "0", "1,1"}));
+  EXPECT_EQ(outcome(p, b), (store::Row{"已发送", "0", "1,2"}));
+  EXPECT_EQ(sms::dispatchTick(*p.db, gw, account(), current, journal).kind, sms::DispatchResult::Idle);
   EXPECT_EQ(sim.accepted(),
             (QStringList{QStringLiteral("13800000001 one【店】"), QStringLiteral("13800000002 two【店】")}));
-  EXPECT_TRUE(SendJournal(journal.path()).entries().isEmpty());
+  EXPECT_TRUE(sms::SendJournal(journal.path()).entries().isEmpty());
 }
 
 // The gateway answers without taking the message while another program holds the database longer
@@ -125,31 +126,34 @@ TEST(NoDuplicate, RefusalKeptWhileTheDatabaseIsLocked) {
   const struct {
     const char* name;
     QStringList sim;
-    SendJournal::Answer answer;
-    Row row;  // fstate, fcount, ftype
+    sms::SendJournal::Answer answer;
+    store::Row row;  // fstate, fcount, ftype
   } cases[] = {
-      {"error status", {"--error-phone", "13800000001"}, SendJournal::Answer::Error, {"等待发送", "1", "会员验证"}},
-      {"refused", {"--mode", "refuse"}, SendJournal::Answer::Refused, {"等待发送", "1", "-1"}},
+      {"error status",
+       {"--error-phone", "13800000001"},
+       sms::SendJournal::Answer::Error,
+       {"等待发送", "1", "会员验证"}},
+      {"refused", {"--mode", "refuse"}, sms::SendJournal::Answer::Refused, {"等待发送", "1", "-1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempParlour p;
     p.db->setLockWait(100);
     SimProcess sim(c.sim);
-    HttpSmsGateway real(sim.address());
+    sms::HttpSmsGateway real(sim.address());
     LockAfterAnswer gw(real, p.path(QStringLiteral("parlour.db")));
-    SendJournal journal(p.path(QStringLiteral("textpost.journal")));
+    sms::SendJournal journal(p.path(QStringLiteral("textpost.journal")));
     const QString a = queue(p, "13800000001", "one", "2026-12-15 13:00:00");
     QString current;
-    EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Error);
+    EXPECT_EQ(sms::dispatchTick(*p.db, gw, account(), current, journal).kind, sms::DispatchResult::Error);
     ASSERT_EQ(journal.entries().size(), 1);
     EXPECT_EQ(journal.entries()[0].answer, c.answer);
-    EXPECT_EQ(SendJournal(journal.path()).entries(), journal.entries()) << "a crash now would not lose it";
+    EXPECT_EQ(sms::SendJournal(journal.path()).entries(), journal.entries()) << "a crash now would not lose it";
     gw.holder->release();
     // An older message, so the next tick settles the first one and then sends this one.
     queue(p, "13800000002", "two", "2026-12-15 12:00:00");
     p.clock.advanceSeconds(1);
-    dispatchTick(*p.db, gw, account(), current, journal);
+    sms::dispatchTick(*p.db, gw, account(), current, journal);
     EXPECT_EQ(outcome(p, a), c.row);
     EXPECT_TRUE(journal.entries().isEmpty());
   }
@@ -161,7 +165,7 @@ TEST(NoDuplicate, RestartWritesTheJournalInsteadOfResending) {
   const struct {
     const char* name;
     QByteArray line;  // after the fid
-    Row row;
+    store::Row row;
   } cases[] = {
       {"accepted before the crash", "\taccepted\t1,7\n", {"已发送", "0", "1,7"}},
       {"outcome never came", "\tsending\n", {"发送失败", "1", "会员验证"}},
@@ -170,7 +174,7 @@ TEST(NoDuplicate, RestartWritesTheJournalInsteadOfResending) {
     SCOPED_TRACE(c.name);
     TempParlour p;
     SimProcess sim;
-    HttpSmsGateway gw(sim.address());
+    sms::HttpSmsGateway gw(sim.address());
     const QString a = queue(p, "13800000001", "one", "2026-12-15 13:00:00");
     const QString b = queue(p, "13800000002", "two", "2026-12-15 13:01:00");
     QFile f(p.path(QStringLiteral("textpost.journal")));
@@ -178,13 +182,13 @@ TEST(NoDuplicate, RestartWritesTheJournalInsteadOfResending) {
     f.write(a.toLatin1() + c.line);
     f.close();
 
-    SendJournal journal(f.fileName());
+    sms::SendJournal journal(f.fileName());
     QString current;
-    EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Sent);
-    EXPECT_EQ(dispatchTick(*p.db, gw, account(), current, journal).kind, DispatchResult::Idle);
+    EXPECT_EQ(sms::dispatchTick(*p.db, gw, account(), current, journal).kind, sms::DispatchResult::Sent);
+    EXPECT_EQ(sms::dispatchTick(*p.db, gw, account(), current, journal).kind, sms::DispatchResult::Idle);
     EXPECT_EQ(outcome(p, a), c.row);
     EXPECT_EQ(sim.accepted(), QStringList{QStringLiteral("13800000002 two【店】")});
-    EXPECT_TRUE(SendJournal(f.fileName()).entries().isEmpty());
+    EXPECT_TRUE(sms::SendJournal(f.fileName()).entries().isEmpty());
   }
 }
 
@@ -193,32 +197,32 @@ TEST(NoDuplicate, RestartWritesTheJournalInsteadOfResending) {
 TEST(NoDuplicate, ErrorAnsweringMessageLetsTheOthersThrough) {
   TempParlour p;
   SimProcess sim({"--error-phone", "13800000001"});
-  HttpSmsGateway gw(sim.address());
-  SendJournal journal;
+  sms::HttpSmsGateway gw(sim.address());
+  sms::SendJournal journal;
   const QString bad = queue(p, "13800000001", "bad", "2026-12-15 13:00:00");
   const QString b = queue(p, "13800000002", "two", "2026-12-15 13:01:00");
   const QString c = queue(p, "13800000003", "three", "2026-12-15 13:02:00");
   QString current;
-  QList<DispatchResult::Kind> kinds;
+  QList<sms::DispatchResult::Kind> kinds;
   QStringList fids;
   for (int tick = 0; tick < 7; ++tick) {
     p.clock.advanceSeconds(1);
-    const DispatchResult r = dispatchTick(*p.db, gw, account(), current, journal);
+    const sms::DispatchResult r = sms::dispatchTick(*p.db, gw, account(), current, journal);
     kinds << r.kind;
     fids << r.fid;
   }
-  using K = DispatchResult::Kind;
+  using K = sms::DispatchResult::Kind;
   EXPECT_EQ(kinds,
             (QList<K>{K::GatewayError, K::Sent, K::Sent, K::GatewayError, K::GatewayError, K::GatewayError, K::Idle}));
   EXPECT_EQ(fids.mid(0, 3), (QStringList{bad, b, c}));
   EXPECT_EQ(sim.accepted(),
             (QStringList{QStringLiteral("13800000002 two【店】"), QStringLiteral("13800000003 three【店】")}));
-  EXPECT_EQ(outcome(p, bad), (Row{"发送失败", "3", "会员验证"}));
+  EXPECT_EQ(outcome(p, bad), (store::Row{"发送失败", "3", "会员验证"}));
 
   const QString waiting = queue(p, "13800000004", "four", "2026-12-15 13:03:00");
-  HttpSmsGateway unreachable({QStringLiteral("127.0.0.1"), closedPort()});
-  EXPECT_EQ(dispatchTick(*p.db, unreachable, account(), current, journal).kind, DispatchResult::GatewayDown);
-  EXPECT_EQ(outcome(p, waiting), (Row{"等待发送", "0", "会员验证"}));
+  sms::HttpSmsGateway unreachable({QStringLiteral("127.0.0.1"), closedPort()});
+  EXPECT_EQ(sms::dispatchTick(*p.db, unreachable, account(), current, journal).kind, sms::DispatchResult::GatewayDown);
+  EXPECT_EQ(outcome(p, waiting), (store::Row{"等待发送", "0", "会员验证"}));
   EXPECT_TRUE(journal.entries().isEmpty());
 }
 
@@ -228,22 +232,22 @@ TEST(NoDuplicate, JournalLivesBesideConnectIniUnlessThatFolderTakesNoFile) {
   QTemporaryDir dir;
   const QString config = dir.filePath(QStringLiteral("connect.ini"));
   const QString lock = QStringLiteral("/run/lock/textpost-x.lock");
-  EXPECT_EQ(SendJournal::placeFor(config, lock), dir.filePath(QStringLiteral("textpost.journal")));
+  EXPECT_EQ(sms::SendJournal::placeFor(config, lock), dir.filePath(QStringLiteral("textpost.journal")));
   ReadOnlyPath readOnly(dir.path());
   if (!readOnly.ok()) GTEST_SKIP() << readOnly.why().toStdString();
-  EXPECT_EQ(SendJournal::placeFor(config, lock), QStringLiteral("/run/lock/textpost-x.journal"));
+  EXPECT_EQ(sms::SendJournal::placeFor(config, lock), QStringLiteral("/run/lock/textpost-x.journal"));
 }
 
 // A 5 MB answer of the gateway leaves its first line in the row, not the megabytes.
 TEST(NoDuplicate, HugeAnswerStoresItsStatusLineOnly) {
   TempParlour p;
   SimProcess sim({"--mode", "huge"});
-  HttpSmsGateway gw(sim.address());
-  SendJournal journal(p.path(QStringLiteral("textpost.journal")));
+  sms::HttpSmsGateway gw(sim.address());
+  sms::SendJournal journal(p.path(QStringLiteral("textpost.journal")));
   const QString a = queue(p, "13800000001", "one", "2026-12-15 13:00:00");
   QString current;
-  const DispatchResult r = dispatchTick(*p.db, gw, account(), current, journal);
-  EXPECT_EQ(r.kind, DispatchResult::Sent);
+  const sms::DispatchResult r = sms::dispatchTick(*p.db, gw, account(), current, journal);
+  EXPECT_EQ(r.kind, sms::DispatchResult::Sent);
   EXPECT_EQ(r.detail, QStringLiteral("1,1"));
-  EXPECT_EQ(outcome(p, a), (Row{"已发送", "0", "1,1"}));
+  EXPECT_EQ(outcome(p, a), (store::Row{"已发送", "0", "1,1"}));
 }

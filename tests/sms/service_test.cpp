@@ -15,8 +15,8 @@
 
 namespace {
 
-SmsSettings full() {
-  SmsSettings s;
+sms::SmsSettings full() {
+  sms::SmsSettings s;
   s.user = "shuolan";
   s.password = "secret";
   s.productId = "676766";
@@ -25,7 +25,7 @@ SmsSettings full() {
 }
 
 struct Fixture {
-  explicit Fixture(SmsSettings s = full(), GatewayAddress at = {QStringLiteral("127.0.0.1"), closedPort()})
+  explicit Fixture(sms::SmsSettings s = full(), sms::GatewayAddress at = {QStringLiteral("127.0.0.1"), closedPort()})
       : gw(at), service(*p.db, p.clock, ini, std::move(s), gw, op) {}
   void add(const char* state, const char* at) {
     p.db->exec(
@@ -37,10 +37,10 @@ struct Fixture {
         .toInt();
   }
   TempParlour p;
-  IniFile ini{p.path("connect.ini")};
+  store::IniFile ini{p.path("connect.ini")};
   ScriptedOperator op;
-  HttpSmsGateway gw;
-  TextpostService service;
+  sms::HttpSmsGateway gw;
+  sms::TextpostService service;
 };
 
 const QString kQuestion = QStringLiteral("系统提示|系统存在未发送的短信，是否删除所有未发送短信？");
@@ -70,18 +70,18 @@ TEST(TextpostStartUp, WaitingMessagesQuestion) {
 
 TEST(TextpostStartUp, StartCheckRefusesInOrder) {
   struct Case {
-    QString SmsSettings::*field;
+    QString sms::SmsSettings::*field;
     const char* message;
   };
   const Case cases[] = {
-      {&SmsSettings::user, "短信网关用户名未设置，不能开启服务"},
-      {&SmsSettings::productId, "短信网关产品ID未设置，不能开启服务"},
-      {&SmsSettings::password, "短信网关用户密码未设置，不能开启服务"},
-      {&SmsSettings::signature, "短信签名未设置，不能开启服务"},
+      {&sms::SmsSettings::user, "短信网关用户名未设置，不能开启服务"},
+      {&sms::SmsSettings::productId, "短信网关产品ID未设置，不能开启服务"},
+      {&sms::SmsSettings::password, "短信网关用户密码未设置，不能开启服务"},
+      {&sms::SmsSettings::signature, "短信签名未设置，不能开启服务"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    SmsSettings s = full();
+    sms::SmsSettings s = full();
     s.*(c.field) = QString();
     s.autoSend = true;
     Fixture f(s);
@@ -90,7 +90,7 @@ TEST(TextpostStartUp, StartCheckRefusesInOrder) {
     EXPECT_FALSE(f.service.running());
     EXPECT_FALSE(f.service.dispatchTimer().isActive());
   }
-  SmsSettings empty;
+  sms::SmsSettings empty;
   empty.autoSend = true;
   Fixture f(empty);
   f.service.startUp();
@@ -98,10 +98,10 @@ TEST(TextpostStartUp, StartCheckRefusesInOrder) {
 }
 
 TEST(TextpostStartUp, StartAndStop) {
-  SmsSettings s = full();
+  sms::SmsSettings s = full();
   s.autoSend = true;
   Fixture f(s);
-  QSignalSpy panel(&f.service, &TextpostService::serviceStateChanged);
+  QSignalSpy panel(&f.service, &sms::TextpostService::serviceStateChanged);
   f.service.startUp();
   EXPECT_TRUE(f.service.running());
   EXPECT_TRUE(f.service.dispatchTimer().isActive());
@@ -120,7 +120,7 @@ TEST(TextpostService, TicksKeepTheirTimerOffOnlyWhileRunning) {
   f.service.startUp();
   ASSERT_TRUE(f.service.startService());
   // The gateway is unreachable: the tick ends quietly and the timer runs on.
-  EXPECT_EQ(f.service.dispatchTick().kind, DispatchResult::GatewayDown);
+  EXPECT_EQ(f.service.dispatchTick().kind, sms::DispatchResult::GatewayDown);
   EXPECT_TRUE(f.service.dispatchTimer().isActive());
   f.service.stopService();
   f.service.dispatchTick();
@@ -137,9 +137,9 @@ TEST(TextpostService, SlowGatewayLeavesTheThreadLive) {
   SimProcess sim({"--mode", "slow", "--delay-ms", "3000"});
   Fixture f(full(), sim.address());
   f.add("等待发送", "2026-12-15 13:00:00");
-  QList<DispatchResult> results;
+  QList<sms::DispatchResult> results;
   QEventLoop loop;
-  QObject::connect(&f.service, &TextpostService::dispatched, &loop, [&](const DispatchResult& r) {
+  QObject::connect(&f.service, &sms::TextpostService::dispatched, &loop, [&](const sms::DispatchResult& r) {
     results << r;
     loop.quit();
   });
@@ -155,7 +155,7 @@ TEST(TextpostService, SlowGatewayLeavesTheThreadLive) {
     ++inFlightBeats;
     timerOnInFlight |= f.service.dispatchTimer().isActive();
     journalMissing |= f.service.journal().entries().size() != 1 ||
-                      f.service.journal().entries().value(0).answer != SendJournal::Answer::None;
+                      f.service.journal().entries().value(0).answer != sms::SendJournal::Answer::None;
     rowWritten |= f.count("等待发送") != 1;
   });
   ASSERT_TRUE(f.service.startService());
@@ -166,7 +166,7 @@ TEST(TextpostService, SlowGatewayLeavesTheThreadLive) {
   beat.stop();
 
   ASSERT_EQ(results.size(), 1);
-  EXPECT_EQ(results[0].kind, DispatchResult::Sent);
+  EXPECT_EQ(results[0].kind, sms::DispatchResult::Sent);
   EXPECT_LE(worstGap, 200);
   EXPECT_GT(inFlightBeats, 100);
   EXPECT_FALSE(timerOnInFlight);
@@ -178,7 +178,7 @@ TEST(TextpostService, SlowGatewayLeavesTheThreadLive) {
   // The next tick finds nothing more to send.
   loop.exec();
   ASSERT_EQ(results.size(), 2);
-  EXPECT_EQ(results[1].kind, DispatchResult::Idle);
+  EXPECT_EQ(results[1].kind, sms::DispatchResult::Idle);
   EXPECT_EQ(f.count("已发送"), 1);
   EXPECT_EQ(sim.accepted().size(), 1);
 }
@@ -190,9 +190,9 @@ TEST(TextpostService, SlowBalanceQueryLeavesTheThreadLive) {
   Fixture f(full(), sim.address());
   f.ini.write(QStringLiteral("smsalarmcount"), QStringLiteral("100"));
   f.ini.write(QStringLiteral("smsalarmphone"), QStringLiteral("13800000009"));
-  QList<BalanceResult> results;
+  QList<sms::BalanceResult> results;
   QEventLoop loop;
-  QObject::connect(&f.service, &TextpostService::balanceChecked, &loop, [&](const BalanceResult& r) {
+  QObject::connect(&f.service, &sms::TextpostService::balanceChecked, &loop, [&](const sms::BalanceResult& r) {
     results << r;
     loop.quit();
   });
@@ -219,7 +219,7 @@ TEST(TextpostService, SlowBalanceQueryLeavesTheThreadLive) {
   beat.stop();
 
   ASSERT_EQ(results.size(), 1);
-  EXPECT_EQ(results[0].kind, BalanceResult::Alarm) << results[0].detail.toStdString();
+  EXPECT_EQ(results[0].kind, sms::BalanceResult::Alarm) << results[0].detail.toStdString();
   EXPECT_LE(worstGap, 200);
   EXPECT_GT(inFlightBeats, 50);
   EXPECT_FALSE(timerOnInFlight);
@@ -239,9 +239,9 @@ TEST(TextpostService, StopWhileInFlightStillWritesTheAnswer) {
   f.service.dispatchTimer().tick();
   ASSERT_TRUE(f.service.sendInFlight());
   f.service.stopService();
-  EXPECT_EQ(f.service.dispatchTick().kind, DispatchResult::Idle);  // no second send beside it
+  EXPECT_EQ(f.service.dispatchTick().kind, sms::DispatchResult::Idle);  // no second send beside it
   QEventLoop loop;
-  QObject::connect(&f.service, &TextpostService::dispatched, &loop, &QEventLoop::quit);
+  QObject::connect(&f.service, &sms::TextpostService::dispatched, &loop, &QEventLoop::quit);
   QTimer::singleShot(20000, &loop, &QEventLoop::quit);
   loop.exec();
   EXPECT_FALSE(f.service.sendInFlight());
@@ -256,7 +256,7 @@ TEST(TextpostService, ClosingWaitsForTheSendInFlight) {
   Fixture f(full(), sim.address());
   f.add("等待发送", "2026-12-15 13:00:00");
   {
-    TextpostService closing(*f.p.db, f.p.clock, f.ini, full(), f.gw, f.op);
+    sms::TextpostService closing(*f.p.db, f.p.clock, f.ini, full(), f.gw, f.op);
     closing.dispatchTimer().tick();
     ASSERT_TRUE(closing.sendInFlight());
   }
@@ -279,26 +279,26 @@ TEST(StatusRefresh, StateFilterIsBoundAndCountersFollowTheDates) {
   for (const Case& c : {Case{"全部", 3}, Case{"", 3}, Case{"已发送", 1}, Case{"已发送' or '1'='1", 0}}) {
     SCOPED_TRACE(c.state.toStdString());
     f.service.setFilter({d, d, c.state});
-    QSignalSpy list(&f.service, &TextpostService::liveListLoaded);
-    QSignalSpy counts(&f.service, &TextpostService::countsChanged);
+    QSignalSpy list(&f.service, &sms::TextpostService::liveListLoaded);
+    QSignalSpy counts(&f.service, &sms::TextpostService::countsChanged);
     f.service.refreshStatus();
     ASSERT_EQ(list.size(), 1);
     const auto rows = list[0][0].value<QList<store::SmsMessage>>();
     EXPECT_EQ(rows.size(), c.rows);
     ASSERT_EQ(counts.size(), 1);
-    EXPECT_EQ(counts[0][0].value<StatusCounts>(), (StatusCounts{1, 1, 1}));
+    EXPECT_EQ(counts[0][0].value<sms::StatusCounts>(), (sms::StatusCounts{1, 1, 1}));
   }
   f.service.setFilter({d.addDays(-1), d.addDays(1), "全部"});
-  const QList<store::SmsMessage> all = loadLiveList(*f.p.db, f.service.filter());
+  const QList<store::SmsMessage> all = sms::loadLiveList(*f.p.db, f.service.filter());
   ASSERT_EQ(all.size(), 5);
   EXPECT_EQ(all.first().dateTime, QStringLiteral("2026-12-14 23:59:59"));
   EXPECT_EQ(all.last().dateTime, QStringLiteral("2026-12-16 00:00:00"));
-  EXPECT_EQ(countStates(*f.p.db, d.addDays(-1), d.addDays(1)), (StatusCounts{2, 2, 1}));
+  EXPECT_EQ(sms::countStates(*f.p.db, d.addDays(-1), d.addDays(1)), (sms::StatusCounts{2, 2, 1}));
 }
 
 namespace {
 // Every field behind a connect.ini key, as the file would hold it (the password unsealed).
-QStringList described(const SmsSettings& s) {
+QStringList described(const sms::SmsSettings& s) {
   QStringList out;
   for (const sms::SmsSetting& e : sms::kSmsSettingTable)
     out << QLatin1String(e.key) + QLatin1Char('=') + store::settingText(s, e);
@@ -311,30 +311,30 @@ QStringList described(const SmsSettings& s) {
 TEST(TextpostStartUp, EveryKeyLandsInItsOwnField) {
   const struct {
     const char *key, *text;
-    std::function<void(SmsSettings&)> expect;
+    std::function<void(sms::SmsSettings&)> expect;
   } cases[] = {
-      {"smsuser", "shuolan", [](SmsSettings& s) { s.user = "shuolan"; }},
-      {"smspwd", "p&w", [](SmsSettings& s) { s.password = "p&w"; }},
-      {"smsid", "411623", [](SmsSettings& s) { s.productId = "411623"; }},
-      {"smsqm", "【店】", [](SmsSettings& s) { s.signature = "【店】"; }},
-      {"fautosend", "1", [](SmsSettings& s) { s.autoSend = true; }},
-      {"fautosend", "yes", [](SmsSettings&) {}},
-      {"smsonlyyx", "1", [](SmsSettings& s) { s.onlyMarketing = true; }},
-      {"smshost", "sms.example", [](SmsSettings& s) { s.gateway.host = "sms.example"; }},
-      {"smsport", "9900", [](SmsSettings& s) { s.gateway.port = 9900; }},
-      {"smsport", "99000", [](SmsSettings& s) { s.refusal = "smsport: 99000 is not a port number (1 to 65535)"; }},
-      {"smsalarmcount", "100", [](SmsSettings&) {}},
+      {"smsuser", "shuolan", [](sms::SmsSettings& s) { s.user = "shuolan"; }},
+      {"smspwd", "p&w", [](sms::SmsSettings& s) { s.password = "p&w"; }},
+      {"smsid", "411623", [](sms::SmsSettings& s) { s.productId = "411623"; }},
+      {"smsqm", "【店】", [](sms::SmsSettings& s) { s.signature = "【店】"; }},
+      {"fautosend", "1", [](sms::SmsSettings& s) { s.autoSend = true; }},
+      {"fautosend", "yes", [](sms::SmsSettings&) {}},
+      {"smsonlyyx", "1", [](sms::SmsSettings& s) { s.onlyMarketing = true; }},
+      {"smshost", "sms.example", [](sms::SmsSettings& s) { s.gateway.host = "sms.example"; }},
+      {"smsport", "9900", [](sms::SmsSettings& s) { s.gateway.port = 9900; }},
+      {"smsport", "99000", [](sms::SmsSettings& s) { s.refusal = "smsport: 99000 is not a port number (1 to 65535)"; }},
+      {"smsalarmcount", "100", [](sms::SmsSettings&) {}},
   };
   QStringList covered;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.text);
     covered << QLatin1String(c.key);
     TempParlour p;
-    IniFile ini(p.path("connect.ini"));
-    SmsSettings expected;
+    store::IniFile ini(p.path("connect.ini"));
+    sms::SmsSettings expected;
     c.expect(expected);
     ini.write(QLatin1String(c.key), QString::fromUtf8(c.text));
-    EXPECT_EQ(described(readSmsSettings(ini, p.path("machine.key"))), described(expected));
+    EXPECT_EQ(described(sms::readSmsSettings(ini, p.path("machine.key"))), described(expected));
   }
   for (const sms::SmsSetting& e : sms::kSmsSettingTable) {
     if (e.readAtStartUp) {

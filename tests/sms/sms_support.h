@@ -12,7 +12,7 @@ class SimProcess {
  public:
   explicit SimProcess(const QStringList& options = {});
   ~SimProcess();
-  GatewayAddress address() const { return {QStringLiteral("127.0.0.1"), port_}; }
+  sms::GatewayAddress address() const { return {QStringLiteral("127.0.0.1"), port_}; }
   // Lines logged for accepted messages, "PHONE TEXT".
   QStringList accepted() const;
 

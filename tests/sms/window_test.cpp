@@ -113,9 +113,9 @@ TEST(MainWindow, FitsA1024x768ScreenWithEveryControlWhole) {
   f.w->resize(screen);
   f.w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(f.w.get()));
-  f.w->statusPanel(1)->setText(waitingText(100008));
-  f.w->statusPanel(2)->setText(sentText(1234567));
-  f.w->statusPanel(3)->setText(failedText(100008));
+  f.w->statusPanel(1)->setText(sms::waitingText(100008));
+  f.w->statusPanel(2)->setText(sms::sentText(1234567));
+  f.w->statusPanel(3)->setText(sms::failedText(100008));
   QTest::qWait(20);
   EXPECT_EQ(f.w->size(), screen);
   for (QPushButton* b : f.w->findChildren<QPushButton*>()) {

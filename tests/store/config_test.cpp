@@ -26,7 +26,7 @@ void put(const QString& p, const QByteArray& b) {
 
 TEST(IniFile, MissingFileReadsDefaultsAndWriteCreatesIt) {
   QTemporaryDir dir;
-  IniFile ini(dir.filePath("connect.ini"));
+  store::IniFile ini(dir.filePath("connect.ini"));
   EXPECT_EQ(ini.read("fcz1", "1"), "1");
   EXPECT_TRUE(ini.problems().isEmpty());
   ini.write("autocj", "1");
@@ -37,11 +37,11 @@ TEST(IniFile, MissingFileReadsDefaultsAndWriteCreatesIt) {
 TEST(IniFile, GbkValuesWithCrlfRoundTrip) {
   QTemporaryDir dir;
   const QString p = dir.filePath("connect.ini");
-  put(p, "[connect]\r\nsmsqm=" + gbk::encode(QStringLiteral("【朔岚足浴】")) + "\r\n");
-  IniFile ini(p);
+  put(p, "[connect]\r\nsmsqm=" + store::gbk::encode(QStringLiteral("【朔岚足浴】")) + "\r\n");
+  store::IniFile ini(p);
   EXPECT_EQ(ini.read("smsqm"), QStringLiteral("【朔岚足浴】"));
   ini.write("smsqm", QStringLiteral("【新签名】"));
-  EXPECT_EQ(slurp(p), "[connect]\r\nsmsqm=" + gbk::encode(QStringLiteral("【新签名】")) + "\r\n");
+  EXPECT_EQ(slurp(p), "[connect]\r\nsmsqm=" + store::gbk::encode(QStringLiteral("【新签名】")) + "\r\n");
 }
 
 TEST(IniFile, WriteKeepsOtherSectionsCommentsOrderAndLineEndings) {
@@ -51,7 +51,7 @@ TEST(IniFile, WriteKeepsOtherSectionsCommentsOrderAndLineEndings) {
       "; installed by hand\n[other]\nautocj=9\n\n[connect]\nconnectstring=Provider=SQLite;Data Source=a.db\n"
       "fcz1=0\n\n[tail]\nx=1";
   put(p, before);
-  IniFile ini(p);
+  store::IniFile ini(p);
   ini.write("fcz1", "1");
   ini.write("autocj", "1");
   EXPECT_EQ(
@@ -67,19 +67,19 @@ TEST(IniFile, FolderThatTakesNoNewFileIsWrittenInPlace) {
   const QString p = dir.filePath("connect.ini");
   // CRLF, a comment, another section, a line that is not GBK: all come back as they were.
   const QByteArray before = "; \xFF\xFE kept\r\n[connect]\r\nsmsalarmday=2026-12-15 17:00:00\r\nsmsqm=" +
-                            gbk::encode(QStringLiteral("【朔岚】")) + "\r\n\r\n[tail]\r\nx=1";
+                            store::gbk::encode(QStringLiteral("【朔岚】")) + "\r\n\r\n[tail]\r\nx=1";
   put(p, before);
   {
     ReadOnlyPath folder(dir.path());
     if (!folder.ok()) GTEST_SKIP() << "cannot make the folder read-only here: " << folder.why().toStdString();
     QFile probe(dir.filePath("probe"));
     ASSERT_FALSE(probe.open(QIODevice::WriteOnly)) << "the folder still takes new files";
-    IniFile ini(p);
+    store::IniFile ini(p);
     ini.write("smsalarmday", "2026-12-16 17:00:00");
     ini.write("autocj", "1");
   }
   EXPECT_EQ(slurp(p), "; \xFF\xFE kept\r\n[connect]\r\nsmsalarmday=2026-12-16 17:00:00\r\nsmsqm=" +
-                          gbk::encode(QStringLiteral("【朔岚】")) + "\r\nautocj=1\r\n\r\n[tail]\r\nx=1");
+                          store::gbk::encode(QStringLiteral("【朔岚】")) + "\r\nautocj=1\r\n\r\n[tail]\r\nx=1");
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"connect.ini"}) << "no temporary file left behind";
 }
 
@@ -87,7 +87,7 @@ TEST(IniFile, BrokenFileIsReportedNotHidden) {
   QTemporaryDir dir;
   const QString p = dir.filePath("connect.ini");
   put(p, "connectstring=Provider=SQLite;Data Source=a.db\ngarbage line\n");
-  IniFile ini(p);
+  store::IniFile ini(p);
   EXPECT_EQ(ini.read("connectstring"), "");  // a key outside the section does not count
   const QStringList problems = ini.problems();
   ASSERT_EQ(problems.size(), 2);

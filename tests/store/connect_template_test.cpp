@@ -18,8 +18,8 @@ TEST(ConnectTemplate, ListsEveryKeyWithItsDefaultCommentedOut) {
   ASSERT_TRUE(tool.waitForFinished(60000));
   ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
   const QByteArray bytes = tool.readAllStandardOutput();
-  const QString text = gbk::decode(bytes);
-  EXPECT_EQ(gbk::encode(text), bytes);
+  const QString text = store::gbk::decode(bytes);
+  EXPECT_EQ(store::gbk::encode(text), bytes);
   EXPECT_TRUE(text.contains(QStringLiteral("\"连接数据库失败，请检查连接配置！\""))) << text.toStdString();
   const QStringList lines = text.split(QLatin1Char('\n'));
 
@@ -89,7 +89,7 @@ TEST(ConnectTemplate, ListsEveryKeyWithItsDefaultCommentedOut) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
   }
-  const IniFile ini(path);
+  const store::IniFile ini(path);
   EXPECT_EQ(ini.problems(), QStringList());
   EXPECT_EQ(ini.read(QStringLiteral("connectstring")),
             QStringLiteral("Provider=SQLite;Data Source=/var/lib/parlour/parlour.db"));

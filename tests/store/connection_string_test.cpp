@@ -5,25 +5,26 @@
 TEST(ConnectString, Translations) {
   struct Case {
     const char* in;
-    Backend backend;
+    store::Backend backend;
     const char* driver;
     const char* name;
   } cases[] = {
-      {"Provider=SQLite;Data Source=/var/parlour/p.db", Backend::Sqlite, "QSQLITE", "/var/parlour/p.db"},
+      {"Provider=SQLite;Data Source=/var/parlour/p.db", store::Backend::Sqlite, "QSQLITE", "/var/parlour/p.db"},
       {"Provider=SQLOLEDB.1;Persist Security Info=True;User ID=sa;Initial Catalog=zydb;Data "
        "Source=192.168.1.5;Password=x;y",
-       Backend::SqlServer, "QODBC",
+       store::Backend::SqlServer, "QODBC",
        "Driver={FreeTDS};Server=192.168.1.5;Database=zydb;UID=sa;PWD=x;TDS_Version=7.3;ClientCharset=UTF-8;"},
-      {"Provider=SQLOLEDB.1;User ID=sa;Initial Catalog=zydb;Data Source=srv,1433;Password=p{w}", Backend::SqlServer,
-       "QODBC",
+      {"Provider=SQLOLEDB.1;User ID=sa;Initial Catalog=zydb;Data Source=srv,1433;Password=p{w}",
+       store::Backend::SqlServer, "QODBC",
        "Driver={FreeTDS};Server=srv;Port=1433;Database=zydb;UID=sa;PWD={p{w}}};TDS_Version=7.3;ClientCharset=UTF-8;"},
-      {"provider=sqloledb;data source=srv;initial catalog=zydb;Integrated Security=SSPI", Backend::SqlServer, "QODBC",
+      {"provider=sqloledb;data source=srv;initial catalog=zydb;Integrated Security=SSPI", store::Backend::SqlServer,
+       "QODBC",
        "Driver={FreeTDS};Server=srv;Database=zydb;Trusted_Connection=yes;TDS_Version=7.3;ClientCharset=UTF-8;"},
-      {"Driver={ODBC Driver 18 for SQL Server};Server=srv;Database=zydb;UID=sa;PWD=p", Backend::SqlServer, "QODBC",
-       "Driver={ODBC Driver 18 for SQL Server};Server=srv;Database=zydb;UID=sa;PWD=p"},
+      {"Driver={ODBC Driver 18 for SQL Server};Server=srv;Database=zydb;UID=sa;PWD=p", store::Backend::SqlServer,
+       "QODBC", "Driver={ODBC Driver 18 for SQL Server};Server=srv;Database=zydb;UID=sa;PWD=p"},
   };
   for (const auto& c : cases) {
-    const ConnectionTarget t = parseConnectString(QString::fromUtf8(c.in));
+    const store::ConnectionTarget t = store::parseConnectString(QString::fromUtf8(c.in));
     EXPECT_EQ(t.backend, c.backend) << c.in;
     EXPECT_EQ(t.qtDriver, c.driver) << c.in;
     EXPECT_EQ(t.databaseName, QString::fromUtf8(c.name)) << c.in;
@@ -59,7 +60,7 @@ TEST(ConnectString, OleDbValuesAndServerForms) {
   };
   for (const auto& c : cases) {
     const QString in = head + c.tail;
-    const ConnectionTarget t = parseConnectString(in, c.driver);
+    const store::ConnectionTarget t = store::parseConnectString(in, c.driver);
     QString expected = "Driver={" + c.driver + "};" + c.odbc;
     if (c.driver == "FreeTDS") expected += "TDS_Version=7.3;ClientCharset=UTF-8;";
     EXPECT_EQ(t.databaseName, expected) << qPrintable(in);
@@ -85,7 +86,7 @@ TEST(ConnectString, RefusalsNameTheProblem) {
   };
   for (const auto& c : cases) {
     try {
-      parseConnectString(QString::fromUtf8(c.in));
+      store::parseConnectString(QString::fromUtf8(c.in));
       ADD_FAILURE() << "accepted: " << c.in;
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find(c.why), std::string::npos) << e.what();

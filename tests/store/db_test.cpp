@@ -8,7 +8,7 @@
 
 TEST(Db, QueryHelpersReadTextAndBindEveryValue) {
   TempParlour p;
-  Db& db = *p.db;
+  store::Db& db = *p.db;
   db.exec("insert into zy_room (fh, froomname, fstate, ffzstate) values (?, ?, ?, ?)",
           {"101", "足疗101", "空闲", QVariant()});
   EXPECT_EQ(db.value("select froomname from zy_room where fh = ?", {"101"}), "足疗101");
@@ -17,15 +17,15 @@ TEST(Db, QueryHelpersReadTextAndBindEveryValue) {
   EXPECT_EQ(db.value("select count(*) from zy_room where fh = ?", {"999"}), "0");
   EXPECT_TRUE(db.exists("select 1 from zy_room where fh = ?", {"101"}));
   EXPECT_FALSE(db.exists("select 1 from zy_room where fh = ?", {"' or '1'='1"}));
-  EXPECT_EQ(db.rows("select fh, froomname, ffzstate from zy_room"), (QList<Row>{{"101", "足疗101", ""}}));
+  EXPECT_EQ(db.rows("select fh, froomname, ffzstate from zy_room"), (QList<store::Row>{{"101", "足疗101", ""}}));
   EXPECT_EQ(db.exec("update zy_room set fstate = ? where fh = ?", {"占用", "101"}), 1);
   EXPECT_EQ(db.rowCount("select * from zy_room"), 1);
-  EXPECT_THROW(db.value("select nosuchcolumn from zy_room"), DbError);
+  EXPECT_THROW(db.value("select nosuchcolumn from zy_room"), store::DbError);
 }
 
 TEST(Db, GetdateAndMinuteDifferenceFollowTheProgramClock) {
   TempParlour p;
-  Db& db = *p.db;
+  store::Db& db = *p.db;
   p.clock.set(QDateTime(QDate(2026, 12, 15), QTime(23, 59, 30)));
   EXPECT_EQ(db.value("select getdate()"), "2026-12-15 23:59:30");
   const QString diff = "select " + db.dialect().minutesBetween("?", "?");
@@ -68,9 +68,9 @@ TEST(Db, OpenFailuresCarryTheReason) {
   };
   for (const auto& c : cases) {
     try {
-      Db::open(c.connect, p.clock);
+      store::Db::open(c.connect, p.clock);
       ADD_FAILURE() << "opened " << c.connect.toStdString();
-    } catch (const DbError& e) {
+    } catch (const store::DbError& e) {
       EXPECT_TRUE(e.text().contains(c.why)) << e.what();
     }
   }
@@ -108,23 +108,23 @@ TEST(Db, WriterWaitsForALockHeldTwoSeconds) {
 
 TEST(DbTransaction, CommitKeepsTheWorkAndLeavingTheScopeWithoutItUndoesIt) {
   TempParlour p;
-  Db& db = *p.db;
+  store::Db& db = *p.db;
   {
-    Db::Transaction t(db);
+    store::Db::Transaction t(db);
     db.exec(QStringLiteral("insert into zy_cardset (fcardid) values (?)"), {QStringLiteral("kept")});
     t.commit();
   }
   try {
-    Db::Transaction t(db);
+    store::Db::Transaction t(db);
     db.exec(QStringLiteral("insert into zy_cardset (fcardid) values (?)"), {QStringLiteral("undone")});
     throw std::runtime_error("a step failed");
   } catch (const std::runtime_error&) {
   }
   EXPECT_EQ(db.value(QStringLiteral("select group_concat(fcardid) from zy_cardset")), QStringLiteral("kept"));
   // The connection is usable again for the next transaction.
-  Db::Transaction again(db);
+  store::Db::Transaction again(db);
   again.commit();
-  EXPECT_THROW(again.commit(), DbError);
+  EXPECT_THROW(again.commit(), store::DbError);
 }
 
 // Date-times travel as date-time values: SQL Server gets ISO 8601 with the 'T', which datetime reads
@@ -143,10 +143,10 @@ TEST(Db, DateTimesAreBoundAsDatesAndTextsAsText) {
       {7, 7, 7},
       {QVariant(), QVariant(), QVariant()},
   };
-  const Dialect server(Backend::SqlServer), lite(Backend::Sqlite);
+  const store::Dialect server(store::Backend::SqlServer), lite(store::Backend::Sqlite);
   for (const auto& c : cases) {
     EXPECT_EQ(server.parameter(c.in), c.server) << qPrintable(c.in.toString());
-    EXPECT_EQ(serverParameter(c.in), c.server) << qPrintable(c.in.toString());
+    EXPECT_EQ(store::serverParameter(c.in), c.server) << qPrintable(c.in.toString());
     EXPECT_EQ(lite.parameter(c.in), c.sqlite) << qPrintable(c.in.toString());
   }
   EXPECT_TRUE(server.parameter(QDateTime()).toString().isNull());
@@ -178,30 +178,30 @@ TEST(Db, DateTimesAreBoundAsDatesAndTextsAsText) {
 
 TEST(Transaction, CommitKeepsLeavingWithoutRollsBackAndNestedUnitsAreSavepoints) {
   TempParlour p;
-  Db& db = *p.db;
+  store::Db& db = *p.db;
   auto rooms = [&db] { return db.value("select count(*) from zy_room"); };
   {
-    Db::Transaction kept(db);
+    store::Db::Transaction kept(db);
     db.exec("insert into zy_room (fh) values ('101')");
     kept.commit();
   }
   EXPECT_EQ(rooms(), "1");
   try {
-    Db::Transaction dropped(db);
+    store::Db::Transaction dropped(db);
     db.exec("insert into zy_room (fh) values ('102')");
     throw std::runtime_error("failure half-way");
   } catch (const std::runtime_error&) {
   }
   EXPECT_EQ(rooms(), "1");
   {
-    Db::Transaction outer(db);
+    store::Db::Transaction outer(db);
     db.exec("insert into zy_room (fh) values ('103')");
     {
-      Db::Transaction inner(db);
+      store::Db::Transaction inner(db);
       db.exec("insert into zy_room (fh) values ('104')");
     }  // the inner unit alone is undone
     {
-      Db::Transaction inner(db);
+      store::Db::Transaction inner(db);
       db.exec("insert into zy_room (fh) values ('105')");
       inner.commit();
     }
@@ -209,7 +209,7 @@ TEST(Transaction, CommitKeepsLeavingWithoutRollsBackAndNestedUnitsAreSavepoints)
   }  // and the outer one takes the committed inner unit with it
   EXPECT_EQ(rooms(), "1");
   // The connection is usable for a new unit afterwards.
-  Db::Transaction again(db);
+  store::Db::Transaction again(db);
   db.exec("insert into zy_room (fh) values ('106')");
   again.commit();
   EXPECT_EQ(rooms(), "2");
@@ -233,7 +233,7 @@ TEST(Db, RealsReadAsText) {
 // so a read that stopped at its first row holds no lock on the table.
 TEST(PreparedStatements, RunAgainWithNewValuesAndLeaveNothingOpen) {
   TempParlour p;
-  Db& db = *p.db;
+  store::Db& db = *p.db;
   const QString insert = "insert into zy_cardset (fcardid) values (?)";
   for (const char* card : {"R1", "R2", "R3"}) EXPECT_EQ(db.exec(insert, {card}), 1);
   const QString byCard = "select fcardid from zy_cardset where fcardid = ?";
@@ -243,16 +243,16 @@ TEST(PreparedStatements, RunAgainWithNewValuesAndLeaveNothingOpen) {
   EXPECT_EQ(db.value("select fcardid from zy_cardset order by fcardid"), "R1");  // two rows left unread
   EXPECT_TRUE(db.exists("select 1 from zy_cardset"));
   db.exec("drop table zy_cardset");  // refused ("table is locked") while a statement on it is still active
-  EXPECT_THROW(db.value(byCard, {"R1"}), DbError);
+  EXPECT_THROW(db.value(byCard, {"R1"}), store::DbError);
 }
 
 // A statement that fails is prepared afresh the next time, and the connection goes on.
 TEST(PreparedStatements, AFailedRunDoesNotSpoilTheNextOne) {
   TempParlour p;
-  Db& db = *p.db;
+  store::Db& db = *p.db;
   const QString insert = "insert into zy_room (fid, fh) values (?, ?)";
   db.exec(insert, {1, "101"});
-  EXPECT_THROW(db.exec(insert, {1, "102"}), DbError);  // the identity is taken
+  EXPECT_THROW(db.exec(insert, {1, "102"}), store::DbError);  // the identity is taken
   EXPECT_EQ(db.exec(insert, {2, "102"}), 1);
   EXPECT_EQ(db.value("select group_concat(fh) from zy_room"), "101,102");
 }
@@ -260,7 +260,7 @@ TEST(PreparedStatements, AFailedRunDoesNotSpoilTheNextOne) {
 namespace {
 
 // A clock that runs a statement of its own each time the database asks it the time.
-class QueryingClock final : public Clock {
+class QueryingClock final : public store::Clock {
  public:
   QDateTime now() const override {
     if (db && !inside) {
@@ -271,14 +271,14 @@ class QueryingClock final : public Clock {
     return at;
   }
   QDateTime at{QDate(2026, 12, 15), QTime(14, 0, 0)};
-  Db* db = nullptr;
+  store::Db* db = nullptr;
   QString sql;
   mutable bool inside = false;
   mutable QString inner;
 };
 
 // A clock that moves one second each time it is read.
-class TickingClock final : public Clock {
+class TickingClock final : public store::Clock {
  public:
   QDateTime now() const override { return at.addSecs(reads++); }
   QDateTime at{QDate(2026, 12, 15), QTime(14, 0, 0)};
@@ -292,7 +292,7 @@ class TickingClock final : public Clock {
 TEST(PreparedStatements, ASecondRunInsideTheFirstDoesNotDisturbIt) {
   TempParlour p;
   QueryingClock clock;
-  auto db = Db::open(p.connectString(), clock);
+  auto db = store::Db::open(p.connectString(), clock);
   clock.sql = "select ? || ' ' || getdate()";
   clock.db = db.get();
   EXPECT_EQ(db->value(clock.sql, {"outer"}), "outer 2026-12-15 14:00:00");
@@ -305,7 +305,7 @@ TEST(PreparedStatements, ASecondRunInsideTheFirstDoesNotDisturbIt) {
 TEST(PreparedStatements, GetdateIsOneValueForEachRunOfAStatement) {
   TempParlour p;
   TickingClock clock;
-  auto db = Db::open(p.connectString(), clock);
+  auto db = store::Db::open(p.connectString(), clock);
   for (const char* card : {"R1", "R2", "R3", "R4"}) db->exec("insert into zy_cardset (fcardid) values (?)", {card});
   const QString sql = "select count(distinct getdate()) || ' ' || max(getdate()) from zy_cardset where fcardid <> ?";
   const QString first = db->value(sql, {""});
@@ -342,29 +342,29 @@ TEST(DateTimeText, FixedFormsReadAsTheGeneralParserReadsThem) {
     const QString text = QString::fromUtf8(c.text);
     QDate d;
     int s = 0;
-    const bool fixed = parseRowDateTime(text, &d, &s);
+    const bool fixed = store::parseRowDateTime(text, &d, &s);
     EXPECT_EQ(fixed, c.fixed) << c.text;
     if (fixed) {
-      EXPECT_EQ(QDateTime(d, QTime::fromMSecsSinceStartOfDay(s * 1000)), parseDateTimeText(text)) << c.text;
+      EXPECT_EQ(QDateTime(d, QTime::fromMSecsSinceStartOfDay(s * 1000)), store::parseDateTimeText(text)) << c.text;
     }
   }
-  EXPECT_EQ(dateTimeText(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 678))), "2026-01-02 03:04:05");
-  EXPECT_EQ(isoDateTimeText(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))), "2026-01-02T03:04:05");
-  EXPECT_EQ(dateTimeText(QDateTime()), "");
+  EXPECT_EQ(store::dateTimeText(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 678))), "2026-01-02 03:04:05");
+  EXPECT_EQ(store::isoDateTimeText(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))), "2026-01-02T03:04:05");
+  EXPECT_EQ(store::dateTimeText(QDateTime()), "");
 }
 
 // The figure the statement-count bench prints: what SQL Server would be sent, units included.
 TEST(Db, CountsTheStatementsSqlServerWouldReceive) {
   TempParlour p;
-  Db& db = *p.db;
+  store::Db& db = *p.db;
   const quint64 before = db.serverStatements();
   db.value("select count(*) from zy_room");
   EXPECT_EQ(db.serverStatements() - before, 1u);
   {
-    Db::Transaction unit(db);  // begin
+    store::Db::Transaction unit(db);  // begin
     db.exec("update zy_room set fstate = ?", {"空闲"});
     {
-      Db::Transaction inner(db);  // save transaction; rolled back by name
+      store::Db::Transaction inner(db);  // save transaction; rolled back by name
       db.exec("update zy_room set fstate = ?", {"占用"});
     }
     unit.commit();

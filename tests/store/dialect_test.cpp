@@ -5,7 +5,7 @@
 #include "store/dialect.h"
 
 TEST(Dialect, Renderings) {
-  const Dialect server(Backend::SqlServer), lite(Backend::Sqlite);
+  const store::Dialect server(store::Backend::SqlServer), lite(store::Backend::Sqlite);
   struct Case {
     QString server, lite;
   } cases[] = {
@@ -37,8 +37,9 @@ TEST(Dialect, Renderings) {
 // A SQLite dialect that carries the server form: however a call site joins literals and pieces
 // (+, arg, nesting), the statement runs as the plain SQLite rendering and records the server one.
 TEST(Dialect, CarriedStatementsHoldBothRenderings) {
-  const Dialect server(Backend::SqlServer), lite(Backend::Sqlite), carried(Backend::Sqlite, true);
-  auto build = [](const Dialect& d) {
+  const store::Dialect server(store::Backend::SqlServer), lite(store::Backend::Sqlite),
+      carried(store::Backend::Sqlite, true);
+  auto build = [](const store::Dialect& d) {
     const QString anchor = "fdatetime";
     const QString previous = d.addMinutes(anchor, d.minutesBetween(anchor, d.now()) + " - 1");
     return QStringList{
@@ -52,11 +53,11 @@ TEST(Dialect, CarriedStatementsHoldBothRenderings) {
   };
   const QStringList s = build(server), l = build(lite), c = build(carried);
   for (int i = 0; i < s.size(); ++i) {
-    EXPECT_TRUE(Dialect::carriesServerForm(c[i])) << qPrintable(c[i]);
-    EXPECT_EQ(Dialect::nativeForm(c[i]), l[i]);
-    EXPECT_EQ(Dialect::serverForm(c[i]), s[i]);
-    EXPECT_EQ(Dialect::serverForm(s[i]), s[i]);
-    EXPECT_EQ(Dialect::nativeForm(l[i]), l[i]);
+    EXPECT_TRUE(store::Dialect::carriesServerForm(c[i])) << qPrintable(c[i]);
+    EXPECT_EQ(store::Dialect::nativeForm(c[i]), l[i]);
+    EXPECT_EQ(store::Dialect::serverForm(c[i]), s[i]);
+    EXPECT_EQ(store::Dialect::serverForm(s[i]), s[i]);
+    EXPECT_EQ(store::Dialect::nativeForm(l[i]), l[i]);
   }
   EXPECT_EQ(s[0],
             "select top 1 ffscode from zy_cmdata where fip = ? and fdatetime >= "

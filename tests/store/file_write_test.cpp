@@ -33,13 +33,13 @@ TEST(FileWrite, FullDiskLeavesTheOldFileWholeAndIsReported) {
     std::function<void(const QString& file)> write;
   } writers[] = {
       {"connect.ini key",
-       [](const QString& f) { IniFile(f).write(QStringLiteral("fdate"), QStringLiteral("2026-12-16")); }},
+       [](const QString& f) { store::IniFile(f).write(QStringLiteral("fdate"), QStringLiteral("2026-12-16")); }},
       {"smspwd sealed",
        [&keys](const QString& f) {
-         IniFile ini(f);
-         secret::sealInPlace(ini, QStringLiteral("smspwd"), keys.filePath(QStringLiteral("machine.key")));
+         store::IniFile ini(f);
+         store::secret::sealInPlace(ini, QStringLiteral("smspwd"), keys.filePath(QStringLiteral("machine.key")));
        }},
-      {"whole file", [](const QString& f) { file_write::replace(f, QByteArray(300, 'n')); }},
+      {"whole file", [](const QString& f) { store::file_write::replace(f, QByteArray(300, 'n')); }},
   };
   for (const bool inodes : {false, true}) {
     for (const auto& w : writers) {
@@ -70,24 +70,25 @@ TEST(FileWrite, KeyFileOnAFullDiskIsNotMadeHalf) {
   if (!fs.ok()) GTEST_SKIP() << fs.why().toStdString();
   const QString key = fs.path(QStringLiteral("machine.key"));
   fs.fillBlocks();
-  EXPECT_THROW(secret::protect(QStringLiteral("pw"), key), std::runtime_error);
+  EXPECT_THROW(store::secret::protect(QStringLiteral("pw"), key), std::runtime_error);
   EXPECT_TRUE(fs.leftOver().isEmpty());
   fs.makeRoom();
-  const QString sealed = secret::protect(QStringLiteral("pw"), key);
+  const QString sealed = store::secret::protect(QStringLiteral("pw"), key);
   EXPECT_EQ(QFile(key).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
             QFile::Permissions());
-  EXPECT_THROW(file_write::replace(key, "x", {.mode = 0600, .keepMode = false, .mustBeNew = true}), file_write::Exists);
-  EXPECT_EQ(secret::unprotect(sealed, key), QStringLiteral("pw"));
+  EXPECT_THROW(store::file_write::replace(key, "x", {.mode = 0600, .keepMode = false, .mustBeNew = true}),
+               store::file_write::Exists);
+  EXPECT_EQ(store::secret::unprotect(sealed, key), QStringLiteral("pw"));
 }
 
 // A file keeps its mode when rewritten; a new one gets the mode asked for.
 TEST(FileWrite, ModeIsKeptOrSet) {
   QTemporaryDir dir;
   const QString p = dir.filePath(QStringLiteral("a"));
-  file_write::replace(p, "1", {.mode = 0600, .keepMode = false});
+  store::file_write::replace(p, "1", {.mode = 0600, .keepMode = false});
   EXPECT_EQ(QFile(p).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
   QFile::setPermissions(p, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
-  file_write::replace(p, "2");
+  store::file_write::replace(p, "2");
   EXPECT_EQ(QFile(p).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::ReadGroup);
   EXPECT_EQ(slurp(p), "2");
 }

@@ -6,11 +6,11 @@
 
 TEST(Gbk, RoundTripsMixedTextWithByteCounts) {
   const QString text = QStringLiteral("场内预约技师 No.1　");
-  const QByteArray bytes = gbk::encode(text);
+  const QByteArray bytes = store::gbk::encode(text);
   EXPECT_EQ(bytes.size(), 6 * 2 + 5 + 2);
-  EXPECT_EQ(gbk::byteLength(text), bytes.size());
-  EXPECT_EQ(gbk::decode(bytes), text);
-  EXPECT_EQ(gbk::encode(QStringLiteral("　")), QByteArray("\xA1\xA1"));
+  EXPECT_EQ(store::gbk::byteLength(text), bytes.size());
+  EXPECT_EQ(store::gbk::decode(bytes), text);
+  EXPECT_EQ(store::gbk::encode(QStringLiteral("　")), QByteArray("\xA1\xA1"));
 }
 
 TEST(Gbk, InvalidBytesDecodeToReplacementWithoutLosingNeighbours) {
@@ -27,19 +27,19 @@ TEST(Gbk, InvalidBytesDecodeToReplacementWithoutLosingNeighbours) {
                   "x"),
        QStringLiteral("\uFFFDx")},
   };
-  for (const auto& c : cases) EXPECT_EQ(gbk::decode(c.bytes), c.text) << c.bytes.toHex().constData();
+  for (const auto& c : cases) EXPECT_EQ(store::gbk::decode(c.bytes), c.text) << c.bytes.toHex().constData();
 }
 
 TEST(Gbk, LeftBytesNeverSplitsACharacter) {
   const QString text = QStringLiteral("a技师b");
-  EXPECT_EQ(gbk::leftBytes(text, 2), QStringLiteral("a"));
-  EXPECT_EQ(gbk::leftBytes(text, 3), QStringLiteral("a技"));
-  EXPECT_EQ(gbk::leftBytes(text, 100), text);
+  EXPECT_EQ(store::gbk::leftBytes(text, 2), QStringLiteral("a"));
+  EXPECT_EQ(store::gbk::leftBytes(text, 3), QStringLiteral("a技"));
+  EXPECT_EQ(store::gbk::leftBytes(text, 100), text);
 }
 
 TEST(Gbk, UnencodableCharacterBecomesQuestionMark) {
-  EXPECT_EQ(gbk::encode(QStringLiteral("x\U0001F600y")), QByteArray("x?y"));
-  EXPECT_EQ(gbk::byteLength(QStringLiteral("x\U0001F600y")), 3);
+  EXPECT_EQ(store::gbk::encode(QStringLiteral("x\U0001F600y")), QByteArray("x?y"));
+  EXPECT_EQ(store::gbk::byteLength(QStringLiteral("x\U0001F600y")), 3);
 }
 
 TEST(Gbk, FaithfulTextGivesBackEveryByte) {
@@ -48,7 +48,7 @@ TEST(Gbk, FaithfulTextGivesBackEveryByte) {
     QString text;
   } cases[] = {
       {QByteArray("101#0#12#0#"), QStringLiteral("101#0#12#0#")},
-      {gbk::encode(QStringLiteral("足疗101　")), QStringLiteral("足疗101　")},
+      {store::gbk::encode(QStringLiteral("足疗101　")), QStringLiteral("足疗101　")},
       {QByteArray("a\xFF"
                   "b"),
        QStringLiteral("a\\xFFb")},
@@ -62,16 +62,16 @@ TEST(Gbk, FaithfulTextGivesBackEveryByte) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes.toHex().constData());
-    EXPECT_EQ(gbk::decodeFaithful(c.bytes), c.text);
-    EXPECT_EQ(gbk::encodeFaithful(c.text), c.bytes);
+    EXPECT_EQ(store::gbk::decodeFaithful(c.bytes), c.text);
+    EXPECT_EQ(store::gbk::encodeFaithful(c.text), c.bytes);
   }
   // Every byte pair, valid GBK or not, comes back as it was; two different pairs never share a text.
   QSet<QString> seen;
   for (int a = 0; a < 256; ++a) {
     for (int b = 0; b < 256; ++b) {
       const QByteArray pair = QByteArray(1, char(a)) + char(b);
-      const QString text = gbk::decodeFaithful(pair);
-      ASSERT_EQ(gbk::encodeFaithful(text), pair) << pair.toHex().constData();
+      const QString text = store::gbk::decodeFaithful(pair);
+      ASSERT_EQ(store::gbk::encodeFaithful(text), pair) << pair.toHex().constData();
       seen.insert(text);
     }
   }

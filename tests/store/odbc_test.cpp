@@ -85,10 +85,10 @@ QString windowsConnectString(const QString& dataSource) {
 }
 
 QString openFailure(const QString& connectString) {
-  SystemClock clock;
+  store::SystemClock clock;
   try {
-    Db::open(connectString, clock, QStringLiteral("FreeTDS"));
-  } catch (const DbError& e) {
+    store::Db::open(connectString, clock, QStringLiteral("FreeTDS"));
+  } catch (const store::DbError& e) {
     return e.text();
   }
   return {};

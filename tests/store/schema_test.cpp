@@ -11,7 +11,7 @@
 
 TEST(Schema, CreatingTwiceKeepsRowsAndAddsMissingColumns) {
   TempParlour p;
-  Db& db = *p.db;
+  store::Db& db = *p.db;
   db.exec("insert into sms_mess (fphone, fstate) values (?, ?)", {"13800000000", "等待发送"});
   EXPECT_EQ(db.value("select fcount from sms_mess"), "0");
   db.exec("create table zy_legacy_probe (x text)");
@@ -19,8 +19,8 @@ TEST(Schema, CreatingTwiceKeepsRowsAndAddsMissingColumns) {
   db.exec("drop table zy_yyxx");
   db.exec("create table zy_yyxx (fother text)");
   db.exec("insert into zy_yyxx (fother) values ('kept')");
-  schema::create(db);
-  schema::create(db);
+  store::schema::create(db);
+  store::schema::create(db);
   EXPECT_EQ(db.value("select count(*) from sms_mess"), "1");
   EXPECT_EQ(db.value("select fother from zy_yyxx"), "kept");
   EXPECT_TRUE(db.exists("select fygid from zy_yyxx"));
@@ -29,14 +29,14 @@ TEST(Schema, CreatingTwiceKeepsRowsAndAddsMissingColumns) {
 
 TEST(Schema, EveryTableHasItsRowIdentityAndCountsMayBeEmpty) {
   TempParlour p;
-  Db& db = *p.db;
-  for (const schema::Table& t : schema::tables())
+  store::Db& db = *p.db;
+  for (const store::schema::Table& t : store::schema::tables())
     EXPECT_EQ(db.value("select pk from pragma_table_info(?) where name = 'fid'", {t.name}), "1") << t.name;
   // A row with an empty count is stored (and never picked); a row without one counts from 0.
   db.exec("insert into sms_mess (fphone, fstate, fcount) values (?, ?, ?)", {"13800000000", "等待发送", QVariant()});
   db.exec("insert into sms_mess (fphone, fstate) values (?, ?)", {"13800000001", "等待发送"});
-  EXPECT_EQ(db.rows("select fid, fcount from sms_mess order by fid"), (QList<Row>{{"1", ""}, {"2", "0"}}));
-  const QString script = schema::sqlServerScript();
+  EXPECT_EQ(db.rows("select fid, fcount from sms_mess order by fid"), (QList<store::Row>{{"1", ""}, {"2", "0"}}));
+  const QString script = store::schema::sqlServerScript();
   EXPECT_TRUE(script.contains("if col_length(N'zy_sp', N'fid') is null and "));
   EXPECT_TRUE(script.contains("alter table zy_sp add fid int identity(1,1) not null;"));
   EXPECT_TRUE(script.contains("fcount int null default 0"));
@@ -45,10 +45,10 @@ TEST(Schema, EveryTableHasItsRowIdentityAndCountsMayBeEmpty) {
 TEST(Schema, OlderFileGetsRowIdentitiesAndKeepsItsRows) {
   QTemporaryDir dir;
   const QString file = dir.filePath("older.db");
-  FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(14, 0)));
-  createSqliteFile(file);
+  store::FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(14, 0)));
+  store::createSqliteFile(file);
   {
-    auto db = Db::open("Provider=SQLite;Data Source=" + file, clock);
+    auto db = store::Db::open("Provider=SQLite;Data Source=" + file, clock);
     // The layouts of an earlier set-up: no fid on goods, a count that refused to be empty.
     db->exec("create table zy_spxf (fspid text, fspname text, fjg text, fdeskonly text)");
     db->exec("insert into zy_spxf values ('G02', '可乐', '8', 'a'), ('G01', '矿泉水', '5', 'b')");
@@ -64,12 +64,12 @@ TEST(Schema, OlderFileGetsRowIdentitiesAndKeepsItsRows) {
     ASSERT_TRUE(tool.waitForFinished(60000));
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().constData();
   }
-  auto db = Db::open("Provider=SQLite;Data Source=" + file, clock);
+  auto db = store::Db::open("Provider=SQLite;Data Source=" + file, clock);
   EXPECT_EQ(db->rows("select fid, fspid, fspname, fjg, fdeskonly, fxz from zy_spxf order by fid"),
-            (QList<Row>{{"1", "G02", "可乐", "8", "a", ""}, {"2", "G01", "矿泉水", "5", "b", ""}}));
+            (QList<store::Row>{{"1", "G02", "可乐", "8", "a", ""}, {"2", "G01", "矿泉水", "5", "b", ""}}));
   EXPECT_EQ(db->value("select pk from pragma_table_info('zy_spxf') where name = 'fid'"), "1");
   EXPECT_EQ(db->rows("select fid, fphone, fstate, fcount from sms_mess"),
-            (QList<Row>{{"7", "13800000000", "已发送", "2"}}));
+            (QList<store::Row>{{"7", "13800000000", "已发送", "2"}}));
   db->exec("insert into sms_mess (fphone, fstate, fcount) values (?, ?, ?)", {"13800000001", "等待发送", QVariant()});
   EXPECT_EQ(db->value("select fid from sms_mess where fphone = '13800000001'"), "8");
   EXPECT_EQ(db->value("select count(*) from sqlite_master where name like '%before_rebuild%'"), "0");
@@ -78,7 +78,7 @@ TEST(Schema, OlderFileGetsRowIdentitiesAndKeepsItsRows) {
 
 TEST(Schema, BoardsListTechniciansPerSkillInBoardOrder) {
   TempParlour p;
-  Db& db = *p.db;
+  store::Db& db = *p.db;
   auto tech = [&](const char* id, const char* dept, const char* sdtime, const char* count, const char* jl,
                   const char* xh) {
     db.exec(
@@ -93,21 +93,21 @@ TEST(Schema, BoardsListTechniciansPerSkillInBoardOrder) {
   tech("9", "服务部", "2026-12-15 08:00:00", "0", "0", "1");
   EXPECT_EQ(db.value("select count(*) from Vzy_jsld"), "6");
   EXPECT_EQ(db.rows("select fygid from Vzy_jsld where fksdtype = ? order by fsdtime", {"推拿"}),
-            (QList<Row>{{"2"}, {"1"}, {"3"}}));
+            (QList<store::Row>{{"2"}, {"1"}, {"3"}}));
   EXPECT_EQ(db.rows("select fygid, flzs from Vzy_jsldcount where fksdtype = ? order by flzs, fxh", {"足疗"}),
-            (QList<Row>{{"3", "2"}, {"2", "2"}, {"1", "3"}}));
+            (QList<store::Row>{{"3", "2"}, {"2", "2"}, {"1", "3"}}));
 }
 
 TEST(Schema, JslzcountCountsTodaysRotationTurns) {
   TempParlour p;
-  Db& db = *p.db;
+  store::Db& db = *p.db;
   db.exec("insert into zy_yg (fygid, fdept, flzcount) values ('1', '技师', '7'), ('2', '技师', '7')");
   db.exec(
       "insert into zy_xfclient (fygid, fld, fddtime) values ('1', '轮单', '2026-12-15 12:00:00'), "
       "('1', '点单', '2026-12-15 12:00:00'), ('1', '轮单', '2026-12-14 12:00:00')");
   db.exec("insert into zy_xfclienthis (fygid, fld, fddtime) values ('1', '轮单', '2026-12-15 09:00:00')");
   db.execProcedure("jslzcount");
-  EXPECT_EQ(db.rows("select fygid, flzcount from zy_yg order by fygid"), (QList<Row>{{"1", "2"}, {"2", "0"}}));
+  EXPECT_EQ(db.rows("select fygid, flzcount from zy_yg order by fygid"), (QList<store::Row>{{"1", "2"}, {"2", "0"}}));
 }
 
 TEST(Schema, DemoParlourOffersIdleTechniciansForAnItem) {
@@ -121,8 +121,8 @@ TEST(Schema, DemoParlourOffersIdleTechniciansForAnItem) {
   // Member card passwords inside: nobody but the owner and the group reads it.
   EXPECT_EQ(QFile::permissions(file) & (QFile::ReadOther | QFile::WriteOther | QFile::ExeOther | QFile::WriteGroup),
             QFileDevice::Permissions());
-  SystemClock clock;
-  auto db = Db::open("Provider=SQLite;Data Source=" + file, clock);
+  store::SystemClock clock;
+  auto db = store::Db::open("Provider=SQLite;Data Source=" + file, clock);
   EXPECT_GE(
       db->value("select count(*) from Vzy_jsld where fksdtype = ? and fstate = ? and fxb = ?", {"足疗", "空闲", "女"})
           .toInt(),
@@ -147,7 +147,7 @@ TEST(Schema, SqlServerScriptMakesOnlyWhatIsMissing) {
   const QRegularExpression module(
       R"(^if object_id\(N'(\w+)'\) is null\n  exec sp_executesql N'create (view|procedure) (\w+) as\n)");
   for (bool replace : {false, true}) {
-    const QString script = schema::sqlServerScript({replace});
+    const QString script = store::schema::sqlServerScript({replace});
     QStringList tables, columns, indexes, modules;
     for (QString batch : script.split("\ngo\n", Qt::SkipEmptyParts)) {
       while (batch.startsWith("--")) batch = batch.mid(batch.indexOf('\n') + 1);
@@ -181,9 +181,9 @@ TEST(Schema, SqlServerScriptMakesOnlyWhatIsMissing) {
       }
     }
     int columnCount = 0;
-    for (const schema::Table& t : schema::tables()) {
+    for (const store::schema::Table& t : store::schema::tables()) {
       EXPECT_EQ(tables.count(t.name), 1) << t.name;
-      for (const schema::Column& c : t.columns)
+      for (const store::schema::Column& c : t.columns)
         EXPECT_EQ(columns.count(QString(t.name) + "." + c.name), 1) << t.name << "." << c.name;
       columnCount += int(t.columns.size());
     }
@@ -203,7 +203,7 @@ TEST(Schema, SqlServerScriptToolWritesUtf8WithByteOrderMark) {
   ASSERT_EQ(tool.exitCode(), 0);
   const QByteArray out = tool.readAllStandardOutput();
   ASSERT_TRUE(out.startsWith("\xEF\xBB\xBF"));
-  EXPECT_EQ(QString::fromUtf8(out.mid(3)).trimmed(), schema::sqlServerScript().trimmed());
+  EXPECT_EQ(QString::fromUtf8(out.mid(3)).trimmed(), store::schema::sqlServerScript().trimmed());
   EXPECT_TRUE(out.contains(QString("N''技师''").toUtf8()));
   tool.start(PARLOUR_DB, {"sqlserver-script", "--replace-views"});
   ASSERT_TRUE(tool.waitForFinished(60000));

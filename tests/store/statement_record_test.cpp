@@ -16,7 +16,7 @@
 // an ISO 8601 date-time, and the SQLite row holds both as the front desk reads them.
 TEST(StatementRecord, AMessageThatLooksLikeADateIsSentAsItsText) {
   TempParlour p;
-  IniFile ini(p.path("connect.ini"));
+  store::IniFile ini(p.path("connect.ini"));
   ini.write("connectstring", p.connectString());
   QFile numbers(p.path("numbers.txt"));
   ASSERT_TRUE(numbers.open(QIODevice::WriteOnly));
@@ -52,5 +52,5 @@ TEST(StatementRecord, AMessageThatLooksLikeADateIsSentAsItsText) {
   EXPECT_FALSE(allParams.contains("2026-12-05T00:00:00")) << allParams.join(" | ").toStdString();
 
   EXPECT_EQ(p.db->rows("select fmess, fdatetime from sms_mess"),
-            (QList<Row>{{"2026-12-05", QString(queuedAt).replace('T', ' ')}}));
+            (QList<store::Row>{{"2026-12-05", QString(queuedAt).replace('T', ' ')}}));
 }

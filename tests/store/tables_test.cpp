@@ -9,7 +9,7 @@
 
 TEST(ItemsTable, NameAndPriceTogetherFallBackToTheGoodsValueByValue) {
   TempParlour p;
-  Db& db = *p.db;
+  store::Db& db = *p.db;
   db.exec(
       QStringLiteral("insert into zy_sp (fspid, fspname, fjg) values ('S1', '足疗', '198'), ('S2', '茶', ''), "
                      "('S3', '', '5')"));
@@ -41,7 +41,7 @@ TEST(ItemsTable, NameAndPriceTogetherFallBackToTheGoodsValueByValue) {
 
 TEST(ItemsTable, TypeAndNameAreTheServiceItemsOwn) {
   TempParlour p;
-  Db& db = *p.db;
+  store::Db& db = *p.db;
   db.exec(QStringLiteral("insert into zy_sp (fspid, fspname, fsptype) values ('S1', '足疗', '足浴')"));
   db.exec(QStringLiteral("insert into zy_spxf (fspid, fspname, fsptype) values ('G1', '可乐', '饮料')"));
   store::Items items(db);
@@ -53,7 +53,7 @@ TEST(ItemsTable, TypeAndNameAreTheServiceItemsOwn) {
 
 TEST(RoomsTable, AMoveFreesOneRoomAndOccupiesTheOtherAndTheSameRoomEndsEntered) {
   TempParlour p;
-  Db& db = *p.db;
+  store::Db& db = *p.db;
   db.exec(
       QStringLiteral("insert into zy_room (fh, froomname, fstate) values ('01', '101', 'A'), ('02', '102', 'B'), "
                      "('03', '103', 'C')"));
@@ -68,7 +68,7 @@ TEST(RoomsTable, AMoveFreesOneRoomAndOccupiesTheOtherAndTheSameRoomEndsEntered) 
 
 TEST(CodesTable, StartUpValuesInOneReadAreTheFirstRowsValues) {
   TempParlour p;
-  Db& db = *p.db;
+  store::Db& db = *p.db;
   db.exec(QStringLiteral("delete from zy_dm"));
   store::Codes codes(db);
   EXPECT_EQ(codes.startup().storeCode, QString());  // no row: every value empty

@@ -13,8 +13,8 @@ int main(int argc, char** argv) {
   const QStringList a = app.arguments();
   if (a.size() < 4) return 2;
   try {
-    SystemClock clock;
-    auto db = Db::open(QStringLiteral("Provider=SQLite;Data Source=") + a[1], clock);
+    store::SystemClock clock;
+    auto db = store::Db::open(QStringLiteral("Provider=SQLite;Data Source=") + a[1], clock);
     if (a[2] == QLatin1String("insert")) {
       const int n = a[3].toInt();
       for (int i = 0; i < n; ++i)

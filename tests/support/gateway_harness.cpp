@@ -41,17 +41,18 @@ QByteArray awaitDatagram(QUdpSocket& socket, int timeoutMs) {
   return socket.hasPendingDatagrams() ? socket.receiveDatagram().data() : QByteArray();
 }
 
-GatewayHarness::GatewayHarness(TempParlour& p, GatewaySettings s) : GatewayHarness(p, std::move(s), commandTable()) {}
+GatewayHarness::GatewayHarness(TempParlour& p, gateway::GatewaySettings s)
+    : GatewayHarness(p, std::move(s), gateway::commandTable()) {}
 
-GatewayHarness::GatewayHarness(TempParlour& p, GatewaySettings s, const CommandTable& table)
+GatewayHarness::GatewayHarness(TempParlour& p, gateway::GatewaySettings s, const gateway::CommandTable& table)
     : settings(std::move(s)), ctx{*p.db, p.clock, settings, console, &op} {
   ensureTestApplication();
   terminal = std::make_unique<QUdpSocket>();
   if (!terminal->bind(QHostAddress::LocalHost, 0))
     throw std::runtime_error("terminal socket: " + terminal->errorString().toStdString());
   settings.terminalPort = terminal->localPort();
-  server = std::make_unique<UdpServer>(settings.terminalPort);
-  handler = std::make_unique<DatagramHandler>(ctx, table, *server);
+  server = std::make_unique<gateway::UdpServer>(settings.terminalPort);
+  handler = std::make_unique<gateway::DatagramHandler>(ctx, table, *server);
   server->setHandler(handler.get());
   server->start(0, QHostAddress::LocalHost);
 }
@@ -59,7 +60,7 @@ GatewayHarness::GatewayHarness(TempParlour& p, GatewaySettings s, const CommandT
 GatewayHarness::~GatewayHarness() = default;
 
 QByteArray GatewayHarness::send(const QString& requestUtf, int timeoutMs) {
-  return send(gbk::encode(requestUtf), timeoutMs);
+  return send(store::gbk::encode(requestUtf), timeoutMs);
 }
 
 QByteArray GatewayHarness::send(const QByteArray& request, int timeoutMs) {
@@ -68,7 +69,7 @@ QByteArray GatewayHarness::send(const QByteArray& request, int timeoutMs) {
 
   bool handled = false;
   QEventLoop loop;
-  auto done = QObject::connect(server.get(), &UdpServer::datagramDone, &loop, [&] {
+  auto done = QObject::connect(server.get(), &gateway::UdpServer::datagramDone, &loop, [&] {
     handled = true;
     loop.quit();
   });

@@ -23,9 +23,9 @@ QByteArray awaitDatagram(QUdpSocket& socket, int timeoutMs = 2000);
 // The real gateway on loopback: its UDP server on 127.0.0.1 at an ephemeral port, the real command
 // table, and a "terminal" socket on another ephemeral port that stands in as the terminal port.
 struct GatewayHarness {
-  explicit GatewayHarness(TempParlour& p, GatewaySettings s = {});
+  explicit GatewayHarness(TempParlour& p, gateway::GatewaySettings s = {});
   // With a command table of the test's own instead of the real one; it must outlive the harness.
-  GatewayHarness(TempParlour& p, GatewaySettings s, const CommandTable& table);
+  GatewayHarness(TempParlour& p, gateway::GatewaySettings s, const gateway::CommandTable& table);
   ~GatewayHarness();
 
   // Sends a request (GBK bytes) from the terminal socket and returns the first datagram that comes
@@ -39,13 +39,13 @@ struct GatewayHarness {
 
   quint16 gatewayPort() const { return server->localPort(); }
 
-  MemoryConsole console;
+  gateway::MemoryConsole console;
   ScriptedOperator op;
-  GatewaySettings settings;
-  Context ctx;
+  gateway::GatewaySettings settings;
+  gateway::Context ctx;
   std::unique_ptr<QUdpSocket> terminal;
-  std::unique_ptr<UdpServer> server;
-  std::unique_ptr<DatagramHandler> handler;
+  std::unique_ptr<gateway::UdpServer> server;
+  std::unique_ptr<gateway::DatagramHandler> handler;
 };
 
 // Readable test failures for texts and datagrams.

@@ -22,7 +22,7 @@ struct RefusalRun {
   // Runs one case in a scope of its own and undoes whatever it did afterwards.
   std::function<void(const std::function<void()>&)> isolated;
   // Every row a refused request must leave alone.
-  std::function<QList<Row>()> snapshot;
+  std::function<QList<store::Row>()> snapshot;
   // Sends one request; its reply.
   std::function<QString(const QString&)> send;
 };
@@ -35,7 +35,7 @@ void expectRefusedWritingNothing(const RefusalRun& run, const Cases& cases, SetU
     run.isolated([&] {
       const Refusal r = setUp(c);
       SCOPED_TRACE(r.name);
-      const QList<Row> before = run.snapshot();
+      const QList<store::Row> before = run.snapshot();
       EXPECT_EQ(run.send(r.request), r.reply);
       EXPECT_EQ(run.snapshot(), before);
       if (r.also) r.also();

@@ -19,7 +19,7 @@ const bool kTestMachineKey = [] {
 }  // namespace
 
 TempParlour::TempParlour(bool withDemo) {
-  db = schema::createSqlite(path(QStringLiteral("parlour.db")), clock);
+  db = store::schema::createSqlite(path(QStringLiteral("parlour.db")), clock);
   if (withDemo) addDemoParlour(*db);
 }
 

@@ -14,6 +14,6 @@ struct TempParlour {
   QString path(const QString& name) const { return dir.filePath(name); }
 
   QTemporaryDir dir;
-  FixedClock clock{QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0))};
-  std::unique_ptr<Db> db;
+  store::FixedClock clock{QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0))};
+  std::unique_ptr<store::Db> db;
 };

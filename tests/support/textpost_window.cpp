@@ -2,10 +2,10 @@
 
 #include "tests/sms/sms_support.h"
 
-GatewayAddress TextpostWindow::nowhere() { return {QStringLiteral("127.0.0.1"), closedPort()}; }
+sms::GatewayAddress TextpostWindow::nowhere() { return {QStringLiteral("127.0.0.1"), closedPort()}; }
 
-TextpostWindow::TextpostWindow(GatewayAddress at, Boxes boxes) : gw(at) {
-  SmsSettings s;
+TextpostWindow::TextpostWindow(sms::GatewayAddress at, Boxes boxes) : gw(at) {
+  sms::SmsSettings s;
   s.user = "shuolan";
   s.password = "secret";
   s.productId = "676766";

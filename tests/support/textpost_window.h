@@ -14,12 +14,12 @@
 struct TextpostWindow {
   enum class Boxes { Scripted, Real };
   // Where nothing listens.
-  static GatewayAddress nowhere();
-  explicit TextpostWindow(GatewayAddress at = nowhere(), Boxes boxes = Boxes::Scripted);
+  static sms::GatewayAddress nowhere();
+  explicit TextpostWindow(sms::GatewayAddress at = nowhere(), Boxes boxes = Boxes::Scripted);
 
   TempParlour p;
-  IniFile ini{p.path("connect.ini")};
-  HttpSmsGateway gw;
+  store::IniFile ini{p.path("connect.ini")};
+  sms::HttpSmsGateway gw;
   ScriptedOperator op;
   common::MessageBoxOperator boxOp;
   std::unique_ptr<textpost::Tfmmain> w;

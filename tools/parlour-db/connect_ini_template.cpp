@@ -36,12 +36,12 @@ QString connectIniTemplate() {
       QString(),
       QStringLiteral("; ---- Roomlink: terminal gateway ----"),
   };
-  lines << commentedSettings<GatewaySettings>(
+  lines << commentedSettings<gateway::GatewaySettings>(
       gateway::kGatewaySettingTable,
       {{QStringLiteral("autocj"), QStringLiteral("1"),
         QStringLiteral("set here because a service (--headless) has no button to start it")}});
   lines << QString() << QStringLiteral("; ---- Textpost: SMS dispatch ----");
-  lines << commentedSettings<SmsSettings>(sms::kSmsSettingTable);
+  lines << commentedSettings<sms::SmsSettings>(sms::kSmsSettingTable);
   return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 

@@ -50,14 +50,15 @@ const Goods kGoods[] = {
 const char* const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "周", "吴",
                                  "徐", "孙", "马", "朱", "胡", "郭", "何", "林", "罗", "高"};
 const char* const kGiven[] = {"丽", "芳", "静", "敏", "婷", "强", "伟", "军", "磊", "洋"};
-const QString* const kShifts[] = {&shift::kEarly, &shift::kMiddle, &shift::kLate, &shift::kFixed};
+const QString* const kShifts[] = {&store::shift::kEarly, &store::shift::kMiddle, &store::shift::kLate,
+                                  &store::shift::kFixed};
 
 QString u(const char* s) { return QString::fromUtf8(s); }
-const QString& yesNo(bool b) { return b ? flag::kYes : flag::kNo; }
+const QString& yesNo(bool b) { return b ? store::flag::kYes : store::flag::kNo; }
 
 }  // namespace
 
-QStringList addDemoParlour(Db& db, const DemoOptions& options) {
+QStringList addDemoParlour(store::Db& db, const DemoOptions& options) {
   if (db.value(QStringLiteral("select count(*) from zy_room")) != QLatin1String("0"))
     return {QStringLiteral("demo data already present; nothing added")};
 
@@ -66,8 +67,9 @@ QStringList addDemoParlour(Db& db, const DemoOptions& options) {
   db.exec(QStringLiteral("delete from zy_dm"));
   db.exec(QStringLiteral("insert into zy_dm (flzgz, fautolz, fczpb, fdm, fzd, fkfsb, fhxm, fhjxd, fbtime, fetime) "
                          "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-          {options.board, flag::kYes, flag::kNo, u("01"), flag::kNo, flag::kYes, flag::kYes, flag::kNo,
-           QDateTime(QDate(2000, 1, 1), QTime(10, 0)), QDateTime(QDate(2000, 1, 2), QTime(2, 0))});
+          {options.board, store::flag::kYes, store::flag::kNo, u("01"), store::flag::kNo, store::flag::kYes,
+           store::flag::kYes, store::flag::kNo, QDateTime(QDate(2000, 1, 1), QTime(10, 0)),
+           QDateTime(QDate(2000, 1, 2), QTime(2, 0))});
   db.exec(QStringLiteral("delete from zy_maxxfd"));
   db.exec(QStringLiteral("insert into zy_maxxfd (fmaxxfdid) values (?)"), {QStringLiteral("100000")});
   made << QStringLiteral("settings: board %1, immediate rotation, bill counter 100000").arg(options.board);
@@ -79,7 +81,7 @@ QStringList addDemoParlour(Db& db, const DemoOptions& options) {
       const QString code = QStringLiteral("%1%2").arg(floor).arg(n, 2, 10, QLatin1Char('0'));
       db.exec(
           QStringLiteral("insert into zy_room (fh, froomname, fstate, ffzstate, fip, flc) values (?, ?, ?, ?, ?, ?)"),
-          {code, u(prefixes[floor - 1]) + code, room_state::kFree, QString(), options.terminalAddress,
+          {code, u(prefixes[floor - 1]) + code, store::room_state::kFree, QString(), options.terminalAddress,
            QString::number(floor)});
     }
   }
@@ -110,10 +112,10 @@ QStringList addDemoParlour(Db& db, const DemoOptions& options) {
         u(kSurnames[i % 20]) + u(kGiven[(i * 7 + (female ? 0 : 5)) % 10]) + (i >= 20 ? u("二") : QString());
     db.exec(QStringLiteral("insert into zy_yg (fygid, fygname, fgkh, fdept, fxb, fstate, fsdtime, flztime, flzcount, "
                            "fjl, fxh, fbc, fdb, fzw, fyy) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {id, name, QStringLiteral("J%1").arg(i + 1, 4, 10, QLatin1Char('0')), department::kTechnician,
-             female ? sex::kFemale : sex::kMale, employee_state::kIdle, db.clock().now().addSecs(-3600 + i * 60),
-             QString(), QStringLiteral("0"), QStringLiteral("0"), id, *kShifts[i % 4], duty::kOnDuty,
-             i < 20 ? u("一组") : u("二组"), QString()});
+            {id, name, QStringLiteral("J%1").arg(i + 1, 4, 10, QLatin1Char('0')), store::department::kTechnician,
+             female ? store::sex::kFemale : store::sex::kMale, store::employee_state::kIdle,
+             db.clock().now().addSecs(-3600 + i * 60), QString(), QStringLiteral("0"), QStringLiteral("0"), id,
+             *kShifts[i % 4], store::duty::kOnDuty, i < 20 ? u("一组") : u("二组"), QString()});
     // Everyone does foot massage; the rest of the skills rotate through the menu.
     QStringList skills = {u("足疗"), u("足疗加时")};
     for (int k = 0; k < 4; ++k) skills << u(kItems[2 + (i + k * 3) % 9].name);
@@ -138,7 +140,8 @@ QStringList addDemoParlour(Db& db, const DemoOptions& options) {
   for (const Staff& s : staff) {
     db.exec(QStringLiteral(
                 "insert into zy_yg (fygid, fygname, fgkh, fdept, fxb, fstate, fdb) values (?, ?, ?, ?, ?, ?, ?)"),
-            {u(s.id), u(s.name), u(s.card), u(s.dept), sex::kFemale, employee_state::kIdle, duty::kOnDuty});
+            {u(s.id), u(s.name), u(s.card), u(s.dept), store::sex::kFemale, store::employee_state::kIdle,
+             store::duty::kOnDuty});
     db.exec(QStringLiteral("insert into zy_login (fgkh, fuser) values (?, ?)"), {u(s.card), u(s.id)});
   }
   made << QStringLiteral(
@@ -160,7 +163,8 @@ QStringList addDemoParlour(Db& db, const DemoOptions& options) {
          QString::number(500 + i * 150), u("01"), QString::number(i)});
   made << QStringLiteral("members: 20 (cards M0001-M0020, passwords 000001-000020)");
 
-  for (const QString& t : {sms_type::kBusiness, sms_type::kMemberVerification, u("生日祝福"), u("活动通知")})
+  for (const QString& t :
+       {store::sms_type::kBusiness, store::sms_type::kMemberVerification, u("生日祝福"), u("活动通知")})
     db.exec(QStringLiteral("insert into sms_ptype (ftype) values (?)"), {t});
   return made;
 }

@@ -40,16 +40,16 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() >= 2 && args[1] == QLatin1String("sqlserver-script")) {
-    schema::ScriptOptions options;
+    store::schema::ScriptOptions options;
     options.replaceViews = args.contains(QStringLiteral("--replace-views"));
     // The byte-order mark makes the Chinese texts open right in the Windows tools (sqlcmd -f 65001).
     std::fputs("\xEF\xBB\xBF", stdout);
-    common::printLine(stdout, schema::sqlServerScript(options));
+    common::printLine(stdout, store::schema::sqlServerScript(options));
     return 0;
   }
   if (args.size() == 2 && args[1] == QLatin1String("connect-ini-template")) {
     // connect.ini is read as GBK.
-    const QByteArray text = gbk::encode(store::connectIniTemplate());
+    const QByteArray text = store::gbk::encode(store::connectIniTemplate());
     return std::fwrite(text.constData(), 1, size_t(text.size()), stdout) == size_t(text.size()) &&
                    std::fflush(stdout) == 0
                ? 0
@@ -60,10 +60,10 @@ int main(int argc, char** argv) {
   DemoOptions demo;
   demo.board = option(args, QStringLiteral("--board"), demo.board);
   demo.terminalAddress = option(args, QStringLiteral("--terminal"), demo.terminalAddress);
-  if (demo.board != rotation_rule::kBigBoard && demo.board != rotation_rule::kFixedBoard) return usage();
+  if (demo.board != store::rotation_rule::kBigBoard && demo.board != store::rotation_rule::kFixedBoard) return usage();
   try {
-    SystemClock clock;
-    auto db = schema::createSqlite(file, clock);
+    store::SystemClock clock;
+    auto db = store::schema::createSqlite(file, clock);
     common::printLine(stdout, QStringLiteral("schema ready in %1").arg(QFileInfo(file).absoluteFilePath()));
     if (args.contains(QStringLiteral("--demo")))
       for (const QString& line : addDemoParlour(*db, demo)) common::printLine(stdout, line);

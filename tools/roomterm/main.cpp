@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   auto send = [&](const QString& text) {
-    if (socket.writeDatagram(gbk::encode(text), gateway, gatewayPort) < 0)
+    if (socket.writeDatagram(store::gbk::encode(text), gateway, gatewayPort) < 0)
       common::printLine(stderr, QStringLiteral("roomterm: sending failed: ") + socket.errorString());
   };
 
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     int rc = 1;
     QObject::connect(&socket, &QUdpSocket::readyRead, &app, [&] {
       const QNetworkDatagram d = socket.receiveDatagram();
-      common::printLine(stdout, gbk::decode(d.data()));
+      common::printLine(stdout, store::gbk::decode(d.data()));
       rc = 0;
       app.quit();
     });
@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
   QObject::connect(&socket, &QUdpSocket::readyRead, &app, [&] {
     while (socket.hasPendingDatagrams()) {
       const QNetworkDatagram d = socket.receiveDatagram();
-      common::printLine(stdout, QStringLiteral("<< %1 %2").arg(d.senderAddress().toString(), gbk::decode(d.data())));
+      common::printLine(stdout,
+                        QStringLiteral("<< %1 %2").arg(d.senderAddress().toString(), store::gbk::decode(d.data())));
     }
   });
   QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

@@ -148,7 +148,7 @@ void playTerminal(quint16 gatewayPort, QUdpSocket& terminal) {
                             "101#0#20#0#2#",
                             "101#0#07#7##"};
   for (const char* r : requests) {
-    terminal.writeDatagram(gbk::encode(QString::fromUtf8(r)), QHostAddress::LocalHost, gatewayPort);
+    terminal.writeDatagram(store::gbk::encode(QString::fromUtf8(r)), QHostAddress::LocalHost, gatewayPort);
     QElapsedTimer t;
     t.start();
     while (!terminal.hasPendingDatagrams() && t.elapsed() < 2000)
@@ -157,10 +157,10 @@ void playTerminal(quint16 gatewayPort, QUdpSocket& terminal) {
   }
 }
 
-void roomlinkPictures(Shooter& shot, const QString& iniPath, const Clock& clock) {
-  IniFile ini(iniPath);
+void roomlinkPictures(Shooter& shot, const QString& iniPath, const store::Clock& clock) {
+  store::IniFile ini(iniPath);
   common::MessageBoxOperator op;
-  roomlink::Tfmmain window(clock, op, commandTable());
+  roomlink::Tfmmain window(clock, op, gateway::commandTable());
   if (!window.startUp(ini, QCoreApplication::applicationFilePath())) return;
   window.resize(kWindowSize);
   window.show();
@@ -181,7 +181,7 @@ void roomlinkPictures(Shooter& shot, const QString& iniPath, const Clock& clock)
   window.service().stopCollection();
 }
 
-void textpostPictures(Shooter& shot, const QString& iniPath, Db& db, const Clock& clock) {
+void textpostPictures(Shooter& shot, const QString& iniPath, store::Db& db, const store::Clock& clock) {
   const QDateTime now = clock.now();
   const struct {
     const char* name;
@@ -202,9 +202,9 @@ void textpostPictures(Shooter& shot, const QString& iniPath, Db& db, const Clock
         {QString::fromUtf8(r.name), QString::fromUtf8(r.phone), QString::fromUtf8(r.text), QString::fromUtf8(r.state),
          now, QString::fromUtf8(r.type), QStringLiteral("411623"), QStringLiteral("1")});
 
-  IniFile ini(iniPath);
-  SmsSettings settings = readSmsSettings(ini);
-  HttpSmsGateway gateway(settings.gateway);
+  store::IniFile ini(iniPath);
+  sms::SmsSettings settings = sms::readSmsSettings(ini);
+  sms::HttpSmsGateway gateway(settings.gateway);
   auto own = common::openDatabase(ini, clock);
   common::MessageBoxOperator op;
   textpost::Tfmmain window(*own, clock, ini, std::move(settings), gateway, op);
@@ -259,13 +259,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(10, 30, 0)));
+  store::FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(10, 30, 0)));
   const QString dbPath = tmp.filePath(QStringLiteral("parlour.db"));
   const QString iniPath = tmp.filePath(QStringLiteral("connect.ini"));
   try {
-    auto db = schema::createSqlite(dbPath, clock);
+    auto db = store::schema::createSqlite(dbPath, clock);
     addDemoParlour(*db);
-    IniFile ini(iniPath);
+    store::IniFile ini(iniPath);
     const QList<std::pair<QString, QString>> keys = {
         {QStringLiteral("connectstring"), QStringLiteral("Provider=SQLite;Data Source=") + dbPath},
         {QStringLiteral("autocj"), QStringLiteral("1")},
@@ -284,7 +284,8 @@ int main(int argc, char** argv) {
     for (const auto& [k, v] : keys) ini.write(k, v);
     QFile message(tmp.filePath(QStringLiteral("message.txt")));
     if (message.open(QIODevice::WriteOnly))
-      message.write(gbk::encode(QStringLiteral("营业日期\r\n,\r\n总客数\r\n,\r\n其中\r\n现金\r\n,\r\n足疗\r\n")));
+      message.write(
+          store::gbk::encode(QStringLiteral("营业日期\r\n,\r\n总客数\r\n,\r\n其中\r\n现金\r\n,\r\n足疗\r\n")));
     message.close();
 
     Shooter shot(dir);

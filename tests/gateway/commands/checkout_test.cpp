@@ -26,13 +26,13 @@ class Checkout : public RoomFlowTest {
                         "(?, ?, '矿泉水', '0')"),
          {kBill, kRoom, QString::number(total), kBill, kRoom});
   }
-  QList<Row> requests() {
+  QList<store::Row> requests() {
     return rows(QStringLiteral(
         "select fxfdid, froomname, fhyid, fyzm, fjzstate, fuser, fjztype, fdatetime from zy_zzjz order by fid"));
   }
   QString latestCode() { return codeIn(value(QStringLiteral("select fmess from sms_mess order by fid desc"))); }
-  QList<Row> all() {
-    QList<Row> r = snapshot();
+  QList<store::Row> all() {
+    QList<store::Row> r = snapshot();
     for (const char* t : {"zy_zzjz", "zy_hyjzyz", "sms_mess"})
       r.append(rows(QStringLiteral("select * from %1").arg(QLatin1String(t))));
     return r;
@@ -48,12 +48,15 @@ TEST_F(Checkout, CommonChecksAndSilentModes) {
     const char* request;
     QString reply;
   } cases[] = {
-      {"unknown card", true, "101#0#09#0#X0000#13810007919#", refused(QStringLiteral("用户权限不存在，操作失败"))},
-      {"unknown card, other mode", true, "101#0#09#2#X0000#", refused(QStringLiteral("用户权限不存在，操作失败"))},
-      {"unknown room", true, "999#0#09#0#J0001#13810007919#", refused(QStringLiteral("房间不存在，操作失败"))},
-      {"no open bill", false, "101#0#09#0#J0001#13810007919#", refused(QStringLiteral("房间无账单，操作失败"))},
+      {"unknown card", true, "101#0#09#0#X0000#13810007919#",
+       gateway::refused(QStringLiteral("用户权限不存在，操作失败"))},
+      {"unknown card, other mode", true, "101#0#09#2#X0000#",
+       gateway::refused(QStringLiteral("用户权限不存在，操作失败"))},
+      {"unknown room", true, "999#0#09#0#J0001#13810007919#", gateway::refused(QStringLiteral("房间不存在，操作失败"))},
+      {"no open bill", false, "101#0#09#0#J0001#13810007919#",
+       gateway::refused(QStringLiteral("房间无账单，操作失败"))},
       {"mode 2: no reply", true, "101#0#09#2#J0001#13810007919#", QString()},
-      {"unknown phone", true, "101#0#09#0#J0001#13900000000#", refused(QStringLiteral("会员不存在请退出"))},
+      {"unknown phone", true, "101#0#09#0#J0001#13900000000#", gateway::refused(QStringLiteral("会员不存在请退出"))},
   };
   expectRefusedWritingNothing(refusals([this] { return all(); }), cases, [&](const auto& c) {
     if (c.bill) billOf(100);
@@ -69,22 +72,23 @@ TEST_F(Checkout, PasswordCheckout) {
     QString reply;
     bool written;
   } cases[] = {
-      {"unknown card number", 100, "101#0#09#1#J0001#M9999##000001#", refused(QStringLiteral("会员卡不存在，操作失败")),
-       false},
-      {"wrong password", 100, "101#0#09#1#J0001#M0001##123456#", refused(QStringLiteral("会员卡密码不正确，操作失败")),
-       false},
+      {"unknown card number", 100, "101#0#09#1#J0001#M9999##000001#",
+       gateway::refused(QStringLiteral("会员卡不存在，操作失败")), false},
+      {"wrong password", 100, "101#0#09#1#J0001#M0001##123456#",
+       gateway::refused(QStringLiteral("会员卡密码不正确，操作失败")), false},
       {"balance one short", 651, "101#0#09#1#J0001#M0001##000001#",
-       refused(QStringLiteral("会员卡：Ｈ００１余额为６５０，消费金额为６５１，余额不足以结账，结账失败")), false},
-      {"balance equal to the total", 650, "101#0#09#1#J0001#M0001##000001#", accepted(QStringLiteral("结账请求已发送")),
-       true},
+       gateway::refused(QStringLiteral("会员卡：Ｈ００１余额为６５０，消费金额为６５１，余额不足以结账，结账失败")),
+       false},
+      {"balance equal to the total", 650, "101#0#09#1#J0001#M0001##000001#",
+       gateway::accepted(QStringLiteral("结账请求已发送")), true},
       // A login card of a non-technician operates the terminal too.
-      {"login card", 98, "101#0#09#1#S0001#M0001##000001#", accepted(QStringLiteral("结账请求已发送")), true},
+      {"login card", 98, "101#0#09#1#S0001#M0001##000001#", gateway::accepted(QStringLiteral("结账请求已发送")), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     isolated([&] {
       billOf(c.total);
-      const QList<Row> before = all();
+      const QList<store::Row> before = all();
       EXPECT_EQ(run(QString::fromUtf8(c.request)), c.reply);
       if (!c.written) {
         EXPECT_EQ(all(), before);
@@ -93,8 +97,9 @@ TEST_F(Checkout, PasswordCheckout) {
       const QString user =
           QString::fromUtf8(c.request).contains(QLatin1String("S0001")) ? QStringLiteral("S01") : QStringLiteral("1");
       // The front desk sees a password checkout; the password itself is not copied out of the card.
-      EXPECT_EQ(requests(),
-                (QList<Row>{{kBill, kRoom, "H001", "******", "等待结账", user, "密码结账", "2026-12-15 14:00:00"}}));
+      EXPECT_EQ(
+          requests(),
+          (QList<store::Row>{{kBill, kRoom, "H001", "******", "等待结账", user, "密码结账", "2026-12-15 14:00:00"}}));
     });
   }
 }
@@ -108,57 +113,59 @@ TEST_F(Checkout, CodeListAndChoice) {
        {kBill});
 
   EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#") + kPhone1 + QStringLiteral("#")),
-            accepted(QStringLiteral("验证码已发送")));
+            gateway::accepted(QStringLiteral("验证码已发送")));
   const QString code = latestCode();
   ASSERT_EQ(code.size(), 6);
   EXPECT_EQ(rows(QStringLiteral("select fphone, fmess, fdatetime, fstate, ftype from sms_mess")),
-            (QList<Row>{{kPhone1,
-                         QStringLiteral("尊敬的会员您好：您本次消费共246,结账验证码为：{") + code +
-                             QStringLiteral("}请注意查收！"),
-                         "2026-12-15 14:00:00", "等待发送", "会员验证"}}));
-  EXPECT_EQ(rows(QStringLiteral("select fxfdid, fhyid, fyzm from zy_hyjzyz")), (QList<Row>{{kBill, "", code}}));
-  EXPECT_EQ(requests().last(), (Row{kBill, kRoom, "", code, "等待验证", "1", "验证结账", "2026-12-15 14:00:00"}));
+            (QList<store::Row>{{kPhone1,
+                                QStringLiteral("尊敬的会员您好：您本次消费共246,结账验证码为：{") + code +
+                                    QStringLiteral("}请注意查收！"),
+                                "2026-12-15 14:00:00", "等待发送", "会员验证"}}));
+  EXPECT_EQ(rows(QStringLiteral("select fxfdid, fhyid, fyzm from zy_hyjzyz")), (QList<store::Row>{{kBill, "", code}}));
+  EXPECT_EQ(requests().last(),
+            (store::Row{kBill, kRoom, "", code, "等待验证", "1", "验证结账", "2026-12-15 14:00:00"}));
 
   const QString head = QStringLiteral("101#0#09#1#J0001#");
   const QString list = head + QStringLiteral("#") + kPhone1 + QStringLiteral("#") + code + QStringLiteral("#");
-  EXPECT_EQ(run(list),
-            replyBody(ReplyCode::Q1, QStringLiteral("消费额：２４６") + spaces(6) +
-                                         QStringLiteral("编号：１会员卡号：Ｈ００１余额：６５０") + spaces(22) +
-                                         QStringLiteral("编号：２会员卡号：Ｈ００２余额：８００") + spaces(22)));
+  EXPECT_EQ(run(list), gateway::replyBody(gateway::ReplyCode::Q1,
+                                          QStringLiteral("消费额：２４６") + spaces(6) +
+                                              QStringLiteral("编号：１会员卡号：Ｈ００１余额：６５０") + spaces(22) +
+                                              QStringLiteral("编号：２会员卡号：Ｈ００２余额：８００") + spaces(22)));
   // Another phone with the right code, or a wrong code, is refused.
   EXPECT_EQ(run(head + QStringLiteral("#") + kPhone2 + QStringLiteral("#") + code + QStringLiteral("#")),
-            refused(QStringLiteral("验证码错误")));
+            gateway::refused(QStringLiteral("验证码错误")));
   EXPECT_EQ(run(head + QStringLiteral("#") + kPhone1 + QStringLiteral("#") +
                 (code == QLatin1String("000000") ? "000001" : "000000") + QStringLiteral("#")),
-            refused(QStringLiteral("验证码错误")));
+            gateway::refused(QStringLiteral("验证码错误")));
   // The asterisks of the password checkout are no code.
   EXPECT_EQ(run(head + QStringLiteral("#") + kPhone1 + QStringLiteral("#******#1#")),
-            refused(QStringLiteral("验证码错误")));
+            gateway::refused(QStringLiteral("验证码错误")));
 
-  const QList<Row> beforeChoice = all();
-  EXPECT_EQ(run(list + QStringLiteral("4#")), refused(QStringLiteral("请从１，２，３中选择卡号")));
-  EXPECT_EQ(run(list + QStringLiteral("3#")), refused(QStringLiteral("请选择正确的卡编号")));
+  const QList<store::Row> beforeChoice = all();
+  EXPECT_EQ(run(list + QStringLiteral("4#")), gateway::refused(QStringLiteral("请从１，２，３中选择卡号")));
+  EXPECT_EQ(run(list + QStringLiteral("3#")), gateway::refused(QStringLiteral("请选择正确的卡编号")));
   EXPECT_EQ(all(), beforeChoice);
-  EXPECT_EQ(run(list + QStringLiteral("2#")), accepted(QStringLiteral("自助结账成功")));
+  EXPECT_EQ(run(list + QStringLiteral("2#")), gateway::accepted(QStringLiteral("自助结账成功")));
   EXPECT_EQ(rows(QStringLiteral("select fhyid, fyzm, fjzstate, fjztype from zy_zzjz order by fid")),
-            (QList<Row>{{"H009", "******", "等待结账", "密码结账"}, {"H002", code, "等待结账", "验证结账"}}));
+            (QList<store::Row>{{"H009", "******", "等待结账", "密码结账"}, {"H002", code, "等待结账", "验证结账"}}));
   // Chosen again with the same code: the request takes the new card.
-  EXPECT_EQ(run(list + QStringLiteral("1#")), accepted(QStringLiteral("自助结账成功")));
+  EXPECT_EQ(run(list + QStringLiteral("1#")), gateway::accepted(QStringLiteral("自助结账成功")));
   EXPECT_EQ(value(QStringLiteral("select fhyid from zy_zzjz where fjztype = '验证结账'")), QStringLiteral("H001"));
 
   // A new code replaces the waiting request, not the requests waiting for the front desk.
   exec(QStringLiteral("update zy_xfclient set ftotal = '700' where fspname = '足疗'"));
   EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#") + kPhone1 + QStringLiteral("#")),
-            accepted(QStringLiteral("验证码已发送")));
+            gateway::accepted(QStringLiteral("验证码已发送")));
   const QString second = latestCode();
-  EXPECT_EQ(rows(QStringLiteral("select fyzm from zy_hyjzyz")), (QList<Row>{{second}}));
+  EXPECT_EQ(rows(QStringLiteral("select fyzm from zy_hyjzyz")), (QList<store::Row>{{second}}));
   EXPECT_EQ(value(QStringLiteral("select count(*) from zy_zzjz")), QStringLiteral("3"));
   if (second != code) {
-    EXPECT_EQ(run(list), refused(QStringLiteral("验证码错误")));
+    EXPECT_EQ(run(list), gateway::refused(QStringLiteral("验证码错误")));
   }
   const QString list2 = head + QStringLiteral("#") + kPhone1 + QStringLiteral("#") + second + QStringLiteral("#");
-  EXPECT_EQ(run(list2 + QStringLiteral("1#")),
-            refused(QStringLiteral("会员卡：Ｈ００１余额为６５０，消费金额为７００，余额不足以结账，结账失败")));
+  EXPECT_EQ(
+      run(list2 + QStringLiteral("1#")),
+      gateway::refused(QStringLiteral("会员卡：Ｈ００１余额为６５０，消费金额为７００，余额不足以结账，结账失败")));
   EXPECT_EQ(value(QStringLiteral("select fjzstate from zy_zzjz where fyzm = ?"), {second}), QStringLiteral("等待验证"));
 
   // The list shows the three lowest card ids of a phone with four.
@@ -183,7 +190,7 @@ TEST_F(Checkout, FiveWrongCodesVoidThePendingCode) {
   billOf(98);
   const QString head = QStringLiteral("101#0#09#1#J0001##") + kPhone1 + QStringLiteral("#");
   EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#") + kPhone1 + QStringLiteral("#")),
-            accepted(QStringLiteral("验证码已发送")));
+            gateway::accepted(QStringLiteral("验证码已发送")));
   const QString code = latestCode();
   const QString wrong = code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000");
   QStringList seen;
@@ -196,10 +203,11 @@ TEST_F(Checkout, FiveWrongCodesVoidThePendingCode) {
       head + wrong + QStringLiteral("#"), head + wrong + QStringLiteral("#2#")};
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(run(attempts[i]), refused(QStringLiteral("验证码错误")));
+    EXPECT_EQ(run(attempts[i]), gateway::refused(QStringLiteral("验证码错误")));
     EXPECT_EQ(value(QStringLiteral("select fcount from zy_yzcw where fxfdid = ?"), {kBill}), QString::number(i + 1));
-    if (i < 4)
+    if (i < 4) {
       EXPECT_EQ(value(QStringLiteral("select count(*) from zy_zzjz where fjzstate = '等待验证'")), QStringLiteral("1"));
+    }
   }
   qInstallMessageHandler(previous);
   checkoutWarnings = nullptr;
@@ -208,17 +216,17 @@ TEST_F(Checkout, FiveWrongCodesVoidThePendingCode) {
   EXPECT_FALSE(seen.join(QLatin1Char('\n')).contains(code)) << "the code never reaches the log";
 
   // Void: the right code is refused at both steps, nothing waits for verification any more.
-  EXPECT_EQ(run(head + code + QStringLiteral("#")), refused(QStringLiteral("验证码错误")));
-  EXPECT_EQ(run(head + code + QStringLiteral("#1#")), refused(QStringLiteral("验证码错误")));
+  EXPECT_EQ(run(head + code + QStringLiteral("#")), gateway::refused(QStringLiteral("验证码错误")));
+  EXPECT_EQ(run(head + code + QStringLiteral("#1#")), gateway::refused(QStringLiteral("验证码错误")));
   EXPECT_EQ(value(QStringLiteral("select count(*) from zy_zzjz")), QStringLiteral("0"));
   EXPECT_EQ(value(QStringLiteral("select count(*) from zy_hyjzyz")), QStringLiteral("0"));
 
   // A new request sends a new code, which works.
   EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#") + kPhone1 + QStringLiteral("#")),
-            accepted(QStringLiteral("验证码已发送")));
+            gateway::accepted(QStringLiteral("验证码已发送")));
   EXPECT_EQ(value(QStringLiteral("select count(*) from sms_mess")), QStringLiteral("2"));
   EXPECT_EQ(value(QStringLiteral("select count(*) from zy_yzcw")), QStringLiteral("0"));
-  EXPECT_EQ(run(head + latestCode() + QStringLiteral("#1#")), accepted(QStringLiteral("自助结账成功")));
+  EXPECT_EQ(run(head + latestCode() + QStringLiteral("#1#")), gateway::accepted(QStringLiteral("自助结账成功")));
 }
 
 // The count is the database's, not the gateway's: a gateway started afresh over the same rows (with
@@ -226,15 +234,16 @@ TEST_F(Checkout, FiveWrongCodesVoidThePendingCode) {
 TEST_F(Checkout, VoidedCodeStaysVoidAcrossARestart) {
   billOf(98);
   EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#") + kPhone1 + QStringLiteral("#")),
-            accepted(QStringLiteral("验证码已发送")));
+            gateway::accepted(QStringLiteral("验证码已发送")));
   const QString code = latestCode();
   exec(QStringLiteral("insert into zy_yzcw (fxfdid, fcount) values (?, 5)"),
        {kBill});  // five wrong codes before the restart
-  Context fresh{*p.db, p.clock, settings, console, &op};
+  gateway::Context fresh{*p.db, p.clock, settings, console, &op};
   fresh.pendingVerification.insert(kBill, kPhone1);
   const QString list =
       QStringLiteral("101#0#09#1#J0001##") + kPhone1 + QStringLiteral("#") + code + QStringLiteral("#");
-  EXPECT_EQ(dispatch(fresh, Request::parse(gbk::encode(list)), commandTable()), refused(QStringLiteral("验证码错误")));
+  EXPECT_EQ(gateway::dispatch(fresh, gateway::Request::parse(store::gbk::encode(list)), gateway::commandTable()),
+            gateway::refused(QStringLiteral("验证码错误")));
 }
 
 // A bill with half a clock added (count 0.5) totals 247.5: amounts compare as decimals.
@@ -248,10 +257,10 @@ TEST_F(Checkout, HalfClockBillComparesAsDecimals) {
     QString reply;
     const char* state;  // of the bill's request afterwards; "" when none
   } cases[] = {
-      {"password, balance equal", "247.5", true, accepted(QStringLiteral("结账请求已发送")), "等待结账"},
-      {"password, balance short", "247", true, refused(shortText), ""},
-      {"code, balance equal", "247.5", false, accepted(QStringLiteral("自助结账成功")), "等待结账"},
-      {"code, balance short", "247", false, refused(shortText), "等待验证"},
+      {"password, balance equal", "247.5", true, gateway::accepted(QStringLiteral("结账请求已发送")), "等待结账"},
+      {"password, balance short", "247", true, gateway::refused(shortText), ""},
+      {"code, balance equal", "247.5", false, gateway::accepted(QStringLiteral("自助结账成功")), "等待结账"},
+      {"code, balance short", "247", false, gateway::refused(shortText), "等待验证"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -264,7 +273,7 @@ TEST_F(Checkout, HalfClockBillComparesAsDecimals) {
       QString request = QStringLiteral("101#0#09#1#J0001#M0001##000001#");
       if (!c.password) {
         ASSERT_EQ(run(QStringLiteral("101#0#09#0#J0001#") + kPhone1 + QStringLiteral("#")),
-                  accepted(QStringLiteral("验证码已发送")));
+                  gateway::accepted(QStringLiteral("验证码已发送")));
         EXPECT_TRUE(value(QStringLiteral("select fmess from sms_mess")).contains(QStringLiteral("消费共247.5,")));
         request =
             QStringLiteral("101#0#09#1#J0001##") + kPhone1 + QStringLiteral("#") + latestCode() + QStringLiteral("#1#");
@@ -284,16 +293,16 @@ TEST_F(Checkout, HeadOfficeLookup) {
   billOf(98);
 
   // A member of this store is found here; one of another store only in the head office.
-  EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#13810007919#")), accepted(QStringLiteral("验证码已发送")));
-  EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#13700000001#")), accepted(QStringLiteral("验证码已发送")));
+  EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#13810007919#")), gateway::accepted(QStringLiteral("验证码已发送")));
+  EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#13700000001#")), gateway::accepted(QStringLiteral("验证码已发送")));
   EXPECT_EQ(rows(QStringLiteral("select fphone from sms_mess order by fid")),
-            (QList<Row>{{"13810007919"}, {"13700000001"}}));
+            (QList<store::Row>{{"13810007919"}, {"13700000001"}}));
   EXPECT_TRUE(op.told.isEmpty());
 
   // The head office out of reach: the operator is told, the terminal hears of no member.
   settings.headOfficeConnectString =
       QStringLiteral("Provider=SQLite;Data Source=") + p.path(QStringLiteral("gone/office.db"));
-  EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#13700000001#")), refused(QStringLiteral("会员不存在请退出")));
+  EXPECT_EQ(run(QStringLiteral("101#0#09#0#J0001#13700000001#")), gateway::refused(QStringLiteral("会员不存在请退出")));
   EXPECT_EQ(op.told, QStringList{QStringLiteral("系统提示|获取会员数据失败！")});
   EXPECT_EQ(value(QStringLiteral("select count(*) from sms_mess")), QStringLiteral("2"));
 }
@@ -303,7 +312,7 @@ TEST_F(Checkout, HeadOfficeLookup) {
 TEST(CheckoutOverUdp, SelfCheckoutAndPasswordStayOffTheConsole) {
   TempParlour p(true);
   GatewayHarness h(p);
-  Db& db = *p.db;
+  store::Db& db = *p.db;
   db.exec(QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fstate) values ('100101', '足疗101', '未结账')"));
   db.exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, ftotal) values ('100101', '足疗101', '98')"));
 
@@ -319,7 +328,7 @@ TEST(CheckoutOverUdp, SelfCheckoutAndPasswordStayOffTheConsole) {
                                          QStringLiteral("编号：１会员卡号：Ｈ００１余额：６５０") + spaces(22)));
   EXPECT_EQ(h.send(list + QStringLiteral("1#")), replyBytes("101#0#09#1#", "f1#", QStringLiteral("自助结账成功")));
   EXPECT_EQ(db.rows(QStringLiteral("select fhyid, fjzstate, fuser from zy_zzjz")),
-            (QList<Row>{{"H001", "等待结账", "F01"}}));
+            (QList<store::Row>{{"H001", "等待结账", "F01"}}));
 
   EXPECT_EQ(h.send(QStringLiteral("101#0#09#1#P0001#M0002##000002#")),
             replyBytes("101#0#09#1#", "f1#", QStringLiteral("结账请求已发送")));
@@ -328,7 +337,8 @@ TEST(CheckoutOverUdp, SelfCheckoutAndPasswordStayOffTheConsole) {
   EXPECT_FALSE(console.contains(QStringLiteral("000002")));
   EXPECT_TRUE(console.contains(QStringLiteral("13810007919#******#1#")));
   QString records;
-  for (const Row& r : db.rows(QStringLiteral("select fjscode from zy_cmdata"))) records += r.join(QLatin1Char('|'));
+  for (const store::Row& r : db.rows(QStringLiteral("select fjscode from zy_cmdata")))
+    records += r.join(QLatin1Char('|'));
   EXPECT_FALSE(records.contains(code));
   EXPECT_FALSE(records.contains(QStringLiteral("000002")));
   EXPECT_EQ(db.value(QStringLiteral("select fyzm from zy_zzjz where fjztype = '密码结账'")), QStringLiteral("******"));

@@ -4,8 +4,8 @@ using ClockIn = RoomFlowTest;
 
 namespace {
 
-QString f3(const QString& tech, const QString& text) { return replyBody(ReplyCode::F3, text, tech); }
-QString f4(const QString& tech, const QString& text) { return replyBody(ReplyCode::F4, text, tech); }
+QString f3(const QString& tech, const QString& text) { return gateway::replyBody(gateway::ReplyCode::F3, text, tech); }
+QString f4(const QString& tech, const QString& text) { return gateway::replyBody(gateway::ReplyCode::F4, text, tech); }
 
 const QString kBill = QStringLiteral("100101");
 const QString kRoom = QStringLiteral("足疗101");
@@ -23,14 +23,15 @@ TEST_F(ClockIn, StartsTheWaitingLineAndConfirmsTheCalls) {
   at(23, 30, 15);
 
   EXPECT_EQ(run(QStringLiteral("101#0#00#0#J0001#")), f3(QStringLiteral("1"), QStringLiteral("足疗起钟成功")));
-  EXPECT_EQ(rows(QStringLiteral("select fygid, fsdstate, fdatetime, fedatetime from zy_xfclient order by fygid")),
-            (QList<Row>{{"1", "上点", "2026-12-15 23:30:15", "2026-12-16 00:30:15"}, {"2", "等待上点", "", ""}}));
+  EXPECT_EQ(
+      rows(QStringLiteral("select fygid, fsdstate, fdatetime, fedatetime from zy_xfclient order by fygid")),
+      (QList<store::Row>{{"1", "上点", "2026-12-15 23:30:15", "2026-12-16 00:30:15"}, {"2", "等待上点", "", ""}}));
   EXPECT_EQ(rows(QStringLiteral("select froomname, fygid, fstate from zy_jsyy order by fid")),
-            (QList<Row>{{"足疗101", "1", "已确定"}, {"足疗101", "2", "未确定"}, {"足疗102", "1", "未确定"}}));
+            (QList<store::Row>{{"足疗101", "1", "已确定"}, {"足疗101", "2", "未确定"}, {"足疗102", "1", "未确定"}}));
 
   // A second swipe finds nothing waiting and changes nothing.
   at(23, 45, 0);
-  const QList<Row> before = snapshot();
+  const QList<store::Row> before = snapshot();
   EXPECT_EQ(run(QStringLiteral("101#0#00#0#J0001#")), f3(QStringLiteral("1"), QStringLiteral("已起钟，上钟成功")));
   EXPECT_EQ(snapshot(), before);
 }
@@ -43,10 +44,12 @@ TEST_F(ClockIn, RefusalsAndDirectionsWriteNothing) {
     const char* request;
     QString reply;
   } cases[] = {
-      {"unknown card", [] {}, "101#0#00#0#X0000#", refused(QStringLiteral("技师不存在，上钟失败"))},
-      {"card of a non-technician", [] {}, "101#0#00#0#S0001#", refused(QStringLiteral("技师不存在，上钟失败"))},
-      {"unknown room", [] {}, "999#0#00#0#J0001#", refused(QStringLiteral("房间不存在，上钟失败"))},
-      {"room not open, nothing waiting", [] {}, "101#0#00#0#J0001#", refused(QStringLiteral("未开房，上钟失败"))},
+      {"unknown card", [] {}, "101#0#00#0#X0000#", gateway::refused(QStringLiteral("技师不存在，上钟失败"))},
+      {"card of a non-technician", [] {}, "101#0#00#0#S0001#",
+       gateway::refused(QStringLiteral("技师不存在，上钟失败"))},
+      {"unknown room", [] {}, "999#0#00#0#J0001#", gateway::refused(QStringLiteral("房间不存在，上钟失败"))},
+      {"room not open, nothing waiting", [] {}, "101#0#00#0#J0001#",
+       gateway::refused(QStringLiteral("未开房，上钟失败"))},
       {"room not open, waiting elsewhere",
        [&] {
          openBill(QStringLiteral("足疗102"), QStringLiteral("100102"));
@@ -96,7 +99,7 @@ TEST_F(ClockIn, RefusalsAndDirectionsWriteNothing) {
          waitingLine(kBill, kRoom, QStringLiteral("1"), QStringLiteral("001"));
          exec(QStringLiteral("update zy_sp set ftimelong = '1.5' where fspid = '001'"));
        },
-       "101#0#00#0#J0001#", info(QStringLiteral("００号错误"))},
+       "101#0#00#0#J0001#", gateway::info(QStringLiteral("００号错误"))},
   };
   expectRefusedWritingNothing(refusals(), cases, [&](const Case& c) {
     c.setup();

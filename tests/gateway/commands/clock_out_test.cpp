@@ -5,8 +5,8 @@ namespace {
 const QString kBill = QStringLiteral("100101");
 const QString kRoom = QStringLiteral("足疗101");
 
-QString f3(const QString& text) { return replyBody(ReplyCode::F3, text, QStringLiteral("1")); }
-QString f4(const QString& text) { return replyBody(ReplyCode::F4, text, QStringLiteral("1")); }
+QString f3(const QString& text) { return gateway::replyBody(gateway::ReplyCode::F3, text, QStringLiteral("1")); }
+QString f4(const QString& text) { return gateway::replyBody(gateway::ReplyCode::F4, text, QStringLiteral("1")); }
 
 class ClockOut : public RoomFlowTest {
  protected:
@@ -40,19 +40,19 @@ TEST_F(ClockOut, TimingWithTheMargin) {
       {"5", QTime(14, 53, 0), f4(QStringLiteral("还有７分钟下钟，未到下点时间"))},
       {"5", QTime(14, 57, 0), f3(QStringLiteral("下钟成功"))},
       {"10", QTime(14, 52, 0), f3(QStringLiteral("下钟成功"))},
-      {"", QTime(15, 1, 0), info(QStringLiteral("０１号错误"))},
-      {"5分", QTime(15, 1, 0), info(QStringLiteral("０１号错误"))},
+      {"", QTime(15, 1, 0), gateway::info(QStringLiteral("０１号错误"))},
+      {"5分", QTime(15, 1, 0), gateway::info(QStringLiteral("０１号错误"))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.margin) + " at " + c.at.toString().toStdString());
     isolated([&] {
       settings.earlyClockOutMinutes = loadedWith("ftqxd", QString::fromUtf8(c.margin)).earlyClockOutMinutes;
       p.clock.set(QDateTime(QDate(2026, 12, 15), c.at));
-      const QList<Row> before = snapshot();
+      const QList<store::Row> before = snapshot();
       EXPECT_EQ(clockOut(), c.reply);
       if (c.reply.startsWith(QLatin1String("f3#"))) {
         EXPECT_EQ(rows(QStringLiteral("select fsdstate, fedatetime from zy_xfclient")),
-                  (QList<Row>{{"已下点", dateTimeText(p.clock.now())}}));
+                  (QList<store::Row>{{"已下点", store::dateTimeText(p.clock.now())}}));
         EXPECT_EQ(value(QStringLiteral("select fstate from zy_yg where fygid = '1'")), QStringLiteral("空闲"));
       } else {
         EXPECT_EQ(snapshot(), before);
@@ -78,7 +78,7 @@ TEST_F(ClockOut, EndsEveryLineHereAndNamesTheNextRoom) {
   EXPECT_EQ(
       rows(QStringLiteral("select froomname, fsdstate, fedatetime from zy_xfclient where froomname = ? order by fid"),
            {kRoom}),
-      (QList<Row>{{"足疗101", "已下点", "2026-12-15 15:02:00"}, {"足疗101", "已下点", "2026-12-15 15:02:00"}}));
+      (QList<store::Row>{{"足疗101", "已下点", "2026-12-15 15:02:00"}, {"足疗101", "已下点", "2026-12-15 15:02:00"}}));
   // Awaited elsewhere: he stays busy.
   EXPECT_EQ(value(QStringLiteral("select fstate from zy_yg where fygid = '1'")), QStringLiteral("占用"));
 
@@ -90,7 +90,7 @@ TEST_F(ClockOut, EndsEveryLineHereAndNamesTheNextRoom) {
 // No room waits for him: he goes idle and the scheduler pass at once may send him to one.
 TEST_F(ClockOut, IdleAndOneSchedulerPass) {
   settings.assignWhenShort = true;
-  settings.board = Board::Big;
+  settings.board = gateway::Board::Big;
   inService();
   // A male rotation demand nobody met yet; technician 1 has waited longest of the men.
   openBill(QStringLiteral("足疗102"), QStringLiteral("100102"));
@@ -102,13 +102,13 @@ TEST_F(ClockOut, IdleAndOneSchedulerPass) {
 
   EXPECT_EQ(clockOut(), f3(QStringLiteral("下钟成功，足疗１０２房，轮单，足疗")));
   EXPECT_EQ(rows(QStringLiteral("select fygid, fsdstate from zy_xfclient where froomname = '足疗102'")),
-            (QList<Row>{{"1", "等待上点"}}));
+            (QList<store::Row>{{"1", "等待上点"}}));
   EXPECT_EQ(value(QStringLiteral("select fstate from zy_yg where fygid = '1'")), QStringLiteral("占用"));
 }
 
 TEST_F(ClockOut, IdleWhenTheSchedulerFindsNothing) {
   settings.assignWhenShort = true;
-  settings.board = Board::Big;
+  settings.board = gateway::Board::Big;
   inService();
   at(15, 2, 0);
   EXPECT_EQ(clockOut(), f3(QStringLiteral("下钟成功")));
@@ -122,10 +122,10 @@ TEST_F(ClockOut, RefusalsWriteNothing) {
     const char* request;
     QString reply;
   } cases[] = {
-      {"unknown card", [] {}, "101#0#01#0#X0000#", refused(QStringLiteral("技师不存在，下钟失败"))},
-      {"not a technician", [] {}, "101#0#01#0#S0001#", refused(QStringLiteral("技师不存在，下钟失败"))},
-      {"unknown room", [] {}, "999#0#01#0#J0001#", refused(QStringLiteral("房间不存在"))},
-      {"room not open", [] {}, "101#0#01#0#J0001#", refused(QStringLiteral("未开房，下钟失败"))},
+      {"unknown card", [] {}, "101#0#01#0#X0000#", gateway::refused(QStringLiteral("技师不存在，下钟失败"))},
+      {"not a technician", [] {}, "101#0#01#0#S0001#", gateway::refused(QStringLiteral("技师不存在，下钟失败"))},
+      {"unknown room", [] {}, "999#0#01#0#J0001#", gateway::refused(QStringLiteral("房间不存在"))},
+      {"room not open", [] {}, "101#0#01#0#J0001#", gateway::refused(QStringLiteral("未开房，下钟失败"))},
       {"no line here", [&] { openBill(kRoom, kBill); }, "101#0#01#0#J0001#",
        f4(QStringLiteral("未在该房间起钟，落钟失败"))},
       {"not started",
@@ -146,7 +146,7 @@ TEST_F(ClockOut, RefusalsWriteNothing) {
          settings.earlyClockOutMinutes = 5;
          inService(QString());
        },
-       "101#0#01#0#J0001#", info(QStringLiteral("０１号错误"))},
+       "101#0#01#0#J0001#", gateway::info(QStringLiteral("０１号错误"))},
       {"item without a duration: no reply",
        [&] {
          inService();

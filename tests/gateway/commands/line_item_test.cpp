@@ -19,5 +19,5 @@ TEST(LineItem, UnsetTextFieldsAreStoredAsEmptyTextAndTheLineAsNormalCharge) {
                                        "and fdatetime is null and fnote = '' and fxfnote = '' and fsex = ''")),
             QStringLiteral("1"));
   EXPECT_EQ(p.db->value(QStringLiteral("select fstate from zy_xfclient where fxfdid = ?"), {line.bill}),
-            line_state::kNormalCharge);
+            store::line_state::kNormalCharge);
 }

@@ -37,30 +37,31 @@ TEST_F(OpenRoom, RefusalsInOrderWriteNothing) {
   };
   expectRefusedWritingNothing(refusals(), cases, [&](const Case& c) {
     if (*c.setup) exec(QString::fromUtf8(c.setup));
-    return Refusal{QString::fromUtf8(c.request), refused(QString::fromUtf8(c.text)), c.setup, {}};
+    return Refusal{QString::fromUtf8(c.request), gateway::refused(QString::fromUtf8(c.text)), c.setup, {}};
   });
 }
 
 TEST_F(OpenRoom, OpensTheRoomOnTheNextBill) {
   exec(QStringLiteral("insert into zy_hjs (froomname, fygid) values ('足疗101', '3'), ('足疗102', '4')"));
   // Ten persons keyed in: only the first character is taken.
-  EXPECT_EQ(run(QStringLiteral("101#0#02#0#P0001#R0001#10#")), accepted(QStringLiteral("开房成功")));
+  EXPECT_EQ(run(QStringLiteral("101#0#02#0#P0001#R0001#10#")), gateway::accepted(QStringLiteral("开房成功")));
 
   EXPECT_EQ(value(QStringLiteral("select fmaxxfdid from zy_maxxfd")), QStringLiteral("100001"));
   EXPECT_EQ(rows(QStringLiteral("select fxfdid, froomname, fdatetime, fkduser, ffkh, frs, fstate from zy_xfmain")),
-            (QList<Row>{{"100001", "足疗101", "2026-12-15 14:00:00", "F01", "R0001", "1", "未结账"}}));
+            (QList<store::Row>{{"100001", "足疗101", "2026-12-15 14:00:00", "F01", "R0001", "1", "未结账"}}));
   EXPECT_EQ(value(QStringLiteral("select fstate from zy_room where fh = '101'")), QStringLiteral("占用"));
-  EXPECT_EQ(rows(QStringLiteral("select fxfdid, froomname from zy_xfdroombed")), (QList<Row>{{"100001", "足疗101"}}));
-  EXPECT_EQ(rows(QStringLiteral("select froomname, fygid from zy_hjs")), (QList<Row>{{"足疗102", "4"}}));
+  EXPECT_EQ(rows(QStringLiteral("select fxfdid, froomname from zy_xfdroombed")),
+            (QList<store::Row>{{"100001", "足疗101"}}));
+  EXPECT_EQ(rows(QStringLiteral("select froomname, fygid from zy_hjs")), (QList<store::Row>{{"足疗102", "4"}}));
   EXPECT_EQ(rows(QStringLiteral("select froomname, fshuiname, fcount, ftext, fdatetime, fstate from zy_jshuiyy")),
-            (QList<Row>{{"足疗101", "开房", "1", "足疗101房开房,人数1人", "2026-12-15 14:00:00", "未确定"}}));
+            (QList<store::Row>{{"足疗101", "开房", "1", "足疗101房开房,人数1人", "2026-12-15 14:00:00", "未确定"}}));
   EXPECT_EQ(count(QStringLiteral("zy_xfclient")), 0);
 
   // Without the announcement setting, and with no persons keyed in.
   settings.announceOpenings = false;
-  EXPECT_EQ(run(QStringLiteral("102#0#02#0#P0002#R0002#")), accepted(QStringLiteral("开房成功")));
+  EXPECT_EQ(run(QStringLiteral("102#0#02#0#P0002#R0002#")), gateway::accepted(QStringLiteral("开房成功")));
   EXPECT_EQ(rows(QStringLiteral("select fxfdid, fkduser, frs from zy_xfmain where froomname = '足疗102'")),
-            (QList<Row>{{"100002", "F02", ""}}));
+            (QList<store::Row>{{"100002", "F02", ""}}));
   EXPECT_EQ(count(QStringLiteral("zy_jshuiyy")), 1);
 }
 
@@ -70,24 +71,25 @@ TEST_F(OpenRoom, ChargesTheRoomsAutomaticItems) {
   exec(
       QStringLiteral("insert into zy_roomxf (froomname, fspname) values "
                      "('SPA301', '拔罐'), ('SPA301', '毛巾'), ('SPA301', '不存在的项目')"));
-  EXPECT_EQ(run(QStringLiteral("301#0#02#0#P0001#R0005#3#")), accepted(QStringLiteral("开房成功")));
+  EXPECT_EQ(run(QStringLiteral("301#0#02#0#P0001#R0005#3#")), gateway::accepted(QStringLiteral("开房成功")));
   const QString t = QStringLiteral("2026-12-15 14:00:00");
   EXPECT_EQ(
       rows(QStringLiteral("select fxfdid, froomname, fdatetime, fspid, fspname, fjg, fcount, ftotal, fxfje, fxdid, "
                           "fstate from zy_xfclient order by fspname")),
-      (QList<Row>{{"100001", "SPA301", t, "G11", "包房费", "50", "1", "50", "50", "F01", "正常消费"},
-                  {"100001", "SPA301", t, "012", "拔罐", "38", "1", "38", "38", "F01", "正常消费"},
-                  {"100001", "SPA301", t, "012", "毛巾", "38", "1", "38", "38", "F01", "正常消费"}}));
+      (QList<store::Row>{{"100001", "SPA301", t, "G11", "包房费", "50", "1", "50", "50", "F01", "正常消费"},
+                         {"100001", "SPA301", t, "012", "拔罐", "38", "1", "38", "38", "F01", "正常消费"},
+                         {"100001", "SPA301", t, "012", "毛巾", "38", "1", "38", "38", "F01", "正常消费"}}));
 }
 
 TEST_F(OpenRoom, BadBillCounterFailsWithoutWriting) {
   const char* bad[] = {"abc", "12.5", "", " 100", "99999999999999999999"};
   expectRefusedWritingNothing(refusals(), bad, [&](const char* counter) {
     exec(QStringLiteral("update zy_maxxfd set fmaxxfdid = ?"), {QString::fromUtf8(counter)});
-    return Refusal{QStringLiteral("101#0#02#0#P0001#R0001#2#"), info(QStringLiteral("０２号错误")), counter, {}};
+    return Refusal{
+        QStringLiteral("101#0#02#0#P0001#R0001#2#"), gateway::info(QStringLiteral("０２号错误")), counter, {}};
   });
   exec(QStringLiteral("delete from zy_maxxfd"));
-  EXPECT_EQ(run(QStringLiteral("101#0#02#0#P0001#R0001#2#")), info(QStringLiteral("０２号错误")));
+  EXPECT_EQ(run(QStringLiteral("101#0#02#0#P0001#R0001#2#")), gateway::info(QStringLiteral("０２号错误")));
   EXPECT_EQ(count(QStringLiteral("zy_xfmain")), 0);
 }
 
@@ -101,10 +103,10 @@ TEST_F(OpenRoom, BillNumbersStayUniqueAcrossConnections) {
   auto taker = [&](int i) {
     return QThread::create([&, i] {
       try {
-        auto db = Db::open(p.connectString(), p.clock);
+        auto db = store::Db::open(p.connectString(), p.clock);
         ++ready;
         while (ready.load() < 2) QThread::yieldCurrentThread();
-        for (int n = 0; n < kEach; ++n) taken[i].append(takeBillNumber(*db));
+        for (int n = 0; n < kEach; ++n) taken[i].append(gateway::takeBillNumber(*db));
       } catch (const std::exception&) {
         ++failures;
       }

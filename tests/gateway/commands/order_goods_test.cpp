@@ -16,13 +16,13 @@ class OrderGoods : public RoomServiceTest {
                               "values ('足疗101', '拔罐', '足疗101号房需要拔罐服务', ?, '未确定')"),
                {kNow});
   }
-  QList<Row> lines() {
+  QList<store::Row> lines() {
     return rows(
         QStringLiteral("select fxfdid, froomname, fdatetime, fedatetime, fddtime, fygid, fygname, fspid, fspname, "
                        "fjg, fcount, fxfje, ftotal, fld, fxdid, ftxygid, fsdstate, fstate from zy_xfclient "
                        "order by fid"));
   }
-  QList<Row> queues() {
+  QList<store::Row> queues() {
     return rows(
         QStringLiteral("select 'jsyy', ftext, fstate, '', '' from zy_jsyy union all "
                        "select 'jshuiyy', ftext, fstate, fuser, fedatetime from zy_jshuiyy order by 1, 2"));
@@ -47,34 +47,34 @@ TEST_F(OrderGoods, RefusalsWriteNothing) {
       {"101#0#06#0#J0001##1#012#", "f1您不能上该项目，请直接呼叫服务"},  // add-on without the skill
       {"101#0#06#0#J0001###G01#", "f0０６号错误"},                       // empty count is no number
   };
-  const QList<Row> before = queues();
+  const QList<store::Row> before = queues();
   for (const Case& c : cases) {
     const QString reply = QString::fromUtf8(c.reply);
     const QString text = reply.mid(2);
-    const QString expected = reply.startsWith(QLatin1String("f2"))   ? refused(text)
-                             : reply.startsWith(QLatin1String("f1")) ? accepted(text)
-                                                                     : info(text);
+    const QString expected = reply.startsWith(QLatin1String("f2"))   ? gateway::refused(text)
+                             : reply.startsWith(QLatin1String("f1")) ? gateway::accepted(text)
+                                                                     : gateway::info(text);
     EXPECT_EQ(run(QString::fromUtf8(c.request)), expected) << c.request;
   }
-  EXPECT_EQ(lines(), QList<Row>());
+  EXPECT_EQ(lines(), QList<store::Row>());
   EXPECT_EQ(queues(), before);
 }
 
 TEST_F(OrderGoods, GoodsAreBookedAndOnlyTheLatestOrderStaysOpen) {
   // A login-only card: no employee, its user is the orderer.
   p.db->exec(QStringLiteral("insert into zy_login (fgkh, fuser) values ('L0009', '夜班经理')"));
-  EXPECT_EQ(run(QStringLiteral("101#0#06#0#L0009##2#G02#")), accepted(QStringLiteral("下单成功")));
+  EXPECT_EQ(run(QStringLiteral("101#0#06#0#L0009##2#G02#")), gateway::accepted(QStringLiteral("下单成功")));
   // Id cut to three characters; the orderer id typed on the terminal wins.
-  EXPECT_EQ(run(QStringLiteral("101#0#06#0#J0004#A7#3#G05XYZ#")), accepted(QStringLiteral("下单成功")));
+  EXPECT_EQ(run(QStringLiteral("101#0#06#0#J0004#A7#3#G05XYZ#")), gateway::accepted(QStringLiteral("下单成功")));
 
-  EXPECT_EQ(lines(), (QList<Row>{{"100101", "足疗101", kNow, kNow, kNow, "", "", "G02", "可乐", "8", "2", "16", "16",
-                                  "点单", "", "夜班经理", "", "正常消费"},
-                                 {"100101", "足疗101", kNow, kNow, kNow, "", "", "G05", "果盘", "48", "3", "144", "144",
-                                  "点单", "4", "A7", "", "正常消费"}}));
+  EXPECT_EQ(lines(), (QList<store::Row>{{"100101", "足疗101", kNow, kNow, kNow, "", "", "G02", "可乐", "8", "2", "16",
+                                         "16", "点单", "", "夜班经理", "", "正常消费"},
+                                        {"100101", "足疗101", kNow, kNow, kNow, "", "", "G05", "果盘", "48", "3", "144",
+                                         "144", "点单", "4", "A7", "", "正常消费"}}));
   EXPECT_EQ(rows(QStringLiteral("select ftext, fshuiname, fcount, fxdid, fprint, fstate from zy_jshuiyy order by fid")),
-            (QList<Row>{{"足疗101号房需要拔罐服务", "拔罐", "", "", "", "已确定"},
-                        {"足疗101号房需要可乐数量：2", "可乐", "2", "", "未确定", "已确定"},
-                        {"足疗101号房需要果盘数量：3", "果盘", "3", "4", "未确定", "未确定"}}));
+            (QList<store::Row>{{"足疗101号房需要拔罐服务", "拔罐", "", "", "", "已确定"},
+                               {"足疗101号房需要可乐数量：2", "可乐", "2", "", "未确定", "已确定"},
+                               {"足疗101号房需要果盘数量：3", "果盘", "3", "4", "未确定", "未确定"}}));
   // Technician calls are not touched by goods.
   EXPECT_EQ(p.db->value(QStringLiteral("select fstate from zy_jsyy")), QStringLiteral("未确定"));
 }
@@ -88,24 +88,25 @@ TEST_F(OrderGoods, AddOnIsBookedAsServedAndConfirmsItsCalls) {
   p.clock.set(QDateTime(QDate(2026, 12, 15), QTime(14, 10, 0)));
   const QString later = QStringLiteral("2026-12-15 14:10:00");
 
-  EXPECT_EQ(run(QStringLiteral("101#0#06#0#J0005##2#012#")), accepted(QStringLiteral("下单成功")));
+  EXPECT_EQ(run(QStringLiteral("101#0#06#0#J0005##2#012#")), gateway::accepted(QStringLiteral("下单成功")));
   const QString name5 = p.db->value(QStringLiteral("select fygname from zy_yg where fygid = '5'"));
-  EXPECT_EQ(lines(), (QList<Row>{{"100101", "足疗101", later, later, later, "5", name5, "012", "拔罐", "38", "2", "76",
-                                  "76", "点单", "5", "5", "已下点", "正常消费"}}));
+  EXPECT_EQ(lines(), (QList<store::Row>{{"100101", "足疗101", later, later, later, "5", name5, "012", "拔罐", "38", "2",
+                                         "76", "76", "点单", "5", "5", "已下点", "正常消费"}}));
   EXPECT_EQ(rows(QStringLiteral("select froomname, ftext, fstate from zy_jsyy order by fid")),
-            (QList<Row>{{"足疗101", "足疗101房需要拔罐服务", "已确定"},
-                        {"足疗101", "足疗101房需要刮痧服务", "未确定"},
-                        {"足疗102", "足疗102房需要拔罐服务", "未确定"}}));
+            (QList<store::Row>{{"足疗101", "足疗101房需要拔罐服务", "已确定"},
+                               {"足疗101", "足疗101房需要刮痧服务", "未确定"},
+                               {"足疗102", "足疗102房需要拔罐服务", "未确定"}}));
   EXPECT_EQ(rows(QStringLiteral("select fstate, fuser, fedatetime from zy_jshuiyy")),
-            (QList<Row>{{"已确定", "5", later}}));
+            (QList<store::Row>{{"已确定", "5", later}}));
 }
 
 TEST_F(OrderGoods, AddOnWithoutPriceTakesTheGoodsPriceOfTheSameId) {
   p.db->exec(QStringLiteral("update zy_sp set fjg = null where fspid = '013'"));
   p.db->exec(QStringLiteral("insert into zy_spxf (fspid, fspname, fjg) values ('013', '刮痧', '30')"));
   p.db->exec(QStringLiteral("insert into zy_jssdtype (fygid, fksdtype) values ('6', '刮痧')"));
-  EXPECT_EQ(run(QStringLiteral("101#0#06#0#J0006##1#013#")), accepted(QStringLiteral("下单成功")));
-  EXPECT_EQ(rows(QStringLiteral("select fspname, fjg, fxfje from zy_xfclient")), (QList<Row>{{"刮痧", "30", "30"}}));
+  EXPECT_EQ(run(QStringLiteral("101#0#06#0#J0006##1#013#")), gateway::accepted(QStringLiteral("下单成功")));
+  EXPECT_EQ(rows(QStringLiteral("select fspname, fjg, fxfje from zy_xfclient")),
+            (QList<store::Row>{{"刮痧", "30", "30"}}));
 }
 
 TEST_F(OrderGoods, ItemNamesMatchLiterallyInCallTexts) {
@@ -118,9 +119,10 @@ TEST_F(OrderGoods, ItemNamesMatchLiterallyInCallTexts) {
       QStringLiteral("insert into zy_jsyy (froomname, ftext, fstate) values ('足疗101', '需要热_石头', '未确定')"));
   p.db->exec(
       QStringLiteral("insert into zy_jsyy (froomname, ftext, fstate) values ('足疗101', '需要热_石%服务', '未确定')"));
-  EXPECT_EQ(run(QStringLiteral("101#0#06#0#J0005##1#0A1#")), accepted(QStringLiteral("下单成功")));
-  EXPECT_EQ(rows(QStringLiteral("select ftext, fstate from zy_jsyy where ftext like '需要%' order by fid")),
-            (QList<Row>{{"需要热敷石%按摩", "未确定"}, {"需要热_石头", "未确定"}, {"需要热_石%服务", "已确定"}}));
+  EXPECT_EQ(run(QStringLiteral("101#0#06#0#J0005##1#0A1#")), gateway::accepted(QStringLiteral("下单成功")));
+  EXPECT_EQ(
+      rows(QStringLiteral("select ftext, fstate from zy_jsyy where ftext like '需要%' order by fid")),
+      (QList<store::Row>{{"需要热敷石%按摩", "未确定"}, {"需要热_石头", "未确定"}, {"需要热_石%服务", "已确定"}}));
 }
 
 TEST(OrderGoodsOverUdp, GoodsOrderReplyAndRows) {
@@ -132,7 +134,7 @@ TEST(OrderGoodsOverUdp, GoodsOrderReplyAndRows) {
   EXPECT_EQ(h.send(QStringLiteral("205#0#06#0#S0002##1#G04#")),
             replyBytes("205#0#06#0#", "f1#", QStringLiteral("下单成功")));
   EXPECT_EQ(p.db->rows(QStringLiteral("select fxfdid, fspid, fspname, ftotal, fxdid, ftxygid from zy_xfclient")),
-            (QList<Row>{{"100205", "G04", "铁观音", "38", "S02", "S02"}}));
+            (QList<store::Row>{{"100205", "G04", "铁观音", "38", "S02", "S02"}}));
   EXPECT_EQ(h.send(QStringLiteral("205#0#06#0#S0002##0#G04#")),
             replyBytes("205#0#06#0#", "f2#", QStringLiteral("下单数量不能为零")));
   EXPECT_EQ(p.db->value(QStringLiteral("select count(*) from zy_jshuiyy where froomname = '足疗205'")),

@@ -26,7 +26,7 @@ class RoomCleaning : public RoomFlowTest {
     waitingLine(QStringLiteral("100101"), kRoom, QStringLiteral("3"), QStringLiteral("001"),
                 QStringLiteral("2026-12-15 11:00:00"), QStringLiteral("已下点"));
   }
-  QList<Row> cleanRequests() {
+  QList<store::Row> cleanRequests() {
     return rows(
         QStringLiteral("select froomname, fsygid, fsygname, frygid, frygname, fbdatetime, fedatetime, ftext, "
                        "fstate, fpfstate from zy_cleanyy order by fid"));
@@ -56,57 +56,60 @@ TEST_F(RoomCleaning, RefusalsInOrderWriteNothing) {
   expectRefusedWritingNothing(refusals(), cases, [&](const Case& c) {
     checkedOut();
     if (*c.setup) exec(QString::fromUtf8(c.setup));
-    return Refusal{
-        QString::fromUtf8(c.request), refused(QString::fromUtf8(c.text)), std::string(c.request) + " " + c.setup, {}};
+    return Refusal{QString::fromUtf8(c.request),
+                   gateway::refused(QString::fromUtf8(c.text)),
+                   std::string(c.request) + " " + c.setup,
+                   {}};
   });
   // Any mode but "0" and "1": checked, then silent.
   checkedOut();
-  const QList<Row> before = snapshot();
+  const QList<store::Row> before = snapshot();
   EXPECT_EQ(run(QStringLiteral("101#0#08#2#K0001#")), QString());
   EXPECT_EQ(snapshot(), before);
 }
 
 TEST_F(RoomCleaning, RequestQueuesTheCleaningAndDetachesTheBill) {
   checkedOut();
-  EXPECT_EQ(run(QStringLiteral("101#0#08#0#K0001#")), accepted(QStringLiteral("清洁请求发送成功")));
-  EXPECT_EQ(cleanRequests(), (QList<Row>{{"足疗101", "C01", "保洁刘姐", "", "", "2026-12-15 14:00:00", "",
-                                          "请到足疗101房间清洁卫生", "未确定", "未播放"}}));
+  EXPECT_EQ(run(QStringLiteral("101#0#08#0#K0001#")), gateway::accepted(QStringLiteral("清洁请求发送成功")));
+  EXPECT_EQ(cleanRequests(), (QList<store::Row>{{"足疗101", "C01", "保洁刘姐", "", "", "2026-12-15 14:00:00", "",
+                                                 "请到足疗101房间清洁卫生", "未确定", "未播放"}}));
   EXPECT_EQ(rows(QStringLiteral("select fstate, ffzstate from zy_room where froomname = '足疗101'")),
-            (QList<Row>{{"清洁", ""}}));
+            (QList<store::Row>{{"清洁", ""}}));
   EXPECT_EQ(count(QStringLiteral("zy_xfdroombed")), 0);
-  EXPECT_EQ(rows(QStringLiteral("select froomname from zy_hjs")), (QList<Row>{{"足疗102"}}));
+  EXPECT_EQ(rows(QStringLiteral("select froomname from zy_hjs")), (QList<store::Row>{{"足疗102"}}));
   // The cleaner goes on the bill just checked out, not on the room's earlier bill.
   EXPECT_EQ(rows(QStringLiteral("select fxfdid, fcleanygid from zy_xfmain order by fxfdid")),
-            (QList<Row>{{"100050", ""}, {"100101", "C01"}}));
-  EXPECT_EQ(rows(QStringLiteral("select fxfdid, fcleanygid from zy_xfmainhis")), (QList<Row>{{"100101", "C01"}}));
+            (QList<store::Row>{{"100050", ""}, {"100101", "C01"}}));
+  EXPECT_EQ(rows(QStringLiteral("select fxfdid, fcleanygid from zy_xfmainhis")),
+            (QList<store::Row>{{"100101", "C01"}}));
 }
 
 TEST_F(RoomCleaning, DoneFreesTheRoomAndPointsToTheNextOfTheFloor) {
   checkedOut();
   // Room 103 (same floor) never had a bill; 201 waits on another floor.
-  ASSERT_EQ(run(QStringLiteral("201#0#08#0#K0001#")), accepted(QStringLiteral("清洁请求发送成功")));
-  ASSERT_EQ(run(QStringLiteral("101#0#08#0#K0001#")), accepted(QStringLiteral("清洁请求发送成功")));
-  ASSERT_EQ(run(QStringLiteral("103#0#08#0#C0001#")), accepted(QStringLiteral("清洁请求发送成功")));
+  ASSERT_EQ(run(QStringLiteral("201#0#08#0#K0001#")), gateway::accepted(QStringLiteral("清洁请求发送成功")));
+  ASSERT_EQ(run(QStringLiteral("101#0#08#0#K0001#")), gateway::accepted(QStringLiteral("清洁请求发送成功")));
+  ASSERT_EQ(run(QStringLiteral("103#0#08#0#C0001#")), gateway::accepted(QStringLiteral("清洁请求发送成功")));
   exec(QStringLiteral("update zy_xfmain set fcleanygid = '' where fxfdid = '100101'"));
   exec(QStringLiteral("insert into zy_hjs (froomname, fygid) values ('足疗101', '5')"));
   at(14, 25, 0);
 
-  EXPECT_EQ(run(QStringLiteral("101#0#08#1#K0001#")), accepted(QStringLiteral("清房成功下个房间足疗１０３")));
+  EXPECT_EQ(run(QStringLiteral("101#0#08#1#K0001#")), gateway::accepted(QStringLiteral("清房成功下个房间足疗１０３")));
   EXPECT_EQ(value(QStringLiteral("select fstate from zy_room where froomname = '足疗101'")), QStringLiteral("空闲"));
   EXPECT_EQ(rows(QStringLiteral("select froomname, frygid, frygname, fedatetime, fstate from zy_cleanyy order by fid")),
-            (QList<Row>{{"足疗201", "", "", "", "未确定"},
-                        {"足疗101", "C01", "保洁刘姐", "2026-12-15 14:25:00", "已确定"},
-                        {"足疗103", "", "", "", "未确定"}}));
+            (QList<store::Row>{{"足疗201", "", "", "", "未确定"},
+                               {"足疗101", "C01", "保洁刘姐", "2026-12-15 14:25:00", "已确定"},
+                               {"足疗103", "", "", "", "未确定"}}));
   EXPECT_EQ(value(QStringLiteral("select fcleanygid from zy_xfmain where fxfdid = '100101'")), QStringLiteral("C01"));
-  EXPECT_EQ(rows(QStringLiteral("select froomname from zy_hjs")), (QList<Row>{{"足疗102"}}));
+  EXPECT_EQ(rows(QStringLiteral("select froomname from zy_hjs")), (QList<store::Row>{{"足疗102"}}));
 
   // A login user that is not an employee number: the name stays empty. No room of floor 1 is left.
   exec(QStringLiteral("insert into zy_login (fgkh, fuser) values ('X0001', '临时工')"));
-  EXPECT_EQ(run(QStringLiteral("103#0#08#1#X0001#")), accepted(QStringLiteral("清房成功")));
+  EXPECT_EQ(run(QStringLiteral("103#0#08#1#X0001#")), gateway::accepted(QStringLiteral("清房成功")));
   EXPECT_EQ(rows(QStringLiteral("select frygid, frygname, fstate from zy_cleanyy where froomname = '足疗103'")),
-            (QList<Row>{{"临时工", "", "已确定"}}));
+            (QList<store::Row>{{"临时工", "", "已确定"}}));
   // Done twice: nothing left to confirm, the room is still freed.
   exec(QStringLiteral("update zy_room set fstate = '清洁' where froomname = '足疗101'"));
-  EXPECT_EQ(run(QStringLiteral("101#0#08#1#K0001#")), accepted(QStringLiteral("清房成功")));
+  EXPECT_EQ(run(QStringLiteral("101#0#08#1#K0001#")), gateway::accepted(QStringLiteral("清房成功")));
   EXPECT_EQ(value(QStringLiteral("select fstate from zy_room where froomname = '足疗101'")), QStringLiteral("空闲"));
 }

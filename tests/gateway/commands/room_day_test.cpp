@@ -7,12 +7,12 @@
 // the technician clocking out after the end and sent on by the scheduler pass to a room that waits.
 TEST(RoomDay, RotationAddClockTotalSelfCheckoutAndClockOut) {
   TempParlour p(true);
-  GatewaySettings s;
+  gateway::GatewaySettings s;
   s.addClockInRoom = true;
-  s.board = Board::Big;
+  s.board = gateway::Board::Big;
   s.assignWhenShort = true;
   GatewayHarness h(p, s);
-  Db& db = *p.db;
+  store::Db& db = *p.db;
   auto at = [&](int hh, int mm) { p.clock.set(QDateTime(QDate(2026, 12, 15), QTime(hh, mm, 0))); };
 
   at(14, 0);
@@ -30,8 +30,8 @@ TEST(RoomDay, RotationAddClockTotalSelfCheckoutAndClockOut) {
             replyBytes("101#0#11#0#", "f1#", QStringLiteral("加钟成功")));
   EXPECT_EQ(
       db.rows(QStringLiteral("select fld, fsdstate, fdatetime, fedatetime, ftotal from zy_xfclient order by fid")),
-      (QList<Row>{{"轮单", "已下点", "2026-12-15 14:05:00", "2026-12-15 15:05:00", "98"},
-                  {"加点", "上点", "2026-12-15 15:05:00", "2026-12-15 15:35:00", "50"}}));
+      (QList<store::Row>{{"轮单", "已下点", "2026-12-15 14:05:00", "2026-12-15 15:05:00", "98"},
+                         {"加点", "上点", "2026-12-15 15:05:00", "2026-12-15 15:35:00", "50"}}));
   EXPECT_EQ(h.send(QStringLiteral("101#0#07#7##")),
             replyBytes("101#0#07#7#", "f6#00148#", QStringLiteral("该房间共消费：１４８元")));
 
@@ -45,9 +45,9 @@ TEST(RoomDay, RotationAddClockTotalSelfCheckoutAndClockOut) {
   // Self-checkout: the code goes out as a waiting message, the member lists his cards and picks one.
   EXPECT_EQ(h.send(QStringLiteral("101#0#09#0#P0001#13810007919#")),
             replyBytes("101#0#09#0#", "f1#", QStringLiteral("验证码已发送")));
-  const QList<Row> sms = db.rows(QStringLiteral("select fphone, fstate, ftype, fmess from sms_mess"));
+  const QList<store::Row> sms = db.rows(QStringLiteral("select fphone, fstate, ftype, fmess from sms_mess"));
   ASSERT_EQ(sms.size(), 1);
-  EXPECT_EQ(sms.first().mid(0, 3), (Row{"13810007919", "等待发送", "会员验证"}));
+  EXPECT_EQ(sms.first().mid(0, 3), (store::Row{"13810007919", "等待发送", "会员验证"}));
   const QString code = QRegularExpression(QStringLiteral("\\{(\\d{6})\\}")).match(sms.first().value(3)).captured(1);
   ASSERT_EQ(code.size(), 6);
   const QString list = QStringLiteral("101#0#09#1#P0001##13810007919#") + code + QStringLiteral("#");
@@ -57,7 +57,7 @@ TEST(RoomDay, RotationAddClockTotalSelfCheckoutAndClockOut) {
                            QStringLiteral("编号：１会员卡号：Ｈ００１余额：６５０") + QString(22, QLatin1Char(' '))));
   EXPECT_EQ(h.send(list + QStringLiteral("1#")), replyBytes("101#0#09#1#", "f1#", QStringLiteral("自助结账成功")));
   EXPECT_EQ(db.rows(QStringLiteral("select fxfdid, froomname, fhyid, fjzstate, fjztype from zy_zzjz")),
-            (QList<Row>{{"100001", "足疗101", "H001", "等待结账", "验证结账"}}));
+            (QList<store::Row>{{"100001", "足疗101", "H001", "等待结账", "验证结账"}}));
 
   // Before the end he is told the minutes left; after it, the scheduler pass sends him to 102.
   at(15, 20);
@@ -68,11 +68,12 @@ TEST(RoomDay, RotationAddClockTotalSelfCheckoutAndClockOut) {
             replyBytes("101#0#01#0#", "f3#1#", QStringLiteral("下钟成功，足疗１０２房，轮单，足疗")));
   EXPECT_EQ(
       db.rows(QStringLiteral("select fsdstate, fedatetime from zy_xfclient where froomname = '足疗101' order by fid")),
-      (QList<Row>{{"已下点", "2026-12-15 15:36:00"}, {"已下点", "2026-12-15 15:36:00"}}));
+      (QList<store::Row>{{"已下点", "2026-12-15 15:36:00"}, {"已下点", "2026-12-15 15:36:00"}}));
   EXPECT_EQ(db.rows(QStringLiteral("select fygid, fsdstate from zy_xfclient where froomname = '足疗102'")),
-            (QList<Row>{{"1", "等待上点"}}));
+            (QList<store::Row>{{"1", "等待上点"}}));
 
   // The code never reached the console or the exchange records.
   EXPECT_FALSE(h.console.lines().join(QLatin1Char('\n')).contains(code));
-  for (const Row& r : db.rows(QStringLiteral("select fjscode from zy_cmdata"))) EXPECT_FALSE(r.value(0).contains(code));
+  for (const store::Row& r : db.rows(QStringLiteral("select fjscode from zy_cmdata")))
+    EXPECT_FALSE(r.value(0).contains(code));
 }

@@ -20,11 +20,11 @@ class RoomFlowTest : public RoomServiceTest {
   }
 
   // Every row these commands may write, to show that a refusal wrote nothing.
-  QList<Row> snapshot() {
-    QList<Row> all;
+  QList<store::Row> snapshot() {
+    QList<store::Row> all;
     for (const char* table : {"zy_maxxfd", "zy_xfmain", "zy_xfmainhis", "zy_room", "zy_xfdroombed", "zy_hjs",
                               "zy_jshuiyy", "zy_xfclient", "zy_jsyy", "zy_cleanyy"}) {
-      all.append(Row{QString::fromLatin1(table)});
+      all.append(store::Row{QString::fromLatin1(table)});
       all.append(rows(QStringLiteral("select * from %1 order by rowid").arg(QLatin1String(table))));
     }
     return all;
@@ -41,7 +41,7 @@ class RoomFlowTest : public RoomServiceTest {
 
   // A table of refused requests on this parlour, each case isolated; `snapshot` reads what they
   // must leave alone (the rows of these commands unless told).
-  RefusalRun refusals(std::function<QList<Row>()> rowsLeftAlone = {}) {
+  RefusalRun refusals(std::function<QList<store::Row>()> rowsLeftAlone = {}) {
     if (!rowsLeftAlone) rowsLeftAlone = [this] { return snapshot(); };
     return {[this](const std::function<void()>& body) { isolated(body); }, std::move(rowsLeftAlone),
             [this](const QString& request) { return run(request); }};

@@ -4,15 +4,15 @@
 // the guest checks out, the room is sent to cleaning and cleaned.
 TEST(RoomLifeCycle, OpenClockInCleanOverUdp) {
   TempParlour p(true);
-  GatewaySettings s;
+  gateway::GatewaySettings s;
   s.announceOpenings = true;
   GatewayHarness h(p, s);
-  Db& db = *p.db;
+  store::Db& db = *p.db;
 
   const QByteArray opened = h.send(QStringLiteral("101#0#02#0#P0001#R0001#2#"));
   EXPECT_EQ(opened, replyBytes("101#0#02#0#", "f1#", QStringLiteral("开房成功")));
   EXPECT_EQ(db.rows(QStringLiteral("select fxfdid, froomname, fkduser, ffkh, frs, fstate from zy_xfmain")),
-            (QList<Row>{{"100001", "足疗101", "F01", "R0001", "2", "未结账"}}));
+            (QList<store::Row>{{"100001", "足疗101", "F01", "R0001", "2", "未结账"}}));
   EXPECT_EQ(db.value(QStringLiteral("select fstate from zy_room where fh = '101'")), QStringLiteral("占用"));
   // The same request again within the minute: the stored reply, no second bill.
   EXPECT_EQ(h.send(QStringLiteral("101#0#02#0#P0001#R0001#2#")), opened);
@@ -28,7 +28,7 @@ TEST(RoomLifeCycle, OpenClockInCleanOverUdp) {
   EXPECT_EQ(h.send(QStringLiteral("101#0#00#0#J0007#")),
             replyBytes("101#0#00#0#", "f3#7#", QStringLiteral("肩颈理疗起钟成功")));
   EXPECT_EQ(db.rows(QStringLiteral("select fsdstate, fdatetime, fedatetime from zy_xfclient")),
-            (QList<Row>{{"上点", "2026-12-15 14:05:00", "2026-12-15 14:50:00"}}));
+            (QList<store::Row>{{"上点", "2026-12-15 14:05:00", "2026-12-15 14:50:00"}}));
   EXPECT_EQ(db.value(QStringLiteral("select fstate from zy_jsyy")), QStringLiteral("已确定"));
 
   // The service ends and the front desk settles the bill.
@@ -43,8 +43,9 @@ TEST(RoomLifeCycle, OpenClockInCleanOverUdp) {
   p.clock.set(QDateTime(QDate(2026, 12, 15), QTime(15, 20, 0)));
   EXPECT_EQ(h.send(QStringLiteral("101#0#08#1#C0001#")), replyBytes("101#0#08#1#", "f1#", QStringLiteral("清房成功")));
   EXPECT_EQ(db.rows(QStringLiteral("select fsygid, frygid, fbdatetime, fedatetime, fstate from zy_cleanyy")),
-            (QList<Row>{{"S01", "C01", "2026-12-15 15:00:00", "2026-12-15 15:20:00", "已确定"}}));
-  EXPECT_EQ(db.rows(QStringLiteral("select fstate, fcleanygid from zy_xfmain")), (QList<Row>{{"已结账", "C01"}}));
+            (QList<store::Row>{{"S01", "C01", "2026-12-15 15:00:00", "2026-12-15 15:20:00", "已确定"}}));
+  EXPECT_EQ(db.rows(QStringLiteral("select fstate, fcleanygid from zy_xfmain")),
+            (QList<store::Row>{{"已结账", "C01"}}));
   EXPECT_EQ(db.value(QStringLiteral("select fstate from zy_room where fh = '101'")), QStringLiteral("空闲"));
   EXPECT_EQ(db.value(QStringLiteral("select count(*) from zy_xfdroombed")), QStringLiteral("0"));
   // Every exchange recorded once, as sent.
@@ -55,7 +56,7 @@ TEST(RoomLifeCycle, OpenClockInCleanOverUdp) {
 TEST(RoomLifeCycle, ClockInWithoutDurationStaysSilent) {
   TempParlour p(true);
   GatewayHarness h(p);
-  Db& db = *p.db;
+  store::Db& db = *p.db;
   db.exec(QStringLiteral("insert into zy_xfdroombed (fxfdid, froomname) values ('100101', '足疗101')"));
   db.exec(
       QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fspid, fsdstate) "

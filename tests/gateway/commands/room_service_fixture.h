@@ -12,16 +12,16 @@
 class RoomServiceTest : public ::testing::Test {
  protected:
   TempParlour p{true};
-  GatewaySettings settings;
-  MemoryConsole console;
+  gateway::GatewaySettings settings;
+  gateway::MemoryConsole console;
   ScriptedOperator op;
-  Context ctx{*p.db, p.clock, settings, console, &op};
+  gateway::Context ctx{*p.db, p.clock, settings, console, &op};
 
   // As the datagram handler runs a command: its prepare step, the command, then the boxes.
   QString run(const QString& request) {
-    const Request r = Request::parse(gbk::encode(request));
-    prepareRequest(ctx, r, commandTable());
-    const QString reply = dispatch(ctx, r, commandTable());
+    const gateway::Request r = gateway::Request::parse(store::gbk::encode(request));
+    gateway::prepareRequest(ctx, r, gateway::commandTable());
+    const QString reply = gateway::dispatch(ctx, r, gateway::commandTable());
     ctx.prepared.reset();
     ctx.showNotices();
     return reply;
@@ -33,19 +33,19 @@ class RoomServiceTest : public ::testing::Test {
     p.db->exec(QStringLiteral("insert into zy_xfdroombed (fxfdid, froomname) values (?, ?)"), {bill, room});
   }
   // What start-up makes of connect.ini holding this value for the key.
-  GatewaySettings loadedWith(const char* key, const QString& text) {
-    IniFile ini(p.path(QStringLiteral("connect.ini")));
+  gateway::GatewaySettings loadedWith(const char* key, const QString& text) {
+    store::IniFile ini(p.path(QStringLiteral("connect.ini")));
     ini.write(QLatin1String(key), text);
-    return loadSettings(ini, *p.db);
+    return gateway::loadSettings(ini, *p.db);
   }
-  QList<Row> rows(const QString& sql, const QVariantList& params = {}) { return p.db->rows(sql, params); }
+  QList<store::Row> rows(const QString& sql, const QVariantList& params = {}) { return p.db->rows(sql, params); }
   int count(const QString& table) { return p.db->value(QStringLiteral("select count(*) from ") + table).toInt(); }
   void at(int h, int m, int s) { p.clock.set(QDateTime(QDate(2026, 12, 15), QTime(h, m, s))); }
 };
 
 // A whole reply datagram: echo prefix, code head, fixed block, text padded to 200 bytes, "#".
 inline QByteArray replyBytes(const QByteArray& prefix, const QByteArray& head, const QString& text) {
-  QByteArray body = gbk::encode(text);
+  QByteArray body = store::gbk::encode(text);
   while (body.size() < 200) body += "\xA1\xA1";
   return prefix + head + "10101010101010101010#" + body + "#";
 }

@@ -21,34 +21,34 @@ TEST_F(Tip, RefusalsWriteNothing) {
       {"103#0#13#0#J0001#50#", "房间已结账，输入失败"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(run(QString::fromUtf8(c.request)), refused(QString::fromUtf8(c.text))) << c.request;
+    EXPECT_EQ(run(QString::fromUtf8(c.request)), gateway::refused(QString::fromUtf8(c.text))) << c.request;
   }
   EXPECT_EQ(count(QStringLiteral("zy_xfclient")), 0);
 }
 
 TEST_F(Tip, BooksTheAmountAsTypedForAnyEmployee) {
   openBill(QStringLiteral("足疗101"), QStringLiteral("100101"));
-  EXPECT_EQ(run(QStringLiteral("101#0#13#0#J0003#50#")), info(QStringLiteral("输入成功")));
+  EXPECT_EQ(run(QStringLiteral("101#0#13#0#J0003#50#")), gateway::info(QStringLiteral("输入成功")));
   // A waiter's card is taken as well.
-  EXPECT_EQ(run(QStringLiteral("101#0#13#0#S0001#20.5#")), info(QStringLiteral("输入成功")));
+  EXPECT_EQ(run(QStringLiteral("101#0#13#0#S0001#20.5#")), gateway::info(QStringLiteral("输入成功")));
   const QString name3 = p.db->value(QStringLiteral("select fygname from zy_yg where fygid = '3'"));
-  EXPECT_EQ(
-      rows(QStringLiteral("select fxfdid, fygid, fygname, froomname, fspid, fspname, fjg, fcount, fxfje, ftotal, "
-                          "fld, fddtime, ftxygid, fstate from zy_xfclient order by fid")),
-      (QList<Row>{{"100101", "3", name3, "足疗101", "0", "小费", "50", "1", "50", "50", "点单", kNow, "", "正常消费"},
-                  {"100101", "S01", "服务员小郑", "足疗101", "0", "小费", "20.5", "1", "20.5", "20.5", "点单", kNow, "",
-                   "正常消费"}}));
+  EXPECT_EQ(rows(QStringLiteral("select fxfdid, fygid, fygname, froomname, fspid, fspname, fjg, fcount, fxfje, ftotal, "
+                                "fld, fddtime, ftxygid, fstate from zy_xfclient order by fid")),
+            (QList<store::Row>{
+                {"100101", "3", name3, "足疗101", "0", "小费", "50", "1", "50", "50", "点单", kNow, "", "正常消费"},
+                {"100101", "S01", "服务员小郑", "足疗101", "0", "小费", "20.5", "1", "20.5", "20.5", "点单", kNow, "",
+                 "正常消费"}}));
 }
 
 using SeatCall = RoomServiceTest;
 
 TEST_F(SeatCall, UnknownRoomIsRefused) {
-  EXPECT_EQ(run(QStringLiteral("999#0#20#0#3#")), refused(QStringLiteral("房间号配置不正确")));
+  EXPECT_EQ(run(QStringLiteral("999#0#20#0#3#")), gateway::refused(QStringLiteral("房间号配置不正确")));
   EXPECT_EQ(count(QStringLiteral("zy_jshuiyy")), 0);
 }
 
 TEST_F(SeatCall, QueuesOnceWithinOneMinuteBoundary) {
-  const QString ok = accepted(QStringLiteral("呼叫服务成功"));
+  const QString ok = gateway::accepted(QStringLiteral("呼叫服务成功"));
   auto calls = [&] {
     return rows(
         QStringLiteral("select froomname, fsender, fshuiname, fcount, ftext, fdatetime, fstate from zy_jshuiyy "
@@ -56,9 +56,8 @@ TEST_F(SeatCall, QueuesOnceWithinOneMinuteBoundary) {
   };
   at(14, 0, 50);
   EXPECT_EQ(run(QStringLiteral("101#0#20#0#3#")), ok);
-  EXPECT_EQ(
-      calls(),
-      (QList<Row>{{"足疗101", "", "呼叫服务", "", "足疗101号房，第3号座位需要服务", "2026-12-15 14:00:50", "未确定"}}));
+  EXPECT_EQ(calls(), (QList<store::Row>{{"足疗101", "", "呼叫服务", "", "足疗101号房，第3号座位需要服务",
+                                         "2026-12-15 14:00:50", "未确定"}}));
   EXPECT_EQ(p.db->value(QStringLiteral("select ffzstate from zy_room where fh = '101'")), QStringLiteral("服务"));
 
   at(14, 1, 20);  // 30 s later
@@ -92,12 +91,13 @@ TEST_F(SeatCall, OnlyOpenAnnouncementsOfTheRoomCount) {
 using TechnicianStatus = RoomServiceTest;
 
 TEST_F(TechnicianStatus, RefusalsAndIdleState) {
-  EXPECT_EQ(run(QStringLiteral("101#0#21#0#X0000#12#")), refused(QStringLiteral("权限卡不存在，开房失败")));
-  EXPECT_EQ(run(QStringLiteral("101#0#21#0#P0001#99#")), info(QStringLiteral("没有该技师")));
-  EXPECT_EQ(run(QStringLiteral("101#0#21#0#P0001#S01#")), info(QStringLiteral("没有该技师")));  // not a technician
-  EXPECT_EQ(run(QStringLiteral("101#0#21#0#P0001#12#")), info(QStringLiteral("１２号技师空闲")));
+  EXPECT_EQ(run(QStringLiteral("101#0#21#0#X0000#12#")), gateway::refused(QStringLiteral("权限卡不存在，开房失败")));
+  EXPECT_EQ(run(QStringLiteral("101#0#21#0#P0001#99#")), gateway::info(QStringLiteral("没有该技师")));
+  EXPECT_EQ(run(QStringLiteral("101#0#21#0#P0001#S01#")),
+            gateway::info(QStringLiteral("没有该技师")));  // not a technician
+  EXPECT_EQ(run(QStringLiteral("101#0#21#0#P0001#12#")), gateway::info(QStringLiteral("１２号技师空闲")));
   p.db->exec(QStringLiteral("update zy_yg set fstate = '休假' where fygid = '7'"));
-  EXPECT_EQ(run(QStringLiteral("101#0#21#0#P0001#7#")), info(QStringLiteral("７号技师休假")));
+  EXPECT_EQ(run(QStringLiteral("101#0#21#0#P0001#7#")), gateway::info(QStringLiteral("７号技师休假")));
 }
 
 TEST_F(TechnicianStatus, BusyShowsMinutesLeftAndWaitingCount) {
@@ -112,9 +112,9 @@ TEST_F(TechnicianStatus, BusyShowsMinutesLeftAndWaitingCount) {
   line("5", "已下点", "");
   line("6", "上点", "2026-12-15 13:58:00");
   line("8", "等待上点", "");
-  EXPECT_EQ(run(QStringLiteral("101#0#21#0#P0001#5#")), info(QStringLiteral("５分下点２个等待")));
-  EXPECT_EQ(run(QStringLiteral("101#0#21#0#P0001#6#")), info(QStringLiteral("－２分下点")));
-  EXPECT_EQ(run(QStringLiteral("101#0#21#0#P0001#8#")), info(QStringLiteral("１个等待")));
+  EXPECT_EQ(run(QStringLiteral("101#0#21#0#P0001#5#")), gateway::info(QStringLiteral("５分下点２个等待")));
+  EXPECT_EQ(run(QStringLiteral("101#0#21#0#P0001#6#")), gateway::info(QStringLiteral("－２分下点")));
+  EXPECT_EQ(run(QStringLiteral("101#0#21#0#P0001#8#")), gateway::info(QStringLiteral("１个等待")));
   // Busy with nothing in service and nothing waiting: no reply.
   p.db->exec(QStringLiteral("update zy_yg set fstate = '占用' where fygid = '9'"));
   EXPECT_EQ(run(QStringLiteral("101#0#21#0#P0001#9#")), QString());

@@ -11,8 +11,8 @@ namespace {
 const QByteArray kOpen = "101#0#02#0#P0001#R0001#2#";
 
 // What an opening of room 101 writes, read back whole.
-QList<QList<Row>> openingRows(TempParlour& p) {
-  QList<QList<Row>> out;
+QList<QList<store::Row>> openingRows(TempParlour& p) {
+  QList<QList<store::Row>> out;
   for (const char* sql : {"select fmaxxfdid from zy_maxxfd", "select * from zy_xfmain", "select * from zy_xfdroombed",
                           "select fh, fstate from zy_room order by fh", "select * from zy_hjs",
                           "select froomname, fshuiname, ftext from zy_jshuiyy"})
@@ -20,8 +20,8 @@ QList<QList<Row>> openingRows(TempParlour& p) {
   return out;
 }
 
-GatewaySettings announcing() {
-  GatewaySettings s;
+gateway::GatewaySettings announcing() {
+  gateway::GatewaySettings s;
   s.announceOpenings = true;  // the opening also writes its announcement, the last write
   return s;
 }
@@ -46,17 +46,17 @@ TEST(AllOrNothing, FailingStatementMidwayLeavesNoRowOfTheCommand) {
     p.db->exec(QStringLiteral("insert into zy_hjs (froomname, fygid) values ('足疗101', '3')"));
     p.db->exec(QStringLiteral("create trigger fault ") + QString::fromUtf8(c.trigger) +
                QStringLiteral(" begin select raise(abort, 'injected fault'); end"));
-    const QList<QList<Row>> before = openingRows(p);
+    const QList<QList<store::Row>> before = openingRows(p);
 
-    EXPECT_EQ(h.send(kOpen), frameReply(kOpen, info(QStringLiteral("０２号错误"))));
+    EXPECT_EQ(h.send(kOpen), gateway::frameReply(kOpen, gateway::info(QStringLiteral("０２号错误"))));
     EXPECT_EQ(openingRows(p), before);
     EXPECT_EQ(p.db->rows(QStringLiteral("select fjscode, fstate from zy_cmdata")),
-              (QList<Row>{{QString::fromLatin1(kOpen), QStringLiteral("发送成功")}}))
+              (QList<store::Row>{{QString::fromLatin1(kOpen), QStringLiteral("发送成功")}}))
         << "the error reply is recorded as before";
 
     p.db->exec(QStringLiteral("drop trigger fault"));
     p.clock.advanceSeconds(180);  // past the replay window of the error reply
-    EXPECT_EQ(h.send(kOpen), frameReply(kOpen, accepted(QStringLiteral("开房成功"))));
+    EXPECT_EQ(h.send(kOpen), gateway::frameReply(kOpen, gateway::accepted(QStringLiteral("开房成功"))));
     EXPECT_EQ(p.db->value(QStringLiteral("select fmaxxfdid from zy_maxxfd")), QStringLiteral("100001"));
     EXPECT_EQ(p.db->value(QStringLiteral("select count(*) from zy_jshuiyy")), QStringLiteral("1"));
   }
@@ -93,7 +93,7 @@ TEST(AllOrNothing, LockHeldByAnotherProgramFailsEachDatagramOnceAndWritesNothing
   EXPECT_EQ(p.db->value(QStringLiteral("select count(*) from zy_cmdata")), QStringLiteral("0"));
 
   const QByteArray request = "101#0#12#0#after#";
-  EXPECT_EQ(h.send(request), frameReply(request, info(QStringLiteral("场内预约技师请直接下单"))));
+  EXPECT_EQ(h.send(request), gateway::frameReply(request, gateway::info(QStringLiteral("场内预约技师请直接下单"))));
   EXPECT_EQ(p.db->value(QStringLiteral("select count(*) from zy_cmdata")), QStringLiteral("1"));
 }
 
@@ -106,7 +106,7 @@ TEST(AllOrNothing, TransactionLeftOpenIsRolledBackBeforeTheNextDatagram) {
   p.db->exec(QStringLiteral("insert into zy_hjs (froomname, fygid) values ('足疗101', '9')"));
   ASSERT_TRUE(p.db->inTransaction());
   const QByteArray request = "101#0#12#0#";
-  EXPECT_EQ(h.send(request), frameReply(request, info(QStringLiteral("场内预约技师请直接下单"))));
+  EXPECT_EQ(h.send(request), gateway::frameReply(request, gateway::info(QStringLiteral("场内预约技师请直接下单"))));
   EXPECT_FALSE(p.db->inTransaction());
   EXPECT_EQ(p.db->value(QStringLiteral("select count(*) from zy_hjs")), QStringLiteral("0"));
   EXPECT_EQ(p.db->value(QStringLiteral("select count(*) from zy_cmdata")), QStringLiteral("1"));

@@ -52,7 +52,7 @@ TEST(CrashRecovery, KillAtAnyWriteOfAnOpeningLeavesTheRoomOpenable) {
   QUdpSocket terminal;
   ASSERT_TRUE(terminal.bind(QHostAddress::LocalHost, 0));
   const quint16 gatewayPort = freeUdpPort();
-  IniFile ini(p.path(QStringLiteral("connect.ini")));
+  store::IniFile ini(p.path(QStringLiteral("connect.ini")));
   ini.write(QStringLiteral("connectstring"), p.connectString());
   ini.write(QStringLiteral("autocj"), QStringLiteral("1"));
   ini.write(QStringLiteral("gatewayport"), QString::number(gatewayPort));
@@ -67,7 +67,7 @@ TEST(CrashRecovery, KillAtAnyWriteOfAnOpeningLeavesTheRoomOpenable) {
     const QByteArray reply = exchange(terminal, gatewayPort, open, 3000);
     if (!roomlink.process.waitForFinished(1000)) {
       // The command has fewer statements than n: it ran whole, committed and answered.
-      EXPECT_TRUE(gbk::decode(reply).contains(QStringLiteral("开房成功"))) << reply.toStdString();
+      EXPECT_TRUE(store::gbk::decode(reply).contains(QStringLiteral("开房成功"))) << reply.toStdString();
       break;
     }
     killedAt = n;
@@ -75,12 +75,12 @@ TEST(CrashRecovery, KillAtAnyWriteOfAnOpeningLeavesTheRoomOpenable) {
     EXPECT_EQ(reply, QByteArray()) << "no reply before the commit";
     EXPECT_EQ(value("select count(*) from zy_xfmain"), QStringLiteral("0"));
     EXPECT_EQ(value("select count(*) from zy_xfdroombed"), QStringLiteral("0"));
-    EXPECT_EQ(value("select fstate from zy_room where fh = '101'"), room_state::kFree);
+    EXPECT_EQ(value("select fstate from zy_room where fh = '101'"), store::room_state::kFree);
     EXPECT_EQ(value("select fmaxxfdid from zy_maxxfd"), QStringLiteral("100000"));
     EXPECT_EQ(value("select count(*) from zy_cmdata"), QStringLiteral("0"));
   }
   EXPECT_GE(killedAt, 4) << "the opening was killed at its lookup, its writes and its exchange record";
-  EXPECT_EQ(value("select fstate from zy_room where fh = '101'"), room_state::kOccupied);
+  EXPECT_EQ(value("select fstate from zy_room where fh = '101'"), store::room_state::kOccupied);
   EXPECT_EQ(value("select count(*) from zy_xfmain"), QStringLiteral("1"));
   EXPECT_EQ(value("select count(*) from zy_cmdata"), QStringLiteral("1"));
 }

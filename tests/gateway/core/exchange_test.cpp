@@ -22,7 +22,7 @@ const QString kReceived = QStringLiteral("接收原始数据时间：2026-12-15 
 
 // "12" answered by the gateway itself: echo prefix, f0, fixed block, text padded to 200 bytes, "#".
 const QByteArray kAnswer12 = QByteArray("101#0#12#0#f0#10101010101010101010#") +
-                             gbk::encode(QStringLiteral("场内预约技师请直接下单")) + fullSpaces(89) + "#";
+                             store::gbk::encode(QStringLiteral("场内预约技师请直接下单")) + fullSpaces(89) + "#";
 
 // Runs of the test's "09" row.
 int secretRuns(TempParlour& p) {
@@ -31,23 +31,24 @@ int secretRuns(TempParlour& p) {
 
 int cmdataRows(TempParlour& p) { return p.db->value(QStringLiteral("select count(*) from zy_cmdata")).toInt(); }
 
-QList<Row> cmdata(TempParlour& p) {
+QList<store::Row> cmdata(TempParlour& p) {
   return p.db->rows(QStringLiteral("select fjscode, ffscode, fip, fdatetime, fstate from zy_cmdata order by fid"));
 }
 
 // A "09" row that counts its runs in zy_cardset and answers with the secret it was given.
-const CommandTable& secretTable() {
-  static const CommandTable table = {
+const gateway::CommandTable& secretTable() {
+  static const gateway::CommandTable table = {
       {QStringLiteral("09"),
-       [](Context& ctx, const Request& r) {
-         FieldReader f(r);
+       [](gateway::Context& ctx, const gateway::Request& r) {
+         gateway::FieldReader f(r);
          f.skip(), f.skip(), f.skip();
          const QString secret = f.next();
          ctx.db.exec(QStringLiteral("insert into zy_cardset (fcardid) values (?)"), {secret});
-         return accepted(QStringLiteral("secret ") + secret);
+         return gateway::accepted(QStringLiteral("secret ") + secret);
        }},
       // A body no datagram can carry: sending fails after the reply is made.
-      {QStringLiteral("50"), [](Context&, const Request&) { return accepted(QString(70000, QLatin1Char('x'))); }},
+      {QStringLiteral("50"),
+       [](gateway::Context&, const gateway::Request&) { return gateway::accepted(QString(70000, QLatin1Char('x'))); }},
   };
   return table;
 }
@@ -59,17 +60,17 @@ TEST(Exchange, AnswersTwelveAndRecordsTheExchange) {
   GatewayHarness h(p);
   const QByteArray reply = h.send(QStringLiteral("101#0#12#0#"));
   EXPECT_EQ(reply, kAnswer12);
-  EXPECT_EQ(cmdata(p), (QList<Row>{{QStringLiteral("101#0#12#0#"), gbk::decode(kAnswer12), QStringLiteral("127.0.0.1"),
-                                    kAt, QStringLiteral("发送成功")}}));
+  EXPECT_EQ(cmdata(p), (QList<store::Row>{{QStringLiteral("101#0#12#0#"), store::gbk::decode(kAnswer12),
+                                           QStringLiteral("127.0.0.1"), kAt, QStringLiteral("发送成功")}}));
   EXPECT_EQ(h.console.lines(),
-            (QStringList{kReceived, QStringLiteral("接收：101#0#12#0#-----发送：") + gbk::decode(kAnswer12) +
+            (QStringList{kReceived, QStringLiteral("接收：101#0#12#0#-----发送：") + store::gbk::decode(kAnswer12) +
                                         QStringLiteral("-----发送成功-----") + kAt}));
   EXPECT_EQ(h.nextDatagram(100), QByteArray()) << "one request, one reply";
 }
 
 TEST(Exchange, DroppedAndSilentRequestsLeaveOnlyTheReceiveLine) {
   TempParlour p(true);
-  GatewaySettings s;
+  gateway::GatewaySettings s;
   s.blockPhone = QStringLiteral("13800138000");
   GatewayHarness h(p, s);
   for (const char* request : {"101#0#30#0#1#", "101#0#31#1#1#102#", "101#0#99#0#", "101#0#14#0#", "101#0#ab#0#", "",
@@ -116,13 +117,13 @@ TEST(Exchange, RepeatWithinTheWindowGetsTheStoredReply) {
     p.clock.set(QDateTime(QDate(2026, 12, 15), c.second));
     h.console.clear();
     EXPECT_EQ(h.send(QStringLiteral("101#0#12#0#")), first);
-    const QString t = dateTimeText(p.clock.now());
+    const QString t = store::dateTimeText(p.clock.now());
     if (c.replayed) {
       EXPECT_EQ(h.nextDatagram(100), QByteArray()) << "the stored reply alone";
       EXPECT_EQ(cmdataRows(p), 1);
       EXPECT_EQ(h.console.lines(), (QStringList{QStringLiteral("接收原始数据时间：") + t,
                                                 QStringLiteral("接收重复数据101#0#12#0#发送重复命令") +
-                                                    gbk::decode(first) + QStringLiteral(":") + t}));
+                                                    store::gbk::decode(first) + QStringLiteral(":") + t}));
     } else {
       EXPECT_EQ(cmdataRows(p), 2);
       EXPECT_TRUE(h.console.lines().last().startsWith(QStringLiteral("接收：101#0#12#0#")));
@@ -145,8 +146,8 @@ TEST(Exchange, OnlyTheSameBytesReplayAndTheReplayIsByteForByte) {
   EXPECT_EQ(h.send(b), replyB);
   EXPECT_EQ(cmdataRows(p), 2);
   // The stored reply text gives back the sent bytes.
-  EXPECT_EQ(gbk::encodeFaithful(cmdata(p).value(0).value(1)), replyA);
-  EXPECT_EQ(gbk::encodeFaithful(cmdata(p).value(0).value(0)), a);
+  EXPECT_EQ(store::gbk::encodeFaithful(cmdata(p).value(0).value(1)), replyA);
+  EXPECT_EQ(store::gbk::encodeFaithful(cmdata(p).value(0).value(0)), a);
 }
 
 TEST(Exchange, SecretFieldIsDigestedInRecordsAndMaskedOnTheConsole) {
@@ -154,8 +155,9 @@ TEST(Exchange, SecretFieldIsDigestedInRecordsAndMaskedOnTheConsole) {
   GatewayHarness h(p, {}, secretTable());
   const QString request = QStringLiteral("101#0#09#1#M0001#x#y#654321#z#");
   const QByteArray reply = h.send(request);
-  EXPECT_TRUE(gbk::decode(reply).contains(QStringLiteral("secret 654321"))) << "the handler gets the clear secret";
-  const QString digest = QString::fromLatin1(secret::keyedDigest("654321"));
+  EXPECT_TRUE(store::gbk::decode(reply).contains(QStringLiteral("secret 654321")))
+      << "the handler gets the clear secret";
+  const QString digest = QString::fromLatin1(store::secret::keyedDigest("654321"));
   EXPECT_EQ(cmdata(p).value(0).value(0), QStringLiteral("101#0#09#1#M0001#x#y#") + digest + QStringLiteral("#z#"));
   EXPECT_TRUE(h.console.lines().value(1).startsWith(QStringLiteral("接收：101#0#09#1#M0001#x#y#******#z#-----发送：")));
 
@@ -174,7 +176,7 @@ TEST(Exchange, RepeatFromAnotherAddressIsHandledAsNew) {
   const QByteArray reply = h.send(request);
   QUdpSocket other;  // a second terminal on another loopback address, same terminal port
   ASSERT_TRUE(other.bind(QHostAddress(QStringLiteral("127.0.0.2")), h.settings.terminalPort));
-  other.writeDatagram(gbk::encode(request), QHostAddress::LocalHost, h.gatewayPort());
+  other.writeDatagram(store::gbk::encode(request), QHostAddress::LocalHost, h.gatewayPort());
   EXPECT_EQ(h.nextDatagram(200), QByteArray()) << "the reply goes to the sender's address";
   ASSERT_TRUE(other.hasPendingDatagrams() || other.waitForReadyRead(2000));
   EXPECT_EQ(other.receiveDatagram().data(), reply);
@@ -206,7 +208,7 @@ TEST(Exchange, RecordThatCannotBeWrittenSendsNothingAndNeverReplays) {
   for (int i = 1; i <= 2; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(h.send(QStringLiteral("101#0#12#0#"), 500), QByteArray());
-    EXPECT_EQ(h.console.lines().last(), QStringLiteral("接收：101#0#12#0#-----发送：") + gbk::decode(kAnswer12) +
+    EXPECT_EQ(h.console.lines().last(), QStringLiteral("接收：101#0#12#0#-----发送：") + store::gbk::decode(kAnswer12) +
                                             QStringLiteral("-----发送失败-----") + kAt);
     EXPECT_EQ(cmdataRows(p), i) << "a failure record takes no part in a replay";
     EXPECT_EQ(cmdata(p).value(i - 1).value(4), QStringLiteral("发送失败"));
@@ -221,7 +223,7 @@ TEST(Exchange, FailureToSendIsRecordedWithTheReplyMadeSoFar) {
   TempParlour p(true);
   GatewayHarness h(p, {}, secretTable());
   EXPECT_EQ(h.send(QStringLiteral("101#0#50#0#"), 500), QByteArray());
-  const QList<Row> rows = cmdata(p);
+  const QList<store::Row> rows = cmdata(p);
   ASSERT_EQ(rows.size(), 2);
   EXPECT_EQ(rows[0][4], QStringLiteral("发送成功"));
   EXPECT_EQ(rows[1][4], QStringLiteral("发送失败"));
@@ -244,8 +246,9 @@ TEST(Exchange, BrokenDatabaseEndsTheDatagramQuietly) {
 
 TEST(Exchange, ReplayLookupStaysOnTheAddressAndTimeIndex) {
   TempParlour p;
-  const QList<Row> plan = p.db->rows(QStringLiteral("explain query plan ") + replayLookupSql(p.db->dialect()),
-                                     {QStringLiteral("127.0.0.1"), QStringLiteral("x"), QStringLiteral("发送成功")});
+  const QList<store::Row> plan =
+      p.db->rows(QStringLiteral("explain query plan ") + gateway::replayLookupSql(p.db->dialect()),
+                 {QStringLiteral("127.0.0.1"), QStringLiteral("x"), QStringLiteral("发送成功")});
   ASSERT_FALSE(plan.isEmpty());
   EXPECT_TRUE(plan[0].last().contains(QStringLiteral("USING INDEX ix_cmdata_replay (fip=? AND fdatetime>?)")))
       << plan[0].last().toStdString();

@@ -27,7 +27,7 @@ Outcome roomlink(const QStringList& args) {
 
 TEST(Headless, StartUpFailureSaysWhyAndExitsNonZero) {
   QTemporaryDir dir;
-  IniFile notADatabase(dir.filePath(QStringLiteral("broken.ini")));
+  store::IniFile notADatabase(dir.filePath(QStringLiteral("broken.ini")));
   QFile junk(dir.filePath(QStringLiteral("junk.db")));
   ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
   junk.write(QByteArray(4096, 'j'));
@@ -53,7 +53,7 @@ TEST(Headless, StartUpFailureSaysWhyAndExitsNonZero) {
 
 TEST(Headless, SetClockRunsTheWholeProgramFromThatMoment) {
   TempParlour parlour(true);
-  IniFile ini(parlour.path(QStringLiteral("connect.ini")));
+  store::IniFile ini(parlour.path(QStringLiteral("connect.ini")));
   ini.write(QStringLiteral("connectstring"), parlour.connectString());
   ini.write(QStringLiteral("autocj"), QStringLiteral("1"));
   ini.write(QStringLiteral("gatewayport"), QStringLiteral("18791"));
@@ -82,7 +82,7 @@ TEST(Headless, SetClockRunsTheWholeProgramFromThatMoment) {
 
 TEST(Headless, SetClockIsRefusedOnSqlServerAndWhenUnreadable) {
   QTemporaryDir dir;
-  IniFile server(dir.filePath(QStringLiteral("server.ini")));
+  store::IniFile server(dir.filePath(QStringLiteral("server.ini")));
   server.write(QStringLiteral("connectstring"),
                QStringLiteral("Provider=SQLOLEDB.1;User ID=sa;Initial Catalog=zydb;Data Source=192.0.2.1;Password=x"));
   const struct {
@@ -108,7 +108,7 @@ TEST(Headless, TakenGatewayPortIsNamedNotBlamedOnTheDatabase) {
   TempParlour p;
   QUdpSocket holder;  // another program on the gateway port
   ASSERT_TRUE(holder.bind(QHostAddress::Any, 0));
-  IniFile ini(p.path(QStringLiteral("connect.ini")));
+  store::IniFile ini(p.path(QStringLiteral("connect.ini")));
   ini.write(QStringLiteral("connectstring"), p.connectString());
   ini.write(QStringLiteral("autocj"), QStringLiteral("1"));
   ini.write(QStringLiteral("gatewayport"), QString::number(holder.localPort()));
@@ -136,7 +136,7 @@ struct OneShot {
     return out;
   }
   TempParlour p{true};
-  IniFile ini{p.path(QStringLiteral("connect.ini"))};
+  store::IniFile ini{p.path(QStringLiteral("connect.ini"))};
   QUdpSocket terminal;
 };
 

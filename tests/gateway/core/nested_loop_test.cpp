@@ -19,20 +19,20 @@ void keepWarnings(QtMsgType type, const QMessageLogContext&, const QString& text
 
 // "00" writes its row, then sits in a nested event loop (as a modal box or a wait would) before it
 // answers; "01" writes its row and answers at once.
-const CommandTable& slowAndQuick() {
-  static const CommandTable table = {
+const gateway::CommandTable& slowAndQuick() {
+  static const gateway::CommandTable table = {
       {QStringLiteral("00"),
-       [](Context& ctx, const Request&) {
+       [](gateway::Context& ctx, const gateway::Request&) {
          ctx.db.exec(QStringLiteral("insert into zy_yycmd (fh, fcmd) values ('101', 'slow')"));
          QEventLoop loop;
          QTimer::singleShot(400, &loop, &QEventLoop::quit);
          loop.exec();
-         return accepted(QStringLiteral("slow"));
+         return gateway::accepted(QStringLiteral("slow"));
        }},
       {QStringLiteral("01"),
-       [](Context& ctx, const Request&) {
+       [](gateway::Context& ctx, const gateway::Request&) {
          ctx.db.exec(QStringLiteral("insert into zy_yycmd (fh, fcmd) values ('101', 'quick')"));
-         return accepted(QStringLiteral("quick"));
+         return gateway::accepted(QStringLiteral("quick"));
        }},
   };
   return table;
@@ -46,15 +46,15 @@ const CommandTable& slowAndQuick() {
 TEST(NestedLoop, InsideAUnitRunsNoOtherUnitAndNoTick) {
   ensureTestApplication();
   TempParlour p(true);
-  IniFile ini(p.path(QStringLiteral("connect.ini")));
+  store::IniFile ini(p.path(QStringLiteral("connect.ini")));
   ini.write(QStringLiteral("connectstring"), p.connectString());
   ini.write(QStringLiteral("gatewayport"), QString::number(freeUdpPort()));
   QUdpSocket terminal;
   ASSERT_TRUE(terminal.bind(QHostAddress::LocalHost, 0));
   ini.write(QStringLiteral("terminalport"), QString::number(terminal.localPort()));
-  MemoryConsole console;
+  gateway::MemoryConsole console;
   ScriptedOperator op;
-  GatewayService service(p.clock, console, op, slowAndQuick());
+  gateway::GatewayService service(p.clock, console, op, slowAndQuick());
   service.setListenAddress(QHostAddress::LocalHost);
   ASSERT_TRUE(service.startUp(ini, p.path(QStringLiteral("roomlink"))));
   service.startCollection();
@@ -74,11 +74,12 @@ TEST(NestedLoop, InsideAUnitRunsNoOtherUnitAndNoTick) {
   qInstallMessageHandler(previous);
   warnings = nullptr;
 
-  EXPECT_EQ(first, frameReply("101#0#00#0#", accepted(QStringLiteral("slow"))));
-  EXPECT_EQ(second, frameReply("101#0#01#0#", accepted(QStringLiteral("quick"))));
-  EXPECT_EQ(p.db->rows(QStringLiteral("select fcmd from zy_yycmd order by fid")), (QList<Row>{{"slow"}, {"quick"}}));
+  EXPECT_EQ(first, gateway::frameReply("101#0#00#0#", gateway::accepted(QStringLiteral("slow"))));
+  EXPECT_EQ(second, gateway::frameReply("101#0#01#0#", gateway::accepted(QStringLiteral("quick"))));
+  EXPECT_EQ(p.db->rows(QStringLiteral("select fcmd from zy_yycmd order by fid")),
+            (QList<store::Row>{{"slow"}, {"quick"}}));
   EXPECT_EQ(p.db->rows(QStringLiteral("select fjscode, fstate from zy_cmdata order by fid")),
-            (QList<Row>{{"101#0#00#0#", "发送成功"}, {"101#0#01#0#", "发送成功"}}));
+            (QList<store::Row>{{"101#0#00#0#", "发送成功"}, {"101#0#01#0#", "发送成功"}}));
   EXPECT_TRUE(seen.filter(QStringLiteral("left open")).isEmpty()) << seen.join(QLatin1Char('\n')).toStdString();
   EXPECT_FALSE(p.db->inTransaction());
   // The put-off ticks run again once the unit is over.

@@ -18,7 +18,7 @@ QString spaces(int n) { return QString(n, QChar(0x3000)); }
 
 // Reads fields by a small script: 'n' next(), a digit k nextFirst(k).
 QStringList readFields(const QByteArray& args, const char* script) {
-  FieldReader f(args);
+  gateway::FieldReader f(args);
   QStringList out;
   for (const char* c = script; *c; ++c) out << (*c == 'n' ? f.next() : f.nextFirst(*c - '0'));
   return out;
@@ -40,7 +40,7 @@ TEST(Request, HeaderCutsOfShortAndFullRequests) {
       {"101x0y03z1w", "101", "03", "1", ""},  // separators are not checked
   };
   for (const auto& c : cases) {
-    const Request r = Request::parse(c.bytes);
+    const gateway::Request r = gateway::Request::parse(c.bytes);
     EXPECT_EQ(r.roomCode, c.room) << c.bytes.constData();
     EXPECT_EQ(r.code, c.code) << c.bytes.constData();
     EXPECT_EQ(r.mode, c.mode) << c.bytes.constData();
@@ -55,13 +55,13 @@ TEST(Request, FieldsAndFirstCharacters) {
     QStringList fields;
   } cases[] = {
       {"a#b#", "nnn", {"a", "b", ""}},
-      {"a#b", "nnn", {"a", "", ""}},                   // no '#' left: this and every later field empty
-      {"#x#", "nn", {"", "x"}},                        // empty field
-      {"12345#x#", "3n", {"123", "x"}},                // first 3, then past the next '#'
-      {"1#x#", "3n", {"1", "x"}},                      // shorter than 3: ends at its '#'
-      {"abcdef", "3n", {"abc", ""}},                   // taken whether or not a '#' follows
-      {gbk::encode(u"技师甲#2#"), "1n", {"技", "2"}},  // characters, not bytes
-      {gbk::encode(u"a技b#"), "2", {"a技"}},
+      {"a#b", "nnn", {"a", "", ""}},                          // no '#' left: this and every later field empty
+      {"#x#", "nn", {"", "x"}},                               // empty field
+      {"12345#x#", "3n", {"123", "x"}},                       // first 3, then past the next '#'
+      {"1#x#", "3n", {"1", "x"}},                             // shorter than 3: ends at its '#'
+      {"abcdef", "3n", {"abc", ""}},                          // taken whether or not a '#' follows
+      {store::gbk::encode(u"技师甲#2#"), "1n", {"技", "2"}},  // characters, not bytes
+      {store::gbk::encode(u"a技b#"), "2", {"a技"}},
       {"q#", "nnn", {"q", "", ""}},
       {QByteArray("\x81#z#"), "nn", {QString(QChar(0xFFFD)), "z"}},  // a lone lead byte never swallows '#'
   };
@@ -74,21 +74,23 @@ TEST(Reply, BodiesAndPadding) {
   const struct {
     QString body, expected;
   } cases[] = {
-      {info(QStringLiteral("好")), "f0#" + kBlock + QStringLiteral("好") + spaces(99)},
-      {accepted(QString()), "f1#" + kBlock + spaces(100)},
-      {refused(QStringLiteral("ab")), "f2#" + kBlock + "ab" + spaces(99)},
-      {replyBody(ReplyCode::F3, "x", "7"), "f3#7#" + kBlock + "x" + spaces(100)},  // odd length ends at 201
-      {replyBody(ReplyCode::F4, "x", "12"), "f4#12#" + kBlock + "x" + spaces(100)},
-      {replyBody(ReplyCode::F6, "x", {}, "12"), "f6#00012#" + kBlock + "x" + spaces(100)},
-      {replyBody(ReplyCode::F6, "x", {}, "123456"), "f6#123456#" + kBlock + "x" + spaces(100)},
-      {replyBody(ReplyCode::Q0, "x"), "q0#" + kBlock + "x" + spaces(100)},
-      {replyBody(ReplyCode::Q1, "x"), "q1#" + kBlock + "x" + spaces(100)},
-      {info(t199), "f0#" + kBlock + t199 + spaces(1)},
-      {info(t250), "f0#" + kBlock + t250},
-      {info(QString(100, QChar(0x4E00))), "f0#" + kBlock + QString(100, QChar(0x4E00))},  // 200 bytes: unchanged
+      {gateway::info(QStringLiteral("好")), "f0#" + kBlock + QStringLiteral("好") + spaces(99)},
+      {gateway::accepted(QString()), "f1#" + kBlock + spaces(100)},
+      {gateway::refused(QStringLiteral("ab")), "f2#" + kBlock + "ab" + spaces(99)},
+      {gateway::replyBody(gateway::ReplyCode::F3, "x", "7"),
+       "f3#7#" + kBlock + "x" + spaces(100)},  // odd length ends at 201
+      {gateway::replyBody(gateway::ReplyCode::F4, "x", "12"), "f4#12#" + kBlock + "x" + spaces(100)},
+      {gateway::replyBody(gateway::ReplyCode::F6, "x", {}, "12"), "f6#00012#" + kBlock + "x" + spaces(100)},
+      {gateway::replyBody(gateway::ReplyCode::F6, "x", {}, "123456"), "f6#123456#" + kBlock + "x" + spaces(100)},
+      {gateway::replyBody(gateway::ReplyCode::Q0, "x"), "q0#" + kBlock + "x" + spaces(100)},
+      {gateway::replyBody(gateway::ReplyCode::Q1, "x"), "q1#" + kBlock + "x" + spaces(100)},
+      {gateway::info(t199), "f0#" + kBlock + t199 + spaces(1)},
+      {gateway::info(t250), "f0#" + kBlock + t250},
+      {gateway::info(QString(100, QChar(0x4E00))),
+       "f0#" + kBlock + QString(100, QChar(0x4E00))},  // 200 bytes: unchanged
   };
   for (const auto& c : cases) EXPECT_EQ(c.body, c.expected);
-  EXPECT_EQ(gbk::byteLength(info(t199)) - gbk::byteLength(QString("f0#" + kBlock)), 201);
+  EXPECT_EQ(store::gbk::byteLength(gateway::info(t199)) - store::gbk::byteLength(QString("f0#" + kBlock)), 201);
 }
 
 TEST(Reply, FullWidth) {
@@ -103,19 +105,19 @@ TEST(Reply, FullWidth) {
       {"~{}", QStringLiteral("～｛｝")},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(fullWidth(c.in), c.out) << c.in.toStdString();
+  for (const auto& c : cases) EXPECT_EQ(gateway::fullWidth(c.in), c.out) << c.in.toStdString();
 }
 
 TEST(Reply, FramingEchoesUpToElevenBytes) {
-  EXPECT_EQ(frameReply("101#0#12#0#x#y#", "f0#b"), QByteArray("101#0#12#0#f0#b#"));
-  EXPECT_EQ(frameReply("101#0#12", "f0#b"), QByteArray("101#0#12f0#b#"));
-  EXPECT_EQ(frameReply("101#0#12#0#", QString()), QByteArray());
-  EXPECT_EQ(frameReply("101#0#12#0#", QStringLiteral("好")), QByteArray("101#0#12#0#\xBA\xC3#"));
+  EXPECT_EQ(gateway::frameReply("101#0#12#0#x#y#", "f0#b"), QByteArray("101#0#12#0#f0#b#"));
+  EXPECT_EQ(gateway::frameReply("101#0#12", "f0#b"), QByteArray("101#0#12f0#b#"));
+  EXPECT_EQ(gateway::frameReply("101#0#12#0#", QString()), QByteArray());
+  EXPECT_EQ(gateway::frameReply("101#0#12#0#", QStringLiteral("好")), QByteArray("101#0#12#0#\xBA\xC3#"));
 }
 
 TEST(Request, StoredAndShownForms) {
-  const QByteArray digest1 = secret::keyedDigest("1");
-  const QByteArray digestEmpty = secret::keyedDigest("");
+  const QByteArray digest1 = store::secret::keyedDigest("1");
+  const QByteArray digestEmpty = store::secret::keyedDigest("");
   // Keyed with this machine's key: not the plain hash anyone can compute for every six-digit code.
   EXPECT_NE(digest1, QCryptographicHash::hash("1", QCryptographicHash::Sha256).toHex());
   EXPECT_EQ(digest1.size(), 64);
@@ -130,44 +132,45 @@ TEST(Request, StoredAndShownForms) {
       {"101#0#09", "101#0#09", "101#0#09"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(storedForm(c.request), c.stored) << c.request.constData();
-    EXPECT_EQ(shownForm(c.request), c.shown) << c.request.constData();
+    EXPECT_EQ(gateway::storedForm(c.request), c.stored) << c.request.constData();
+    EXPECT_EQ(gateway::shownForm(c.request), c.shown) << c.request.constData();
   }
-  EXPECT_EQ(shownForm(gbk::encode(u"101#0#09#1#a#b#c#密码#")), QByteArray("101#0#09#1#a#b#c#****#"));
+  EXPECT_EQ(gateway::shownForm(store::gbk::encode(u"101#0#09#1#a#b#c#密码#")), QByteArray("101#0#09#1#a#b#c#****#"));
 }
 
 TEST(Dispatch, TwelveSilentCodesAndHandlerErrors) {
   TempParlour p(true);
-  MemoryConsole console;
-  GatewaySettings settings;
-  Context ctx{*p.db, p.clock, settings, console};
-  const CommandTable table = {
+  gateway::MemoryConsole console;
+  gateway::GatewaySettings settings;
+  gateway::Context ctx{*p.db, p.clock, settings, console};
+  const gateway::CommandTable table = {
       {"13",
-       [](Context& c, const Request&) -> QString {
+       [](gateway::Context& c, const gateway::Request&) -> QString {
          c.db.exec(QStringLiteral("insert into zy_cardset (fcardid) values ('written')"));
-         throw DbError(QStringLiteral("no such column"));
+         throw store::DbError(QStringLiteral("no such column"));
        }},
-      {"20", [](Context&, const Request&) -> QString { throw std::logic_error("x"); }},
-      {"21", [](Context&, const Request& r) { return accepted(FieldReader(r).next()); }},
-      {"30", [](Context&, const Request&) { return info("never"); }},
+      {"20", [](gateway::Context&, const gateway::Request&) -> QString { throw std::logic_error("x"); }},
+      {"21",
+       [](gateway::Context&, const gateway::Request& r) { return gateway::accepted(gateway::FieldReader(r).next()); }},
+      {"30", [](gateway::Context&, const gateway::Request&) { return gateway::info("never"); }},
   };
   const struct {
     QByteArray request;
     QString body;
   } cases[] = {
-      {"101#0#12#0#anything#at#all#", info(QStringLiteral("场内预约技师请直接下单"))},
-      {"101#0#13#0#J0001#5#", info(QStringLiteral("１３号错误"))},
-      {"101#0#20#0#1#", info(QStringLiteral("２０号错误"))},
-      {"101#0#21#0#P0001#", accepted("P0001")},
+      {"101#0#12#0#anything#at#all#", gateway::info(QStringLiteral("场内预约技师请直接下单"))},
+      {"101#0#13#0#J0001#5#", gateway::info(QStringLiteral("１３号错误"))},
+      {"101#0#20#0#1#", gateway::info(QStringLiteral("２０号错误"))},
+      {"101#0#21#0#P0001#", gateway::accepted("P0001")},
       {"101#0#14#0#", ""},
       {"101#0#99#0#", ""},
       {"101#0#ab#0#", ""},
       {"101#0#1", ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(dispatch(ctx, Request::parse(c.request), table), c.body) << c.request.constData();
+    EXPECT_EQ(gateway::dispatch(ctx, gateway::Request::parse(c.request), table), c.body) << c.request.constData();
   EXPECT_TRUE(p.db->exists(QStringLiteral("select 1 from zy_cardset where fcardid = 'written'")))
       << "rows before the error stay";
   // "30" and "31" are the terminals' acknowledgements: silent even if a row claimed them.
-  EXPECT_EQ(answerRequest(ctx, "101#0#30#0#", table), QByteArray());
+  EXPECT_EQ(gateway::answerRequest(ctx, "101#0#30#0#", table), QByteArray());
 }

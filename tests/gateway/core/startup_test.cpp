@@ -20,7 +20,7 @@ namespace {
 // A parlour with its connect.ini in the same temporary folder.
 struct Installation {
   TempParlour p{true};
-  IniFile ini{p.path(QStringLiteral("connect.ini"))};
+  store::IniFile ini{p.path(QStringLiteral("connect.ini"))};
   Installation() { ini.write(QStringLiteral("connectstring"), p.connectString()); }
 };
 
@@ -34,7 +34,7 @@ void touch(const QString& path) {
 
 TEST(Settings, OnlyConnectStringGivesTheDefaultsAndTheParlourValues) {
   Installation i;
-  const GatewaySettings s = loadSettings(i.ini, *i.p.db);
+  const gateway::GatewaySettings s = gateway::loadSettings(i.ini, *i.p.db);
   EXPECT_FALSE(s.startCollection);
   EXPECT_FALSE(s.autoOffDuty);
   EXPECT_FALSE(s.earlyCircle);
@@ -45,7 +45,7 @@ TEST(Settings, OnlyConnectStringGivesTheDefaultsAndTheParlourValues) {
   EXPECT_EQ(s.earlyEnd, QTime(22, 0));
   EXPECT_FALSE(s.rankByShift);
   EXPECT_EQ(s.storeCode, QStringLiteral("01"));
-  EXPECT_EQ(s.board, Board::Big);
+  EXPECT_EQ(s.board, gateway::Board::Big);
   EXPECT_FALSE(s.headOfficeMembers);  // zy_dm.fzd "否"
   EXPECT_EQ(s.blockPhone, QString());
   EXPECT_FALSE(s.periodicSwap);
@@ -60,7 +60,7 @@ TEST(Settings, OnlyConnectStringGivesTheDefaultsAndTheParlourValues) {
 namespace {
 
 // Every field behind a connect.ini key, as the file would hold it, so that a case shows which one moved.
-QStringList described(const GatewaySettings& s) {
+QStringList described(const gateway::GatewaySettings& s) {
   QStringList out;
   for (const gateway::GatewaySetting& e : gateway::kGatewaySettingTable)
     out << QLatin1String(e.key) + QLatin1Char('=') + store::settingText(s, e);
@@ -91,49 +91,49 @@ class RoomlinkLog {
 TEST(Settings, EveryKeyLandsInItsOwnField) {
   const struct {
     const char *key, *text;
-    std::function<void(GatewaySettings&)> expect;
+    std::function<void(gateway::GatewaySettings&)> expect;
   } cases[] = {
-      {"fdate", "2026-03-04", [](GatewaySettings& s) { s.swapDate = QDate(2026, 3, 4); }},
-      {"autocj", "1", [](GatewaySettings& s) { s.startCollection = true; }},
-      {"autolp", "1", [](GatewaySettings& s) { s.assignWhenShort = true; }},
-      {"autohb", "1", [](GatewaySettings& s) { s.dailySwap = true; }},
-      {"fautoxb", "1", [](GatewaySettings& s) { s.autoOffDuty = true; }},
-      {"zbsbtime", "01:01:01", [](GatewaySettings& s) { s.earlyStart = QTime(1, 1, 1); }},
-      {"zbxbtime", "02:02:02", [](GatewaySettings& s) { s.earlyEnd = QTime(2, 2, 2); }},
-      {"zbqpflag", "1", [](GatewaySettings& s) { s.earlyCircle = true; }},
-      {"zbbqptime", "03:03:03", [](GatewaySettings& s) { s.earlyCircleFrom = QTime(3, 3, 3); }},
-      {"zbeqptime", "04:04:04", [](GatewaySettings& s) { s.earlyCircleTo = QTime(4, 4, 4); }},
-      {"zhbsbtime", "05:05:05", [](GatewaySettings& s) { s.middleStart = QTime(5, 5, 5); }},
-      {"zhbxbtime", "06:06:06", [](GatewaySettings& s) { s.middleEnd = QTime(6, 6, 6); }},
-      {"zhbqpflag", "1", [](GatewaySettings& s) { s.middleCircle = true; }},
-      {"zhbbqptime", "07:07:07", [](GatewaySettings& s) { s.middleCircleFrom = QTime(7, 7, 7); }},
-      {"zhbeqptime", "08:08:08", [](GatewaySettings& s) { s.middleCircleTo = QTime(8, 8, 8); }},
-      {"wbsbtime", "09:09:09", [](GatewaySettings& s) { s.lateStart = QTime(9, 9, 9); }},
-      {"wbxbtime", "10:10:10", [](GatewaySettings& s) { s.lateEnd = QTime(10, 10, 10); }},
-      {"wbqpflag", "1", [](GatewaySettings& s) { s.lateCircle = true; }},
-      {"wbbqptime", "11:11:11", [](GatewaySettings& s) { s.lateCircleFrom = QTime(11, 11, 11); }},
-      {"wbeqptime", "13:13:13", [](GatewaySettings& s) { s.lateCircleTo = QTime(13, 13, 13); }},
-      {"gdbsbtime", "14:14:14", [](GatewaySettings& s) { s.fixedStart = QTime(14, 14, 14); }},
-      {"gdbxbtime", "15:15:15", [](GatewaySettings& s) { s.fixedEnd = QTime(15, 15, 15); }},
-      {"fdshb", "1", [](GatewaySettings& s) { s.periodicSwap = true; }},
-      {"fdatelong", "9", [](GatewaySettings& s) { s.swapDays = 9; }},
-      {"ftqxd", "4", [](GatewaySettings& s) { s.earlyClockOutMinutes = 4; }},
-      {"fcz1", "0", [](GatewaySettings& s) { s.remindBeforeEnd = false; }},
-      {"fcz2", "0", [](GatewaySettings& s) { s.remindAtEnd = false; }},
-      {"fmp", "1", [](GatewaySettings& s) { s.roomLights = true; }},
-      {"fjz", "1", [](GatewaySettings& s) { s.addClockInRoom = true; }},
-      {"blockphone", "13912345678", [](GatewaySettings& s) { s.blockPhone = QStringLiteral("13912345678"); }},
+      {"fdate", "2026-03-04", [](gateway::GatewaySettings& s) { s.swapDate = QDate(2026, 3, 4); }},
+      {"autocj", "1", [](gateway::GatewaySettings& s) { s.startCollection = true; }},
+      {"autolp", "1", [](gateway::GatewaySettings& s) { s.assignWhenShort = true; }},
+      {"autohb", "1", [](gateway::GatewaySettings& s) { s.dailySwap = true; }},
+      {"fautoxb", "1", [](gateway::GatewaySettings& s) { s.autoOffDuty = true; }},
+      {"zbsbtime", "01:01:01", [](gateway::GatewaySettings& s) { s.earlyStart = QTime(1, 1, 1); }},
+      {"zbxbtime", "02:02:02", [](gateway::GatewaySettings& s) { s.earlyEnd = QTime(2, 2, 2); }},
+      {"zbqpflag", "1", [](gateway::GatewaySettings& s) { s.earlyCircle = true; }},
+      {"zbbqptime", "03:03:03", [](gateway::GatewaySettings& s) { s.earlyCircleFrom = QTime(3, 3, 3); }},
+      {"zbeqptime", "04:04:04", [](gateway::GatewaySettings& s) { s.earlyCircleTo = QTime(4, 4, 4); }},
+      {"zhbsbtime", "05:05:05", [](gateway::GatewaySettings& s) { s.middleStart = QTime(5, 5, 5); }},
+      {"zhbxbtime", "06:06:06", [](gateway::GatewaySettings& s) { s.middleEnd = QTime(6, 6, 6); }},
+      {"zhbqpflag", "1", [](gateway::GatewaySettings& s) { s.middleCircle = true; }},
+      {"zhbbqptime", "07:07:07", [](gateway::GatewaySettings& s) { s.middleCircleFrom = QTime(7, 7, 7); }},
+      {"zhbeqptime", "08:08:08", [](gateway::GatewaySettings& s) { s.middleCircleTo = QTime(8, 8, 8); }},
+      {"wbsbtime", "09:09:09", [](gateway::GatewaySettings& s) { s.lateStart = QTime(9, 9, 9); }},
+      {"wbxbtime", "10:10:10", [](gateway::GatewaySettings& s) { s.lateEnd = QTime(10, 10, 10); }},
+      {"wbqpflag", "1", [](gateway::GatewaySettings& s) { s.lateCircle = true; }},
+      {"wbbqptime", "11:11:11", [](gateway::GatewaySettings& s) { s.lateCircleFrom = QTime(11, 11, 11); }},
+      {"wbeqptime", "13:13:13", [](gateway::GatewaySettings& s) { s.lateCircleTo = QTime(13, 13, 13); }},
+      {"gdbsbtime", "14:14:14", [](gateway::GatewaySettings& s) { s.fixedStart = QTime(14, 14, 14); }},
+      {"gdbxbtime", "15:15:15", [](gateway::GatewaySettings& s) { s.fixedEnd = QTime(15, 15, 15); }},
+      {"fdshb", "1", [](gateway::GatewaySettings& s) { s.periodicSwap = true; }},
+      {"fdatelong", "9", [](gateway::GatewaySettings& s) { s.swapDays = 9; }},
+      {"ftqxd", "4", [](gateway::GatewaySettings& s) { s.earlyClockOutMinutes = 4; }},
+      {"fcz1", "0", [](gateway::GatewaySettings& s) { s.remindBeforeEnd = false; }},
+      {"fcz2", "0", [](gateway::GatewaySettings& s) { s.remindAtEnd = false; }},
+      {"fmp", "1", [](gateway::GatewaySettings& s) { s.roomLights = true; }},
+      {"fjz", "1", [](gateway::GatewaySettings& s) { s.addClockInRoom = true; }},
+      {"blockphone", "13912345678", [](gateway::GatewaySettings& s) { s.blockPhone = QStringLiteral("13912345678"); }},
   };
   QStringList covered;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     covered << QLatin1String(c.key);
     Installation i;
-    GatewaySettings expected = loadSettings(i.ini, *i.p.db);
+    gateway::GatewaySettings expected = gateway::loadSettings(i.ini, *i.p.db);
     c.expect(expected);
     i.ini.write(QLatin1String(c.key), QLatin1String(c.text));
     RoomlinkLog log;
-    EXPECT_EQ(described(loadSettings(i.ini, *i.p.db)), described(expected));
+    EXPECT_EQ(described(gateway::loadSettings(i.ini, *i.p.db)), described(expected));
     EXPECT_EQ(log.lines(), QStringList());
   }
   // A key added to the table gets a case here; the ports have theirs below.
@@ -149,18 +149,18 @@ TEST(Settings, EveryKeyLandsInItsOwnField) {
   i.p.db->exec(QStringLiteral("update zy_dm set fczpb = ?, fdm = ?, flzgz = ?, fkfsb = ?, fhxm = ?, fzd = ?"),
                {QStringLiteral("是"), QStringLiteral("07"), QStringLiteral("定位牌"), QStringLiteral("是"),
                 QStringLiteral("是"), QStringLiteral("是")});
-  const GatewaySettings s = loadSettings(i.ini, *i.p.db);
+  const gateway::GatewaySettings s = gateway::loadSettings(i.ini, *i.p.db);
   EXPECT_EQ(s.gatewayPort, 18080);
   EXPECT_EQ(s.terminalPort, 1180);
   EXPECT_TRUE(s.rankByShift);
   EXPECT_EQ(s.storeCode, QStringLiteral("07"));
-  EXPECT_EQ(s.board, Board::FixedPosition);
+  EXPECT_EQ(s.board, gateway::Board::FixedPosition);
   EXPECT_TRUE(s.announceOpenings);
   EXPECT_TRUE(s.noCheaperItem);
   EXPECT_TRUE(s.headOfficeMembers);
 
   i.ini.write(QStringLiteral("terminalport"), QStringLiteral("18o"));
-  EXPECT_THROW(loadSettings(i.ini, *i.p.db), std::runtime_error);
+  EXPECT_THROW(gateway::loadSettings(i.ini, *i.p.db), std::runtime_error);
 }
 
 // A value that does not read keeps the default and says why in the log; switches read as they always
@@ -168,36 +168,36 @@ TEST(Settings, EveryKeyLandsInItsOwnField) {
 TEST(Settings, ValuesThatDoNotReadKeepTheirDefaultAndAreLogged) {
   const struct {
     const char *key, *text;
-    std::function<void(GatewaySettings&)> expect;
+    std::function<void(gateway::GatewaySettings&)> expect;
   } cases[] = {
-      {"zbxbtime", "22:00", [](GatewaySettings&) {}},
-      {"wbeqptime", "", [](GatewaySettings&) {}},
-      {"gdbxbtime", "9:00:00", [](GatewaySettings&) {}},
-      {"zhbbqptime", "25:00:00", [](GatewaySettings&) {}},
-      {"fdate", "2026-02-30", [](GatewaySettings&) {}},
-      {"fdatelong", "7天", [](GatewaySettings&) {}},
-      {"autocj", "yes", [](GatewaySettings&) {}},
-      {"fcz1", "on", [](GatewaySettings& s) { s.remindBeforeEnd = false; }},
-      {"fjz", "是", [](GatewaySettings& s) { s.addClockInRoom = true; }},
+      {"zbxbtime", "22:00", [](gateway::GatewaySettings&) {}},
+      {"wbeqptime", "", [](gateway::GatewaySettings&) {}},
+      {"gdbxbtime", "9:00:00", [](gateway::GatewaySettings&) {}},
+      {"zhbbqptime", "25:00:00", [](gateway::GatewaySettings&) {}},
+      {"fdate", "2026-02-30", [](gateway::GatewaySettings&) {}},
+      {"fdatelong", "7天", [](gateway::GatewaySettings&) {}},
+      {"autocj", "yes", [](gateway::GatewaySettings&) {}},
+      {"fcz1", "on", [](gateway::GatewaySettings& s) { s.remindBeforeEnd = false; }},
+      {"fjz", "是", [](gateway::GatewaySettings& s) { s.addClockInRoom = true; }},
       // Clock-out refuses to guess a margin: it fails until the file is corrected.
-      {"ftqxd", "5分", [](GatewaySettings& s) { s.earlyClockOutMinutes.reset(); }},
-      {"ftqxd", "", [](GatewaySettings& s) { s.earlyClockOutMinutes.reset(); }},
+      {"ftqxd", "5分", [](gateway::GatewaySettings& s) { s.earlyClockOutMinutes.reset(); }},
+      {"ftqxd", "", [](gateway::GatewaySettings& s) { s.earlyClockOutMinutes.reset(); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.text);
     Installation i;
-    GatewaySettings expected = loadSettings(i.ini, *i.p.db);
+    gateway::GatewaySettings expected = gateway::loadSettings(i.ini, *i.p.db);
     c.expect(expected);
     i.ini.write(QLatin1String(c.key), QString::fromUtf8(c.text));
     RoomlinkLog log;
-    EXPECT_EQ(described(loadSettings(i.ini, *i.p.db)), described(expected));
+    EXPECT_EQ(described(gateway::loadSettings(i.ini, *i.p.db)), described(expected));
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines()[0].contains(QLatin1String(c.key) + QLatin1Char('='))) << log.lines()[0].toStdString();
   }
   // Neither rule word in zy_dm: no board.
   Installation i;
   i.p.db->exec(QStringLiteral("update zy_dm set flzgz = ?"), {QStringLiteral("轮牌")});
-  EXPECT_EQ(loadSettings(i.ini, *i.p.db).board, Board::None);
+  EXPECT_EQ(gateway::loadSettings(i.ini, *i.p.db).board, gateway::Board::None);
 }
 
 TEST(UpdateCheck, OffersTheUpdaterOnlyForANewerRegisteredBuild) {
@@ -207,14 +207,14 @@ TEST(UpdateCheck, OffersTheUpdaterOnlyForANewerRegisteredBuild) {
     Row row;
     bool updaterPresent;
     QList<bool> answers;
-    UpdateCheck expected;
+    gateway::UpdateCheck expected;
     int questions;
   } cases[] = {
-      {"nothing registered", None, true, {}, UpdateCheck::NotRegistered, 0},
-      {"times match the program file", Matching, true, {}, UpdateCheck::UpToDate, 0},
-      {"newer build, no updater", Other, false, {}, UpdateCheck::NoUpdater, 0},
-      {"newer build, Cancel", Other, true, {false}, UpdateCheck::Declined, 1},
-      {"newer build, OK", Other, true, {true}, UpdateCheck::UpdaterStarted, 1},
+      {"nothing registered", None, true, {}, gateway::UpdateCheck::NotRegistered, 0},
+      {"times match the program file", Matching, true, {}, gateway::UpdateCheck::UpToDate, 0},
+      {"newer build, no updater", Other, false, {}, gateway::UpdateCheck::NoUpdater, 0},
+      {"newer build, Cancel", Other, true, {false}, gateway::UpdateCheck::Declined, 1},
+      {"newer build, OK", Other, true, {true}, gateway::UpdateCheck::UpdaterStarted, 1},
   };
   // The build makes "roomlink"; an installer may rename it. The running file's own times count.
   for (const char* programName : {"roomlink", "Roomlink-2.1"}) {
@@ -225,9 +225,9 @@ TEST(UpdateCheck, OffersTheUpdaterOnlyForANewerRegisteredBuild) {
       const QString program = dir.filePath(QLatin1String(programName));
       touch(program);
       if (c.updaterPresent) touch(dir.filePath(QStringLiteral("Patchwell")));
-      const QString created = dateTimeText(fileTime(program, FileTimeKind::Creation));
-      const QString written = dateTimeText(fileTime(program, FileTimeKind::LastWrite));
-      ASSERT_NE(written, dateTimeText(zeroDateTime()));
+      const QString created = store::dateTimeText(gateway::fileTime(program, gateway::FileTimeKind::Creation));
+      const QString written = store::dateTimeText(gateway::fileTime(program, gateway::FileTimeKind::LastWrite));
+      ASSERT_NE(written, store::dateTimeText(gateway::zeroDateTime()));
       const QString insert =
           QStringLiteral("insert into zy_patchwell (fappname, fcreatetime, fchangetime) values ('Roomlink.exe', ?, ?)");
       if (c.row == Matching) p.db->exec(insert, {created, written});
@@ -235,7 +235,7 @@ TEST(UpdateCheck, OffersTheUpdaterOnlyForANewerRegisteredBuild) {
       ScriptedOperator op;
       op.answers = c.answers;
       QStringList launched;
-      const UpdateCheck r = checkForUpdate(*p.db, program, op, [&](const QString& path) {
+      const gateway::UpdateCheck r = gateway::checkForUpdate(*p.db, program, op, [&](const QString& path) {
         launched << path;
         return true;
       });
@@ -244,7 +244,7 @@ TEST(UpdateCheck, OffersTheUpdaterOnlyForANewerRegisteredBuild) {
       if (c.questions) {
         EXPECT_EQ(op.asked[0], QStringLiteral("系统提示|检测到系统有更新，是否启动系统更新？"));
       }
-      EXPECT_EQ(launched, c.expected == UpdateCheck::UpdaterStarted
+      EXPECT_EQ(launched, c.expected == gateway::UpdateCheck::UpdaterStarted
                               ? QStringList{dir.filePath(QStringLiteral("Patchwell"))}
                               : QStringList{});
     }
@@ -261,9 +261,9 @@ TEST(Startup, CollectionOffUnlessAutocjAndTheSchedulerAlwaysRuns) {
       i.ini.write(QStringLiteral("autocj"), QStringLiteral("1"));
       i.ini.write(QStringLiteral("autolp"), QStringLiteral("1"));
     }
-    MemoryConsole console;
+    gateway::MemoryConsole console;
     ScriptedOperator op;
-    GatewayService service(i.p.clock, console, op, commandTable());
+    gateway::GatewayService service(i.p.clock, console, op, gateway::commandTable());
     service.setListenAddress(QHostAddress::LocalHost);
     ASSERT_TRUE(service.startUp(i.ini, i.p.path(QStringLiteral("roomlink"))));
     EXPECT_EQ(service.collecting(), autocj);
@@ -286,9 +286,9 @@ TEST(Startup, CollectionServesTerminalsUntilStopped) {
   QUdpSocket terminal;
   ASSERT_TRUE(terminal.bind(QHostAddress::LocalHost, 0));
   i.ini.write(QStringLiteral("terminalport"), QString::number(terminal.localPort()));
-  MemoryConsole console;
+  gateway::MemoryConsole console;
   ScriptedOperator op;
-  GatewayService service(i.p.clock, console, op, commandTable());
+  gateway::GatewayService service(i.p.clock, console, op, gateway::commandTable());
   service.setListenAddress(QHostAddress::LocalHost);
   ASSERT_TRUE(service.startUp(i.ini, i.p.path(QStringLiteral("roomlink"))));
   ASSERT_TRUE(service.downloadEndpoint().bind(QHostAddress::LocalHost, 0));  // as a menu download leaves it
@@ -318,9 +318,9 @@ TEST(Startup, HeadOfficeStringOnlyWhenTheParlourSaysSoAndNeverOnTheConsole) {
     } else {
       i.p.db->exec(QStringLiteral("drop table zy_dtsset"));  // not read at all
     }
-    MemoryConsole console;
+    gateway::MemoryConsole console;
     ScriptedOperator op;
-    GatewayService service(i.p.clock, console, op, commandTable());
+    gateway::GatewayService service(i.p.clock, console, op, gateway::commandTable());
     ASSERT_TRUE(service.startUp(i.ini, i.p.path(QStringLiteral("roomlink"))));
     EXPECT_EQ(service.settings().headOfficeConnectString,
               headOffice
@@ -333,19 +333,19 @@ TEST(Startup, HeadOfficeStringOnlyWhenTheParlourSaysSoAndNeverOnTheConsole) {
 
 TEST(Startup, FailsWithTheReasonWhenTheDatabaseIsMissingOrBroken) {
   ensureTestApplication();
-  MemoryConsole console;
+  gateway::MemoryConsole console;
   ScriptedOperator op;
-  FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(14, 0)));
+  store::FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(14, 0)));
   {
-    GatewayService service(clock, console, op, commandTable());
-    EXPECT_THROW(service.startUp(IniFile(QDir::temp().filePath(QStringLiteral("no-such-folder/connect.ini"))),
+    gateway::GatewayService service(clock, console, op, gateway::commandTable());
+    EXPECT_THROW(service.startUp(store::IniFile(QDir::temp().filePath(QStringLiteral("no-such-folder/connect.ini"))),
                                  QDir::temp().filePath(QStringLiteral("roomlink"))),
-                 DbError);
+                 store::DbError);
   }
   Installation i;
   i.p.db->exec(QStringLiteral("drop table zy_dm"));
-  GatewayService service(i.p.clock, console, op, commandTable());
-  EXPECT_THROW(service.startUp(i.ini, i.p.path(QStringLiteral("roomlink"))), DbError);
+  gateway::GatewayService service(i.p.clock, console, op, gateway::commandTable());
+  EXPECT_THROW(service.startUp(i.ini, i.p.path(QStringLiteral("roomlink"))), store::DbError);
   EXPECT_FALSE(service.collecting());
 }
 
@@ -390,9 +390,9 @@ TEST(Startup, BadConnectIniIsRefusedOrReadPastAtTheStart) {
       readOnly.emplace(i.p.path(QStringLiteral("parlour.db")));
       if (!readOnly->ok()) GTEST_SKIP() << readOnly->why().toStdString();
     }
-    MemoryConsole console;
+    gateway::MemoryConsole console;
     ScriptedOperator op;
-    GatewayService service(i.p.clock, console, op, commandTable());
+    gateway::GatewayService service(i.p.clock, console, op, gateway::commandTable());
     service.setListenAddress(QHostAddress::LocalHost);
     if (c.refusal) {
       try {
@@ -439,9 +439,9 @@ TEST(FileInfo, TimesAndVersionStamps) {
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2026, 3, 1), QTime(9, 30, 7)), QFileDevice::FileModificationTime));
   }
-  EXPECT_EQ(fileTime(file, FileTimeKind::LastWrite), QDateTime(QDate(2026, 3, 1), QTime(9, 30, 6)))
+  EXPECT_EQ(gateway::fileTime(file, gateway::FileTimeKind::LastWrite), QDateTime(QDate(2026, 3, 1), QTime(9, 30, 6)))
       << "odd second dropped";
-  EXPECT_EQ(fileTime(dir.filePath(QStringLiteral("missing")), FileTimeKind::Creation),
+  EXPECT_EQ(gateway::fileTime(dir.filePath(QStringLiteral("missing")), gateway::FileTimeKind::Creation),
             QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
 
   struct Case {
@@ -450,20 +450,20 @@ TEST(FileInfo, TimesAndVersionStamps) {
   } cases[] = {
       {QByteArray("\x7f"
                   "ELF...") +
-           kVersionStampPrefix + QByteArray("2.1.0.15") + '\0' + "tail",
+           gateway::kVersionStampPrefix + QByteArray("2.1.0.15") + '\0' + "tail",
        "2.1.0.15"},
-      {QByteArray(kVersionStampPrefix) + "02.01.00.15", "2.1.0.15"},
+      {QByteArray(gateway::kVersionStampPrefix) + "02.01.00.15", "2.1.0.15"},
       {QByteArray("no stamp here"), ""},
-      {QByteArray(kVersionStampPrefix) + QByteArray(1, '\0') + kVersionStampPrefix + "1.2.3", ""},
+      {QByteArray(gateway::kVersionStampPrefix) + QByteArray(1, '\0') + gateway::kVersionStampPrefix + "1.2.3", ""},
   };
   for (const Case& c : cases) {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(c.content);
     f.close();
-    EXPECT_EQ(versionText(file), c.version) << c.content.toStdString();
+    EXPECT_EQ(gateway::versionText(file), c.version) << c.content.toStdString();
   }
-  EXPECT_EQ(versionText(dir.filePath(QStringLiteral("missing"))), QStringLiteral("-1"));
+  EXPECT_EQ(gateway::versionText(dir.filePath(QStringLiteral("missing"))), QStringLiteral("-1"));
 }
 
 // A scheduled step that fails with its transaction still open does not carry it into the next
@@ -471,12 +471,12 @@ TEST(FileInfo, TimesAndVersionStamps) {
 TEST(Startup, ScheduledStepLeftOpenIsRolledBackAfterItsTick) {
   ensureTestApplication();
   Installation i;
-  MemoryConsole console;
+  gateway::MemoryConsole console;
   ScriptedOperator op;
-  GatewayService service(i.p.clock, console, op, commandTable());
+  gateway::GatewayService service(i.p.clock, console, op, gateway::commandTable());
   ASSERT_TRUE(service.startUp(i.ini, i.p.dir.path()));
   service.schedulerTimer().stop();
-  Db& db = service.db();
+  store::Db& db = service.db();
   service.schedulerTimer().setBody([&] {
     db.exec(QStringLiteral("begin"));
     db.exec(QStringLiteral("insert into zy_hjs (froomname, fygid) values ('足疗101', '9')"));

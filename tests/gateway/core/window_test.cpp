@@ -25,7 +25,7 @@ namespace {
 
 struct Window {
   TempParlour p{true};
-  IniFile ini{p.path(QStringLiteral("connect.ini"))};
+  store::IniFile ini{p.path(QStringLiteral("connect.ini"))};
   ScriptedOperator op;
   std::unique_ptr<roomlink::Tfmmain> w;
   QUdpSocket terminal;  // the terminal port of the demo rooms' address
@@ -35,7 +35,7 @@ struct Window {
     ini.write(QStringLiteral("connectstring"), p.connectString());
     ini.write(QStringLiteral("gatewayport"), QString::number(freeUdpPort()));
     ini.write(QStringLiteral("terminalport"), QString::number(terminal.localPort()));
-    w = std::make_unique<roomlink::Tfmmain>(p.clock, op, commandTable());
+    w = std::make_unique<roomlink::Tfmmain>(p.clock, op, gateway::commandTable());
     w->service().setListenAddress(QHostAddress::LocalHost);
     EXPECT_TRUE(w->startUp(ini, p.path(QStringLiteral("roomlink"))));
     w->show();
@@ -199,11 +199,11 @@ TEST(MainWindow, StartCollectionOnATakenPortNamesThePort) {
   TempParlour p{true};
   QUdpSocket holder;  // another program on the gateway port
   ASSERT_TRUE(holder.bind(QHostAddress::LocalHost, 0));
-  IniFile ini{p.path(QStringLiteral("connect.ini"))};
+  store::IniFile ini{p.path(QStringLiteral("connect.ini"))};
   ini.write(QStringLiteral("connectstring"), p.connectString());
   ini.write(QStringLiteral("gatewayport"), QString::number(holder.localPort()));
   ScriptedOperator op;
-  roomlink::Tfmmain w(p.clock, op, commandTable());
+  roomlink::Tfmmain w(p.clock, op, gateway::commandTable());
   w.service().setListenAddress(QHostAddress::LocalHost);
   ASSERT_TRUE(w.startUp(ini, p.path(QStringLiteral("roomlink"))));
   QPushButton* start = w.findChild<QPushButton*>(QStringLiteral("Button1"));
@@ -215,13 +215,13 @@ TEST(MainWindow, StartCollectionOnATakenPortNamesThePort) {
 
 TEST(MainWindow, ASettingThatDoesNotReadIsShownOnTheConsoleAndInABox) {
   TempParlour p{true};
-  IniFile ini{p.path(QStringLiteral("connect.ini"))};
+  store::IniFile ini{p.path(QStringLiteral("connect.ini"))};
   ini.write(QStringLiteral("connectstring"), p.connectString());
   ini.write(QStringLiteral("gatewayport"), QString::number(freeUdpPort()));
   ini.write(QStringLiteral("ftqxd"), QString());
   ini.write(QStringLiteral("zbxbtime"), QStringLiteral("25:00"));
   ScriptedOperator op;
-  roomlink::Tfmmain w(p.clock, op, commandTable());
+  roomlink::Tfmmain w(p.clock, op, gateway::commandTable());
   w.service().setListenAddress(QHostAddress::LocalHost);
   ASSERT_TRUE(w.startUp(ini, p.path(QStringLiteral("roomlink"))));
   const QString minutes = QStringLiteral("connect.ini 中 ftqxd=\"\" 不是整数分钟数，改正之前技师下钟都会出错");
@@ -295,17 +295,17 @@ TEST(MainWindow, HeadOfficeFailureBoxOpensAfterTheReplyAndHoldsNothing) {
       QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fstate) values ('100101', '足疗101', '未结账')"));
   QUdpSocket terminal;
   ASSERT_TRUE(terminal.bind(QHostAddress::LocalHost, 0));
-  IniFile ini{p.path(QStringLiteral("connect.ini"))};
+  store::IniFile ini{p.path(QStringLiteral("connect.ini"))};
   ini.write(QStringLiteral("connectstring"), p.connectString());
   ini.write(QStringLiteral("gatewayport"), QString::number(freeUdpPort()));
   ini.write(QStringLiteral("terminalport"), QString::number(terminal.localPort()));
   common::MessageBoxOperator op;
-  roomlink::Tfmmain w(p.clock, op, commandTable());
+  roomlink::Tfmmain w(p.clock, op, gateway::commandTable());
   w.service().setListenAddress(QHostAddress::LocalHost);
   ASSERT_TRUE(w.startUp(ini, p.path(QStringLiteral("roomlink"))));
   w.show();
   w.service().startCollection();
-  std::unique_ptr<Db> desk = Db::open(p.connectString(), p.clock);  // the front desk beside it
+  std::unique_ptr<store::Db> desk = store::Db::open(p.connectString(), p.clock);  // the front desk beside it
   desk->setLockWait(100);
 
   struct {
@@ -323,7 +323,7 @@ TEST(MainWindow, HeadOfficeFailureBoxOpensAfterTheReplyAndHoldsNothing) {
     box.replyFirst = terminal.hasPendingDatagrams();
     box.records = desk->value(QStringLiteral("select count(*) from zy_cmdata"));
     try {
-      Db::Transaction t(*desk);
+      store::Db::Transaction t(*desk);
       desk->exec(QStringLiteral("update zy_dm set fhjxd = fhjxd"));
       t.commit();
       box.deskWrote = true;
@@ -337,7 +337,7 @@ TEST(MainWindow, HeadOfficeFailureBoxOpensAfterTheReplyAndHoldsNothing) {
   QStringList seen;
   windowWarnings = &seen;
   const QtMessageHandler previous = qInstallMessageHandler(keepWindowWarnings);
-  QSignalSpy done(&w.service().udp(), &UdpServer::datagramDone);
+  QSignalSpy done(&w.service().udp(), &gateway::UdpServer::datagramDone);
   const QByteArray request = "101#0#09#0#P0001#13700000001#";
   terminal.writeDatagram(request, QHostAddress::LocalHost, w.service().udp().localPort());
   const bool finished = done.wait(15000);
@@ -351,9 +351,10 @@ TEST(MainWindow, HeadOfficeFailureBoxOpensAfterTheReplyAndHoldsNothing) {
   EXPECT_TRUE(box.replyFirst) << "the reply goes out before the box opens";
   EXPECT_EQ(box.records, QStringLiteral("1")) << "the exchange is committed before the box opens";
   EXPECT_TRUE(box.deskWrote) << "the front desk writes while the box is open";
-  EXPECT_EQ(awaitDatagram(terminal), frameReply(request, refused(QStringLiteral("会员不存在请退出"))));
+  EXPECT_EQ(awaitDatagram(terminal),
+            gateway::frameReply(request, gateway::refused(QStringLiteral("会员不存在请退出"))));
   EXPECT_EQ(awaitDatagram(terminal, 300), QByteArray()) << "one reply only";
   EXPECT_EQ(p.db->rows(QStringLiteral("select fjscode, fstate from zy_cmdata")),
-            (QList<Row>{{QString::fromLatin1(request), QStringLiteral("发送成功")}}));
+            (QList<store::Row>{{QString::fromLatin1(request), QStringLiteral("发送成功")}}));
   EXPECT_TRUE(seen.filter(QStringLiteral("left open")).isEmpty()) << seen.join(QLatin1Char('\n')).toStdString();
 }

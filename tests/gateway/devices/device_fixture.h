@@ -17,7 +17,7 @@ struct DeviceParlour {
     ini.write(QStringLiteral("gatewayport"), QString::number(freeUdpPort()));
     ini.write(QStringLiteral("terminalport"), QString::number(terminal.localPort()));
     for (const auto& [k, v] : keys) ini.write(k, v);
-    service = std::make_unique<GatewayService>(p.clock, console, op, commandTable());
+    service = std::make_unique<gateway::GatewayService>(p.clock, console, op, gateway::commandTable());
     service->setListenAddress(QHostAddress::LocalHost);
     service->openOnly(ini);
   }
@@ -30,9 +30,9 @@ struct DeviceParlour {
   }
 
   TempParlour p;
-  IniFile ini{p.path(QStringLiteral("connect.ini"))};
+  store::IniFile ini{p.path(QStringLiteral("connect.ini"))};
   QUdpSocket terminal;
-  MemoryConsole console;
+  gateway::MemoryConsole console;
   ScriptedOperator op;
-  std::unique_ptr<GatewayService> service;
+  std::unique_ptr<gateway::GatewayService> service;
 };

@@ -6,7 +6,7 @@
 
 namespace {
 
-QByteArray g(const char* text) { return gbk::encode(QString::fromUtf8(text)); }
+QByteArray g(const char* text) { return store::gbk::encode(QString::fromUtf8(text)); }
 
 struct MenuParlour : DeviceParlour {
   MenuParlour() : DeviceParlour(false) {
@@ -108,7 +108,7 @@ TEST(MenuDownload, LimitsStopBeforeAnythingIsSent) {
     } else {
       ASSERT_EQ(sent.size(), 2 + c.categories);
       EXPECT_TRUE(sent[0].startsWith(c.categoryHead)) << sent[0].toStdString();
-      EXPECT_TRUE(sent[1].startsWith("z1#001#" + countField(c.services) + '#')) << sent[1].toStdString();
+      EXPECT_TRUE(sent[1].startsWith("z1#001#" + gateway::countField(c.services) + '#')) << sent[1].toStdString();
     }
   }
 }
@@ -126,10 +126,10 @@ TEST(MenuDownload, NameFieldsPadShortEvenNamesToTenBytes) {
       {"铁观音功夫茶", g("铁观音功夫茶")},
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(menuNameField(QString::fromUtf8(c.name)), c.field) << c.name;
-  EXPECT_EQ(countField(0), "00");
-  EXPECT_EQ(countField(50), "50");
-  EXPECT_EQ(categoryCode(9), "010");
+  for (const auto& c : cases) EXPECT_EQ(gateway::menuNameField(QString::fromUtf8(c.name)), c.field) << c.name;
+  EXPECT_EQ(gateway::countField(0), "00");
+  EXPECT_EQ(gateway::countField(50), "50");
+  EXPECT_EQ(gateway::categoryCode(9), "010");
 }
 
 TEST(MenuDownload, DemoMenuReachesTheTerminals) {

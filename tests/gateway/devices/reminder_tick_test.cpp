@@ -12,12 +12,12 @@ const QDate kDay(2026, 12, 15);
 
 struct Reminders : DeviceParlour {
   using DeviceParlour::DeviceParlour;
-  ReminderTick& tick() { return service->reminderTick(); }
+  gateway::ReminderTick& tick() { return service->reminderTick(); }
 
   void serve(const QString& room, const QString& technician, const QTime& end) {
     p.db->exec(QStringLiteral("insert into zy_xfclient (froomname, fygid, fsdstate, fedatetime, fcz, fcz1, fcz2) "
                               "values (?, ?, '上点', ?, '否', '否', '否')"),
-               {room, technician, dateTimeText(QDateTime(kDay, end))});
+               {room, technician, store::dateTimeText(QDateTime(kDay, end))});
   }
   QList<QByteArray> tickAt(const QTime& t) {
     p.clock.set(QDateTime(kDay, t));
@@ -29,7 +29,7 @@ struct Reminders : DeviceParlour {
 
 QList<QByteArray> gbkList(std::initializer_list<const char*> texts) {
   QList<QByteArray> out;
-  for (const char* t : texts) out << gbk::encode(QString::fromUtf8(t));
+  for (const char* t : texts) out << store::gbk::encode(QString::fromUtf8(t));
   return out;
 }
 
@@ -55,7 +55,7 @@ TEST(ReminderTick, ServiceEndingInFourMinutesGetsEachReminderOnItsTick) {
     EXPECT_EQ(t.tickAt(k.at), k.sent);
   }
   EXPECT_EQ(t.p.db->rows(QStringLiteral("select fcz, fcz1, fcz2 from zy_xfclient")),
-            QList<Row>{Row({QStringLiteral("是"), QStringLiteral("是"), QStringLiteral("是")})});
+            QList<store::Row>{store::Row({QStringLiteral("是"), QStringLiteral("是"), QStringLiteral("是")})});
 }
 
 // Services the terminal commands started, and one the front desk wrote without reminder marks, get
@@ -89,10 +89,10 @@ TEST(ReminderTick, ServicesTheCommandsStartedAreReminded) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Reminders t;
-    GatewaySettings settings;
-    settings.board = Board::Big;
+    gateway::GatewaySettings settings;
+    settings.board = gateway::Board::Big;
     settings.addClockInRoom = true;
-    Context ctx(*t.p.db, t.p.clock, settings, t.console, &t.op);
+    gateway::Context ctx(*t.p.db, t.p.clock, settings, t.console, &t.op);
     for (const char* room : {"101", "102", "103", "104", "105"}) {
       const QString name = QStringLiteral("足疗") + QLatin1String(room);
       t.p.db->exec(QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fstate) values (?, ?, '未结账')"),
@@ -105,7 +105,8 @@ TEST(ReminderTick, ServicesTheCommandsStartedAreReminded) {
                          "values ('足疗105', '9', '上点', '2026-12-15 15:00:00')"));
     t.p.clock.set(QDateTime(kDay, QTime(14, 0)));
     for (const QString& r : c.requests) {
-      const QString reply = dispatch(ctx, Request::parse(gbk::encode(r)), commandTable());
+      const QString reply =
+          gateway::dispatch(ctx, gateway::Request::parse(store::gbk::encode(r)), gateway::commandTable());
       ASSERT_TRUE(reply.startsWith(QLatin1String("f1")) || reply.startsWith(QLatin1String("f3")))
           << reply.toStdString();
     }
@@ -202,7 +203,7 @@ TEST(RoomLights, CommandForEachStateAndServiceFlag) {
       {"清洁", "服务", "101#40#1#1#"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(lightCommand(QStringLiteral("101"), QString::fromUtf8(c.state), QString::fromUtf8(c.flag)),
+    EXPECT_EQ(gateway::lightCommand(QStringLiteral("101"), QString::fromUtf8(c.state), QString::fromUtf8(c.flag)),
               QString::fromUtf8(c.command))
         << c.state << c.flag;
 }

@@ -4,9 +4,9 @@
 
 namespace {
 
-QStringList ids(const QList<BoardPick>& picks) {
+QStringList ids(const QList<gateway::BoardPick>& picks) {
   QStringList out;
-  for (const BoardPick& p : picks) out << p.id;
+  for (const gateway::BoardPick& p : picks) out << p.id;
   return out;
 }
 
@@ -40,16 +40,18 @@ TEST_F(BoardPickTest, BigBoardTakesTheLongestWaitingIdleTechniciansWhoServeTheIt
       exec(QStringLiteral("insert into zy_hjs (froomname, fygid) values ('足疗101', ?)"), {t});
     // Another room's exclusions never count here.
     exec(QStringLiteral("insert into zy_hjs (froomname, fygid) values ('足疗102', '2')"));
-    EXPECT_EQ(ids(pickFromBoard(*p.db, Board::Big, QStringLiteral("足疗101"), QStringLiteral("足疗"), male(), c.n)),
+    EXPECT_EQ(ids(gateway::pickFromBoard(*p.db, gateway::Board::Big, QStringLiteral("足疗101"), QStringLiteral("足疗"),
+                                         male(), c.n)),
               c.expected);
   }
   // A null technician in the exclusions excludes nobody.
   exec(QStringLiteral("delete from zy_hjs"));
   exec(QStringLiteral("insert into zy_hjs (froomname, fygid) values ('足疗101', null)"));
-  EXPECT_EQ(ids(pickFromBoard(*p.db, Board::Big, QStringLiteral("足疗101"), QStringLiteral("足疗"), male(), 1)),
+  EXPECT_EQ(ids(gateway::pickFromBoard(*p.db, gateway::Board::Big, QStringLiteral("足疗101"), QStringLiteral("足疗"),
+                                       male(), 1)),
             QStringList{"2"});
-  const QList<BoardPick> one =
-      pickFromBoard(*p.db, Board::Big, QStringLiteral("足疗103"), QStringLiteral("足疗"), female(), 1);
+  const QList<gateway::BoardPick> one = gateway::pickFromBoard(*p.db, gateway::Board::Big, QStringLiteral("足疗103"),
+                                                               QStringLiteral("足疗"), female(), 1);
   ASSERT_EQ(one.size(), 1);
   EXPECT_EQ(one[0].name, QStringLiteral("技师5"));
   EXPECT_EQ(one[0].state, QStringLiteral("空闲"));
@@ -62,14 +64,15 @@ TEST_F(BoardPickTest, FixedBoardRanksByTurnsWithAdjustmentThenPositionNumber) {
   tech({.id = "3", .sex = female(), .count = "0", .adjust = "1", .position = "9"});
   tech({.id = "4", .sex = female(), .count = "0", .adjust = "0", .position = "5"});
   tech({.id = "5", .sex = female(), .count = "3", .adjust = "-3", .position = "7"});
-  EXPECT_EQ(
-      ids(pickFromBoard(*p.db, Board::FixedPosition, QStringLiteral("足疗101"), QStringLiteral("足疗"), female(), 5)),
-      (QStringList{"4", "5", "3", "2", "1"}));
+  EXPECT_EQ(ids(gateway::pickFromBoard(*p.db, gateway::Board::FixedPosition, QStringLiteral("足疗101"),
+                                       QStringLiteral("足疗"), female(), 5)),
+            (QStringList{"4", "5", "3", "2", "1"}));
   exec(QStringLiteral("insert into zy_hjs (froomname, fygid) values ('足疗101', '4')"));
-  EXPECT_EQ(
-      ids(pickFromBoard(*p.db, Board::FixedPosition, QStringLiteral("足疗101"), QStringLiteral("足疗"), female(), 2)),
-      (QStringList{"5", "3"}));
-  EXPECT_THROW(pickFromBoard(*p.db, Board::None, QStringLiteral("足疗101"), QStringLiteral("足疗"), female(), 1),
+  EXPECT_EQ(ids(gateway::pickFromBoard(*p.db, gateway::Board::FixedPosition, QStringLiteral("足疗101"),
+                                       QStringLiteral("足疗"), female(), 2)),
+            (QStringList{"5", "3"}));
+  EXPECT_THROW(gateway::pickFromBoard(*p.db, gateway::Board::None, QStringLiteral("足疗101"), QStringLiteral("足疗"),
+                                      female(), 1),
                std::runtime_error);
 }
 
@@ -80,14 +83,14 @@ TEST_F(BoardPickTest, RotationStepKeepsThePlaceAndQueuesBehindTheServerTimePlusO
   store::Technicians(*p.db).stepOnBoard(QStringLiteral("1"), 0);
   store::Technicians(*p.db).stepOnBoard(QStringLiteral("2"), 1);
   EXPECT_EQ(rows(QStringLiteral("select fygid, fsdtime, flztime from zy_yg order by fygid")),
-            (QList<Row>{{"1", "2026-12-15 14:30:00", "2026-12-15 08:00:00"},
-                        {"2", "2026-12-15 14:30:01", "2026-12-15 09:00:00"}}));
+            (QList<store::Row>{{"1", "2026-12-15 14:30:00", "2026-12-15 08:00:00"},
+                               {"2", "2026-12-15 14:30:01", "2026-12-15 09:00:00"}}));
 }
 
 class ShortageTest : public RotationTest {
  protected:
   QString note(const QString& maleCount, const QString& femaleCount) {
-    return shortageNote(*p.db, Board::Big, maleCount, femaleCount, QStringLiteral("001"));
+    return gateway::shortageNote(*p.db, gateway::Board::Big, maleCount, femaleCount, QStringLiteral("001"));
   }
   void setAutoRotation(const QString& v) { exec(QStringLiteral("update zy_dm set fautolz = ?"), {v}); }
 };

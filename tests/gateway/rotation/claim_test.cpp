@@ -20,8 +20,8 @@ class ClaimTest : public RotationTest {
     tech({.id = "3", .sex = female(), .sdtime = "2026-12-15 07:00:00"});
     tech({.id = "5", .sex = female(), .sdtime = "2026-12-15 08:00:00"});
     tech({.id = "7", .sex = female(), .state = "占用", .sdtime = "2026-12-15 06:00:00"});
-    frontDesk = Db::open(p.connectString(), p.clock);
-    setBeforeClaimHook([this] {
+    frontDesk = store::Db::open(p.connectString(), p.clock);
+    gateway::setBeforeClaimHook([this] {
       if (std::exchange(frontDeskWrote, true)) return;
       frontDesk->exec(QStringLiteral("update zy_yg set fstate = '占用' where fygid = '3'"));
       frontDesk->exec(
@@ -29,13 +29,15 @@ class ClaimTest : public RotationTest {
                          "values ('B102', '足疗102', '3', '足疗', '点单', '等待上点', '2026-12-15 13:59:00')"));
     });
   }
-  ~ClaimTest() override { setBeforeClaimHook({}); }
+  ~ClaimTest() override { gateway::setBeforeClaimHook({}); }
 
-  QString run(const QString& request) { return dispatch(ctx, Request::parse(gbk::encode(request)), commandTable()); }
+  QString run(const QString& request) {
+    return gateway::dispatch(ctx, gateway::Request::parse(store::gbk::encode(request)), gateway::commandTable());
+  }
 
-  std::unique_ptr<Db> frontDesk;
+  std::unique_ptr<store::Db> frontDesk;
   bool frontDeskWrote = false;
-  Context ctx{*p.db, p.clock, settings, console};
+  gateway::Context ctx{*p.db, p.clock, settings, console};
 };
 
 }  // namespace
@@ -45,11 +47,11 @@ TEST_F(ClaimTest, ATechnicianTakenInBetweenIsNeverGivenASecondRoom) {
     const char* what;
     std::function<QString()> act;
     QString reply;
-    QList<Row> room101;  // fygid of the lines of 足疗101 with a technician
+    QList<store::Row> room101;  // fygid of the lines of 足疗101 with a technician
   } cases[] = {
       {"rotation request",
        [&] { return run(QStringLiteral("101#0#04#0#P0001#1#0#001#")); },
-       accepted(QStringLiteral("已轮出女１人，男０人")),
+       gateway::accepted(QStringLiteral("已轮出女１人，男０人")),
        {{"5"}}},
       {"technician change",
        [&] {
@@ -58,25 +60,25 @@ TEST_F(ClaimTest, ATechnicianTakenInBetweenIsNeverGivenASecondRoom) {
              "values ('B101', '足疗101', '7', '001', '足疗', '轮单', '等待上点', '2026-12-15 13:00:00')"));
          return run(QStringLiteral("101#0#10#0#J7#"));
        },
-       accepted(QStringLiteral("换技师成功")),
+       gateway::accepted(QStringLiteral("换技师成功")),
        {{"5"}}},
       {"named call",
        [&] { return run(QStringLiteral("101#0#03#0#P0001#3##001##")); },
-       replyBody(ReplyCode::Q0, QStringLiteral("，还有１个房在等待，是否派工")),
+       gateway::replyBody(gateway::ReplyCode::Q0, QStringLiteral("，还有１个房在等待，是否派工")),
        {}},
       {"skip the board",
        [&] { return run(QStringLiteral("101#0#03#1#P0001#3##001##")); },
-       refused(QStringLiteral("技师为占用状态，跳牌派工失败")),
+       gateway::refused(QStringLiteral("技师为占用状态，跳牌派工失败")),
        {}},
       {"CALL call",
        [&] { return run(QStringLiteral("101#0#03#3#P0001#3##001##")); },
-       refused(QStringLiteral("技师为占用状态，CALL钟失败")),
+       gateway::refused(QStringLiteral("技师为占用状态，CALL钟失败")),
        {}},
       {"scheduler",
        [&] {
          waitingDemand(QStringLiteral("足疗101"), QStringLiteral("足疗"), female(),
                        QStringLiteral("2026-12-15 13:00:00"));
-         return QString::number(Scheduler(*p.db, p.clock, settings, console).assignWaiting());
+         return QString::number(gateway::Scheduler(*p.db, p.clock, settings, console).assignWaiting());
        },
        QStringLiteral("1"),
        {{"5"}}},
@@ -94,7 +96,8 @@ TEST_F(ClaimTest, ATechnicianTakenInBetweenIsNeverGivenASecondRoom) {
                                   "and fygid <> '7' order by fid")),
               c.room101);
     // Technician 3 has the front desk's room only, and no call to another.
-    EXPECT_EQ(rows(QStringLiteral("select froomname from zy_xfclient where fygid = '3'")), (QList<Row>{{"足疗102"}}));
+    EXPECT_EQ(rows(QStringLiteral("select froomname from zy_xfclient where fygid = '3'")),
+              (QList<store::Row>{{"足疗102"}}));
     EXPECT_EQ(count(QStringLiteral("zy_jsyy where fygid = '3'")), 0);
   }
 }

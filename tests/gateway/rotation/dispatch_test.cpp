@@ -21,18 +21,18 @@ class DispatchTest : public RotationTest {
   void setState(const QString& state, const QString& reserver = QString()) {
     exec(QStringLiteral("update zy_yg set fstate = ?, fyy = ? where fygid = '7'"), {state, reserver});
   }
-  QList<Row> everything() {
-    QList<Row> all;
+  QList<store::Row> everything() {
+    QList<store::Row> all;
     for (const char* t : {"zy_xfclient", "zy_jsyy", "zy_yg", "zy_yycmd", "zy_yyxx"})
       all += rows(QStringLiteral("select * from %1 order by rowid").arg(QLatin1String(t)));
     return all;
   }
-  QList<Row> lineOf101() {
+  QList<store::Row> lineOf101() {
     return rows(
         QStringLiteral("select fxfdid, fygid, fygname, froomname, fspid, fspname, fjg, fxfje, ftotal, fld, fsdstate, "
                        "fsex, fddtime, fxdid, ftxygid, fstate, fxfnote from zy_xfclient where froomname = '足疗101'"));
   }
-  QList<Row> calls() {
+  QList<store::Row> calls() {
     return rows(QStringLiteral("select froomname, fygid, fygname, fspname, ftext, fdatetime, fstate from zy_jsyy"));
   }
   QString state() { return value(QStringLiteral("select fstate from zy_yg where fygid = '7'")); }
@@ -45,7 +45,7 @@ TEST_F(DispatchTest, SevenChecksInOrderWriteNothing) {
   exec(QStringLiteral(
       "insert into zy_xfclient (fxfdid, froomname, fygid, fsdstate) values ('B101', '足疗101', '8', '已下点')"));
   tech({.id = "8", .sex = male()});
-  const QList<Row> before = everything();
+  const QList<store::Row> before = everything();
   const struct {
     const char* name;
     QString card, room, technician, item;
@@ -76,9 +76,9 @@ TEST_F(DispatchTest, NamedCallOfAnIdleTechnician) {
   EXPECT_EQ(send(QStringLiteral("0"), QStringLiteral("7")),
             reply(QStringLiteral("0"), "f1#", QStringLiteral("点钟成功。")));
   const QString t = QStringLiteral("2026-12-15 14:00:00");
-  EXPECT_EQ(lineOf101(), (QList<Row>{{"B101", "7", "技师7", "足疗101", "001", "足疗", "118", "118", "118", "点单",
-                                      "等待上点", "女", t, "F01", "F01", "正常消费", ""}}));
-  EXPECT_EQ(calls(), (QList<Row>{{"足疗101", "7", "技师7", "足疗", "7号,足疗,足疗101房,点钟", t, "未确定"}}));
+  EXPECT_EQ(lineOf101(), (QList<store::Row>{{"B101", "7", "技师7", "足疗101", "001", "足疗", "118", "118", "118",
+                                             "点单", "等待上点", "女", t, "F01", "F01", "正常消费", ""}}));
+  EXPECT_EQ(calls(), (QList<store::Row>{{"足疗101", "7", "技师7", "足疗", "7号,足疗,足疗101房,点钟", t, "未确定"}}));
   EXPECT_EQ(state(), QStringLiteral("占用"));
   // The board place stays; the reservation of a named call of an idle technician stays too.
   EXPECT_EQ(value(QStringLiteral("select fsdtime from zy_yg where fygid = '7'")),
@@ -94,7 +94,7 @@ TEST_F(DispatchTest, BusyTechnicianIsAskedThenDispatchedOnConfirmation) {
   exec(QStringLiteral(
       "insert into zy_xfclient (fxfdid, froomname, fygid, fsdstate) values ('B103', '足疗103', '7', '等待上点')"));
   exec(QStringLiteral("insert into zy_yyxx (fygid) values ('7')"));
-  const QList<Row> before = everything();
+  const QList<store::Row> before = everything();
   EXPECT_EQ(send(QStringLiteral("0"), QStringLiteral("7")),
             reply(QStringLiteral("0"), "q0#",
                   QStringLiteral("技师足疗１０２房上点１２分钟下钟，还有１个房在等待，是否派工")));
@@ -103,12 +103,12 @@ TEST_F(DispatchTest, BusyTechnicianIsAskedThenDispatchedOnConfirmation) {
   EXPECT_EQ(send(QStringLiteral("0"), QStringLiteral("7"), QStringLiteral("q")),
             reply(QStringLiteral("0"), "f1#", QStringLiteral("点钟成功")));
   const QString t = QStringLiteral("2026-12-15 14:00:00");
-  EXPECT_EQ(lineOf101(), (QList<Row>{{"B101", "7", "技师7", "足疗101", "001", "足疗", "118", "118", "118", "点单",
-                                      "等待上点", "女", t, "F01", "F01", "正常消费", ""}}));
-  EXPECT_EQ(calls(), (QList<Row>{{"足疗101", "7", "技师7", "足疗", "7号,足疗,足疗101房,点钟", t, "未确定"}}));
+  EXPECT_EQ(lineOf101(), (QList<store::Row>{{"B101", "7", "技师7", "足疗101", "001", "足疗", "118", "118", "118",
+                                             "点单", "等待上点", "女", t, "F01", "F01", "正常消费", ""}}));
+  EXPECT_EQ(calls(), (QList<store::Row>{{"足疗101", "7", "技师7", "足疗", "7号,足疗,足疗101房,点钟", t, "未确定"}}));
   // The room where he serves is told that room 101 wants him.
   EXPECT_EQ(rows(QStringLiteral("select fh, fcmd, fdatetime, flage from zy_yycmd")),
-            (QList<Row>{{"102", "102#31#1#7#101#", t, "否"}}));
+            (QList<store::Row>{{"102", "102#31#1#7#101#", t, "否"}}));
   EXPECT_EQ(count(QStringLiteral("zy_yyxx")), 0);
   EXPECT_EQ(state(), QStringLiteral("占用"));
 }
@@ -169,10 +169,10 @@ TEST_F(DispatchTest, SkipTheBoardAndCallCall) {
       EXPECT_EQ(count(QStringLiteral("zy_yyxx")), 1);
     } else {
       EXPECT_EQ(rows(QStringLiteral("select fld, fjg, fsdstate from zy_xfclient")),
-                (QList<Row>{{c.order, "118", "等待上点"}}));
-      EXPECT_EQ(rows(QStringLiteral("select ftext from zy_jsyy")), (QList<Row>{{c.call}}));
+                (QList<store::Row>{{c.order, "118", "等待上点"}}));
+      EXPECT_EQ(rows(QStringLiteral("select ftext from zy_jsyy")), (QList<store::Row>{{c.call}}));
       EXPECT_EQ(rows(QStringLiteral("select fstate, fsdtime, flztime from zy_yg where fygid = '7'")),
-                (QList<Row>{{"占用", c.restamped ? "2026-12-15 15:30:00" : "2026-12-15 08:00:00", ""}}));
+                (QList<store::Row>{{"占用", c.restamped ? "2026-12-15 15:30:00" : "2026-12-15 08:00:00", ""}}));
       EXPECT_EQ(count(QStringLiteral("zy_yyxx")), 0);
     }
   }

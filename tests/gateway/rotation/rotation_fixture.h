@@ -24,12 +24,12 @@ class RotationTest : public ::testing::Test {
            {QString::fromLatin1(code), QStringLiteral("足疗") + QString::fromLatin1(code)});
     }
     exec(QStringLiteral("insert into zy_login (fgkh, fuser) values ('P0001', 'F01')"));
-    settings.board = Board::Big;
+    settings.board = gateway::Board::Big;
   }
 
   void exec(const QString& sql, const QVariantList& params = {}) { p.db->exec(sql, params); }
   QString value(const QString& sql, const QVariantList& params = {}) { return p.db->value(sql, params); }
-  QList<Row> rows(const QString& sql, const QVariantList& params = {}) { return p.db->rows(sql, params); }
+  QList<store::Row> rows(const QString& sql, const QVariantList& params = {}) { return p.db->rows(sql, params); }
   int count(const QString& table) { return value(QStringLiteral("select count(*) from ") + table).toInt(); }
 
   void item(const QString& code, const QString& name, const QString& type, const QString& price,
@@ -74,16 +74,16 @@ class RotationTest : public ::testing::Test {
          {room, item, sex, at});
   }
 
-  void at(const QString& dateTime) { p.clock.set(parseDateTimeText(dateTime)); }
+  void at(const QString& dateTime) { p.clock.set(store::parseDateTimeText(dateTime)); }
 
   TempParlour p{false};
-  GatewaySettings settings;
-  MemoryConsole console;
+  gateway::GatewaySettings settings;
+  gateway::MemoryConsole console;
 };
 
 // A whole reply datagram: echo prefix, code head, fixed block, text padded to 200 bytes, "#".
 inline QByteArray replyBytes(const QByteArray& prefix, const QByteArray& head, const QString& text) {
-  QByteArray body = gbk::encode(text);
+  QByteArray body = store::gbk::encode(text);
   while (body.size() < 200) body += "\xA1\xA1";
   return prefix + head + "10101010101010101010#" + body + "#";
 }

@@ -16,13 +16,13 @@ class RotationRequestTest : public RotationTest {
   QByteArray refused(const QString& text, const QByteArray& room = "101") {
     return replyBytes(room + "#0#04#0#", "f2#", text);
   }
-  QList<Row> lines() {
+  QList<store::Row> lines() {
     return rows(QStringLiteral(
         "select fxfdid, fygid, fygname, froomname, fspid, fspname, fjg, fxfje, ftotal, fld, fsdstate, "
         "fsex, fddtime, fxdid, ftxygid, fstate from zy_xfclient where froomname = '足疗101' order by fid"));
   }
-  QList<Row> everything() {
-    QList<Row> all;
+  QList<store::Row> everything() {
+    QList<store::Row> all;
     for (const char* t : {"zy_xfclient", "zy_jsyy", "zy_yg", "zy_lzqq", "zy_lzqqyy"})
       all += rows(QStringLiteral("select * from %1 order by rowid").arg(QLatin1String(t)));
     return all;
@@ -36,7 +36,7 @@ TEST_F(RotationRequestTest, ChecksRefuseInOrderAndWriteNothing) {
   item(QStringLiteral("099"), QStringLiteral("旧项目"), QStringLiteral("足疗类"), QStringLiteral("1"),
        QStringLiteral("1"), QStringLiteral(""));
   openBill(QStringLiteral("足疗102"), QStringLiteral("B102"), QStringLiteral("已结账"));
-  const QList<Row> before = everything();
+  const QList<store::Row> before = everything();
   const struct {
     const char* name;
     QString card, room, female, male, item;
@@ -75,7 +75,7 @@ TEST_F(RotationRequestTest, PicksWhoIsFreeAndLeavesWaitingLinesForTheRest) {
   EXPECT_EQ(request(QStringLiteral("2"), QStringLiteral("3")),
             accepted(QStringLiteral("已轮出女２人，男３人，男缺２人缺一轮男技师，")));
   const QString t = QStringLiteral("2026-12-15 14:00:00");
-  EXPECT_EQ(lines(), (QList<Row>{
+  EXPECT_EQ(lines(), (QList<store::Row>{
                          {"B101", "", "", "足疗101", "001", "足疗", "98", "98", "98", "轮单", "等待上点", "男", t,
                           "F01", "F01", "正常消费"},
                          {"B101", "", "", "足疗101", "001", "足疗", "98", "98", "98", "轮单", "等待上点", "男", t,
@@ -90,19 +90,19 @@ TEST_F(RotationRequestTest, PicksWhoIsFreeAndLeavesWaitingLinesForTheRest) {
   EXPECT_EQ(
       rows(QStringLiteral(
           "select froomname, fygid, fygname, fspname, ftext, fdatetime, fstate, fpfstate from zy_jsyy order by fid")),
-      (QList<Row>{{"足疗101", "1", "技师1", "足疗", "1号,足疗,足疗101房,轮钟", t, "未确定", ""},
-                  {"足疗101", "3", "技师3", "足疗", "3号,足疗,足疗101房,轮钟", t, "未确定", ""},
-                  {"足疗101", "2", "技师2", "足疗", "2号,足疗,足疗101房,轮钟", t, "未确定", ""}}));
+      (QList<store::Row>{{"足疗101", "1", "技师1", "足疗", "1号,足疗,足疗101房,轮钟", t, "未确定", ""},
+                         {"足疗101", "3", "技师3", "足疗", "3号,足疗,足疗101房,轮钟", t, "未确定", ""},
+                         {"足疗101", "2", "技师2", "足疗", "2号,足疗,足疗101房,轮钟", t, "未确定", ""}}));
   // Busy and at the back of the board, one second apart per sex in pick order; the old place kept.
   EXPECT_EQ(rows(QStringLiteral("select fygid, fstate, fsdtime, flztime from zy_yg order by fygid")),
-            (QList<Row>{{"1", "占用", "2026-12-15 14:00:00", "2026-12-15 09:00:00"},
-                        {"2", "占用", "2026-12-15 14:00:01", "2026-12-15 08:00:00"},
-                        {"3", "占用", "2026-12-15 14:00:00", "2026-12-15 07:00:00"},
-                        {"4", "空闲", "2026-12-15 06:00:00", ""}}));
+            (QList<store::Row>{{"1", "占用", "2026-12-15 14:00:00", "2026-12-15 09:00:00"},
+                               {"2", "占用", "2026-12-15 14:00:01", "2026-12-15 08:00:00"},
+                               {"3", "占用", "2026-12-15 14:00:00", "2026-12-15 07:00:00"},
+                               {"4", "空闲", "2026-12-15 06:00:00", ""}}));
 }
 
 TEST_F(RotationRequestTest, ZeroAskedAndTheLimitOfTen) {
-  const QList<Row> before = everything();
+  const QList<store::Row> before = everything();
   EXPECT_EQ(request(QStringLiteral("0"), QStringLiteral("0")), accepted(QStringLiteral("已轮出女０人，男０人")));
   EXPECT_EQ(everything(), before);
   // Ten in all is accepted: nobody is free, so ten waiting lines and the note for both sexes.
@@ -113,7 +113,7 @@ TEST_F(RotationRequestTest, ZeroAskedAndTheLimitOfTen) {
 }
 
 TEST_F(RotationRequestTest, FixedBoardCountsTurnsBeforeItPicks) {
-  settings.board = Board::FixedPosition;
+  settings.board = gateway::Board::FixedPosition;
   gateway.settings.board = settings.board;
   tech({.id = "1", .sex = male(), .position = "1"});
   tech({.id = "2", .sex = male(), .position = "2"});
@@ -156,11 +156,11 @@ TEST_F(RotationRequestTest, QueuedRotationWritesTheRequestForTheFrontDesk) {
                      "select froomname, fxfdid, fspid, fspname, fnvjs, fnanjs, fstate, fdatetime, fuser from zy_lzqq "
                      "where fid > ? order by fid"),
                  {requests}),
-            (QList<Row>{{"足疗101", "B101", "001", "足疗", "0", "2", "已确定", "2026-12-15 14:00:00", "F01"},
-                        {"足疗101", "B101", "001", "足疗", "0", "1", "未确定", "2026-12-15 14:00:00", "F01"}}));
+            (QList<store::Row>{{"足疗101", "B101", "001", "足疗", "0", "2", "已确定", "2026-12-15 14:00:00", "F01"},
+                               {"足疗101", "B101", "001", "足疗", "0", "1", "未确定", "2026-12-15 14:00:00", "F01"}}));
   EXPECT_EQ(rows(QStringLiteral("select ftext, fdatetime, fpfstate from zy_lzqqyy")),
-            (QList<Row>{{"足疗101房有轮钟请求", "2026-12-15 14:00:00", "未播放"},
-                        {"足疗101房有轮钟请求", "2026-12-15 14:00:00", "未播放"}}));
+            (QList<store::Row>{{"足疗101房有轮钟请求", "2026-12-15 14:00:00", "未播放"},
+                               {"足疗101房有轮钟请求", "2026-12-15 14:00:00", "未播放"}}));
   EXPECT_EQ(count(QStringLiteral("zy_xfclient")), 2);  // only the two services set up above
 }
 
@@ -170,12 +170,12 @@ TEST_F(RotationRequestTest, ZeroAskedTouchesNoBoard) {
   // A rotation turn today that the stored count does not know yet: counting would raise it.
   exec(QStringLiteral("insert into zy_xfclienthis (fygid, fld, fddtime) values ('1', '轮单', '2026-12-15 11:00:00')"));
   int minute = 0;
-  for (const Board board : {Board::Big, Board::FixedPosition, Board::None}) {
+  for (const gateway::Board board : {gateway::Board::Big, gateway::Board::FixedPosition, gateway::Board::None}) {
     SCOPED_TRACE(int(board));
     gateway.settings.board = board;
     // Minutes apart, so the same request is not taken for a repeat of the one before.
     at(QStringLiteral("2026-12-15 14:%1:00").arg(minute += 2, 2, 10, QLatin1Char('0')));
-    const QList<Row> before = everything();
+    const QList<store::Row> before = everything();
     EXPECT_EQ(request(QStringLiteral("0"), QStringLiteral("0")), accepted(QStringLiteral("已轮出女０人，男０人")));
     EXPECT_EQ(everything(), before);
   }
@@ -183,9 +183,9 @@ TEST_F(RotationRequestTest, ZeroAskedTouchesNoBoard) {
 
 // A skill listed twice on the board is still one technician: one line each, each keeps his own place.
 TEST_F(RotationRequestTest, SkillListedTwicePicksDistinctTechnicians) {
-  for (const Board board : {Board::Big, Board::FixedPosition}) {
+  for (const gateway::Board board : {gateway::Board::Big, gateway::Board::FixedPosition}) {
     SCOPED_TRACE(int(board));
-    at(board == Board::Big ? QStringLiteral("2026-12-15 14:00:00") : QStringLiteral("2026-12-15 14:05:00"));
+    at(board == gateway::Board::Big ? QStringLiteral("2026-12-15 14:00:00") : QStringLiteral("2026-12-15 14:05:00"));
     exec(QStringLiteral("delete from zy_yg"));
     exec(QStringLiteral("delete from zy_jssdtype"));
     exec(QStringLiteral("delete from zy_xfclient"));
@@ -193,9 +193,9 @@ TEST_F(RotationRequestTest, SkillListedTwicePicksDistinctTechnicians) {
     tech({.id = "1", .sex = male(), .sdtime = "2026-12-15 09:00:00", .skills = {"足疗", "足疗"}});
     tech({.id = "2", .sex = male(), .sdtime = "2026-12-15 10:00:00"});
     EXPECT_EQ(request(QStringLiteral("0"), QStringLiteral("2")), accepted(QStringLiteral("已轮出女０人，男２人")));
-    EXPECT_EQ(rows(QStringLiteral("select fygid from zy_xfclient order by fid")), (QList<Row>{{"1"}, {"2"}}));
+    EXPECT_EQ(rows(QStringLiteral("select fygid from zy_xfclient order by fid")), (QList<store::Row>{{"1"}, {"2"}}));
     EXPECT_EQ(rows(QStringLiteral("select fygid, fstate, flztime from zy_yg order by fygid")),
-              (QList<Row>{{"1", "占用", "2026-12-15 09:00:00"}, {"2", "占用", "2026-12-15 10:00:00"}}));
+              (QList<store::Row>{{"1", "占用", "2026-12-15 09:00:00"}, {"2", "占用", "2026-12-15 10:00:00"}}));
   }
 }
 
@@ -205,5 +205,6 @@ TEST_F(RotationRequestTest, PriceComesFromTheServiceItemOnly) {
   exec(QStringLiteral("update zy_sp set fjg = '' where fspid = '001'"));
   exec(QStringLiteral("insert into zy_spxf (fspid, fspname, fjg) values ('001', '足疗', '15')"));
   EXPECT_EQ(request(QStringLiteral("0"), QStringLiteral("1")), accepted(QStringLiteral("已轮出女０人，男１人")));
-  EXPECT_EQ(rows(QStringLiteral("select fygid, fjg, fxfje, ftotal from zy_xfclient")), (QList<Row>{{"1", "", "", ""}}));
+  EXPECT_EQ(rows(QStringLiteral("select fygid, fjg, fxfje, ftotal from zy_xfclient")),
+            (QList<store::Row>{{"1", "", "", ""}}));
 }

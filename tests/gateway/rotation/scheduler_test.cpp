@@ -13,11 +13,11 @@ class SchedulerTest : public RotationTest {
   void tickAt(const QString& when) {
     exec(QStringLiteral("update zy_yg set fstate = '空闲', fdb = '上班'"));
     at(when);
-    Scheduler(*p.db, p.clock, settings, console).tick();
+    gateway::Scheduler(*p.db, p.clock, settings, console).tick();
   }
   QString states() {
     QStringList s;
-    for (const Row& r : rows(QStringLiteral("select fstate from zy_yg order by fygid"))) s << r.value(0);
+    for (const store::Row& r : rows(QStringLiteral("select fstate from zy_yg order by fygid"))) s << r.value(0);
     return s.join(QLatin1Char(' '));
   }
 };
@@ -35,7 +35,7 @@ TEST_F(SchedulerTest, DutyFlagsAreSetAroundNoonOnly) {
     SCOPED_TRACE(c.time);
     exec(QStringLiteral("update zy_yg set fdb = '休息'"));
     at(QString::fromLatin1(c.time));
-    Scheduler(*p.db, p.clock, settings, console).tick();
+    gateway::Scheduler(*p.db, p.clock, settings, console).tick();
     EXPECT_EQ(value(QStringLiteral("select count(*) from zy_yg where fdb = '上班'")), c.set ? "4" : "0");
   }
 }
@@ -76,7 +76,7 @@ TEST_F(SchedulerTest, IdleOnDutyTechniciansGoOffDutyAfterTheirShift) {
   exec(QStringLiteral("update zy_yg set fstate = '占用' where fygid = '1'"));
   exec(QStringLiteral("update zy_yg set fdb = '休息' where fygid = '2'"));
   at(QStringLiteral("2026-12-15 22:30:00"));
-  Scheduler(*p.db, p.clock, settings, console).tick();
+  gateway::Scheduler(*p.db, p.clock, settings, console).tick();
   EXPECT_EQ(states(), QStringLiteral("占用 空闲 空闲 空闲"));
   // Switched off: nobody.
   settings.autoOffDuty = false;
@@ -107,7 +107,7 @@ TEST_F(SchedulerTest, CircleWindowsCloseAQuarterHourBeforeTheirEnd) {
   waitingDemand(QStringLiteral("足疗101"), QStringLiteral("足疗"), male(), QStringLiteral("2026-12-15 13:00:00"));
   exec(QStringLiteral("update zy_yg set fstate = '空闲'"));
   at(QStringLiteral("2026-12-15 16:30:00"));
-  EXPECT_THROW(Scheduler(*p.db, p.clock, settings, console).tick(), std::invalid_argument);
+  EXPECT_THROW(gateway::Scheduler(*p.db, p.clock, settings, console).tick(), std::invalid_argument);
   EXPECT_EQ(value(QStringLiteral("select fygid from zy_xfclient")), QString());
 }
 
@@ -118,35 +118,35 @@ class AssignmentTest : public SchedulerTest {
     exec(QStringLiteral("update zy_yg set fstate = '占用', fsdtime = '2026-12-15 08:00:00'"));
     at(QStringLiteral("2026-12-15 14:00:00"));
   }
-  int tick() { return Scheduler(*p.db, p.clock, settings, console).assignWaiting(); }
+  int tick() { return gateway::Scheduler(*p.db, p.clock, settings, console).assignWaiting(); }
 };
 
 TEST_F(AssignmentTest, OldestDemandGetsTheTechnicianWhoBecameIdle) {
   waitingDemand(QStringLiteral("足疗102"), QStringLiteral("足疗"), female(), QStringLiteral("2026-12-15 13:10:00"));
   waitingDemand(QStringLiteral("足疗101"), QStringLiteral("足疗"), female(), QStringLiteral("2026-12-15 13:00:00"));
-  Scheduler(*p.db, p.clock, settings, console).tick();
+  gateway::Scheduler(*p.db, p.clock, settings, console).tick();
   EXPECT_EQ(count(QStringLiteral("zy_jsyy")), 0);  // nobody idle yet
 
   exec(QStringLiteral("update zy_yg set fstate = '空闲' where fygid = '3'"));
   at(QStringLiteral("2026-12-15 14:05:00"));
-  Scheduler(*p.db, p.clock, settings, console).tick();
+  gateway::Scheduler(*p.db, p.clock, settings, console).tick();
   EXPECT_EQ(rows(QStringLiteral("select froomname, fygid, fygname, fld, fddtime from zy_xfclient order by fid")),
-            (QList<Row>{{"足疗102", "", "", "轮单", "2026-12-15 13:10:00"},
-                        {"足疗101", "3", "技师3", "轮单", "2026-12-15 14:05:00"}}));
+            (QList<store::Row>{{"足疗102", "", "", "轮单", "2026-12-15 13:10:00"},
+                               {"足疗101", "3", "技师3", "轮单", "2026-12-15 14:05:00"}}));
   EXPECT_EQ(rows(QStringLiteral(
                 "select froomname, fygid, fygname, fspname, ftext, fdatetime, fstate, fpfstate from zy_jsyy")),
-            (QList<Row>{{"足疗101", "3", "技师3", "足疗", "3号,足疗,系统轮钟,足疗101房", "2026-12-15 14:05:00",
-                         "未确定", "未播放"}}));
+            (QList<store::Row>{{"足疗101", "3", "技师3", "足疗", "3号,足疗,系统轮钟,足疗101房", "2026-12-15 14:05:00",
+                                "未确定", "未播放"}}));
   EXPECT_EQ(rows(QStringLiteral("select fstate, fsdtime, flztime from zy_yg where fygid = '3'")),
-            (QList<Row>{{"占用", "2026-12-15 14:05:00", "2026-12-15 08:00:00"}}));
+            (QList<store::Row>{{"占用", "2026-12-15 14:05:00", "2026-12-15 08:00:00"}}));
   EXPECT_EQ(console.lines(), QStringList{QStringLiteral("3号,足疗,系统轮钟,足疗101房")});
 }
 
 TEST_F(AssignmentTest, ACommandRunsOnePassThroughItsContext) {
   waitingDemand(QStringLiteral("足疗101"), QStringLiteral("足疗"), male(), QStringLiteral("2026-12-15 13:00:00"));
   exec(QStringLiteral("update zy_yg set fstate = '空闲' where fygid = '2'"));
-  Context ctx{*p.db, p.clock, settings, console};
-  runSchedulerPass(ctx);
+  gateway::Context ctx{*p.db, p.clock, settings, console};
+  gateway::runSchedulerPass(ctx);
   EXPECT_EQ(value(QStringLiteral("select fygid from zy_xfclient")), QStringLiteral("2"));
   EXPECT_EQ(console.lines(), QStringList{QStringLiteral("2号,足疗,系统轮钟,足疗101房")});
 }
@@ -156,7 +156,7 @@ TEST_F(AssignmentTest, ExclusionsSexAndTheSwitchAreHonoured) {
   exec(QStringLiteral("insert into zy_hjs (froomname, fygid) values ('足疗101', '3')"));
   waitingDemand(QStringLiteral("足疗101"), QStringLiteral("足疗"), female(), QStringLiteral("2026-12-15 13:00:00"));
   settings.assignWhenShort = false;
-  Scheduler(*p.db, p.clock, settings, console).tick();
+  gateway::Scheduler(*p.db, p.clock, settings, console).tick();
   waitingDemand(QStringLiteral("足疗102"), QStringLiteral("足疗"), QStringLiteral("不限"),
                 QStringLiteral("2026-12-15 13:05:00"));
   EXPECT_EQ(count(QStringLiteral("zy_jsyy")), 0);
@@ -164,10 +164,10 @@ TEST_F(AssignmentTest, ExclusionsSexAndTheSwitchAreHonoured) {
   // Room 101 excludes the only idle woman; any sex other than "女" asks for a man.
   EXPECT_EQ(tick(), 1);
   EXPECT_EQ(rows(QStringLiteral("select froomname, fygid from zy_xfclient order by fid")),
-            (QList<Row>{{"足疗101", ""}, {"足疗102", "1"}}));
+            (QList<store::Row>{{"足疗101", ""}, {"足疗102", "1"}}));
   // Without a known board nobody is assigned.
   exec(QStringLiteral("update zy_yg set fstate = '空闲' where fygid = '4'"));
-  settings.board = Board::None;  // zy_dm.flzgz "别的"
+  settings.board = gateway::Board::None;  // zy_dm.flzgz "别的"
   EXPECT_EQ(tick(), 0);
 }
 
@@ -179,8 +179,8 @@ TEST_F(AssignmentTest, AFailedStatementLeavesNoHalfWrittenAssignment) {
   auto snapshot = [this] {
     return rows(QStringLiteral("select * from zy_xfclient")) + rows(QStringLiteral("select * from zy_yg"));
   };
-  const QList<Row> before = snapshot();
-  EXPECT_THROW(tick(), DbError);
+  const QList<store::Row> before = snapshot();
+  EXPECT_THROW(tick(), store::DbError);
   EXPECT_EQ(snapshot(), before);
   EXPECT_TRUE(console.lines().isEmpty());
   // Once the announcements work again, the next tick makes the whole assignment.

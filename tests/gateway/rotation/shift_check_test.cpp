@@ -13,23 +13,23 @@ class ShiftCheckTest : public RotationTest {
     tech({.id = "3", .sex = female(), .sdtime = "2026-12-15 08:00:00", .shift = "晚班", .adjust = "3"});
     tech({.id = "4", .sex = female(), .sdtime = "2026-12-15 07:00:00", .shift = "固定班"});
   }
-  ShiftCheck check(IniFile& file, Board board = Board::Big) {
-    return ShiftCheck(*p.db, p.clock, file, board, console, false);
+  gateway::ShiftCheck check(store::IniFile& file, gateway::Board board = gateway::Board::Big) {
+    return gateway::ShiftCheck(*p.db, p.clock, file, board, console, false);
   }
   QString column(const char* name) {
     QStringList s;
-    for (const Row& r : rows(QStringLiteral("select %1 from zy_yg order by fygid").arg(QLatin1String(name))))
+    for (const store::Row& r : rows(QStringLiteral("select %1 from zy_yg order by fygid").arg(QLatin1String(name))))
       s << r.value(0);
     return s.join(QLatin1Char(' '));
   }
 
-  IniFile ini{p.path(QStringLiteral("connect.ini"))};
+  store::IniFile ini{p.path(QStringLiteral("connect.ini"))};
 };
 
 TEST_F(ShiftCheckTest, DailySwapOnceADayFromTwoInTheMorning) {
   ini.write(QStringLiteral("autohb"), QStringLiteral("1"));
   ini.write(QStringLiteral("fdate"), QStringLiteral("2026-12-15"));
-  ShiftCheck c = check(ini);
+  gateway::ShiftCheck c = check(ini);
   for (const char* skipped :
        {"2026-12-16 00:30:00", "2026-12-16 01:30:00", "2026-12-16 03:30:00", "2026-12-16 04:59:59"}) {
     SCOPED_TRACE(skipped);
@@ -43,7 +43,7 @@ TEST_F(ShiftCheckTest, DailySwapOnceADayFromTwoInTheMorning) {
   EXPECT_EQ(ini.read(QStringLiteral("fdate")), QStringLiteral("2026-12-16"));
   EXPECT_EQ(column("fjl"), QStringLiteral("0 0 0 0"));
   EXPECT_EQ(console.lines(), QStringList{QStringLiteral("更换技师班次成功！")});
-  EXPECT_EQ(rows(QStringLiteral("select fygid, fpb from zy_jspb")), (QList<Row>{{"1", "早班"}}));
+  EXPECT_EQ(rows(QStringLiteral("select fygid, fpb from zy_jspb")), (QList<store::Row>{{"1", "早班"}}));
   at(QStringLiteral("2026-12-16 02:00:15"));
   c.tick();
   EXPECT_EQ(column("fbc"), QStringLiteral("晚班 中班 早班 固定班"));
@@ -59,7 +59,7 @@ TEST_F(ShiftCheckTest, PeriodicSwapMovesTheDateOnAndKeepsAdjustments) {
   ini.write(QStringLiteral("fdshb"), QStringLiteral("1"));
   ini.write(QStringLiteral("fdate"), QStringLiteral("2026-12-15"));
   ini.write(QStringLiteral("fdatelong"), QStringLiteral("x"));
-  ShiftCheck c = check(ini);
+  gateway::ShiftCheck c = check(ini);
   at(QStringLiteral("2026-12-15 10:00:00"));
   // An interval that is not a number stops the check before anything is swapped.
   EXPECT_THROW(c.tick(), std::invalid_argument);
@@ -80,11 +80,11 @@ TEST_F(ShiftCheckTest, AFailedDateWriteDoesNotSwapAgainTheSameDay) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[connect]\r\nautohb=1\r\nfdate=2026-12-15\r\n");
   }
-  IniFile unwritable(name);
+  store::IniFile unwritable(name);
   // Reading works, writing fails: through a temporary file and in place alike.
   ReadOnlyPath readOnly(name);
   if (!readOnly.ok()) GTEST_SKIP() << readOnly.why().toStdString();
-  ShiftCheck c = check(unwritable);
+  gateway::ShiftCheck c = check(unwritable);
   at(QStringLiteral("2026-12-16 02:00:05"));
   EXPECT_THROW(c.tick(), std::runtime_error);
   EXPECT_EQ(column("fbc"), QStringLiteral("晚班 中班 早班 固定班"));
@@ -117,11 +117,11 @@ TEST_F(ShiftCheckTest, SwapIsMadeOnceADayWhateverHappensToConnectIni) {
     TinyFilesystem fs;
     if (!fs.ok()) GTEST_SKIP() << fs.why().toStdString();
     ASSERT_TRUE(fs.put(QStringLiteral("connect.ini"), c.ini));
-    IniFile full(fs.path(QStringLiteral("connect.ini")));
+    store::IniFile full(fs.path(QStringLiteral("connect.ini")));
     fs.fillBlocks();
     at(QStringLiteral("2026-12-16 02:00:05"));
     {
-      ShiftCheck first = check(full);
+      gateway::ShiftCheck first = check(full);
       EXPECT_THROW(first.tick(), std::runtime_error);
     }
     EXPECT_EQ(column("fbc"), QStringLiteral("晚班 中班 早班 固定班"));
@@ -147,22 +147,22 @@ TEST_F(ShiftCheckTest, BigBoardRankedByShiftQueuesMiddleThenLateBehindTheEarlySh
   tech({.id = "5", .sex = male(), .sdtime = "2026-12-15 11:00:00", .shift = "中班"});
   tech({.id = "6", .sex = male(), .sdtime = "2026-12-15 06:00:00", .shift = "早班"});
   at(QStringLiteral("2026-12-15 15:00:00"));
-  resetRanking(*p.db, p.clock, Board::Big, true, FixedShiftNumbering::Renumbered);
+  gateway::resetRanking(*p.db, p.clock, gateway::Board::Big, true, gateway::FixedShiftNumbering::Renumbered);
   // Latest early 10:00:00: middle 2 (09:00) then 5 (11:00), then late 3; early and fixed keep theirs.
   EXPECT_EQ(rows(QStringLiteral("select fygid, fsdtime from zy_yg order by fygid")),
-            (QList<Row>{{"1", "2026-12-15 10:00:00"},
-                        {"2", "2026-12-15 10:00:01"},
-                        {"3", "2026-12-15 10:00:03"},
-                        {"4", "2026-12-15 07:00:00"},
-                        {"5", "2026-12-15 10:00:02"},
-                        {"6", "2026-12-15 06:00:00"}}));
+            (QList<store::Row>{{"1", "2026-12-15 10:00:00"},
+                               {"2", "2026-12-15 10:00:01"},
+                               {"3", "2026-12-15 10:00:03"},
+                               {"4", "2026-12-15 07:00:00"},
+                               {"5", "2026-12-15 10:00:02"},
+                               {"6", "2026-12-15 06:00:00"}}));
   // No early shift: the queue starts at the current time. Without ranking by shift nothing moves.
   exec(QStringLiteral("update zy_yg set fbc = '中班' where fbc = '早班'"));
-  resetRanking(*p.db, p.clock, Board::Big, true, FixedShiftNumbering::Renumbered);
+  gateway::resetRanking(*p.db, p.clock, gateway::Board::Big, true, gateway::FixedShiftNumbering::Renumbered);
   EXPECT_EQ(value(QStringLiteral("select min(fsdtime) from zy_yg where fbc = '中班'")),
             QStringLiteral("2026-12-15 15:00:01"));
-  const QList<Row> before = rows(QStringLiteral("select * from zy_yg"));
-  resetRanking(*p.db, p.clock, Board::Big, false, FixedShiftNumbering::Renumbered);
+  const QList<store::Row> before = rows(QStringLiteral("select * from zy_yg"));
+  gateway::resetRanking(*p.db, p.clock, gateway::Board::Big, false, gateway::FixedShiftNumbering::Renumbered);
   EXPECT_EQ(rows(QStringLiteral("select * from zy_yg")), before);
 }
 
@@ -175,19 +175,19 @@ TEST_F(ShiftCheckTest, FixedBoardIsNumberedShiftByShiftOrOverAll) {
   const struct {
     const char* name;
     bool byShift;
-    FixedShiftNumbering fixedShift;
+    gateway::FixedShiftNumbering fixedShift;
     QString positions;  // fxh of 1..5
   } cases[] = {
-      {"by shift, shift check", true, FixedShiftNumbering::Renumbered, "2 3 4 5 1"},
-      {"by shift, button: the fixed shift keeps its number", true, FixedShiftNumbering::Kept, "2 3 4 9 1"},
+      {"by shift, shift check", true, gateway::FixedShiftNumbering::Renumbered, "2 3 4 5 1"},
+      {"by shift, button: the fixed shift keeps its number", true, gateway::FixedShiftNumbering::Kept, "2 3 4 9 1"},
       // Not by shift: counts as stored (1 has none yet), then old position: 5 (fxh 1 of the numbers) first.
-      {"over all, by count then old position", false, FixedShiftNumbering::Renumbered, "2 3 4 5 1"},
+      {"over all, by count then old position", false, gateway::FixedShiftNumbering::Renumbered, "2 3 4 5 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     exec(QStringLiteral("savepoint one_case"));
     exec(QStringLiteral("update zy_yg set fxh = case when fygid = '5' then '1' else '9' end"));
-    resetRanking(*p.db, p.clock, Board::FixedPosition, c.byShift, c.fixedShift);
+    gateway::resetRanking(*p.db, p.clock, gateway::Board::FixedPosition, c.byShift, c.fixedShift);
     EXPECT_EQ(column("fxh"), c.positions);
     exec(QStringLiteral("rollback to one_case"));
     exec(QStringLiteral("release one_case"));
@@ -197,13 +197,13 @@ TEST_F(ShiftCheckTest, FixedBoardIsNumberedShiftByShiftOrOverAll) {
   exec(QStringLiteral("update zy_yg set fxh = '10' where fygid = '2'"));
   exec(QStringLiteral("update zy_yg set fxh = '9' where fygid in ('1', '3', '4')"));
   exec(QStringLiteral("update zy_yg set fjl = '-1' where fygid = '4'"));
-  resetRanking(*p.db, p.clock, Board::FixedPosition, false, FixedShiftNumbering::Renumbered);
+  gateway::resetRanking(*p.db, p.clock, gateway::Board::FixedPosition, false, gateway::FixedShiftNumbering::Renumbered);
   EXPECT_EQ(column("fxh"), QStringLiteral("2 5 3 1 4"));
 }
 
 TEST_F(ShiftCheckTest, ManualResetAsksTwiceAndResetsInAnyCase) {
   ini.write(QStringLiteral("fczpb"), QStringLiteral("1"));
-  ShiftCheck c = check(ini);
+  gateway::ShiftCheck c = check(ini);
   at(QStringLiteral("2026-12-15 15:00:00"));
   ScriptedOperator declined;
   declined.answers = {false};
@@ -234,12 +234,13 @@ TEST_F(ShiftCheckTest, ManualResetAsksTwiceAndResetsInAnyCase) {
 TEST_F(ShiftCheckTest, SwapAndRankingAreOneUnit) {
   ini.write(QStringLiteral("autohb"), QStringLiteral("1"));
   ini.write(QStringLiteral("fczpb"), QStringLiteral("1"));
-  ShiftCheck c = check(ini, Board::Big);
+  gateway::ShiftCheck c = check(ini, gateway::Board::Big);
   exec(QStringLiteral(
       "create trigger stamp_fails before update of fsdtime on zy_yg begin select raise(abort, 'disk trouble'); end"));
-  const QList<Row> before = rows(QStringLiteral("select * from zy_yg")) + rows(QStringLiteral("select * from zy_jspb"));
+  const QList<store::Row> before =
+      rows(QStringLiteral("select * from zy_yg")) + rows(QStringLiteral("select * from zy_jspb"));
   at(QStringLiteral("2026-12-16 06:00:00"));
-  EXPECT_THROW(c.tick(), DbError);
+  EXPECT_THROW(c.tick(), store::DbError);
   EXPECT_EQ(rows(QStringLiteral("select * from zy_yg")) + rows(QStringLiteral("select * from zy_jspb")), before);
   EXPECT_EQ(ini.read(QStringLiteral("fdate")), QString());
   EXPECT_TRUE(console.lines().isEmpty());

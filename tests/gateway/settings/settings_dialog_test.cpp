@@ -15,11 +15,11 @@
 namespace {
 
 struct Dialog {
-  explicit Dialog(GatewaySettings s = {}) : shown(std::move(s)) {
+  explicit Dialog(gateway::GatewaySettings s = {}) : shown(std::move(s)) {
     ini.write(QStringLiteral("connectstring"), QStringLiteral("Provider=SQLite;Data Source=x.db"));
     ini.write(QStringLiteral("fdate"), QStringLiteral("2026-01-01"));
     ini.write(QStringLiteral("fdatelong"), QStringLiteral("5"));
-    d = std::make_unique<Tfmsysset>(shown, ini, clock, op);
+    d = std::make_unique<gateway::Tfmsysset>(shown, ini, clock, op);
     d->show();
   }
   template <class T>
@@ -35,17 +35,17 @@ struct Dialog {
   QString key(const char* k) { return ini.read(QLatin1String(k), QStringLiteral("(missing)")); }
 
   QTemporaryDir dir;
-  IniFile ini{dir.filePath(QStringLiteral("connect.ini"))};
-  FixedClock clock{QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0))};
+  store::IniFile ini{dir.filePath(QStringLiteral("connect.ini"))};
+  store::FixedClock clock{QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0))};
   ScriptedOperator op;
-  GatewaySettings shown;
-  std::unique_ptr<Tfmsysset> d;
+  gateway::GatewaySettings shown;
+  std::unique_ptr<gateway::Tfmsysset> d;
 };
 
 }  // namespace
 
 TEST(SettingsDialog, ShowsLoadedValuesAndSavesEveryKey) {
-  GatewaySettings s;
+  gateway::GatewaySettings s;
   s.startCollection = true;
   s.remindAtEnd = false;
   s.roomLights = true;   // hidden: saved as shown
@@ -125,7 +125,7 @@ TEST(SettingsDialog, SwapBoxesExcludeEachOtherAndAClickLeavesItsBoxTicked) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    GatewaySettings s;
+    gateway::GatewaySettings s;
     s.dailySwap = c.dailySwap;
     s.periodicSwap = c.periodicSwap;
     Dialog t(s);
@@ -140,7 +140,7 @@ TEST(SettingsDialog, SwapBoxesExcludeEachOtherAndAClickLeavesItsBoxTicked) {
 
 TEST(SettingsDialog, PeriodicSwapSavesDaysAndDateDailySwapSavesToday) {
   {
-    GatewaySettings s;
+    gateway::GatewaySettings s;
     s.dailySwap = true;
     s.swapDate = QDate(2026, 12, 20);
     Dialog t(s);
