@@ -29,11 +29,15 @@ void requireWritable(store::Db& db) {
 
 }  // namespace
 
+DatabaseKeys databaseKeys(const store::IniFile& ini) {
+  return {ini.read(QStringLiteral("connectstring")), ini.read(QStringLiteral("odbcdriver"), QStringLiteral("FreeTDS"))};
+}
+
 std::unique_ptr<store::Db> openDatabase(const store::IniFile& ini, const store::Clock& clock) {
   if (!store::gbk::available())
     throw std::runtime_error("no GBK converter in the C library (install the locales' gconv modules)");
-  std::unique_ptr<store::Db> db = store::Db::open(ini.read(QStringLiteral("connectstring")), clock,
-                                                  ini.read(QStringLiteral("odbcdriver"), QStringLiteral("FreeTDS")));
+  const DatabaseKeys keys = databaseKeys(ini);
+  std::unique_ptr<store::Db> db = store::Db::open(keys.connectString, clock, keys.odbcDriver);
   requireWritable(*db);
   db->setProcedureStandIns(&store::schema::sqliteProcedure);
   return db;

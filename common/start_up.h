@@ -15,10 +15,16 @@ namespace common {
 
 inline const QString kConnectFailed = QStringLiteral("连接数据库失败，请检查连接配置！");
 
-// The database both programs open at start-up: connect.ini's `connectstring`, with `odbcdriver`
-// (default FreeTDS) for SQL Server strings; a database it cannot write is refused. Throws DbError
-// with the reason; std::runtime_error
-// when the GBK converter is missing (every Chinese text would turn into '?').
+// connect.ini's database keys: `connectstring`, and `odbcdriver` (default FreeTDS) for SQL Server strings.
+struct DatabaseKeys {
+  QString connectString;
+  QString odbcDriver;
+};
+DatabaseKeys databaseKeys(const store::IniFile& ini);
+
+// The database both programs open at start-up, named by databaseKeys; a database it cannot write is
+// refused. Throws DbError with the reason; std::runtime_error when the GBK converter is missing
+// (every Chinese text would turn into '?').
 std::unique_ptr<store::Db> openDatabase(const store::IniFile& ini, const store::Clock& clock);
 
 // The one way both programs end a failed start-up: the message and the reason on standard error,

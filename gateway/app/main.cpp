@@ -148,9 +148,8 @@ int main(int argc, char** argv) {
   if (gui && !common::displayAvailable("roomlink")) return 1;
   std::unique_ptr<QCoreApplication> app(gui ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
   const store::IniFile ini(store::configPathFromArgs(args));
-  const store::ClockChoice clock =
-      store::chooseClock(clockAt, ini.read(QStringLiteral("connectstring")),
-                         ini.read(QStringLiteral("odbcdriver"), QStringLiteral("FreeTDS")));
+  const common::DatabaseKeys databaseKeys = common::databaseKeys(ini);
+  const store::ClockChoice clock = store::chooseClock(clockAt, databaseKeys.connectString, databaseKeys.odbcDriver);
   if (!clock.error.isEmpty()) {
     common::printLine(stderr, clock.error);
     return 2;

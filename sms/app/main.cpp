@@ -87,9 +87,9 @@ int main(int argc, char** argv) {
   common::Operator& op = headless ? static_cast<common::Operator&>(headlessOp) : boxOp;
 
   store::IniFile ini(store::configPathFromArgs(args));
+  const common::DatabaseKeys databaseKeys = common::databaseKeys(ini);
   const store::ClockChoice clockChoice =
-      store::chooseClock(clockAt, ini.read(QStringLiteral("connectstring")),
-                         ini.read(QStringLiteral("odbcdriver"), QStringLiteral("FreeTDS")));
+      store::chooseClock(clockAt, databaseKeys.connectString, databaseKeys.odbcDriver);
   if (!clockChoice.error.isEmpty()) {
     common::printLine(stderr, clockChoice.error);
     return 2;
