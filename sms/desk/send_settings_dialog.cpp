@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 #include "common/log.h"
 #include "sms/desk/desk_ui.h"
@@ -71,6 +73,7 @@ Tfmsendset::Tfmsendset(store::IniFile& ini, SmsGateway& gateway, common::Operato
     b[i]->setAutoDefault(false);
     buttons->addWidget(b[i]);
   }
+  balanceButton_ = b[0];
   connect(b[0], &QPushButton::clicked, this, &Tfmsendset::queryBalance);
   connect(b[1], &QPushButton::clicked, this, &Tfmsendset::save);
   connect(b[2], &QPushButton::clicked, this, &QDialog::reject);
@@ -97,11 +100,43 @@ void Tfmsendset::save() {
   op_.inform(deskword::kCaption, QStringLiteral("设置保存成功，请重启系统"));
 }
 
+Tfmsendset::~Tfmsendset() {
+  if (!balanceWorker_) return;
+  balanceWorker_->wait();
+  delete balanceWorker_;
+}
+
 void Tfmsendset::queryBalance() {
+  if (balanceWorker_) return;
+  balanceButton_->setEnabled(false);
+  balanceReply_.clear();
+  balanceFailure_ = nullptr;
+  balanceWorker_ = QThread::create([this, gw = &gateway_, user = user_->text(), password = password_->text()] {
+    try {
+      balanceReply_ = balanceText(*gw, user, password);
+    } catch (...) {
+      balanceFailure_ = std::current_exception();
+    }
+  });
+  connect(balanceWorker_, &QThread::finished, this, &Tfmsendset::balanceAnswered, Qt::QueuedConnection);
+  balanceWorker_->start();
+}
+
+void Tfmsendset::balanceAnswered() {
+  balanceWorker_->wait();  // finished comes just before the thread's very end
+  delete balanceWorker_;
+  balanceWorker_ = nullptr;
+  balanceButton_->setEnabled(true);
+  if (!balanceFailure_) {
+    op_.inform(deskui::plainCaption(), balanceReply_);
+    return;
+  }
   try {
-    op_.inform(deskui::plainCaption(), balanceText(gateway_, user_->text(), password_->text()));
+    std::rethrow_exception(balanceFailure_);
   } catch (const std::exception& e) {
     deskui::showError(op_, QStringLiteral("balance query"), e);
+  } catch (...) {
+    deskui::showError(op_, QStringLiteral("balance query"), std::runtime_error("the query failed without a reason"));
   }
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 #include <QDialog>
 #include <QList>
+#include <QString>
+#include <exception>
 #include <utility>
 
 #include "sms/service/settings.h"
 
 class QCheckBox;
 class QLineEdit;
+class QPushButton;
+class QThread;
 
 namespace store {
 class IniFile;
@@ -26,10 +30,17 @@ class Tfmsendset : public QDialog {
  public:
   Tfmsendset(store::IniFile& ini, SmsGateway& gateway, common::Operator& op, QString keyFile,
              QWidget* parent = nullptr);
+  // Waits for a balance query still in flight: it uses the gateway the dialog was given.
+  ~Tfmsendset() override;
+
+  bool balanceInFlight() const { return balanceWorker_ != nullptr; }
 
  private:
   void save();
+  // Asks the gateway on a thread of its own, so that the window answers while a slow gateway is
+  // waited on; the answer's box comes from balanceAnswered, on this thread.
   void queryBalance();
+  void balanceAnswered();
 
   store::IniFile& ini_;
   SmsGateway& gateway_;
@@ -47,6 +58,10 @@ class Tfmsendset : public QDialog {
   // Each control with the field it shows; the keys and their forms come from sms::kSmsSettingTable.
   QList<std::pair<QString SmsSettings::*, QLineEdit*>> texts_;
   QList<std::pair<bool SmsSettings::*, QCheckBox*>> boxes_;
+  QPushButton* balanceButton_ = nullptr;
+  QThread* balanceWorker_ = nullptr;
+  QString balanceReply_;               // written by the worker, read after it has finished
+  std::exception_ptr balanceFailure_;  // likewise
 };
 
 }  // namespace sms

@@ -81,8 +81,8 @@ struct GatewayTimeouts {
 // HTTP/1.0 client on QTcpSocket: one connection per call, closed after the answer. It blocks the
 // calling thread with the socket's own waits and runs no event loop, so no timer tick of that
 // thread can start inside a call; the time-outs bound how long it blocks. It keeps no state
-// between calls, so a call may run on any thread. The dispatch timer's send runs on a thread of
-// its own; the balance watch and the desk's buttons still call it on the main thread.
+// between calls, so a call may run on any thread. The dispatch timer's send, the balance watch and
+// the send settings' balance query each run it on a thread of their own.
 class HttpSmsGateway final : public SmsGateway {
  public:
   explicit HttpSmsGateway(GatewayAddress at, GatewayTimeouts timeouts = {});

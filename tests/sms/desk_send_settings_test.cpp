@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 
 #include "sms/desk/send_settings_dialog.h"
 #include "sms/service/gateway_client.h"
@@ -17,15 +20,20 @@
 namespace {
 
 struct Settings {
-  explicit Settings(sms::GatewayAddress at = {QStringLiteral("127.0.0.1"), closedPort()}) : gw(at) {}
+  explicit Settings(sms::GatewayAddress at = {QStringLiteral("127.0.0.1"), closedPort()},
+                    sms::GatewayTimeouts timeouts = {})
+      : gw(at, timeouts) {}
   void open() {
     dialog = std::make_unique<sms::Tfmsendset>(ini, gw, op, keyFile);
     dialog->show();
   }
   QLineEdit* edit(int n) { return dialog->findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(n)); }
   QCheckBox* box(int n) { return dialog->findChild<QCheckBox*>(QStringLiteral("CheckBox%1").arg(n)); }
-  void click(int n) {
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("Button%1").arg(n)), Qt::LeftButton);
+  QPushButton* button(int n) { return dialog->findChild<QPushButton*>(QStringLiteral("Button%1").arg(n)); }
+  void click(int n) { QTest::mouseClick(button(n), Qt::LeftButton); }
+  // The balance query answers on its own thread; its box comes once the answer is back.
+  void waitForBalance() {
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !dialog->balanceInFlight(); }, 15000));
   }
   TempParlour p;
   store::IniFile ini{p.path("connect.ini")};
@@ -96,6 +104,7 @@ TEST(DeskSendSettings, BalanceQueryUsesTheTypedAccount) {
   s.edit(1)->setText("typed");
   s.edit(2)->setText("p&w");
   s.click(1);
+  s.waitForBalance();
   EXPECT_EQ(s.op.seen, QStringList{"信息发送平台|350条"});
   EXPECT_TRUE(
       gateway.request().startsWith("POST /balance.do?username=typed&password=p%26w&productid=676766 HTTP/1.0\r\n"));
@@ -103,9 +112,42 @@ TEST(DeskSendSettings, BalanceQueryUsesTheTypedAccount) {
   Settings down;
   down.open();
   down.click(1);
+  down.waitForBalance();
   ASSERT_EQ(down.op.seen.size(), 1);
   EXPECT_TRUE(down.op.seen[0].startsWith("系统提示|")) << down.op.seen[0].toStdString();
   EXPECT_FALSE(down.op.seen[0].endsWith("条"));
+}
+
+TEST(DeskSendSettings, SlowBalanceQueryLeavesTheWindowLive) {
+  RawListener silent("", true);  // takes the request and never answers
+  Settings s({QStringLiteral("127.0.0.1"), silent.port()}, {1000, 1500});
+  s.open();
+  qint64 worstGap = 0;
+  int beatsInFlight = 0;
+  bool buttonOffInFlight = true;
+  QElapsedTimer since;
+  QTimer beat;
+  beat.setInterval(10);
+  QObject::connect(&beat, &QTimer::timeout, [&] {
+    worstGap = std::max(worstGap, since.restart());
+    if (!s.dialog->balanceInFlight()) return;
+    ++beatsInFlight;
+    buttonOffInFlight &= !s.button(1)->isEnabled();
+  });
+  since.start();
+  beat.start();
+  s.click(1);
+  EXPECT_TRUE(s.dialog->balanceInFlight());
+  EXPECT_TRUE(s.op.seen.isEmpty());
+  s.waitForBalance();
+  beat.stop();
+
+  EXPECT_LE(worstGap, 200);
+  EXPECT_GT(beatsInFlight, 50);
+  EXPECT_TRUE(buttonOffInFlight);
+  EXPECT_TRUE(s.button(1)->isEnabled());
+  ASSERT_EQ(s.op.seen.size(), 1);
+  EXPECT_TRUE(s.op.seen[0].startsWith("系统提示|")) << s.op.seen[0].toStdString();
 }
 
 TEST(DeskSendSettings, AlarmFieldsTakeShortcutsAndFilterAPaste) {
