@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -100,32 +99,23 @@ void Tfmsendset::save() {
   op_.inform(deskword::kCaption, QStringLiteral("设置保存成功，请重启系统"));
 }
 
-Tfmsendset::~Tfmsendset() {
-  if (!balanceWorker_) return;
-  balanceWorker_->wait();
-  delete balanceWorker_;
-}
-
 void Tfmsendset::queryBalance() {
-  if (balanceWorker_) return;
+  if (balanceCall_.inFlight()) return;
   balanceButton_->setEnabled(false);
   balanceReply_.clear();
   balanceFailure_ = nullptr;
-  balanceWorker_ = QThread::create([this, gw = &gateway_, user = user_->text(), password = password_->text()] {
-    try {
-      balanceReply_ = balanceText(*gw, user, password);
-    } catch (...) {
-      balanceFailure_ = std::current_exception();
-    }
-  });
-  connect(balanceWorker_, &QThread::finished, this, &Tfmsendset::balanceAnswered, Qt::QueuedConnection);
-  balanceWorker_->start();
+  balanceCall_.start(
+      [this, gw = &gateway_, user = user_->text(), password = password_->text()] {
+        try {
+          balanceReply_ = balanceText(*gw, user, password);
+        } catch (...) {
+          balanceFailure_ = std::current_exception();
+        }
+      },
+      [this] { balanceAnswered(); });
 }
 
 void Tfmsendset::balanceAnswered() {
-  balanceWorker_->wait();  // finished comes just before the thread's very end
-  delete balanceWorker_;
-  balanceWorker_ = nullptr;
   balanceButton_->setEnabled(true);
   if (!balanceFailure_) {
     op_.inform(deskui::plainCaption(), balanceReply_);

@@ -5,12 +5,12 @@
 #include <exception>
 #include <utility>
 
+#include "common/background_call.h"
 #include "sms/service/settings.h"
 
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QThread;
 
 namespace store {
 class IniFile;
@@ -30,10 +30,7 @@ class Tfmsendset : public QDialog {
  public:
   Tfmsendset(store::IniFile& ini, SmsGateway& gateway, common::Operator& op, QString keyFile,
              QWidget* parent = nullptr);
-  // Waits for a balance query still in flight: it uses the gateway the dialog was given.
-  ~Tfmsendset() override;
-
-  bool balanceInFlight() const { return balanceWorker_ != nullptr; }
+  bool balanceInFlight() const { return balanceCall_.inFlight(); }
 
  private:
   void save();
@@ -59,8 +56,9 @@ class Tfmsendset : public QDialog {
   QList<std::pair<QString SmsSettings::*, QLineEdit*>> texts_;
   QList<std::pair<bool SmsSettings::*, QCheckBox*>> boxes_;
   QPushButton* balanceButton_ = nullptr;
-  QThread* balanceWorker_ = nullptr;
-  QString balanceReply_;               // written by the worker, read after it has finished
+  // Closing the dialog waits for a query in flight: it uses the gateway the dialog was given.
+  common::BackgroundCall balanceCall_;
+  QString balanceReply_;               // written by the query's thread, read after it has finished
   std::exception_ptr balanceFailure_;  // likewise
 };
 

@@ -7,9 +7,6 @@
 #include "store/tables/sms_queue.h"
 #include "store/vocabulary/sms.h"
 
-#include <QThread>
-#include <QTimer>
-
 namespace sms {
 
 namespace {
@@ -37,19 +34,15 @@ TextpostService::TextpostService(store::Db& db, const store::Clock& clock, store
     t->setAfterTick([this] { db_.endLeftoverTransaction(); });
     t->setBusyCheck([this] { return db_.unitOpen(); });
   }
+  // An answer is written once the unit of work a nested event loop interrupted is over.
+  for (common::BackgroundCall* c : {&sendCall_, &balanceCall_}) c->setBusyCheck([this] { return db_.unitOpen(); });
 }
 
 TextpostService::~TextpostService() {
-  if (balanceWorker_) {
-    balanceWorker_->wait();
-    reportBalance(finishBalance(db_, ini_, balanceCheck_, balanceAnswer_, &nextAlarm_));
-    delete balanceWorker_;
-  }
-  if (!worker_) return;
-  worker_->wait();
+  if (balanceCall_.endNow()) reportBalance(finishBalance(db_, ini_, balanceCheck_, balanceAnswer_, &nextAlarm_));
+  if (!sendCall_.endNow()) return;
   const DispatchResult r = finishDispatch(db_, journal_, pending_, outcome_);
   if (r.kind == DispatchResult::Error) qCWarning(lcTextpost) << "dispatch tick:" << r.detail;
-  delete worker_;
 }
 
 void TextpostService::startUp() {
@@ -79,7 +72,7 @@ bool TextpostService::startService() {
   if (running_) return true;
   running_ = true;
   emit serviceStateChanged(QStringLiteral("服务已启动"));
-  if (!worker_) dispatchTimer_.start();  // else it is re-armed once the answer is written
+  if (!sendCall_.inFlight()) dispatchTimer_.start();  // else it is re-armed once the answer is written
   return true;
 }
 
@@ -90,14 +83,14 @@ void TextpostService::stopService() {
 }
 
 DispatchResult TextpostService::dispatchTick() {
-  if (worker_) return {};
+  if (sendCall_.inFlight()) return {};
   const DispatchResult r = sms::dispatchTick(db_, gateway_, settings_, currentProductId_, journal_);
   report(r);
   return r;
 }
 
 void TextpostService::startDispatch() {
-  if (worker_) return;
+  if (sendCall_.inFlight()) return;
   DispatchResult r;
   if (!prepareDispatch(db_, settings_, currentProductId_, journal_, pending_, r)) {
     report(r);
@@ -105,22 +98,12 @@ void TextpostService::startDispatch() {
   }
   // Off until the answer is written, so no other send starts meanwhile.
   dispatchTimer_.stop();
-  worker_ = QThread::create([this, gw = &gateway_, user = settings_.user, password = settings_.password,
-                             send = pending_] { outcome_ = callGateway(*gw, user, password, send); });
-  connect(worker_, &QThread::finished, this, &TextpostService::sendAnswered, Qt::QueuedConnection);
-  worker_->start();
+  sendCall_.start([this, gw = &gateway_, user = settings_.user, password = settings_.password,
+                   send = pending_] { outcome_ = callGateway(*gw, user, password, send); },
+                  [this] { sendAnswered(); });
 }
 
 void TextpostService::sendAnswered() {
-  if (!worker_) return;
-  worker_->wait();  // finished comes just before the thread's very end
-  // A nested event loop inside a unit of work: write the answer once that unit is over.
-  if (db_.unitOpen()) {
-    QTimer::singleShot(50, this, &TextpostService::sendAnswered);
-    return;
-  }
-  delete worker_;
-  worker_ = nullptr;
   const DispatchResult r = finishDispatch(db_, journal_, pending_, outcome_);
   try {
     db_.endLeftoverTransaction();
@@ -147,7 +130,7 @@ void TextpostService::refreshStatus() {
 }
 
 BalanceResult TextpostService::balanceTick() {
-  if (balanceWorker_) return {};
+  if (balanceCall_.inFlight()) return {};
   const BalanceResult r =
       sms::balanceTick(db_, clock_, ini_, gateway_, settings_.user, settings_.password, &nextAlarm_);
   reportBalance(r);
@@ -155,7 +138,7 @@ BalanceResult TextpostService::balanceTick() {
 }
 
 void TextpostService::startBalance() {
-  if (balanceWorker_) return;
+  if (balanceCall_.inFlight()) return;
   BalanceResult notDue;
   const std::optional<BalanceCheck> check = balanceDue(clock_, ini_, &nextAlarm_, &notDue);
   if (!check) {
@@ -166,23 +149,12 @@ void TextpostService::startBalance() {
   // Off until the answer is written.
   balanceTimerWasOn_ = balanceTimer_.isActive();
   balanceTimer_.stop();
-  balanceWorker_ = QThread::create([this, gw = &gateway_, user = settings_.user, password = settings_.password] {
-    balanceAnswer_ = askBalance(*gw, user, password);
-  });
-  connect(balanceWorker_, &QThread::finished, this, &TextpostService::balanceAnswered, Qt::QueuedConnection);
-  balanceWorker_->start();
+  balanceCall_.start([this, gw = &gateway_, user = settings_.user,
+                      password = settings_.password] { balanceAnswer_ = askBalance(*gw, user, password); },
+                     [this] { balanceAnswered(); });
 }
 
 void TextpostService::balanceAnswered() {
-  if (!balanceWorker_) return;
-  balanceWorker_->wait();
-  // A nested event loop inside a unit of work: write the answer once that unit is over.
-  if (db_.unitOpen()) {
-    QTimer::singleShot(50, this, &TextpostService::balanceAnswered);
-    return;
-  }
-  delete balanceWorker_;
-  balanceWorker_ = nullptr;
   const BalanceResult r = finishBalance(db_, ini_, balanceCheck_, balanceAnswer_, &nextAlarm_);
   try {
     db_.endLeftoverTransaction();

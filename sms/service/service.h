@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 
+#include "common/background_call.h"
 #include "common/log.h"
 #include "common/operator.h"
 #include "common/tick_timer.h"
@@ -10,8 +11,6 @@
 #include "sms/service/send_journal.h"
 #include "sms/service/settings.h"
 #include "sms/service/status_refresh.h"
-
-class QThread;
 
 namespace store {
 class Clock;
@@ -60,9 +59,9 @@ class TextpostService : public QObject {
   SmsGateway& gateway() { return gateway_; }
   const SendJournal& journal() const { return journal_; }
   // A send request of the dispatch timer is waiting for the gateway.
-  bool sendInFlight() const { return worker_ != nullptr; }
+  bool sendInFlight() const { return sendCall_.inFlight(); }
   // The balance timer's query is waiting for the gateway.
-  bool balanceInFlight() const { return balanceWorker_ != nullptr; }
+  bool balanceInFlight() const { return balanceCall_.inFlight(); }
 
   common::TickTimer& dispatchTimer() { return dispatchTimer_; }
   common::TickTimer& statusTimer() { return statusTimer_; }
@@ -109,12 +108,12 @@ class TextpostService : public QObject {
   common::TickTimer balanceTimer_{kBalanceMs, lcTextpost};
   // The next alarm time of this run, in case smsalarmday could not be saved.
   QString nextAlarm_;
-  QThread* worker_ = nullptr;  // the send in flight
+  common::BackgroundCall sendCall_;
   PendingSend pending_;
-  SendOutcome outcome_;               // written by the worker, read after it has finished
-  QThread* balanceWorker_ = nullptr;  // the balance query in flight
+  SendOutcome outcome_;  // written by the send's thread, read after it has finished
+  common::BackgroundCall balanceCall_;
   BalanceCheck balanceCheck_;
-  BalanceAnswer balanceAnswer_;  // written by the balance worker, read after it has finished
+  BalanceAnswer balanceAnswer_;  // written by the query's thread, read after it has finished
   bool balanceTimerWasOn_ = false;
 };
 
