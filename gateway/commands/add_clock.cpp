@@ -46,7 +46,8 @@ QString addClock(Context& ctx, const QString& employeeCard, const QString& count
   if (billSettled(db, bill)) return refused(QStringLiteral("房间已结账，加钟失败"));
 
   store::LineItems lines(db);
-  const std::optional<store::HeadLine> head = lines.latestLineOf(bill, room, tech);
+  // The head is her latest service: an add-on ordered during it starts later but is no clock to extend.
+  const std::optional<store::HeadLine> head = lines.latestServiceLineOf(bill, room, tech);
   if (!head) return refused(QStringLiteral("无头钟，加点失败"));
   if (head->serviceState == store::service_state::kWaiting) return refused(QStringLiteral("请先上钟后再加钟"));
 

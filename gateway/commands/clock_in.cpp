@@ -39,15 +39,17 @@ QString clockIn(Context& ctx, const QString& employeeCard, const QString& roomCo
   const QString busyIn = lines.roomInStateElsewhere(tech, store::service_state::kInService, room);
   if (!busyIn.isEmpty()) return replyBody(ReplyCode::F4, fullWidth(busyIn) + QStringLiteral("房未下钟不能起钟"), tech);
 
-  if (!lines.hasLine(bill, room, tech))
+  if (!lines.hasServiceLine(bill, room, tech))
     return waitingAssignmentReply(db, tech, replyBody(ReplyCode::F4, QStringLiteral("未被派工，上钟失败"), tech));
-  if (!lines.hasLineInState(room, tech, store::service_state::kWaiting))
-    return replyBody(ReplyCode::F3, QStringLiteral("已起钟，上钟成功"), tech);
+  // The line that waits is the one to start: her earlier, finished service on the bill or an add-on
+  // booked before it has another item and another length.
+  const std::optional<store::ServiceLine> waiting =
+      lines.firstServiceLineInState(bill, room, tech, store::service_state::kWaiting);
+  if (!waiting) return replyBody(ReplyCode::F3, QStringLiteral("已起钟，上钟成功"), tech);
 
   const QString serverNow = db.value(QStringLiteral("select getdate()"));
-  const QString item = lines.itemOfLine(bill, room, tech);
   // Length and name come from one row: the name is only shown once the length is good.
-  const std::optional<store::NamedPrice> terms = store::Items(db).durationAndNameOf(item);
+  const std::optional<store::NamedPrice> terms = store::Items(db).durationAndNameOf(waiting->itemId);
   const QString duration = terms ? terms->price : QString();
   // Compared as text: a minus sign (or any sign or leading space) sorts before "0".
   if (duration.isEmpty() || duration < QLatin1String("0")) return {};

@@ -45,18 +45,20 @@ QString clockOut(Context& ctx, const QString& employeeCard, const QString& roomC
   if (bill.isEmpty()) return refused(QStringLiteral("未开房，下钟失败"));
   const QString serverNow = db.value(QStringLiteral("select getdate()"));
 
+  // Only service lines count: a tip or an add-on booked on the bill is nothing to clock out of.
   store::LineItems lines(db);
   QString state = lines.serviceStateOf(bill, tech, room);
   if (state.isEmpty()) return replyBody(ReplyCode::F4, QStringLiteral("未在该房间起钟，落钟失败"), tech);
   if (state == store::service_state::kWaiting)
     return replyBody(ReplyCode::F4, QStringLiteral("请先上钟，下钟失败"), tech);
+  const std::optional<store::ServiceLine> serving =
+      lines.firstServiceLineInState(bill, room, tech, store::service_state::kInService);
   if (state == store::service_state::kFinished) {
-    if (!lines.hasLineOfTechnicianInState(bill, tech, room, store::service_state::kInService))
-      return replyBody(ReplyCode::F4, QStringLiteral("重复下钟"), tech);
+    if (!serving) return replyBody(ReplyCode::F4, QStringLiteral("重复下钟"), tech);
     state = store::service_state::kInService;
   }
 
-  const QString plannedEnd = lines.plannedEndInState(bill, tech, room, store::service_state::kInService);
+  const QString plannedEnd = serving ? serving->endAt : QString();
   if (!ctx.settings.earlyClockOutMinutes)
     throw std::invalid_argument("ftqxd in connect.ini is not a whole number of minutes");
   const qint64 margin = *ctx.settings.earlyClockOutMinutes;
@@ -65,8 +67,8 @@ QString clockOut(Context& ctx, const QString& employeeCard, const QString& roomC
   if (state != store::service_state::kInService)
     return replyBody(ReplyCode::F3, QStringLiteral("重复下钟，下钟成功"), tech);
 
-  const QString item = lines.itemOfLine(bill, room, tech);
-  const QString duration = store::Items(db).durationOf(item);
+  // The length of the service under way, not of an earlier line of hers on the bill.
+  const QString duration = store::Items(db).durationOf(serving ? serving->itemId : QString());
   // Compared as text, as clock-in does: a minus sign sorts before "0".
   if (duration.isEmpty() || duration < QLatin1String("0")) return {};
   wholeNumber(duration);

@@ -51,6 +51,8 @@ QString addOnItem(Context& ctx, const Order& o) {
   const QString name = store::Items(db).serviceNameOf(o.itemId);
   if (!store::Skills(db).canServe(o.employeeId, name))
     return accepted(QStringLiteral("您不能上该项目，请直接呼叫服务"));
+  // A count below one would take the item off the bill; the dispatcher answers with the error reply.
+  positiveWholeNumber(o.count);
 
   // The room's calls that mention the item are answered: every one, open or not.
   store::TechnicianCalls(db).confirmMatching(o.room,
@@ -70,15 +72,17 @@ QString goodsItem(Context& ctx, const Order& o) {
   store::Db& db = ctx.db;
   const std::optional<store::NamedPrice> goods = store::Items(db).goodsOf(o.itemId);
   if (!goods) return refused(QStringLiteral("该项目不支持下单，下单失败"));
+  positiveWholeNumber(o.count);
   const QString price = goods->price;
   const QString name = goods->name;
   const QString amount = wholeAmount(price, o.count);
 
   const QDateTime now = ctx.clock.now();
   store::LineItems(db).insert(orderedLine(o, name, price, amount, now, QString(), QString(), QString()));
-  // Only the latest order of the room stays open at the service desk.
+  // The new order replaces the room's open orders of the same goods; its other orders, calls, cups
+  // and openings stay open until someone serves them.
   store::DeskRequests requests(db);
-  requests.confirmAll(o.room);
+  requests.confirmOpenGoodsOrdersOf(o.room, name);
   requests.goodsOrder({.room = o.room,
                        .what = name,
                        .count = o.count,

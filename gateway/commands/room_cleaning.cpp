@@ -17,16 +17,19 @@ namespace gateway {
 
 namespace {
 
-// The common checks; the refusal text, or "" when the room may be cleaned.
+// The common checks; the refusal text, or "" when the room may be cleaned. Only lines of bills still
+// open block: a demand left unfilled on a settled bill is nobody's to start and would block the room
+// for good. A service under way also blocks while its bill is linked to the room, since its
+// technician can clock out only while that link stands.
 QString refusal(store::Db& db, const QString& user, const QString& room) {
   if (user.isEmpty()) return QStringLiteral("权限卡不存在，清洁失败");
   if (room.isEmpty()) return QStringLiteral("房间不存在");
   store::LineItems lines(db);
-  if (lines.roomHasLineInState(room, store::service_state::kInService))
+  if (lines.roomHasLineInStateOnBill(room, store::service_state::kInService, store::bill_state::kOpen, true))
     return QStringLiteral("该房间还有未下点的技师，请下点后清洁");
   if (store::Bills(db).roomHasBillInState(room, store::bill_state::kOpen))
     return QStringLiteral("该房间没有结账，不能清洁房间！");
-  if (lines.roomHasLineInState(room, store::service_state::kWaiting))
+  if (lines.roomHasLineInStateOnBill(room, store::service_state::kWaiting, store::bill_state::kOpen, false))
     return QStringLiteral("该房间还有等待上点的技师，请下点后清洁");
   return {};
 }

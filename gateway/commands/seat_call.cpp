@@ -16,10 +16,10 @@ QString seatCall(Context& ctx, const QString& seatNumber, const QString& roomCod
   if (room.isEmpty()) return refused(QStringLiteral("房间号配置不正确"));
 
   const QString done = accepted(QStringLiteral("呼叫服务成功"));
-  // Any unconfirmed announcement of the room within one minute boundary of the server's time
-  // (the opening announcement included) already brings someone.
+  // A seat call of the room still open within one minute boundary of the server's time already
+  // brings someone; any other announcement (an opening, a goods order) is no answer to this call.
   store::DeskRequests requests(db);
-  if (requests.openWithinAMinute(room)) return done;
+  if (requests.openWithinAMinute(room, store::desk_request::kServiceCall)) return done;
 
   requests.request({.room = room,
                     .sender = store::kEmptyText,

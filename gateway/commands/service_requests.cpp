@@ -1,7 +1,6 @@
 #include "gateway/commands/service_requests.h"
 
-#include <stdexcept>
-
+#include "common/log.h"
 #include "gateway/commands/shared_lookups.h"
 #include "gateway/commands/value_rules.h"
 #include "gateway/core/reply.h"
@@ -27,10 +26,16 @@ void announce(Context& ctx, const QString& room, const QString& sender, const QS
       {.room = room, .sender = sender, .what = what, .count = count, .text = text, .at = ctx.clock.now()});
 }
 
-bool isZeroPrice(const QString& price) {
+// An item without a price (or with one that is no number) is not a free item: nothing is booked,
+// and the guest's call, already announced, still goes out whole.
+bool isZeroPrice(const QString& itemId, const QString& price) {
   bool ok = false;
   const double p = price.toDouble(&ok);
-  if (!ok) throw std::invalid_argument("price is not a number: " + price.toStdString());
+  if (!ok) {
+    qCWarning(lcRoomlink).noquote() << "service call: item" << itemId << "has no price as a number (" << price
+                                    << "); no zero line booked";
+    return false;
+  }
   return p == 0;
 }
 
@@ -50,7 +55,7 @@ QString callService(Context& ctx, const QString& room, const QString& bill, cons
 
   // Read on every call: the front desk may switch it at any time.
   const QString zeroLines = store::Codes(db).zeroPriceCallLines();
-  if (zeroLines == store::flag::kYes && isZeroPrice(price)) {
+  if (zeroLines == store::flag::kYes && isZeroPrice(itemId, price)) {
     const QDateTime now = ctx.clock.now();
     store::LineItem line;
     line.bill = bill;

@@ -21,13 +21,14 @@ QString tip(Context& ctx, const QString& employeeCard, const QString& amount, co
   if (bill.isEmpty()) return refused(QStringLiteral("未开房，输入失败"));
   if (billSettled(db, bill)) return refused(QStringLiteral("房间已结账，输入失败"));
 
-  // The amount goes in as typed; the front desk settles it.
+  // The amount goes in as typed, once it is an amount: the room total adds every line of the bill.
+  positiveDecimal(amount);
   store::LineItem line;
   line.bill = bill;
   line.employeeId = techNo;
   line.employeeName = techName;
   line.room = room;
-  line.itemId = QStringLiteral("0");
+  line.itemId = store::line_item_id::kTip;
   line.itemName = store::line_item_name::kTip;
   line.price = amount;
   line.count = QStringLiteral("1");

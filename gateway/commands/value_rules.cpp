@@ -23,6 +23,14 @@ QString wholeAmount(const QString& price, const QString& count) {
   return QString::number(amount);
 }
 
+qint64 positiveWholeNumber(const QString& text) {
+  static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+  if (!digits.match(text).hasMatch()) throw std::invalid_argument("not a plain whole number: " + text.toStdString());
+  const qint64 n = wholeNumber(text);
+  if (n <= 0) throw std::invalid_argument("not above zero: " + text.toStdString());
+  return n;
+}
+
 double decimalNumber(const QString& text) {
   bool ok = false;
   const double d = text.trimmed().toDouble(&ok);

@@ -16,6 +16,9 @@ qint64 wholeNumber(const QString& text);
 // price × count as a whole-number text; throws on a non-number or an overflow.
 QString wholeAmount(const QString& price, const QString& count);
 
+// A whole number above zero in plain decimal (digits only: "2", "12"); throws on anything else.
+qint64 positiveWholeNumber(const QString& text);
+
 // A decimal number (such as "0.5" or "198"); throws when the text is anything else.
 double decimalNumber(const QString& text);
 // A number above zero in plain decimal form (digits, optionally a point and more digits: "2", "0.5");

@@ -28,6 +28,13 @@ qint64 days(const QString& text) {
   return n;
 }
 
+// The first date after today that lies whole periods on from a missed one.
+QString nextDateAfter(const QDate& missed, const QDate& today, qint64 period) {
+  if (period <= 0) throw std::invalid_argument("fdatelong must be at least one day to catch up a missed swap");
+  const qint64 periods = missed.daysTo(today) / period + 1;
+  return missed.addDays(periods * period).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
 }  // namespace
 
 ShiftCheck::ShiftCheck(store::Db& db, const store::Clock& clock, store::IniFile& ini, Board board, Console& console,
@@ -64,10 +71,16 @@ void ShiftCheck::tick() {
   const QString todayText = today.toString(QStringLiteral("yyyy-MM-dd"));
 
   if (s.fdate != todayText && s.autohb == kSetOn) swapOnce(store::shift_swap::kDaily, todayText, s.fdate, true);
-  if (s.fdate == todayText && s.fdshb == kSetOn) {
+  if (s.fdshb != kSetOn) return;
+  const QDate due = QDate::fromString(s.fdate, QStringLiteral("yyyy-MM-dd"));
+  if (s.fdate == todayText) {
     // The next date first: an interval that is not a number must stop the swap, not follow it.
     const QString next = today.addDays(days(s.fdatelong)).toString(QStringLiteral("yyyy-MM-dd"));
     swapOnce(store::shift_swap::kPeriodic, next, s.fdate, false);
+  } else if (due.isValid() && due < today) {
+    // The date passed while the gateway was not running: swap now and keep the rhythm, the next
+    // date whole periods on from the missed one.
+    swapOnce(store::shift_swap::kPeriodic, nextDateAfter(due, today, days(s.fdatelong)), s.fdate, false);
   }
 }
 

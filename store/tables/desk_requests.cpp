@@ -24,10 +24,11 @@ void DeskRequests::goodsOrder(const DeskRequest& r) {
       {r.room, r.what, r.count, r.orderedBy, r.text, r.at, announcement_state::kOpen, announcement_state::kOpen});
 }
 
-bool DeskRequests::openWithinAMinute(const QString& room) {
-  const QString sql = QStringLiteral("select fid from zy_jshuiyy where froomname = ? and fstate = ? and %1 <= 1")
-                          .arg(db_.dialect().minutesBetween(QStringLiteral("fdatetime"), db_.dialect().now()));
-  return db_.exists(sql, {room, announcement_state::kOpen});
+bool DeskRequests::openWithinAMinute(const QString& room, const QString& what) {
+  const QString sql =
+      QStringLiteral("select fid from zy_jshuiyy where froomname = ? and fshuiname = ? and fstate = ? and %1 <= 1")
+          .arg(db_.dialect().minutesBetween(QStringLiteral("fdatetime"), db_.dialect().now()));
+  return db_.exists(sql, {room, what, announcement_state::kOpen});
 }
 
 QString DeskRequests::anyOpenText() {
@@ -46,9 +47,11 @@ void DeskRequests::confirmOpenOf(const QString& room, const QString& what, const
            {at, by, announcement_state::kConfirmed, room, announcement_state::kOpen, what});
 }
 
-void DeskRequests::confirmAll(const QString& room) {
-  db_.exec(QStringLiteral("update zy_jshuiyy set fstate = ? where froomname = ?"),
-           {announcement_state::kConfirmed, room});
+// A goods order is the one request that carries a print flag.
+void DeskRequests::confirmOpenGoodsOrdersOf(const QString& room, const QString& what) {
+  db_.exec(QStringLiteral("update zy_jshuiyy set fstate = ? where froomname = ? and fshuiname = ? and fstate = ? "
+                          "and coalesce(fprint, '') <> ''"),
+           {announcement_state::kConfirmed, room, what, announcement_state::kOpen});
 }
 
 }  // namespace store

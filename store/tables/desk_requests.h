@@ -29,16 +29,16 @@ class DeskRequests {
   // An open goods order, open for printing too (fprint).
   void goodsOrder(const DeskRequest& r);
 
-  // True when an open request of the room is within one minute boundary of the server time.
-  bool openWithinAMinute(const QString& room);
+  // True when an open request of the room for `what` is within one minute boundary of the server time.
+  bool openWithinAMinute(const QString& room, const QString& what);
   // The text of an open request of any room, in the database's order; "" when none.
   QString anyOpenText();
   // The room's open requests become "已确定", done by `by` at `at`.
   void confirmOpen(const QString& room, const QString& by, const QDateTime& at);
   // The same, for the room's open requests of one item.
   void confirmOpenOf(const QString& room, const QString& what, const QString& by, const QDateTime& at);
-  // Every request of the room becomes "已确定", whoever did it.
-  void confirmAll(const QString& room);
+  // The room's open goods orders (the rows goodsOrder writes) of one item become "已确定".
+  void confirmOpenGoodsOrdersOf(const QString& room, const QString& what);
 
  private:
   Db& db_;

@@ -20,6 +20,14 @@ QString reminderCondition(const Dialect& d, const ReminderKind& k) {
       .arg(minutes, QLatin1String(k.comparison), QLatin1String(k.flagColumn));
 }
 
+// A service line of zy_xfclient: neither a tip nor an add-on item. An item the menu does not know
+// stays a service line, so a line the front desk wrote with it can still be ended.
+const QString kServiceLine = QStringLiteral(
+    "coalesce(zy_xfclient.fspid, '') <> ? and not exists "
+    "(select 1 from zy_sp s where s.fspid = zy_xfclient.fspid and s.ffjfw = ?)");
+
+QVariantList withServiceLine(QVariantList params) { return params << line_item_id::kTip << flag::kYes; }
+
 }  // namespace
 
 // No reminder has gone out for a new line yet: the reminder tick looks for "否".
@@ -42,11 +50,13 @@ QStringList LineItems::totalsOfBill(const QString& bill) {
   return firstColumn(db_.rows(QStringLiteral("select ftotal from zy_xfclient where fxfdid = ?"), {bill}));
 }
 
-std::optional<HeadLine> LineItems::latestLineOf(const QString& bill, const QString& room, const QString& technician) {
+std::optional<HeadLine> LineItems::latestServiceLineOf(const QString& bill, const QString& room,
+                                                       const QString& technician) {
   const QList<Row> rows = db_.rows(
       QStringLiteral("select fid, fspid, fsdstate, fedatetime from zy_xfclient where fxfdid = ? and froomname = ? and "
-                     "fygid = ? order by case when fdatetime is null then 1 else 0 end, fdatetime desc"),
-      {bill, room, technician});
+                     "fygid = ? and %1 order by case when fdatetime is null then 1 else 0 end, fdatetime desc")
+          .arg(kServiceLine),
+      withServiceLine({bill, room, technician}));
   if (rows.isEmpty()) return std::nullopt;
   const Row& r = rows.first();
   return HeadLine{r.value(0), r.value(1), r.value(2), r.value(3)};
@@ -137,52 +147,58 @@ bool LineItems::hasLine(const QString& bill, const QString& room, const QString&
                     {bill, room, technician});
 }
 
-bool LineItems::roomHasLineInState(const QString& room, const QString& state) {
-  return db_.exists(QStringLiteral("select fid from zy_xfclient where froomname = ? and fsdstate = ?"), {room, state});
+bool LineItems::hasServiceLine(const QString& bill, const QString& room, const QString& technician) {
+  return db_.exists(
+      QStringLiteral("select fid from zy_xfclient where fxfdid = ? and froomname = ? and fygid = ? and %1")
+          .arg(kServiceLine),
+      withServiceLine({bill, room, technician}));
 }
 
-bool LineItems::hasLineInState(const QString& room, const QString& technician, const QString& state) {
-  return db_.exists(QStringLiteral("select fid from zy_xfclient where froomname = ? and fygid = ? and fsdstate = ?"),
-                    {room, technician, state});
+std::optional<ServiceLine> LineItems::firstServiceLineInState(const QString& bill, const QString& room,
+                                                              const QString& technician, const QString& state) {
+  const QList<Row> rows =
+      db_.rows(db_.dialect().selectFirst(1, QStringLiteral("fspid, fedatetime from zy_xfclient where fxfdid = ? and "
+                                                           "froomname = ? and fygid = ? and fsdstate = ? and %1 "
+                                                           "order by fddtime, fid")
+                                                .arg(kServiceLine)),
+               withServiceLine({bill, room, technician, state}));
+  if (rows.isEmpty()) return std::nullopt;
+  return ServiceLine{rows.first().value(0), rows.first().value(1)};
 }
 
-QString LineItems::itemOfLine(const QString& bill, const QString& room, const QString& technician) {
-  return db_.value(QStringLiteral("select fspid from zy_xfclient where fxfdid = ? and froomname = ? and fygid = ?"),
-                   {bill, room, technician});
+bool LineItems::roomHasLineInStateOnBill(const QString& room, const QString& state, const QString& billState,
+                                         bool orLinked) {
+  const QString linked = orLinked ? QStringLiteral(
+                                        " or exists (select 1 from zy_xfdroombed b where b.fxfdid = c.fxfdid "
+                                        "and b.froomname = c.froomname)")
+                                  : QString();
+  return db_.exists(QStringLiteral("select c.fid from zy_xfclient c where c.froomname = ? and c.fsdstate = ? and "
+                                   "(exists (select 1 from zy_xfmain m where m.fxfdid = c.fxfdid and m.fstate = ?)%1)")
+                        .arg(linked),
+                    {room, state, billState});
 }
 
 void LineItems::startService(const QString& bill, const QString& room, const QString& technician, const QString& from,
                              const QString& to, const QDateTime& startAt, const QDateTime& endAt) {
   db_.exec(QStringLiteral("update zy_xfclient set fsdstate = ?, fdatetime = ?, fedatetime = ? "
-                          "where fxfdid = ? and froomname = ? and fygid = ? and fsdstate = ?"),
-           {to, startAt, endAt, bill, room, technician, from});
+                          "where fxfdid = ? and froomname = ? and fygid = ? and fsdstate = ? and %1")
+               .arg(kServiceLine),
+           withServiceLine({to, startAt, endAt, bill, room, technician, from}));
 }
 
 QString LineItems::serviceStateOf(const QString& bill, const QString& technician, const QString& room) {
-  return db_.value(QStringLiteral("select fsdstate from zy_xfclient where fxfdid = ? and fygid = ? and froomname = ?"),
-                   {bill, technician, room});
-}
-
-bool LineItems::hasLineOfTechnicianInState(const QString& bill, const QString& technician, const QString& room,
-                                           const QString& state) {
-  return db_.exists(
-      QStringLiteral("select fid from zy_xfclient where fxfdid = ? and fygid = ? and froomname = ? and fsdstate = ?"),
-      {bill, technician, room, state});
-}
-
-QString LineItems::plannedEndInState(const QString& bill, const QString& technician, const QString& room,
-                                     const QString& state) {
   return db_.value(
-      QStringLiteral(
-          "select fedatetime from zy_xfclient where fxfdid = ? and fygid = ? and froomname = ? and fsdstate = ?"),
-      {bill, technician, room, state});
+      QStringLiteral("select fsdstate from zy_xfclient where fxfdid = ? and fygid = ? and froomname = ? and %1")
+          .arg(kServiceLine),
+      withServiceLine({bill, technician, room}));
 }
 
 void LineItems::endService(const QString& bill, const QString& technician, const QString& room, const QString& state,
                            const QDateTime& endAt) {
-  db_.exec(QStringLiteral(
-               "update zy_xfclient set fsdstate = ?, fedatetime = ? where fxfdid = ? and fygid = ? and froomname = ?"),
-           {state, endAt, bill, technician, room});
+  db_.exec(QStringLiteral("update zy_xfclient set fsdstate = ?, fedatetime = ? where fxfdid = ? and fygid = ? and "
+                          "froomname = ? and %1")
+               .arg(kServiceLine),
+           withServiceLine({state, endAt, bill, technician, room}));
 }
 
 std::optional<WaitingLine> LineItems::earliestLineInStateElsewhere(const QString& technician, const QString& state,

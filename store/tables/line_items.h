@@ -41,12 +41,18 @@ struct LineItem {
 // Rows read back as the database holds them: date-times as "yyyy-MM-dd HH:mm:ss" texts, "" for null,
 // so each command keeps its own rule for a value that is not what it expects.
 
-// A technician's latest line on a bill (the head of an added clock).
+// A technician's latest service line on a bill (the head of an added clock).
 struct HeadLine {
   QString id;            // fid
   QString itemId;        // fspid
   QString serviceState;  // fsdstate
   QString endAt;         // fedatetime
+};
+
+// A technician's service line on a bill in a given state (the one clock-in starts, the one clock-out ends).
+struct ServiceLine {
+  QString itemId;  // fspid
+  QString endAt;   // fedatetime
 };
 
 // A technician's line on a bill that is not finished yet (an item change).
@@ -123,8 +129,9 @@ class LineItems {
 
   // ftotal of every line of the bill.
   QStringList totalsOfBill(const QString& bill);
-  // Lines of the bill, the room and the technician, started ones latest first, then unstarted ones.
-  std::optional<HeadLine> latestLineOf(const QString& bill, const QString& room, const QString& technician);
+  // Service lines (neither tips nor add-on items) of the bill, the room and the technician, started
+  // ones latest first, then unstarted ones.
+  std::optional<HeadLine> latestServiceLineOf(const QString& bill, const QString& room, const QString& technician);
   // The technician's most recently ordered line in `state` outside the room; "" when none.
   QString latestRoomInStateElsewhere(const QString& technician, const QString& state, const QString& room);
   // The technician's earliest ordered line in `state` anywhere; "" when none.
@@ -151,20 +158,21 @@ class LineItems {
                   const QString& amount, const QDateTime& endAt);
 
   bool hasLine(const QString& bill, const QString& room, const QString& technician);
-  bool roomHasLineInState(const QString& room, const QString& state);
-  bool hasLineInState(const QString& room, const QString& technician, const QString& state);
-  // fspid of the technician's (first) line on the bill and room.
-  QString itemOfLine(const QString& bill, const QString& room, const QString& technician);
-  // Lines of the technician on the bill and room in `from` go to `to` with the given start and end.
+  // Clock-in and clock-out see the technician's service lines only: a tip (fspid "0") or an add-on
+  // item (zy_sp.ffjfw "是") booked on the bill is no service to start or end.
+  bool hasServiceLine(const QString& bill, const QString& room, const QString& technician);
+  // The technician's earliest ordered service line on the bill and room in `state`.
+  std::optional<ServiceLine> firstServiceLineInState(const QString& bill, const QString& room,
+                                                     const QString& technician, const QString& state);
+  // Lines of the room in `state` whose bill is in `billState` (zy_xfmain) or, with `orLinked`, is the
+  // bill still linked to the room (zy_xfdroombed).
+  bool roomHasLineInStateOnBill(const QString& room, const QString& state, const QString& billState, bool orLinked);
+  // Service lines of the technician on the bill and room in `from` go to `to` with the given start and end.
   void startService(const QString& bill, const QString& room, const QString& technician, const QString& from,
                     const QString& to, const QDateTime& startAt, const QDateTime& endAt);
-  // fsdstate of the technician's (first) line on the bill and room.
+  // fsdstate of the technician's (first) service line on the bill and room; "" when none.
   QString serviceStateOf(const QString& bill, const QString& technician, const QString& room);
-  bool hasLineOfTechnicianInState(const QString& bill, const QString& technician, const QString& room,
-                                  const QString& state);
-  // fedatetime of the technician's (first) line on the bill and room in `state`.
-  QString plannedEndInState(const QString& bill, const QString& technician, const QString& room, const QString& state);
-  // Every line of the technician on the bill and room goes to `state`, ended at `endAt`.
+  // Every service line of the technician on the bill and room goes to `state`, ended at `endAt`.
   void endService(const QString& bill, const QString& technician, const QString& room, const QString& state,
                   const QDateTime& endAt);
   std::optional<WaitingLine> earliestLineInStateElsewhere(const QString& technician, const QString& state,

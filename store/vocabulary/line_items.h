@@ -34,6 +34,11 @@ using namespace Qt::StringLiterals;
 inline const QString kTip = u"小费"_s;
 }  // namespace line_item_name
 
+namespace line_item_id {  // zy_xfclient.fspid of lines that have no item row
+using namespace Qt::StringLiterals;
+inline const QString kTip = u"0"_s;
+}  // namespace line_item_id
+
 namespace item_change {  // zy_yccz: fspname = old + kChangedTo + new, fnote = kNote
 using namespace Qt::StringLiterals;
 inline const QString kChangedTo = u"换成"_s;

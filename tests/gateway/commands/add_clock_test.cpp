@@ -198,3 +198,37 @@ TEST_F(AddClock, FlagValues) {
     });
   }
 }
+
+// An add-on ordered during the service (booked with "now" as its start) or a tip is no head line:
+// the added clock follows the service itself, named or not.
+TEST_F(AddClock, HeadLineIsTheLatestServiceLine) {
+  const struct {
+    const char* what;
+    const char* request;
+    const char* item;
+  } cases[] = {
+      {"head line's item", "101#0#11#0#J0001#1###", "001"},
+      {"item named", "101#0#11#0#J0001#1#003##", "003"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    isolated([&] {
+      serving();
+      exec(QStringLiteral(
+          "insert into zy_xfclient (fxfdid, froomname, fygid, fspid, fspname, fjg, fld, fddtime, fdatetime, "
+          "fedatetime, fsdstate) values ('100101', '足疗101', '1', '012', '拔罐', '38', '点单', "
+          "'2026-12-15 14:20:00', '2026-12-15 14:20:00', '2026-12-15 14:20:00', '已下点')"));
+      exec(
+          QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fspid, fspname, fjg, fld, fddtime) "
+                         "values ('100101', '足疗101', '1', '0', '小费', '50', '点单', '2026-12-15 14:25:00')"));
+      at(14, 40, 0);
+      EXPECT_EQ(run(QString::fromUtf8(c.request)), gateway::accepted(QStringLiteral("加钟成功")));
+      EXPECT_EQ(
+          rows(QStringLiteral("select fspid, fsdstate, fdatetime, fedatetime from zy_xfclient "
+                              "where fspid in ('001', '012') or fld = '加点' order by fid")),
+          (QList<store::Row>{{"001", "已下点", "2026-12-15 14:00:00", "2026-12-15 15:00:00"},
+                             {"012", "已下点", "2026-12-15 14:20:00", "2026-12-15 14:20:00"},
+                             {QString::fromLatin1(c.item), "上点", "2026-12-15 15:00:00", "2026-12-15 15:30:00"}}));
+    });
+  }
+}

@@ -106,3 +106,66 @@ TEST_F(ClockIn, RefusalsAndDirectionsWriteNothing) {
     return Refusal{QString::fromUtf8(c.request), c.reply, c.name, {}};
   });
 }
+
+// The line that waits is started, with its own item and length: not her earlier service on the
+// bill, not an add-on or a tip booked before it.
+TEST_F(ClockIn, StartsTheWaitingServiceLineWhateverCameBeforeIt) {
+  const QString tech = QStringLiteral("1");
+  struct Case {
+    const char* name;
+    std::function<void()> before;  // what the bill holds of hers ahead of the waiting line
+    const char* waitingItem;
+    QString reply;
+    const char* end;
+  } cases[] = {
+      {"second service after a finished one",
+       [&] {
+         waitingLine(kBill, kRoom, tech, QStringLiteral("001"), QStringLiteral("2026-12-15 12:00:00"),
+                     QStringLiteral("已下点"));
+       },
+       "006", f3(tech, QStringLiteral("全身精油SPA起钟成功")), "2026-12-15 15:30:00"},
+      {"add-on booked before her service",
+       [&] {
+         waitingLine(kBill, kRoom, tech, QStringLiteral("012"), QStringLiteral("2026-12-15 13:40:00"),
+                     QStringLiteral("已下点"));
+       },
+       "001", f3(tech, QStringLiteral("足疗起钟成功")), "2026-12-15 15:00:00"},
+      {"tip booked before her service",
+       [&] {
+         exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fspid, fspname, fjg, fld, fddtime) "
+                             "values (?, ?, ?, '0', '小费', '50', '点单', '2026-12-15 13:45:00')"),
+              {kBill, kRoom, tech});
+       },
+       "001", f3(tech, QStringLiteral("足疗起钟成功")), "2026-12-15 15:00:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    isolated([&] {
+      openBill(kRoom, kBill);
+      c.before();
+      const QList<store::Row> earlier = rows(QStringLiteral("select * from zy_xfclient order by fid"));
+      waitingLine(kBill, kRoom, tech, QString::fromLatin1(c.waitingItem));
+      at(14, 0, 0);
+      EXPECT_EQ(run(QStringLiteral("101#0#00#0#J0001#")), c.reply);
+      EXPECT_EQ(rows(QStringLiteral("select fspid, fsdstate, fdatetime, fedatetime from zy_xfclient "
+                                    "where fsdstate = '上点'")),
+                (QList<store::Row>{
+                    {QString::fromLatin1(c.waitingItem), "上点", "2026-12-15 14:00:00", QString::fromLatin1(c.end)}}));
+      // What came before stays as it was.
+      EXPECT_EQ(rows(QStringLiteral("select * from zy_xfclient where fid <= ? order by fid"),
+                     {earlier.isEmpty() ? QStringLiteral("0") : earlier.last().value(0)}),
+                earlier);
+    });
+  }
+}
+
+// A tip is no assignment: a technician with only a tip on the bill was not sent here.
+TEST_F(ClockIn, ATipAloneIsNoAssignment) {
+  openBill(kRoom, kBill);
+  exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fspid, fspname, fjg, fld, fddtime) "
+                      "values (?, ?, '1', '0', '小费', '50', '点单', '2026-12-15 13:45:00')"),
+       {kBill, kRoom});
+  const QList<store::Row> before = snapshot();
+  EXPECT_EQ(run(QStringLiteral("101#0#00#0#J0001#")), f4(QStringLiteral("1"), QStringLiteral("未被派工，上钟失败")));
+  EXPECT_EQ(snapshot(), before);
+}

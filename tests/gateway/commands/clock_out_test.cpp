@@ -194,3 +194,40 @@ TEST_F(ClockOut, IdleOnlyWhenNotServingElsewhere) {
     });
   }
 }
+
+// A tip or an add-on booked on the bill ahead of her service is nothing to clock out of, and stays as booked.
+TEST_F(ClockOut, LooksAtServiceLinesOnly) {
+  const struct {
+    const char* what;
+    const char* before;  // her line ahead of the service
+  } cases[] = {
+      {"tip",
+       "insert into zy_xfclient (fxfdid, froomname, fygid, fspid, fspname, fjg, fld, fddtime) values "
+       "('100101', '足疗101', '1', '0', '小费', '50', '点单', '2026-12-15 13:45:00')"},
+      {"add-on",
+       "insert into zy_xfclient (fxfdid, froomname, fygid, fspid, fspname, fjg, fld, fddtime, fdatetime, "
+       "fedatetime, fsdstate) values ('100101', '足疗101', '1', '012', '拔罐', '38', '点单', "
+       "'2026-12-15 13:45:00', '2026-12-15 13:45:00', '2026-12-15 13:45:00', '已下点')"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    isolated([&] {
+      openBill(kRoom, kBill);
+      exec(QString::fromUtf8(c.before));
+      const QList<store::Row> booked = rows(QStringLiteral("select * from zy_xfclient"));
+      waitingLine(kBill, kRoom, QStringLiteral("1"), QStringLiteral("001"), QStringLiteral("2026-12-15 13:55:00"),
+                  QStringLiteral("上点"));
+      exec(
+          QStringLiteral("update zy_xfclient set fdatetime = '2026-12-15 14:00:00', "
+                         "fedatetime = '2026-12-15 15:00:00' where fspid = '001'"));
+      settings.earlyClockOutMinutes = 0;
+      at(14, 30, 0);
+      EXPECT_EQ(clockOut(), f4(QStringLiteral("还有３０分钟下钟，未到下点时间")));
+      at(15, 2, 0);
+      EXPECT_EQ(clockOut(), f3(QStringLiteral("下钟成功")));
+      EXPECT_EQ(rows(QStringLiteral("select fsdstate, fedatetime from zy_xfclient where fspid = '001'")),
+                (QList<store::Row>{{"已下点", "2026-12-15 15:02:00"}}));
+      EXPECT_EQ(rows(QStringLiteral("select * from zy_xfclient where fspid <> '001'")), booked);
+    });
+  }
+}

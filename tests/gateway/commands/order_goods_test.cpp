@@ -33,6 +33,7 @@ class OrderGoods : public RoomServiceTest {
 
 TEST_F(OrderGoods, RefusalsWriteNothing) {
   openBill(QStringLiteral("足疗103"), QStringLiteral("100103"), QStringLiteral("已结账"));
+  p.db->exec(QStringLiteral("insert into zy_jssdtype (fygid, fksdtype) values ('5', '拔罐')"));
   struct Case {
     const char* request;
     const char* reply;
@@ -46,6 +47,11 @@ TEST_F(OrderGoods, RefusalsWriteNothing) {
       {"101#0#06#0#J0001##1#001#", "f2该项目不支持下单，下单失败"},      // a technician service is no add-on
       {"101#0#06#0#J0001##1#012#", "f1您不能上该项目，请直接呼叫服务"},  // add-on without the skill
       {"101#0#06#0#J0001###G01#", "f0０６号错误"},                       // empty count is no number
+      // A count below one, or not a plain whole number, would take goods off the bill.
+      {"101#0#06#0#J0001##-1#G01#", "f0０６号错误"},
+      {"101#0#06#0#J0001##1.5#G01#", "f0０６号错误"},
+      {"101#0#06#0#J0001##+2#G01#", "f0０６号错误"},
+      {"101#0#06#0#J0005##-1#012#", "f0０６号错误"},
   };
   const QList<store::Row> before = queues();
   for (const Case& c : cases) {
@@ -60,7 +66,7 @@ TEST_F(OrderGoods, RefusalsWriteNothing) {
   EXPECT_EQ(queues(), before);
 }
 
-TEST_F(OrderGoods, GoodsAreBookedAndOnlyTheLatestOrderStaysOpen) {
+TEST_F(OrderGoods, GoodsAreBookedAndAnnounced) {
   // A login-only card: no employee, its user is the orderer.
   p.db->exec(QStringLiteral("insert into zy_login (fgkh, fuser) values ('L0009', '夜班经理')"));
   EXPECT_EQ(run(QStringLiteral("101#0#06#0#L0009##2#G02#")), gateway::accepted(QStringLiteral("下单成功")));
@@ -72,11 +78,45 @@ TEST_F(OrderGoods, GoodsAreBookedAndOnlyTheLatestOrderStaysOpen) {
                                         {"100101", "足疗101", kNow, kNow, kNow, "", "", "G05", "果盘", "48", "3", "144",
                                          "144", "点单", "4", "A7", "", "正常消费"}}));
   EXPECT_EQ(rows(QStringLiteral("select ftext, fshuiname, fcount, fxdid, fprint, fstate from zy_jshuiyy order by fid")),
-            (QList<store::Row>{{"足疗101号房需要拔罐服务", "拔罐", "", "", "", "已确定"},
-                               {"足疗101号房需要可乐数量：2", "可乐", "2", "", "未确定", "已确定"},
+            (QList<store::Row>{{"足疗101号房需要拔罐服务", "拔罐", "", "", "", "未确定"},
+                               {"足疗101号房需要可乐数量：2", "可乐", "2", "", "未确定", "未确定"},
                                {"足疗101号房需要果盘数量：3", "果盘", "3", "4", "未确定", "未确定"}}));
   // Technician calls are not touched by goods.
   EXPECT_EQ(p.db->value(QStringLiteral("select fstate from zy_jsyy")), QStringLiteral("未确定"));
+}
+
+// A goods order replaces the room's open orders of the same goods and nothing else: a call, a cup,
+// an opening or an order of other goods is still to be served.
+TEST_F(OrderGoods, ConfirmsOnlyOpenOrdersOfTheSameGoods) {
+  const struct {
+    const char* room;
+    const char* what;
+    const char* print;  // fprint: set on goods orders only
+    const char* state;
+    const char* after;
+  } queued[] = {
+      {"足疗101", "矿泉水", "未确定", "未确定", "已确定"},  // the order it replaces
+      {"足疗101", "矿泉水", "已确定", "未确定", "已确定"},  // printed, not yet served
+      {"足疗101", "可乐", "未确定", "未确定", "未确定"},    // other goods
+      {"足疗101", "矿泉水", "", "未确定", "未确定"},        // a service call for water
+      {"足疗101", "呼叫服务", "", "未确定", "未确定"},      // a seat call
+      {"足疗101", "会员杯", "", "未确定", "未确定"},        // a tea cup
+      {"足疗101", "开房", "", "未确定", "未确定"},          // the opening
+      {"足疗102", "矿泉水", "未确定", "未确定", "未确定"},  // another room
+      {"足疗101", "矿泉水", "未确定", "已确定", "已确定"},  // served already
+  };
+  p.db->exec(QStringLiteral("delete from zy_jshuiyy"));
+  QList<store::Row> expected;
+  for (const auto& r : queued) {
+    p.db->exec(QStringLiteral("insert into zy_jshuiyy (froomname, fshuiname, fprint, ftext, fdatetime, fstate) "
+                              "values (?, ?, ?, '', ?, ?)"),
+               {QString::fromUtf8(r.room), QString::fromUtf8(r.what),
+                *r.print ? QVariant(QString::fromUtf8(r.print)) : QVariant(), kNow, QString::fromUtf8(r.state)});
+    expected.append({QString::fromUtf8(r.room), QString::fromUtf8(r.what), QString::fromUtf8(r.after)});
+  }
+  EXPECT_EQ(run(QStringLiteral("101#0#06#0#J0001##2#G01#")), gateway::accepted(QStringLiteral("下单成功")));
+  expected.append({"足疗101", "矿泉水", "未确定"});  // the new order
+  EXPECT_EQ(rows(QStringLiteral("select froomname, fshuiname, fstate from zy_jshuiyy order by fid")), expected);
 }
 
 TEST_F(OrderGoods, AddOnIsBookedAsServedAndConfirmsItsCalls) {

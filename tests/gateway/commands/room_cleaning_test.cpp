@@ -43,19 +43,26 @@ TEST_F(RoomCleaning, RefusalsInOrderWriteNothing) {
       {"999#0#08#0#K0001#", "", "房间不存在"},
       // A technician in service is named before the open bill and the waiting one.
       {"101#0#08#0#K0001#",
+       "insert into zy_xfmain (fxfdid, froomname, fstate) values ('100102', '足疗101', '未结账');"
        "insert into zy_xfclient (fxfdid, froomname, fygid, fsdstate) values "
-       "('1', '足疗101', '1', '等待上点'), ('2', '足疗101', '2', '上点')",
+       "('100102', '足疗101', '1', '等待上点'), ('100102', '足疗101', '2', '上点')",
        "该房间还有未下点的技师，请下点后清洁"},
-      {"101#0#08#1#K0001#", "insert into zy_xfmain (fxfdid, froomname, fstate) values ('100101', '足疗101', '未结账')",
-       "该房间没有结账，不能清洁房间！"},
-      // Lines of any bill of the room count.
+      // In service on the settled bill still linked to the room: the technician can still clock out.
       {"101#0#08#0#K0001#",
-       "insert into zy_xfclient (fxfdid, froomname, fygid, fsdstate) values ('old', '足疗101', '1', '等待上点')",
+       "insert into zy_xfclient (fxfdid, froomname, fygid, fsdstate) values ('100101', '足疗101', '2', '上点')",
+       "该房间还有未下点的技师，请下点后清洁"},
+      {"101#0#08#1#K0001#", "insert into zy_xfmain (fxfdid, froomname, fstate) values ('100102', '足疗101', '未结账')",
+       "该房间没有结账，不能清洁房间！"},
+      // Waiting on a bill still open, though the bill is now another room's.
+      {"101#0#08#0#K0001#",
+       "insert into zy_xfmain (fxfdid, froomname, fstate) values ('100102', '足疗102', '未结账');"
+       "insert into zy_xfclient (fxfdid, froomname, fygid, fsdstate) values ('100102', '足疗101', '1', '等待上点')",
        "该房间还有等待上点的技师，请下点后清洁"},
   };
   expectRefusedWritingNothing(refusals(), cases, [&](const Case& c) {
     checkedOut();
-    if (*c.setup) exec(QString::fromUtf8(c.setup));
+    for (const QString& statement : QString::fromUtf8(c.setup).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+      exec(statement);
     return Refusal{QString::fromUtf8(c.request),
                    gateway::refused(QString::fromUtf8(c.text)),
                    std::string(c.request) + " " + c.setup,
@@ -82,6 +89,32 @@ TEST_F(RoomCleaning, RequestQueuesTheCleaningAndDetachesTheBill) {
             (QList<store::Row>{{"100050", ""}, {"100101", "C01"}}));
   EXPECT_EQ(rows(QStringLiteral("select fxfdid, fcleanygid from zy_xfmainhis")),
             (QList<store::Row>{{"100101", "C01"}}));
+}
+
+// What settled bills left behind blocks nothing: nobody can start a demand never filled on a settled
+// bill, nor clock out of a service on a bill the room no longer links to.
+TEST_F(RoomCleaning, LinesOfSettledBillsDoNotBlock) {
+  const struct {
+    const char* what;
+    const char* bill;
+    const char* tech;
+    const char* state;
+  } cases[] = {
+      {"unfilled demand on the settled bill still linked", "100101", "", "等待上点"},
+      {"waiting on the room's earlier settled bill", "100050", "7", "等待上点"},
+      {"in service on the room's earlier settled bill", "100050", "7", "上点"},
+      {"waiting on a bill the front desk no longer keeps", "gone", "7", "等待上点"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    isolated([&] {
+      checkedOut();
+      exec(QStringLiteral("insert into zy_xfclient (fxfdid, froomname, fygid, fsdstate) values (?, ?, ?, ?)"),
+           {QString::fromUtf8(c.bill), kRoom, QString::fromUtf8(c.tech), QString::fromUtf8(c.state)});
+      EXPECT_EQ(run(QStringLiteral("101#0#08#0#K0001#")), gateway::accepted(QStringLiteral("清洁请求发送成功")));
+      EXPECT_EQ(run(QStringLiteral("101#0#08#1#K0001#")), gateway::accepted(QStringLiteral("清房成功")));
+    });
+  }
 }
 
 TEST_F(RoomCleaning, DoneFreesTheRoomAndPointsToTheNextOfTheFloor) {

@@ -1,4 +1,5 @@
 #include "tests/gateway/commands/room_service_fixture.h"
+#include "tests/support/gateway_harness.h"
 
 namespace {
 
@@ -61,10 +62,38 @@ TEST_F(ServiceRequests, ZeroPriceCallsAreBookedWhileTheFlagIsOn) {
   EXPECT_EQ(run(QStringLiteral("101#0#05#0#S0001#1#G04##")), ok);  // priced: not booked
   EXPECT_EQ(zeroLines(), (QList<store::Row>{{"100101", "足疗101", kNow, kNow, "", "", "G99", "白开水", "0", "3", "0",
                                              "0", "", "S01", "S01", "", "正常消费"}}));
-  // An item without a price is no number: the error reply comes after the announcement.
-  EXPECT_EQ(run(QStringLiteral("101#0#05#0#S0001#1#ZZZ##")), gateway::info(QStringLiteral("０５号错误")));
+  // An item without a price is not free: the call goes out, nothing is booked.
+  EXPECT_EQ(run(QStringLiteral("101#0#05#0#S0001#1#ZZZ##")), ok);
   EXPECT_EQ(announcements().size(), 4);
   EXPECT_EQ(zeroLines().size(), 1);
+}
+
+// Over the wire the command and its exchange record are one unit: a call for an item without a
+// price (or with one that is no number) is announced whole and answered, with no line booked.
+TEST(ServiceRequestsOverUdp, CallForAnItemWithoutAPriceStaysVisible) {
+  TempParlour p(true);
+  p.db->exec(
+      QStringLiteral("insert into zy_xfmain (fxfdid, froomname, fstate) values ('100205', '足疗205', '未结账')"));
+  p.db->exec(QStringLiteral("insert into zy_xfdroombed (fxfdid, froomname) values ('100205', '足疗205')"));
+  p.db->exec(QStringLiteral("update zy_dm set fhjxd = '是'"));
+  p.db->exec(QStringLiteral("update zy_sp set fjg = '' where fspid = '013'"));
+  p.db->exec(QStringLiteral("update zy_spxf set fjg = '面议' where fspid = 'G05'"));
+  GatewayHarness h(p);
+  const struct {
+    const char* request;
+    const char* text;
+  } cases[] = {
+      {"205#0#05#0#S0002#1#013##", "足疗205号房需要刮痧服务"},  // an add-on: a technician call as well
+      {"205#0#05#0#S0002#1#G05##", "足疗205号房需要果盘服务"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    EXPECT_EQ(h.send(QString::fromUtf8(c.request)), replyBytes("205#0#05#0#", "f1#", QStringLiteral("呼叫服务成功")));
+    EXPECT_EQ(p.db->value(QStringLiteral("select fstate from zy_jshuiyy where ftext = ?"), {QString::fromUtf8(c.text)}),
+              QStringLiteral("未确定"));
+  }
+  EXPECT_EQ(p.db->value(QStringLiteral("select count(*) from zy_jsyy where fspname = '刮痧'")), QStringLiteral("1"));
+  EXPECT_EQ(p.db->value(QStringLiteral("select count(*) from zy_xfclient")), QStringLiteral("0"));
 }
 
 TEST_F(ServiceRequests, ServiceDoneClosesTheRoomAndNamesTheNextRequest) {

@@ -11,17 +11,25 @@ using Tip = RoomServiceTest;
 TEST_F(Tip, RefusalsWriteNothing) {
   openBill(QStringLiteral("足疗102"), QStringLiteral("100102"));
   openBill(QStringLiteral("足疗103"), QStringLiteral("100103"), QStringLiteral("已结账"));
+  const QString error = gateway::info(QStringLiteral("１３号错误"));
   struct Case {
     const char* request;
-    const char* text;
+    QString reply;
   } cases[] = {
-      {"102#0#13#0#X0000#50#", "技师不存在，输入失败"},
-      {"999#0#13#0#J0001#50#", "房间不存在，输入失败"},
-      {"101#0#13#0#J0001#50#", "未开房，输入失败"},
-      {"103#0#13#0#J0001#50#", "房间已结账，输入失败"},
+      {"102#0#13#0#X0000#50#", gateway::refused(QStringLiteral("技师不存在，输入失败"))},
+      {"999#0#13#0#J0001#50#", gateway::refused(QStringLiteral("房间不存在，输入失败"))},
+      {"101#0#13#0#J0001#50#", gateway::refused(QStringLiteral("未开房，输入失败"))},
+      {"103#0#13#0#J0001#50#", gateway::refused(QStringLiteral("房间已结账，输入失败"))},
+      // An amount the room total could not add up, or none at all.
+      {"102#0#13#0#J0001#abc#", error},
+      {"102#0#13#0#J0001#-5#", error},
+      {"102#0#13#0#J0001#0#", error},
+      {"102#0#13#0#J0001##", error},
+      {"102#0#13#0#J0001#1e3#", error},
+      {"102#0#13#0#J0001# 50#", error},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(run(QString::fromUtf8(c.request)), gateway::refused(QString::fromUtf8(c.text))) << c.request;
+    EXPECT_EQ(run(QString::fromUtf8(c.request)), c.reply) << c.request;
   }
   EXPECT_EQ(count(QStringLiteral("zy_xfclient")), 0);
 }
@@ -72,20 +80,32 @@ TEST_F(SeatCall, QueuesOnceWithinOneMinuteBoundary) {
   EXPECT_EQ(calls().last().value(4), QStringLiteral("足疗101号房，第4号座位需要服务"));
 }
 
-TEST_F(SeatCall, OnlyOpenAnnouncementsOfTheRoomCount) {
-  auto announce = [&](const char* room, const char* state) {
-    p.db->exec(QStringLiteral("insert into zy_jshuiyy (froomname, ftext, fdatetime, fstate) values (?, ?, ?, ?)"),
-               {QString::fromUtf8(room), QStringLiteral("开房"), kNow, QString::fromUtf8(state)});
+// Only an open seat call of the room within the minute is the same call; an opening, a goods order
+// or any other request of the room a moment earlier is not an answer to it.
+TEST_F(SeatCall, OnlyARecentOpenSeatCallOfTheRoomIsARepeat) {
+  const struct {
+    const char* room;
+    const char* what;
+    const char* state;
+    bool repeat;
+  } cases[] = {
+      {"足疗101", "呼叫服务", "未确定", true},  {"足疗101", "呼叫服务", "已确定", false},
+      {"足疗102", "呼叫服务", "未确定", false}, {"足疗101", "开房", "未确定", false},
+      {"足疗101", "矿泉水", "未确定", false},   {"足疗101", "会员杯", "未确定", false},
   };
-  announce("足疗101", "已确定");
-  announce("足疗102", "未确定");
-  run(QStringLiteral("101#0#20#0#1#"));
-  EXPECT_EQ(count(QStringLiteral("zy_jshuiyy")), 3);
-  // The opening announcement of the room itself is taken as a recent call.
-  announce("足疗103", "未确定");
-  run(QStringLiteral("103#0#20#0#1#"));
-  EXPECT_EQ(count(QStringLiteral("zy_jshuiyy")), 4);
-  EXPECT_EQ(p.db->value(QStringLiteral("select ffzstate from zy_room where fh = '103'")), QString());
+  at(14, 0, 30);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.room) + " " + c.what + " " + c.state);
+    p.db->exec(QStringLiteral("delete from zy_jshuiyy"));
+    p.db->exec(QStringLiteral("update zy_room set ffzstate = ''"));
+    p.db->exec(QStringLiteral("insert into zy_jshuiyy (froomname, fshuiname, ftext, fdatetime, fstate) "
+                              "values (?, ?, '', ?, ?)"),
+               {QString::fromUtf8(c.room), QString::fromUtf8(c.what), kNow, QString::fromUtf8(c.state)});
+    EXPECT_EQ(run(QStringLiteral("101#0#20#0#1#")), gateway::accepted(QStringLiteral("呼叫服务成功")));
+    EXPECT_EQ(count(QStringLiteral("zy_jshuiyy")), c.repeat ? 1 : 2);
+    EXPECT_EQ(p.db->value(QStringLiteral("select ffzstate from zy_room where fh = '101'")),
+              c.repeat ? QString() : QStringLiteral("服务"));
+  }
 }
 
 using TechnicianStatus = RoomServiceTest;

@@ -73,6 +73,58 @@ TEST_F(ShiftCheckTest, PeriodicSwapMovesTheDateOnAndKeepsAdjustments) {
   EXPECT_EQ(column("fbc"), QStringLiteral("晚班 中班 早班 固定班"));
 }
 
+// A periodic swap date that passed while the gateway was stopped is made up at the next check from
+// 02:00, once that day, and the next date keeps the rhythm of the missed one.
+TEST_F(ShiftCheckTest, MissedPeriodicSwapIsMadeUpAndKeepsTheRhythm) {
+  const struct {
+    const char* missed;
+    const char* days;
+    const char* next;
+  } cases[] = {
+      {"2026-12-10", "7", "2026-12-17"},  // missed by six days
+      {"2026-12-09", "7", "2026-12-23"},  // a whole period: today would have been the next date
+      {"2026-11-30", "3", "2026-12-18"},  // several periods
+      {"2026-12-15", "1", "2026-12-17"},  // yesterday, daily rhythm
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.missed);
+    exec(QStringLiteral("delete from zy_shiftswap"));
+    exec(QStringLiteral("update zy_yg set fbc = case fygid when '1' then '早班' when '3' then '晚班' else fbc end"));
+    console.clear();
+    ini.write(QStringLiteral("fdshb"), QStringLiteral("1"));
+    ini.write(QStringLiteral("fdatelong"), QString::fromLatin1(c.days));
+    ini.write(QStringLiteral("fdate"), QString::fromLatin1(c.missed));
+    at(QStringLiteral("2026-12-16 01:59:55"));
+    check(ini).tick();
+    EXPECT_EQ(column("fbc"), QStringLiteral("早班 中班 晚班 固定班"));
+    at(QStringLiteral("2026-12-16 02:00:05"));
+    check(ini).tick();
+    EXPECT_EQ(column("fbc"), QStringLiteral("晚班 中班 早班 固定班"));
+    EXPECT_EQ(ini.read(QStringLiteral("fdate")), QLatin1String(c.next));
+    EXPECT_EQ(column("fjl"), QStringLiteral("2 1 3 0"));
+    EXPECT_EQ(console.lines(), QStringList{QStringLiteral("更换技师班次成功！")});
+    // Restarted the same day with the old date put back: the day's swap is made already.
+    ini.write(QStringLiteral("fdate"), QString::fromLatin1(c.missed));
+    at(QStringLiteral("2026-12-16 09:00:00"));
+    check(ini).tick();
+    EXPECT_EQ(column("fbc"), QStringLiteral("晚班 中班 早班 固定班"));
+    EXPECT_EQ(ini.read(QStringLiteral("fdate")), QLatin1String(c.next));
+  }
+}
+
+TEST_F(ShiftCheckTest, MissedPeriodicSwapNeedsAnIntervalOfDays) {
+  ini.write(QStringLiteral("fdshb"), QStringLiteral("1"));
+  ini.write(QStringLiteral("fdate"), QStringLiteral("2026-12-10"));
+  at(QStringLiteral("2026-12-16 10:00:00"));
+  for (const char* days : {"0", "-7", "x"}) {
+    SCOPED_TRACE(days);
+    ini.write(QStringLiteral("fdatelong"), QString::fromLatin1(days));
+    EXPECT_THROW(check(ini).tick(), std::invalid_argument);
+    EXPECT_EQ(column("fbc"), QStringLiteral("早班 中班 晚班 固定班"));
+    EXPECT_EQ(ini.read(QStringLiteral("fdate")), QStringLiteral("2026-12-10"));
+  }
+}
+
 TEST_F(ShiftCheckTest, AFailedDateWriteDoesNotSwapAgainTheSameDay) {
   const QString name = p.path(QStringLiteral("unwritable.ini"));
   {
