@@ -179,18 +179,21 @@ class ParlourDay {
   }
 
   // One request from the room terminal and its reply; device commands the gateway sends meanwhile
-  // (reminders) are kept apart. Every reply must have its exchange record.
+  // (reminders) are kept apart. Every reply must have its one exchange record (a room may get the
+  // same reply to another request later in the day).
   QByteArray send(const QString& requestText) {
     const QByteArray request = store::gbk::encode(requestText);
     drain();
+    const QString lastRecord = db_->value(QStringLiteral("select coalesce(max(fid), 0) from zy_cmdata"));
     deskHoldsTheLock();
     terminal_.writeDatagram(request, QHostAddress::LocalHost, gatewayPort_);
     const QByteArray answer = nextDatagram([&](const QByteArray& d) { return d.startsWith(request.left(11)); }, 10000);
     if (!answer.isEmpty()) {
-      EXPECT_EQ(
-          db_->value(QStringLiteral("select count(*) from zy_cmdata where ffscode = ? and fip = ? and fstate = ?"),
-                     {store::gbk::decodeFaithful(answer), QStringLiteral("127.0.0.1"), QStringLiteral("发送成功")}),
-          QStringLiteral("1"))
+      EXPECT_EQ(db_->value(QStringLiteral("select count(*) from zy_cmdata where fid > ? and ffscode = ? and fip = ? "
+                                          "and fstate = ?"),
+                           {lastRecord.toLongLong(), store::gbk::decodeFaithful(answer), QStringLiteral("127.0.0.1"),
+                            QStringLiteral("发送成功")}),
+                QStringLiteral("1"))
           << "exchange record of " << requestText.toStdString();
     }
     return answer;
@@ -277,6 +280,150 @@ class ParlourDay {
 
 QString at(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 QDateTime dateTime(const QString& text) { return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+// Seconds from one date-time text to another (a start on the server's clock, an end on the
+// gateway's, read a moment apart).
+qint64 secondsBetween(const QString& from, const QString& to) { return dateTime(from).secsTo(dateTime(to)); }
+
+// A busy stretch in rooms 104 and 105 on the gateway's clock from `now`: a technician sent twice to
+// one bill, a tip and an add-on booked ahead of a service, an add-on ordered during a service and
+// then a clock added, goods orders beside calls, and seat calls just after an opening.
+void busyStretch(ParlourDay& day, const QDateTime& now) {
+  store::Db& db = day.db();
+  auto value = [&db](const char* sql, const QVariantList& params = {}) {
+    return db.value(QString::fromUtf8(sql), params);
+  };
+  auto rows = [&db](const char* sql, const QVariantList& params = {}) {
+    return db.rows(QString::fromUtf8(sql), params);
+  };
+  auto cardOf = [&](const QString& tech) { return value("select fgkh from zy_yg where fygid = ?", {tech}); };
+
+  // Two women for the stretch: W serves 泰式按摩 as well; the other idle women are off for a while,
+  // so the rotation can only pick ours.
+  const QString w = value(
+      "select y.fygid from zy_yg y where y.fxb = '女' and y.fstate = '空闲' and y.fdept = '技师' and exists "
+      "(select 1 from zy_jssdtype s where s.fygid = y.fygid and s.fksdtype = '泰式按摩') order by y.fid");
+  const QString w2 = value(
+      "select fygid from zy_yg where fxb = '女' and fstate = '空闲' and fdept = '技师' and fygid <> ? order by fid",
+      {w});
+  ASSERT_FALSE(w.isEmpty());
+  ASSERT_FALSE(w2.isEmpty());
+  const QString wCard = cardOf(w), w2Card = cardOf(w2);
+  QStringList away;
+  for (const store::Row& r :
+       rows("select fygid from zy_yg where fxb = '女' and fstate = '空闲' and fygid not in (?, ?)", {w, w2}))
+    away << r.value(0);
+  db.exec(
+      QStringLiteral("update zy_yg set fstate = '休假' where fxb = '女' and fstate = '空闲' and fygid not in (?, ?)"),
+      {w, w2});
+  db.exec(QStringLiteral("insert into zy_jssdtype (fygid, fksdtype) values (?, '刮痧'), (?, '拔罐')"), {w, w2});
+
+  // Both rooms opened; a seat call right after the opening is a call of its own, a second one
+  // within the minute is the same call.
+  EXPECT_EQ(day.send(QStringLiteral("104#0#02#0#P0001#R0004#2#")),
+            reply("104#0#02#0#", "f1#", QStringLiteral("开房成功")));
+  EXPECT_EQ(day.send(QStringLiteral("105#0#02#0#P0001#R0005#1#")),
+            reply("105#0#02#0#", "f1#", QStringLiteral("开房成功")));
+  const QString bill104 = value("select fxfdid from zy_xfdroombed where froomname = '足疗104'");
+  const QString bill105 = value("select fxfdid from zy_xfdroombed where froomname = '足疗105'");
+  EXPECT_EQ(day.send(QStringLiteral("104#0#20#0#1#")), reply("104#0#20#0#", "f1#", QStringLiteral("呼叫服务成功")));
+  EXPECT_EQ(day.send(QStringLiteral("104#0#20#0#2#")), reply("104#0#20#0#", "f1#", QStringLiteral("呼叫服务成功")));
+  EXPECT_EQ(rows("select fshuiname, ftext, fstate from zy_jshuiyy where froomname = '足疗104' order by fid"),
+            (QList<store::Row>{{"开房", "足疗104房开房,人数2人", "未确定"},
+                               {"呼叫服务", "足疗104号房，第1号座位需要服务", "未确定"}}));
+  EXPECT_EQ(value("select ffzstate from zy_room where fh = '104'"), QStringLiteral("服务"));
+  day.checkRules("seat calls after an opening");
+
+  // 104: W named for 足疗. 105: a tip and an add-on of W2 booked first, then W2 comes by rotation.
+  EXPECT_EQ(day.send(QStringLiteral("104#0#03#0#P0001#") + w + QStringLiteral("##001#")),
+            reply("104#0#03#0#", "f1#", QStringLiteral("点钟成功。")));
+  EXPECT_EQ(day.send(QStringLiteral("105#0#13#0#") + w2Card + QStringLiteral("#20#")),
+            reply("105#0#13#0#", "f0#", QStringLiteral("输入成功")));
+  EXPECT_EQ(day.send(QStringLiteral("105#0#06#0#") + w2Card + QStringLiteral("##1#012#")),
+            reply("105#0#06#0#", "f1#", QStringLiteral("下单成功")));
+  EXPECT_EQ(day.send(QStringLiteral("105#0#04#0#P0001#1#0#001#")),
+            reply("105#0#04#0#", "f1#", QStringLiteral("已轮出女１人，男０人")));
+  EXPECT_EQ(rows("select fygid, fspid, fsdstate from zy_xfclient where froomname = '足疗105' order by fid"),
+            (QList<store::Row>{{w2, "0", ""}, {w2, "012", "已下点"}, {w2, "001", "等待上点"}}));
+  // Each starts the line that waits, with its own item and length.
+  EXPECT_EQ(day.send(QStringLiteral("104#0#00#0#") + wCard + QStringLiteral("#")),
+            reply("104#0#00#0#", "f3#" + w.toLatin1() + "#", QStringLiteral("足疗起钟成功")));
+  EXPECT_EQ(day.send(QStringLiteral("105#0#00#0#") + w2Card + QStringLiteral("#")),
+            reply("105#0#00#0#", "f3#" + w2.toLatin1() + "#", QStringLiteral("足疗起钟成功")));
+  for (const char* room : {"足疗104", "足疗105"}) {
+    const QList<store::Row> started =
+        rows("select fdatetime, fedatetime from zy_xfclient where froomname = ? and fsdstate = '上点'",
+             {QString::fromUtf8(room)});
+    ASSERT_EQ(started.size(), 1) << room;
+    EXPECT_NEAR(secondsBetween(started[0][0], started[0][1]), 60 * 60, 2) << room;
+  }
+  day.checkRules("clock-in past a tip and an add-on");
+
+  // 105's goods and calls: a goods order confirms only the room's open order of the same goods.
+  EXPECT_EQ(day.send(QStringLiteral("105#0#20#0#1#")), reply("105#0#20#0#", "f1#", QStringLiteral("呼叫服务成功")));
+  EXPECT_EQ(day.send(QStringLiteral("105#0#05#0#S0001#1#G01##")),
+            reply("105#0#05#0#", "f1#", QStringLiteral("呼叫服务成功")));
+  for (const char* order : {"105#0#06#0#S0001##1#G01#", "105#0#06#0#S0001##1#G02#", "105#0#06#0#S0001##2#G01#"})
+    EXPECT_EQ(day.send(QString::fromUtf8(order)), reply("105#0#06#0#", "f1#", QStringLiteral("下单成功"))) << order;
+  EXPECT_EQ(rows("select ftext, fstate from zy_jshuiyy where froomname = '足疗105' order by fid"),
+            (QList<store::Row>{{"足疗105房开房,人数1人", "未确定"},
+                               {"足疗105号房，第1号座位需要服务", "未确定"},
+                               {"足疗105号房需要矿泉水服务", "未确定"},
+                               {"足疗105号房需要矿泉水数量：1", "已确定"},
+                               {"足疗105号房需要可乐数量：1", "未确定"},
+                               {"足疗105号房需要矿泉水数量：2", "未确定"}}));
+  day.checkRules("goods beside calls");
+
+  // An hour on: both clock out of their services; 105's tip and add-on stay as booked.
+  day.startRoomlink(at(now.addSecs(62 * 60)));
+  const QList<store::Row> booked105 =
+      rows("select fid, fsdstate, fedatetime from zy_xfclient where froomname = '足疗105' and fspid <> '001'");
+  EXPECT_EQ(day.send(QStringLiteral("104#0#01#0#") + wCard + QStringLiteral("#")),
+            reply("104#0#01#0#", "f3#" + w.toLatin1() + "#", QStringLiteral("下钟成功")));
+  EXPECT_EQ(day.send(QStringLiteral("105#0#01#0#") + w2Card + QStringLiteral("#")),
+            reply("105#0#01#0#", "f3#" + w2.toLatin1() + "#", QStringLiteral("下钟成功")));
+  EXPECT_EQ(rows("select fid, fsdstate, fedatetime from zy_xfclient where froomname = '足疗105' and fspid <> '001'"),
+            booked105);
+  day.checkRules("clock-out past a tip and an add-on");
+
+  // W is sent to 104 a second time, for 泰式按摩 (90 minutes): that is what she starts.
+  db.exec(QStringLiteral("update zy_yg set fstate = '休假' where fygid = ?"), {w2});
+  away << w2;
+  EXPECT_EQ(day.send(QStringLiteral("104#0#04#0#P0001#1#0#004#")),
+            reply("104#0#04#0#", "f1#", QStringLiteral("已轮出女１人，男０人")));
+  EXPECT_EQ(day.send(QStringLiteral("104#0#00#0#") + wCard + QStringLiteral("#")),
+            reply("104#0#00#0#", "f3#" + w.toLatin1() + "#", QStringLiteral("泰式按摩起钟成功")));
+  const QList<store::Row> second =
+      rows("select fspid, fdatetime, fedatetime from zy_xfclient where fxfdid = ? and fygid = ? and fsdstate = '上点'",
+           {bill104, w});
+  ASSERT_EQ(second.size(), 1);
+  EXPECT_EQ(second[0][0], QStringLiteral("004"));
+  EXPECT_NEAR(secondsBetween(second[0][1], second[0][2]), 90 * 60, 2);
+  day.checkRules("second service on one bill");
+
+  // During it she does a 刮痧 add-on, then a clock is added: it follows 泰式按摩, not the add-on.
+  EXPECT_EQ(day.send(QStringLiteral("104#0#06#0#") + wCard + QStringLiteral("##1#013#")),
+            reply("104#0#06#0#", "f1#", QStringLiteral("下单成功")));
+  EXPECT_EQ(day.send(QStringLiteral("104#0#11#0#") + wCard + QStringLiteral("#1###")),
+            reply("104#0#11#0#", "f1#", QStringLiteral("加钟成功")));
+  const QString serviceEnd = second[0][2];
+  EXPECT_EQ(rows("select fspid, fld, fsdstate, fdatetime, fedatetime from zy_xfclient where fxfdid = ? and fygid = ? "
+                 "and fspid = '004' order by fid",
+                 {bill104, w}),
+            (QList<store::Row>{{"004", "轮单", "已下点", second[0][1], serviceEnd},
+                               {"004", "加点", "上点", serviceEnd, at(dateTime(serviceEnd).addSecs(30 * 60))}}));
+  day.checkRules("add clock after an add-on");
+
+  // After the added clock she clocks out; the women are back.
+  day.startRoomlink(at(dateTime(serviceEnd).addSecs(31 * 60)));
+  EXPECT_EQ(day.send(QStringLiteral("104#0#01#0#") + wCard + QStringLiteral("#")),
+            reply("104#0#01#0#", "f3#" + w.toLatin1() + "#", QStringLiteral("下钟成功")));
+  EXPECT_EQ(value("select count(*) from zy_xfclient where fxfdid = ? and fsdstate in ('上点', '等待上点')", {bill104}),
+            QStringLiteral("0"));
+  for (const QString& id : away)
+    db.exec(QStringLiteral("update zy_yg set fstate = '空闲' where fygid = ? and fstate = '休假'"), {id});
+  day.checkRules("busy stretch over");
+}
 
 void runTheDay(bool deskWriter) {
   ParlourDay day(deskWriter);
@@ -409,6 +556,8 @@ void runTheDay(bool deskWriter) {
             (QList<store::Row>{{"1", "等待上点"}}));
   EXPECT_EQ(q("select fstate from zy_yg where fygid = '1'"), (QList<store::Row>{{"占用"}}));
   day.checkRules("clock-out");
+
+  busyStretch(day, added.addSecs(60));
 
   // The front desk completes the checkout; the room is cleaned.
   db.exec(QStringLiteral("update zy_xfmain set fstate = '已结账' where fxfdid = '100001'"));
