@@ -44,6 +44,16 @@ bool lostToWait(const std::exception_ptr& e) {
   return false;
 }
 
+bool deadlockVictim(const std::exception_ptr& e) {
+  try {
+    if (e) std::rethrow_exception(e);
+  } catch (const DbError& error) {
+    return error.deadlockVictim();
+  } catch (...) {
+  }
+  return false;
+}
+
 namespace {
 
 QAtomicInt connectionCounter;
@@ -388,7 +398,15 @@ Db::ServerAnswer Db::runServer(const QString& sql, const QVariantList& params, c
       cached->statement = std::make_unique<odbc::Statement>(odbcConnection(), Dialect::nativeForm(sql));
       byText.insert(sql, cached);
     }
-    answer.outcome = cached->statement->run(params, statementWaitSeconds_);
+    try {
+      answer.outcome = cached->statement->run(params, statementWaitSeconds_);
+    } catch (const odbc::Failure& f) {
+      // A statement on its own (no unit around it) is its own unit: a deadlock victim runs once more.
+      if (causeOf(f) != DbError::Cause::DeadlockVictim || transactionDepth_ > 0) throw;
+      qWarning("deadlock victim, run once more: %s", qPrintable(f.text));
+      cached->statement = std::make_unique<odbc::Statement>(odbcConnection(), Dialect::nativeForm(sql));
+      answer.outcome = cached->statement->run(params, statementWaitSeconds_);
+    }
   } catch (const odbc::Failure& f) {
     byText.remove(sql);  // prepared afresh the next time
     throw DbError(f.text + QStringLiteral(" [") + Dialect::nativeForm(sql) + QLatin1Char(']'), causeOf(f));

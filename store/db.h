@@ -38,6 +38,8 @@ class DbError : public std::runtime_error {
 
 // True when the exception is a DbError that busy() calls a lost wait (see there).
 bool lostToWait(const std::exception_ptr& e);
+// True when the exception is a DbError of a deadlock victim.
+bool deadlockVictim(const std::exception_ptr& e);
 
 // Runs a unit of work (it begins and commits its own transaction) once more when SQL Server chose it
 // as a deadlock victim: the server undid all of it, and a second run usually gets through. Any other
