@@ -375,3 +375,90 @@ TEST(OdbcStack, StatementsAsTheServerReceivesThem) {
     c.check(server.requests(), thrown.isEmpty() ? outcome : thrown, ms);
   }
 }
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "store/config.h"
+
+// Both programs started headless as an installer leaves them, with a SQL Server connectstring
+// naming the stand-in: they log in, send their session settings as a plain batch before anything
+// else, send their start-up statements with Chinese values intact, and either run (every start-up
+// query answered, empty) or end cleanly with the server's reason (a database without the tables).
+TEST(OdbcPrograms, StartHeadlessAgainstTheStandIn) {
+  const TdsStandIn::Script empty = [](const TdsRequest&) { return TdsAnswer::counted(0); };
+  const TdsStandIn::Script noTables = [](const TdsRequest& r) {
+    return r.kind == TdsRequest::Kind::Rpc && r.sql.startsWith("select")
+               ? TdsAnswer::failure(208, "Invalid object name 'zy_patchwell'.")
+               : TdsAnswer::counted(0);
+  };
+  const struct {
+    const char* name;
+    const char* program;
+    TdsStandIn::Script script;
+    const char* running;       // the line it prints once started; "" when it must fail
+    const char* chineseValue;  // a start-up statement's value that must arrive whole, "" for none
+  } cases[] = {
+      {"roomlink runs", ROOMLINK, empty, "running headless", ""},
+      {"textpost runs", TEXTPOST, empty, "Textpost headless: running", "等待发送"},
+      {"roomlink on a database without its tables fails with the reason", ROOMLINK, noTables, "", ""},
+      {"textpost on a database without its tables fails with the reason", TEXTPOST, noTables, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TdsStandIn server(TdsStandIn::Collation::Latin1General, c.script);
+    QTemporaryDir dir;
+    store::IniFile ini(dir.filePath("connect.ini"));
+    ini.write("connectstring", server.connectString());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PARLOUR_LOCK_DIR", dir.path());
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(c.program, {"--headless", "--config", ini.path()});
+    ASSERT_TRUE(program.waitForStarted());
+    QByteArray out;
+    QElapsedTimer waited;
+    waited.start();
+    const bool mustRun = *c.running != 0;
+    while (waited.elapsed() < 15000 && program.state() == QProcess::Running && !(mustRun && out.contains(c.running))) {
+      program.waitForReadyRead(200);
+      out += program.readAllStandardOutput();
+    }
+    if (mustRun) {
+      EXPECT_TRUE(out.contains(c.running)) << out.toStdString() << program.readAllStandardError().toStdString();
+      program.terminate();
+      EXPECT_TRUE(program.waitForFinished(10000));
+      EXPECT_EQ(program.exitCode(), 0);
+    } else {
+      EXPECT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(15000));
+      EXPECT_NE(program.exitCode(), 0);
+      const QString err = QString::fromUtf8(program.readAllStandardError());
+      EXPECT_TRUE(err.contains("连接数据库失败") || err.contains("Invalid object name")) << err.toStdString();
+      EXPECT_TRUE(err.contains("Invalid object name 'zy_patchwell'")) << err.toStdString();
+    }
+    if (program.state() != QProcess::NotRunning) {
+      program.kill();
+      program.waitForFinished();
+    }
+
+    const QList<TdsRequest> all = server.requests();
+    qsizetype settings = -1, firstStatement = -1;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+      if (all[i].sql.contains("set nocount off") && settings < 0) settings = i;
+      if (all[i].kind == TdsRequest::Kind::Rpc && all[i].procedure != "sp_cursoropen" && firstStatement < 0)
+        firstStatement = i;
+    }
+    ASSERT_GE(settings, 0) << "no session settings arrived";
+    EXPECT_EQ(all[settings].kind, TdsRequest::Kind::Batch);
+    EXPECT_TRUE(all[settings].sql.contains("set lock_timeout 1500"));
+    ASSERT_GE(firstStatement, 0) << "no start-up statement arrived";
+    EXPECT_LT(settings, firstStatement);
+    if (*c.chineseValue) {
+      bool whole = false;
+      for (const TdsRequest& r : all)
+        for (const auto& p : r.parameters)
+          whole |= p.type == "nvarchar" && p.value == QString::fromUtf8(c.chineseValue);
+      EXPECT_TRUE(whole) << "no start-up statement carried " << c.chineseValue << " as NVARCHAR";
+    }
+  }
+}
