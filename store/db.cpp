@@ -409,7 +409,11 @@ Db::ServerAnswer Db::runServer(const QString& sql, const QVariantList& params, c
     }
   } catch (const odbc::Failure& f) {
     byText.remove(sql);  // prepared afresh the next time
-    throw DbError(f.text + QStringLiteral(" [") + Dialect::nativeForm(sql) + QLatin1Char(']'), causeOf(f));
+    // 8152 and 2628: the server refused a value too long for its column (nothing was cut).
+    const QString why = f.nativeError == 8152 || f.nativeError == 2628
+                            ? QStringLiteral("a value is longer than its column and was refused: ") + f.text
+                            : f.text;
+    throw DbError(why + QStringLiteral(" [") + Dialect::nativeForm(sql) + QLatin1Char(']'), causeOf(f));
   }
   if (countsRows(sql) && answer.outcome.count < 0)
     throw DbError(QStringLiteral("the server sent no row count (is NOCOUNT on for this login?) [") +

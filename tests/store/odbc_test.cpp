@@ -232,6 +232,7 @@ TEST(OdbcStack, StatementsAsTheServerReceivesThem) {
          return QString();
        },
        [](const QList<TdsRequest>& all, const QString& failure, qint64) {
+         EXPECT_TRUE(failure.contains("a value is longer than its column and was refused")) << qPrintable(failure);
          EXPECT_TRUE(failure.contains("would be truncated")) << qPrintable(failure);
          EXPECT_TRUE(failure.contains("busy=0")) << qPrintable(failure);
          const QList<TdsRequest> insert = carrying(all, "insert into zy_member");
@@ -320,6 +321,19 @@ TEST(OdbcStack, StatementsAsTheServerReceivesThem) {
          }
          EXPECT_GE(rollbacks, 1);  // the first run rolled back
          EXPECT_EQ(commits, 1);
+       }},
+      {"a statement on its own that was a deadlock victim runs once more",
+       [](const TdsRequest& r) {
+         static int seen = 0;
+         if (!r.sql.contains("update sms_mess")) return TdsAnswer::counted(0);
+         return ++seen == 1 ? TdsAnswer::failure(1205, "chosen as the deadlock victim.", 13) : TdsAnswer::counted(1);
+       },
+       [](store::Db& db) {
+         return QString::number(db.exec("update sms_mess set fstate = ? where fid = ?", {QStringLiteral("已发送"), 7}));
+       },
+       [](const QList<TdsRequest>& all, const QString& outcome, qint64) {
+         EXPECT_EQ(outcome, "1");
+         EXPECT_EQ(carrying(all, "update sms_mess").size(), 2);
        }},
       {"a lock time-out in the middle of a unit fails it as busy, run once",
        [](const TdsRequest& r) {
