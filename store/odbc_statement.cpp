@@ -1,10 +1,11 @@
 #include "store/odbc_statement.h"
 
+#include "store/db.h"
+
 #include <sql.h>
 #include <sqlext.h>
 
 #include <QDateTime>
-#include <cmath>
 #include <vector>
 
 namespace store::odbc {
@@ -47,19 +48,7 @@ Failure diagnostics(SQLSMALLINT type, SQLHANDLE h, const QString& fallback) {
 [[noreturn]] void fail(SQLHSTMT h, const QString& fallback) { throw diagnostics(SQL_HANDLE_STMT, h, fallback); }
 
 QString timestampText(const SQL_TIMESTAMP_STRUCT& t) {
-  return QStringLiteral("%1-%2-%3 %4:%5:%6")
-      .arg(t.year, 4, 10, QLatin1Char('0'))
-      .arg(t.month, 2, 10, QLatin1Char('0'))
-      .arg(t.day, 2, 10, QLatin1Char('0'))
-      .arg(t.hour, 2, 10, QLatin1Char('0'))
-      .arg(t.minute, 2, 10, QLatin1Char('0'))
-      .arg(t.second, 2, 10, QLatin1Char('0'));
-}
-
-QString numberText(double d) {
-  // As the rows are read on SQLite: a whole value without fraction digits.
-  if (std::isfinite(d) && std::abs(d) < 9.2e18 && d == std::trunc(d)) return QString::number(qint64(d));
-  return QString::number(d, 'g', 15);
+  return textOf(QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second)));
 }
 
 // One column of the current row as text; null as "".
@@ -80,7 +69,7 @@ QString columnText(SQLHSTMT h, SQLUSMALLINT column, SQLSMALLINT type) {
       r = SQLGetData(h, column, SQL_C_TYPE_DATE, &d, sizeof d, &indicator);
       if (!SQL_SUCCEEDED(r)) fail(h, QStringLiteral("cannot read a date column"));
       if (indicator == SQL_NULL_DATA) return QLatin1String("");
-      return QDate(d.year, d.month, d.day).toString(QStringLiteral("yyyy-MM-dd"));
+      return textOf(QDate(d.year, d.month, d.day));
     }
     case SQL_BIT:
     case SQL_TINYINT:
@@ -100,7 +89,7 @@ QString columnText(SQLHSTMT h, SQLUSMALLINT column, SQLSMALLINT type) {
       double d = 0;
       r = SQLGetData(h, column, SQL_C_DOUBLE, &d, sizeof d, &indicator);
       if (!SQL_SUCCEEDED(r)) fail(h, QStringLiteral("cannot read a number column"));
-      return indicator == SQL_NULL_DATA ? QString(QLatin1String("")) : numberText(d);
+      return indicator == SQL_NULL_DATA ? QString(QLatin1String("")) : textOf(d);
     }
     default: break;
   }

@@ -145,6 +145,7 @@ struct StackCase {
   // text, or "" when it ran through).
   std::function<QString(store::Db&)> act;
   std::function<void(const QList<TdsRequest>&, const QString& failure, qint64 elapsedMs)> check;
+  TdsStandIn::Collation collation = TdsStandIn::Collation::Latin1General;
 };
 
 QString failureOf(const std::function<void()>& f) {
@@ -207,6 +208,23 @@ TEST(OdbcStack, StatementsAsTheServerReceivesThem) {
          EXPECT_EQ(update.first().parameters[0].value, name);
          EXPECT_EQ(update.first().parameters[1].value, "A1");
        }},
+      {"Chinese text, GBK or not, arrives as NVARCHAR intact on a Chinese collation too",
+       [](const TdsRequest&) { return TdsAnswer::counted(1); },
+       [name](store::Db& db) {
+         db.exec("update zy_member set fname = ? where fcode = ?", {name, QStringLiteral("A1")});
+         return QString();
+       },
+       [name](const QList<TdsRequest>& all, const QString& failure, qint64) {
+         EXPECT_TRUE(failure.isEmpty()) << qPrintable(failure);
+         const QList<TdsRequest> update = carrying(all, "update zy_member");
+         ASSERT_EQ(update.size(), 1);
+         EXPECT_EQ(update.first().kind, TdsRequest::Kind::Rpc);
+         ASSERT_EQ(update.first().parameters.size(), 2);
+         for (const auto& p : update.first().parameters) EXPECT_EQ(p.type, "nvarchar") << qPrintable(p.value);
+         EXPECT_EQ(update.first().parameters[0].value, name);
+         EXPECT_EQ(update.first().parameters[1].value, "A1");
+       },
+       TdsStandIn::Collation::ChinesePrc},
       {"a text longer than NVARCHAR(4000) arrives whole, declared (max)",
        [](const TdsRequest&) { return TdsAnswer::counted(1); },
        [longText](store::Db& db) {
@@ -377,7 +395,7 @@ TEST(OdbcStack, StatementsAsTheServerReceivesThem) {
   };
   for (const StackCase& c : cases) {
     SCOPED_TRACE(c.name);
-    TdsStandIn server(TdsStandIn::Collation::Latin1General, c.script);
+    TdsStandIn server(c.collation, c.script);
     store::SystemClock clock;
     std::unique_ptr<store::Db> db;
     ASSERT_TRUE(failureOf([&] { db = store::Db::open(server.connectString(), clock); }).isEmpty());
