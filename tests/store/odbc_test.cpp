@@ -309,14 +309,13 @@ TEST(OdbcStack, StatementsAsTheServerReceivesThem) {
        },
        [](const QList<TdsRequest>&, const QString& outcome, qint64) { EXPECT_EQ(outcome, "张三/1;李四/"); }},
       {"a deadlock victim's unit is run once more and gets through",
-       [](const TdsRequest& r) {
-         static int seen = 0;
+       [seen = std::make_shared<int>(0)](const TdsRequest& r) {
          if (!r.sql.contains("update zy_jsld")) return TdsAnswer::counted(0);
-         return ++seen == 1 ? TdsAnswer::failure(1205,
-                                                 "Transaction (Process ID 53) was deadlocked on lock resources "
-                                                 "with another process and has been chosen as the deadlock victim.",
-                                                 13)
-                            : TdsAnswer::counted(1);
+         return ++*seen == 1 ? TdsAnswer::failure(1205,
+                                                  "Transaction (Process ID 53) was deadlocked on lock resources "
+                                                  "with another process and has been chosen as the deadlock victim.",
+                                                  13)
+                             : TdsAnswer::counted(1);
        },
        [](store::Db& db) {
          int runs = 0;
@@ -341,10 +340,9 @@ TEST(OdbcStack, StatementsAsTheServerReceivesThem) {
          EXPECT_EQ(commits, 1);
        }},
       {"a statement on its own that was a deadlock victim runs once more",
-       [](const TdsRequest& r) {
-         static int seen = 0;
+       [seen = std::make_shared<int>(0)](const TdsRequest& r) {
          if (!r.sql.contains("update sms_mess")) return TdsAnswer::counted(0);
-         return ++seen == 1 ? TdsAnswer::failure(1205, "chosen as the deadlock victim.", 13) : TdsAnswer::counted(1);
+         return ++*seen == 1 ? TdsAnswer::failure(1205, "chosen as the deadlock victim.", 13) : TdsAnswer::counted(1);
        },
        [](store::Db& db) {
          return QString::number(db.exec("update sms_mess set fstate = ? where fid = ?", {QStringLiteral("已发送"), 7}));

@@ -468,6 +468,7 @@ TdsStandIn::~TdsStandIn() {
     sessions.swap(sessions_);
   }
   for (std::thread& t : sessions) t.join();
+  for (int fd : sessionFds_) ::close(fd);
 }
 
 QString TdsStandIn::connectString() const {

@@ -70,7 +70,8 @@ class TdsStandIn {
   enum class Collation { Latin1General, ChinesePrc };
   using Script = std::function<TdsAnswer(const TdsRequest&)>;
 
-  // Listens on a free loopback port until destroyed. Requests the script leaves alone get a count of 0.
+  // Listens on a free loopback port until destroyed. Without a script every request gets a count
+  // of 0. The script runs on the stand-in's threads, one call at a time; it must not call the stand-in.
   explicit TdsStandIn(Collation collation = Collation::Latin1General, Script script = {});
   ~TdsStandIn();
   TdsStandIn(const TdsStandIn&) = delete;
