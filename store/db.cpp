@@ -216,11 +216,11 @@ std::unique_ptr<Db> Db::open(const QString& connectString, const Clock& clock, c
   {
     QSqlDatabase qdb = QSqlDatabase::addDatabase(target.qtDriver, name);
     // FreeTDS's own requests (begin, commit, rollback) wait no longer than a statement does.
-    QString name = target.databaseName;
+    QString databaseName = target.databaseName;
     if (target.freeTds)
-      name += (name.endsWith(QLatin1Char(';')) ? QString() : QStringLiteral(";")) +
-              QStringLiteral("Timeout=%1;").arg(kDefaultStatementWaitSeconds);
-    qdb.setDatabaseName(name);
+      databaseName += (databaseName.endsWith(QLatin1Char(';')) ? QString() : QStringLiteral(";")) +
+                      QStringLiteral("Timeout=%1;").arg(kDefaultStatementWaitSeconds);
+    qdb.setDatabaseName(databaseName);
     if (target.backend == Backend::Sqlite) qdb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     // An unreachable server fails the start-up within this many seconds instead of hanging it.
     else if (loginWaitSeconds == kLoginWaitSeconds)
@@ -352,6 +352,20 @@ DbError::Cause causeOf(const odbc::Failure& f) {
   // The driver's time-out, in the ODBC 3 and the ODBC 2 spelling.
   if (f.sqlState == QLatin1String("HYT00") || f.sqlState == QLatin1String("HYT01") ||
       f.sqlState == QLatin1String("S1T00"))
+    return DbError::Cause::ServerTooSlow;
+  return DbError::Cause::Other;
+}
+
+// The same for what Qt's driver reports of begin, commit and rollback (they go through it).
+DbError::Cause causeOf(const QSqlError& e) {
+  const QString code = e.nativeErrorCode();
+  const QString text = e.text();
+  if (code.contains(QLatin1String("1205")) || text.contains(QLatin1String("deadlock victim")))
+    return DbError::Cause::DeadlockVictim;
+  if (code.contains(QLatin1String("1222")) || text.contains(QLatin1String("Lock request time out")))
+    return DbError::Cause::LockedOut;
+  if (code.contains(QLatin1String("HYT0")) || code.contains(QLatin1String("S1T00")) ||
+      text.contains(QLatin1String("Timeout expired")))
     return DbError::Cause::ServerTooSlow;
   return DbError::Cause::Other;
 }
@@ -607,7 +621,8 @@ Db::Transaction::Transaction(Db& db) : db_(db), level_(db.transactionDepth_) {
     ++db_.serverStatements_;  // begin: SQLite's own statement here, a request on SQL Server
     if (server) {
       if (!db_.db_.transaction())
-        throw DbError(QStringLiteral("cannot begin a transaction: ") + errorText(db_.db_.lastError()));
+        throw DbError(QStringLiteral("cannot begin a transaction: ") + errorText(db_.db_.lastError()),
+                      causeOf(db_.db_.lastError()));
     } else {
       SqliteOnly own(db_);
       db_.exec(QStringLiteral("begin immediate"));
@@ -628,7 +643,8 @@ void Db::Transaction::commit() {
   if (level_ == 0) {
     ++db_.serverStatements_;
     if (server) {
-      if (!db_.db_.commit()) throw DbError(QStringLiteral("cannot commit: ") + errorText(db_.db_.lastError()));
+      if (!db_.db_.commit())
+        throw DbError(QStringLiteral("cannot commit: ") + errorText(db_.db_.lastError()), causeOf(db_.db_.lastError()));
     } else {
       SqliteOnly own(db_);
       db_.exec(QStringLiteral("commit"));

@@ -381,6 +381,22 @@ TEST(OdbcStack, StatementsAsTheServerReceivesThem) {
          EXPECT_GE(ms, store::Db::kDefaultStatementWaitSeconds * 1000 - 100);
          EXPECT_EQ(countOf(all, TdsRequest::Kind::Attention), 1);
        }},
+      {"a commit held by the server ends within the wait and fails the unit",
+       [](const TdsRequest& r) {
+         return r.kind == TdsRequest::Kind::Transaction && r.procedure == "commit" ? TdsAnswer::held(20000)
+                                                                                   : TdsAnswer::counted(1);
+       },
+       [](store::Db& db) {
+         return failureOf([&] {
+           store::Db::Transaction unit(db);
+           db.exec("update zy_room set fstate = ?", {QStringLiteral("1")});
+           unit.commit();
+         });
+       },
+       [](const QList<TdsRequest>&, const QString& failure, qint64 ms) {
+         EXPECT_TRUE(failure.contains("busy=1")) << qPrintable(failure);
+         EXPECT_LT(ms, (store::Db::kDefaultStatementWaitSeconds + 1) * 1000);
+       }},
       {"a server that ignores the cancel too loses the connection within two waits",
        [](const TdsRequest& r) {
          return r.sql.contains("zy_stuck") ? TdsAnswer::held(-1, true) : TdsAnswer::counted(0);

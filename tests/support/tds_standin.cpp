@@ -577,17 +577,11 @@ void TdsStandIn::serve(int fd, int number) {
                     : what == 7 ? QStringLiteral("commit")
                     : what == 8 ? QStringLiteral("rollback")
                                 : QStringLiteral("tm%1").arg(what);
-      {
-        QMutexLocker lock(&mutex_);
-        requests_ << r;
-      }
-      Out o;
-      done(o, 0xFD, 0, 0);
-      c.send(kReply, o.b);
-      continue;
     }
     int handle = 0;
-    if (m.type == kBatch) {
+    if (m.type == kTransactionManager) {
+      // answered below like a batch
+    } else if (m.type == kBatch) {
       skipAllHeaders(in);
       const QByteArray text = in.rest();
       r.kind = TdsRequest::Kind::Batch;
