@@ -19,15 +19,21 @@ using testsupport::TdsRequest;
 using testsupport::TdsStandIn;
 
 TEST(HeadOfficeOverOdbc, LookupNamesTheConfiguredDriverAndSendsTheSessionSettings) {
-  // FreeTDS registered only under a name of the parlour's own choosing (ctest runs each test in a
-  // process of its own, so the environment is this test's).
+  // FreeTDS registered only under a name of the parlour's own choosing, for this test only.
   QTemporaryDir odbcConfig;
   ASSERT_TRUE(odbcConfig.isValid());
   QFile ini(odbcConfig.filePath(QStringLiteral("odbcinst.ini")));
   ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
   ini.write("[Parlour TDS]\nDescription=FreeTDS under another name\nDriver=libtdsodbc.so\n");
   ini.close();
+  const QByteArray before = qgetenv("ODBCSYSINI");
+  const bool hadBefore = qEnvironmentVariableIsSet("ODBCSYSINI");
   ::setenv("ODBCSYSINI", QFile::encodeName(odbcConfig.path()).constData(), 1);
+  struct Restore {
+    const QByteArray& value;
+    bool had;
+    ~Restore() { had ? void(::setenv("ODBCSYSINI", value.constData(), 1)) : void(::unsetenv("ODBCSYSINI")); }
+  } restore{before, hadBefore};
 
   TdsStandIn office(TdsStandIn::Collation::Latin1General, [](const TdsRequest& r) {
     if (r.sql.contains(QLatin1String("from zy_hyxx"))) return TdsAnswer::table({"fphone"}, {{"13700000001"}});
