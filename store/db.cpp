@@ -255,10 +255,7 @@ std::unique_ptr<Db> Db::open(const QString& connectString, const Clock& clock, c
     registerSqliteFunctions(q, clock);
   } else {
     try {
-      // Whatever the server's or the login's defaults: true row counts (claims and counters read
-      // them), an over-long value refused rather than cut, and a bounded lock wait.
-      db->sendSessionBatch(
-          QStringLiteral("set nocount off; set ansi_warnings on; set lock_timeout %1").arg(kDefaultLockWaitMs));
+      db->sendSessionSettings();
     } catch (const DbError& e) {
       throw DbError(target.shown + QStringLiteral(": ") + e.text(), e.cause());
     }
@@ -400,7 +397,25 @@ void Db::sendSessionBatch(const QString& sql) {
   }
 }
 
+void Db::sendSessionSettings() {
+  // Whatever the server's or the login's defaults: true row counts (claims and counters read
+  // them), an over-long value refused rather than cut, and a bounded lock wait.
+  sendSessionBatch(QStringLiteral("set nocount off; set ansi_warnings on; set lock_timeout %1").arg(lockWaitMs_));
+}
+
+void Db::reviveServerConnection() {
+  if (transactionDepth_ > 0 || !odbc::connectionDead(odbcConnection())) return;
+  qWarning("the SQL Server connection was lost; opening it again");
+  prepared_->byText.clear();  // their handles die with the connection
+  db_.close();
+  if (!db_.open())
+    throw DbError(QStringLiteral("the SQL Server connection was lost and cannot be opened again: ") +
+                  errorText(db_.lastError()));
+  sendSessionSettings();
+}
+
 Db::ServerAnswer Db::runServer(const QString& sql, const QVariantList& params, const Site& site) {
+  reviveServerConnection();
   noteStatement(sql, params, site);
   auto& byText = prepared_->byText;
   std::shared_ptr<Prepared> cached = byText.value(sql);
@@ -585,6 +600,7 @@ void Db::setLockWait(int ms) {
       throw DbError(QStringLiteral("cannot set the busy time-out"));
     return;
   }
+  lockWaitMs_ = ms;
   sendSessionBatch(QStringLiteral("set lock_timeout %1").arg(ms));  // a number of our own, not an outside value
 }
 
@@ -620,6 +636,7 @@ Db::Transaction::Transaction(Db& db) : db_(db), level_(db.transactionDepth_) {
     db_.statementsInTransaction_ = 0;
     ++db_.serverStatements_;  // begin: SQLite's own statement here, a request on SQL Server
     if (server) {
+      db_.reviveServerConnection();
       if (!db_.db_.transaction())
         throw DbError(QStringLiteral("cannot begin a transaction: ") + errorText(db_.db_.lastError()),
                       causeOf(db_.db_.lastError()));

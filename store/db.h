@@ -198,6 +198,11 @@ class Db {
   void noteStatement(const QString& sql, const QVariantList& params, const Site& site);
   // Sends a session setting as a plain batch (never prepared: it would revert when the call returns).
   void sendSessionBatch(const QString& sql);
+  // The session settings every SQL Server connection starts with.
+  void sendSessionSettings();
+  // Outside any unit: a SQL Server connection the driver gave up is opened again (with the
+  // session settings and the lock wait); its prepared statements went with it.
+  void reviveServerConnection();
   void* odbcConnection();
 
   void rollBackRaw();
@@ -207,6 +212,7 @@ class Db {
   const Clock& clock_;
   QString odbcDriver_;
   int statementWaitSeconds_ = kDefaultStatementWaitSeconds;
+  int lockWaitMs_ = kDefaultLockWaitMs;
   int sqliteOnly_ = 0;
   int transactionDepth_ = 0;
   int statementsInTransaction_ = 0;

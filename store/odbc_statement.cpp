@@ -234,6 +234,12 @@ SQLHSTMT allocate(void* connection) {
 
 }  // namespace
 
+bool connectionDead(void* connection) {
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  const SQLRETURN r = SQLGetConnectAttr(static_cast<SQLHDBC>(connection), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+  return SQL_SUCCEEDED(r) && dead == SQL_CD_TRUE;
+}
+
 Statement::Statement(void* connection, const QString& sql) : handle_(allocate(connection)) {
   if (!SQL_SUCCEEDED(SQLPrepareW(handle_, const_cast<SQLWCHAR*>(wide(sql)), SQL_NTS))) {
     const Failure f = diagnostics(SQL_HANDLE_STMT, handle_, QStringLiteral("cannot prepare the statement"));

@@ -29,6 +29,10 @@ struct Failure {
   QString sqlState;
 };
 
+// True when the driver knows the connection is gone (FreeTDS closes it when the server ignores a
+// cancel, or the network dropped it).
+bool connectionDead(void* connection);
+
 class Statement {
  public:
   // Allocates a statement on the connection handle (an SQLHDBC) and prepares sql on it.

@@ -406,6 +406,25 @@ TEST(OdbcStack, StatementsAsTheServerReceivesThem) {
          EXPECT_FALSE(failure.isEmpty());
          EXPECT_LT(ms, (2 * store::Db::kDefaultStatementWaitSeconds + 1) * 1000);
        }},
+      {"after the driver gave the connection up, the next statement opens it again, settings and lock wait too",
+       [](const TdsRequest& r) {
+         if (r.sql.contains("zy_stuck")) return TdsAnswer::held(-1, true);
+         if (r.sql.contains("from zy_js")) return TdsAnswer::table({"fname"}, {{"张三"}});
+         return TdsAnswer::counted(0);
+       },
+       [](store::Db& db) {
+         db.setLockWait(1800);
+         failureOf([&] { db.value("select fname from zy_stuck where fcode = ?", {1}); });
+         return db.value("select fname from zy_js where fcode = ?", {2});
+       },
+       [](const QList<TdsRequest>& all, const QString& outcome, qint64) {
+         EXPECT_EQ(outcome, "张三");
+         bool settingsAgain = false;
+         for (const TdsRequest& r : all)
+           settingsAgain |= r.connection == 2 && r.kind == TdsRequest::Kind::Batch &&
+                            r.sql.contains("set nocount off") && r.sql.contains("set lock_timeout 1800");
+         EXPECT_TRUE(settingsAgain);
+       }},
   };
   for (const StackCase& c : cases) {
     SCOPED_TRACE(c.name);
