@@ -1,6 +1,7 @@
 #include "common/tick_timer.h"
 
 #include "common/log.h"
+#include "store/db.h"
 
 namespace common {
 
@@ -29,7 +30,8 @@ void TickTimer::tick() {
     return;
   }
   try {
-    if (body_) body_();
+    // A tick's work lost as a deadlock victim runs once more at once; the next tick is far.
+    if (body_) store::onceMoreIfDeadlockVictim(body_);
   } catch (...) {
     qCWarning(log_) << "tick failed:" << currentReason();
   }

@@ -69,6 +69,11 @@ QString odbcValue(const QString& v) {
   return v;
 }
 
+bool namesFreeTds(const QString& driver) {
+  return driver.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive) ||
+         driver.contains(QLatin1String("tdsodbc"), Qt::CaseInsensitive);
+}
+
 [[noreturn]] void fail(const QString& why) { throw std::runtime_error(why.toStdString()); }
 
 struct SqlServerAddress {
@@ -132,6 +137,7 @@ ConnectionTarget parseConnectString(const QString& connectString, const QString&
     t.backend = Backend::SqlServer;
     t.qtDriver = QStringLiteral("QODBC");
     t.databaseName = s;
+    t.freeTds = namesFreeTds(valueOf(pairs, {"Driver"}));
     t.shown = QStringLiteral("ODBC ") + valueOf(pairs, {"Driver", "DSN"}) + QLatin1Char(' ') +
               valueOf(pairs, {"Server", "Servername"});
     return t;
@@ -144,8 +150,7 @@ ConnectionTarget parseConnectString(const QString& connectString, const QString&
     const QString user = valueOf(pairs, {"User ID", "UID"});
     const QString password = valueOf(pairs, {"Password", "PWD"});
     const SqlServerAddress address = readServer(valueOf(pairs, {"Data Source", "Server", "Address"}));
-    const bool freeTds = odbcDriver.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive) ||
-                         odbcDriver.contains(QLatin1String("tdsodbc"), Qt::CaseInsensitive);
+    const bool freeTds = namesFreeTds(odbcDriver);
     QString odbc = QStringLiteral("Driver={%1};").arg(odbcDriver);
     // FreeTDS takes the port as a key of its own; the vendor's drivers read "host,port" and "host\instance".
     if (!address.port.isEmpty())
@@ -169,6 +174,7 @@ ConnectionTarget parseConnectString(const QString& connectString, const QString&
     t.backend = Backend::SqlServer;
     t.qtDriver = QStringLiteral("QODBC");
     t.databaseName = odbc;
+    t.freeTds = freeTds;
     t.shown = QStringLiteral("SQL Server %1 %2").arg(server, catalog);
     return t;
   }

@@ -11,6 +11,7 @@ struct ConnectionTarget {
   QString qtDriver;      // "QSQLITE" or "QODBC"
   QString databaseName;  // SQLite file, or the ODBC connection string
   QString shown;         // for messages: the target without any password
+  bool freeTds = false;  // the ODBC driver is FreeTDS (it takes FreeTDS's own keys)
 };
 
 // "Provider=SQLite;Data Source=FILE"; an OLE DB string for SQL Server (Provider=SQLOLEDB...),

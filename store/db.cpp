@@ -1,5 +1,7 @@
 #include "store/db.h"
 
+#include "store/odbc_statement.h"
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -31,6 +33,26 @@
 namespace store {
 
 QVariant serverParameter(const QVariant& v) { return Dialect(Backend::SqlServer).parameter(v); }
+
+bool lostToWait(const std::exception_ptr& e) {
+  try {
+    if (e) std::rethrow_exception(e);
+  } catch (const DbError& error) {
+    return error.busy();
+  } catch (...) {
+  }
+  return false;
+}
+
+bool deadlockVictim(const std::exception_ptr& e) {
+  try {
+    if (e) std::rethrow_exception(e);
+  } catch (const DbError& error) {
+    return error.deadlockVictim();
+  } catch (...) {
+  }
+  return false;
+}
 
 namespace {
 
@@ -193,7 +215,12 @@ std::unique_ptr<Db> Db::open(const QString& connectString, const Clock& clock, c
   std::unique_ptr<Db> db;
   {
     QSqlDatabase qdb = QSqlDatabase::addDatabase(target.qtDriver, name);
-    qdb.setDatabaseName(target.databaseName);
+    // FreeTDS's own requests (begin, commit, rollback) wait no longer than a statement does.
+    QString databaseName = target.databaseName;
+    if (target.freeTds)
+      databaseName += (databaseName.endsWith(QLatin1Char(';')) ? QString() : QStringLiteral(";")) +
+                      QStringLiteral("Timeout=%1;").arg(kDefaultStatementWaitSeconds);
+    qdb.setDatabaseName(databaseName);
     if (target.backend == Backend::Sqlite) qdb.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     // An unreachable server fails the start-up within this many seconds instead of hanging it.
     else if (loginWaitSeconds == kLoginWaitSeconds)
@@ -203,6 +230,7 @@ std::unique_ptr<Db> Db::open(const QString& connectString, const Clock& clock, c
       qdb.setConnectOptions(
           QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1;SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(loginWaitSeconds));
     db.reset(new Db(qdb, target.backend, clock));
+    db->odbcDriver_ = odbcDriver;
   }
   QSqlDatabase& q = db->db_;
   if (target.backend == Backend::Sqlite) {
@@ -225,6 +253,12 @@ std::unique_ptr<Db> Db::open(const QString& connectString, const Clock& clock, c
       throw DbError(target.shown + QStringLiteral(": ") + e.text());
     }
     registerSqliteFunctions(q, clock);
+  } else {
+    try {
+      db->sendSessionSettings();
+    } catch (const DbError& e) {
+      throw DbError(target.shown + QStringLiteral(": ") + e.text(), e.cause());
+    }
   }
   return db;
 }
@@ -264,6 +298,7 @@ int abortAfterStatement();
 struct Db::Prepared {
   QSqlQuery query;
   bool inUse = false;
+  std::unique_ptr<odbc::Statement> statement;  // SQL Server's instead of the query
 };
 
 struct Db::PreparedStatements {
@@ -298,12 +333,128 @@ class Db::Lease {
   std::optional<QSqlQuery> own_;
 };
 
-QSqlQuery& Db::run(const QString& sql, const QVariantList& params, const Site& site, Lease& lease) {
+void Db::noteStatement(const QString& sql, const QVariantList& params, const Site& site) {
   if (sqliteOnly_ == 0) {
     ++serverStatements_;
     if (StatementRecorder* recorder = StatementRecorder::instance())
       recorder->record(Dialect::serverForm(sql), Dialect::nativeForm(sql), site, params);
   }
+}
+
+namespace {
+
+DbError::Cause causeOf(const odbc::Failure& f) {
+  if (f.nativeError == 1222) return DbError::Cause::LockedOut;
+  if (f.nativeError == 1205) return DbError::Cause::DeadlockVictim;
+  // The driver's time-out, in the ODBC 3 and the ODBC 2 spelling.
+  if (f.sqlState == QLatin1String("HYT00") || f.sqlState == QLatin1String("HYT01") ||
+      f.sqlState == QLatin1String("S1T00"))
+    return DbError::Cause::ServerTooSlow;
+  return DbError::Cause::Other;
+}
+
+// The same for what Qt's driver reports of begin, commit and rollback (they go through it).
+DbError::Cause causeOf(const QSqlError& e) {
+  const QString code = e.nativeErrorCode();
+  const QString text = e.text();
+  if (code.contains(QLatin1String("1205")) || text.contains(QLatin1String("deadlock victim")))
+    return DbError::Cause::DeadlockVictim;
+  if (code.contains(QLatin1String("1222")) || text.contains(QLatin1String("Lock request time out")))
+    return DbError::Cause::LockedOut;
+  if (code.contains(QLatin1String("HYT0")) || code.contains(QLatin1String("S1T00")) ||
+      text.contains(QLatin1String("Timeout expired")))
+    return DbError::Cause::ServerTooSlow;
+  return DbError::Cause::Other;
+}
+
+// Statements whose row count the callers read (a claim, a counter): on SQL Server a missing count
+// (NOCOUNT on) must fail them instead of reading as "no row".
+bool countsRows(const QString& sql) {
+  static const QRegularExpression dml(QStringLiteral("^\\s*(insert|update|delete|merge)\\b"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  return dml.match(sql).hasMatch();
+}
+
+}  // namespace
+
+struct Db::ServerAnswer {
+  odbc::Outcome outcome;
+};
+
+void* Db::odbcConnection() {
+  const QVariant h = db_.driver()->handle();
+  void* handle = h.isValid() ? *static_cast<void* const*>(h.data()) : nullptr;
+  if (!handle) throw DbError(QStringLiteral("ODBC connection handle not available"));
+  return handle;
+}
+
+void Db::sendSessionBatch(const QString& sql) {
+  ++serverStatements_;
+  try {
+    odbc::Statement::direct(odbcConnection(), sql, statementWaitSeconds_);
+  } catch (const odbc::Failure& f) {
+    throw DbError(f.text + QStringLiteral(" [") + sql + QLatin1Char(']'), causeOf(f));
+  }
+}
+
+void Db::sendSessionSettings() {
+  // Whatever the server's or the login's defaults: true row counts (claims and counters read
+  // them), an over-long value refused rather than cut, and a bounded lock wait.
+  sendSessionBatch(QStringLiteral("set nocount off; set ansi_warnings on; set lock_timeout %1").arg(lockWaitMs_));
+}
+
+void Db::reviveServerConnection() {
+  if (transactionDepth_ > 0 || !odbc::connectionDead(odbcConnection())) return;
+  qWarning("the SQL Server connection was lost; opening it again");
+  prepared_->byText.clear();  // their handles die with the connection
+  db_.close();
+  if (!db_.open())
+    throw DbError(QStringLiteral("the SQL Server connection was lost and cannot be opened again: ") +
+                  errorText(db_.lastError()));
+  sendSessionSettings();
+}
+
+Db::ServerAnswer Db::runServer(const QString& sql, const QVariantList& params, const Site& site) {
+  reviveServerConnection();
+  noteStatement(sql, params, site);
+  auto& byText = prepared_->byText;
+  std::shared_ptr<Prepared> cached = byText.value(sql);
+  ServerAnswer answer;
+  try {
+    if (!cached || !cached->statement) {
+      if (byText.size() >= PreparedStatements::kLimit) byText.clear();
+      cached = std::make_shared<Prepared>();
+      cached->statement = std::make_unique<odbc::Statement>(odbcConnection(), Dialect::nativeForm(sql));
+      byText.insert(sql, cached);
+    }
+    try {
+      answer.outcome = cached->statement->run(params, statementWaitSeconds_);
+    } catch (const odbc::Failure& f) {
+      // A statement on its own (no unit around it) is its own unit: a deadlock victim runs once more.
+      if (causeOf(f) != DbError::Cause::DeadlockVictim || transactionDepth_ > 0) throw;
+      qWarning("deadlock victim, run once more: %s", qPrintable(f.text));
+      cached->statement = std::make_unique<odbc::Statement>(odbcConnection(), Dialect::nativeForm(sql));
+      answer.outcome = cached->statement->run(params, statementWaitSeconds_);
+    }
+  } catch (const odbc::Failure& f) {
+    byText.remove(sql);  // prepared afresh the next time
+    // 8152 and 2628: the server refused a value too long for its column (nothing was cut).
+    const QString why = f.nativeError == 8152 || f.nativeError == 2628
+                            ? QStringLiteral("a value is longer than its column and was refused: ") + f.text
+                            : f.text;
+    throw DbError(why + QStringLiteral(" [") + Dialect::nativeForm(sql) + QLatin1Char(']'), causeOf(f));
+  }
+  if (countsRows(sql) && answer.outcome.count < 0)
+    throw DbError(QStringLiteral("the server sent no row count (is NOCOUNT on for this login?) [") +
+                  Dialect::nativeForm(sql) + QLatin1Char(']'));
+  if (transactionDepth_ > 0 && sqliteOnly_ == 0 && abortAfterStatement() > 0 &&
+      ++statementsInTransaction_ == abortAfterStatement())
+    std::abort();
+  return answer;
+}
+
+QSqlQuery& Db::run(const QString& sql, const QVariantList& params, const Site& site, Lease& lease) {
+  noteStatement(sql, params, site);
   auto& byText = prepared_->byText;
   std::shared_ptr<Prepared> cached = byText.value(sql);
   if (!cached || cached->inUse) {
@@ -320,7 +471,7 @@ QSqlQuery& Db::run(const QString& sql, const QVariantList& params, const Site& s
     } else {
       if (byText.size() >= PreparedStatements::kLimit)
         for (auto it = byText.begin(); it != byText.end();) it = it.value()->inUse ? std::next(it) : byText.erase(it);
-      cached = std::make_shared<Prepared>(Prepared{std::move(fresh), false});
+      cached = std::make_shared<Prepared>(Prepared{std::move(fresh), false, nullptr});
       byText.insert(sql, cached);
     }
   }
@@ -368,6 +519,10 @@ int abortAfterStatement() {
 }  // namespace
 
 QString Db::value(const QString& sql, const QVariantList& params, Site site) {
+  if (backend() == Backend::SqlServer) {
+    const odbc::Outcome o = runServer(sql, params, site).outcome;
+    return o.rows.isEmpty() ? kEmptyText : o.rows.first().value(0, kEmptyText);
+  }
   Lease lease;
   QSqlQuery& q = run(sql, params, site, lease);
   toRows(q);
@@ -375,11 +530,13 @@ QString Db::value(const QString& sql, const QVariantList& params, Site site) {
 }
 
 int Db::exec(const QString& sql, const QVariantList& params, Site site) {
+  if (backend() == Backend::SqlServer) return int(runServer(sql, params, site).outcome.count);
   Lease lease;
   return run(sql, params, site, lease).numRowsAffected();
 }
 
 bool Db::exists(const QString& sql, const QVariantList& params, Site site) {
+  if (backend() == Backend::SqlServer) return !runServer(sql, params, site).outcome.rows.isEmpty();
   Lease lease;
   QSqlQuery& q = run(sql, params, site, lease);
   toRows(q);
@@ -387,6 +544,7 @@ bool Db::exists(const QString& sql, const QVariantList& params, Site site) {
 }
 
 QList<Row> Db::rows(const QString& sql, const QVariantList& params, Site site) {
+  if (backend() == Backend::SqlServer) return runServer(sql, params, site).outcome.rows;
   Lease lease;
   QSqlQuery& q = run(sql, params, site, lease);
   toRows(q);
@@ -403,6 +561,7 @@ QList<Row> Db::rows(const QString& sql, const QVariantList& params, Site site) {
 }
 
 int Db::rowCount(const QString& sql, const QVariantList& params, Site site) {
+  if (backend() == Backend::SqlServer) return int(runServer(sql, params, site).outcome.rows.size());
   Lease lease;
   QSqlQuery& q = run(sql, params, site, lease);
   toRows(q);
@@ -441,7 +600,8 @@ void Db::setLockWait(int ms) {
       throw DbError(QStringLiteral("cannot set the busy time-out"));
     return;
   }
-  exec(QStringLiteral("set lock_timeout %1").arg(ms));  // a number of our own, not an outside value
+  lockWaitMs_ = ms;
+  sendSessionBatch(QStringLiteral("set lock_timeout %1").arg(ms));  // a number of our own, not an outside value
 }
 
 bool Db::inTransaction() {
@@ -476,8 +636,10 @@ Db::Transaction::Transaction(Db& db) : db_(db), level_(db.transactionDepth_) {
     db_.statementsInTransaction_ = 0;
     ++db_.serverStatements_;  // begin: SQLite's own statement here, a request on SQL Server
     if (server) {
+      db_.reviveServerConnection();
       if (!db_.db_.transaction())
-        throw DbError(QStringLiteral("cannot begin a transaction: ") + errorText(db_.db_.lastError()));
+        throw DbError(QStringLiteral("cannot begin a transaction: ") + errorText(db_.db_.lastError()),
+                      causeOf(db_.db_.lastError()));
     } else {
       SqliteOnly own(db_);
       db_.exec(QStringLiteral("begin immediate"));
@@ -498,7 +660,8 @@ void Db::Transaction::commit() {
   if (level_ == 0) {
     ++db_.serverStatements_;
     if (server) {
-      if (!db_.db_.commit()) throw DbError(QStringLiteral("cannot commit: ") + errorText(db_.db_.lastError()));
+      if (!db_.db_.commit())
+        throw DbError(QStringLiteral("cannot commit: ") + errorText(db_.db_.lastError()), causeOf(db_.db_.lastError()));
     } else {
       SqliteOnly own(db_);
       db_.exec(QStringLiteral("commit"));

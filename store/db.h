@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -16,14 +17,43 @@ namespace store {
 // Any failure of the database: opening, preparing or running a statement.
 class DbError : public std::runtime_error {
  public:
-  explicit DbError(const QString& what, bool busy = false) : std::runtime_error(what.toStdString()), busy_(busy) {}
+  enum class Cause {
+    Other,
+    LockedOut,       // a lock held elsewhere past the lock wait (SQLite busy, SQL Server 1222)
+    DeadlockVictim,  // SQL Server chose this connection's work to undo (1205)
+    ServerTooSlow,   // no answer within the statement's time-out
+  };
+  explicit DbError(const QString& what, bool busy = false) : DbError(what, busy ? Cause::LockedOut : Cause::Other) {}
+  DbError(const QString& what, Cause cause) : std::runtime_error(what.toStdString()), cause_(cause) {}
   QString text() const { return QString::fromStdString(what()); }
-  // Another connection or program held the lock longer than the lock wait: nothing was written.
-  bool busy() const { return busy_; }
+  Cause cause() const { return cause_; }
+  // The statement lost to another connection or to the wait bound: it failed in the middle of its
+  // unit, which rolls back whole; run afresh later it may well succeed.
+  bool busy() const { return cause_ != Cause::Other; }
+  bool deadlockVictim() const { return cause_ == Cause::DeadlockVictim; }
 
  private:
-  bool busy_ = false;
+  Cause cause_ = Cause::Other;
 };
+
+// True when the exception is a DbError that busy() calls a lost wait (see there).
+bool lostToWait(const std::exception_ptr& e);
+// True when the exception is a DbError of a deadlock victim.
+bool deadlockVictim(const std::exception_ptr& e);
+
+// Runs a unit of work (it begins and commits its own transaction) once more when SQL Server chose it
+// as a deadlock victim: the server undid all of it, and a second run usually gets through. Any other
+// error, or a second deadlock, goes to the caller.
+template <class Unit>
+decltype(auto) onceMoreIfDeadlockVictim(Unit&& unit) {
+  try {
+    return unit();
+  } catch (const DbError& e) {
+    if (!e.deadlockVictim()) throw;
+    qWarning("deadlock victim, run once more: %s", e.what());
+  }
+  return unit();
+}
 
 using Row = QStringList;
 
@@ -62,6 +92,13 @@ class Db {
   // loginWaitSeconds bounds the wait for an unreachable server (SQL Server: login and each
   // request on the connection).
   static constexpr int kLoginWaitSeconds = 15;
+  // SQL Server: the session settings every connection sends as a plain batch at open
+  // (set nocount off, set ansi_warnings on, set lock_timeout) use this lock wait until
+  // setLockWait changes it; every statement gets an answer within the statement wait (a held
+  // answer is cancelled; a server that ignores the cancel too loses the connection after a second
+  // wait), begin, commit and rollback included.
+  static constexpr int kDefaultLockWaitMs = 1500;
+  static constexpr int kDefaultStatementWaitSeconds = 2;
   static std::unique_ptr<Db> open(const QString& connectString, const Clock& clock,
                                   const QString& odbcDriver = QStringLiteral("FreeTDS"),
                                   int loginWaitSeconds = kLoginWaitSeconds);
@@ -72,6 +109,9 @@ class Db {
   const Dialect& dialect() const { return dialect_; }
   Backend backend() const { return dialect_.backend(); }
   const Clock& clock() const { return clock_; }
+  // connect.ini's `odbcdriver` this connection was opened with: every other connection the
+  // program opens (the head office's) names the same driver.
+  const QString& odbcDriver() const { return odbcDriver_; }
 
   // First column of the first row; "" for null or no row (never a null QString, which would bind as NULL).
   QString value(const QString& sql, const QVariantList& params = {}, Site site = Site::current());
@@ -111,6 +151,10 @@ class Db {
   // How long a statement waits for a lock another connection or program holds before it fails:
   // SQLite's busy time-out, SET LOCK_TIMEOUT on SQL Server.
   void setLockWait(int ms);
+  // SQL Server: how long a statement may wait for the server's answer before it is cancelled and
+  // fails (ServerTooSlow). SQLite has no such wait (its lock wait bounds it).
+  void setStatementWait(int seconds) { statementWaitSeconds_ = seconds; }
+  int statementWait() const { return statementWaitSeconds_; }
   // True while a transaction of this connection is open.
   bool inTransaction();
   // True while a Transaction of this connection is alive: a unit of work is still running (also
@@ -147,12 +191,28 @@ class Db {
   Db(QSqlDatabase db, Backend backend, const Clock& clock);
   // Runs the statement on a query prepared once per connection (the lease gives it back finished).
   QSqlQuery& run(const QString& sql, const QVariantList& params, const Site& site, Lease& lease);
+  // The same on SQL Server, through the ODBC API: the whole answer, read.
+  struct ServerAnswer;
+  ServerAnswer runServer(const QString& sql, const QVariantList& params, const Site& site);
+  // Counts and records a statement about to be sent.
+  void noteStatement(const QString& sql, const QVariantList& params, const Site& site);
+  // Sends a session setting as a plain batch (never prepared: it would revert when the call returns).
+  void sendSessionBatch(const QString& sql);
+  // The session settings every SQL Server connection starts with.
+  void sendSessionSettings();
+  // Outside any unit: a SQL Server connection the driver gave up is opened again (with the
+  // session settings and the lock wait); its prepared statements went with it.
+  void reviveServerConnection();
+  void* odbcConnection();
 
   void rollBackRaw();
 
   QSqlDatabase db_;
   Dialect dialect_;
   const Clock& clock_;
+  QString odbcDriver_;
+  int statementWaitSeconds_ = kDefaultStatementWaitSeconds;
+  int lockWaitMs_ = kDefaultLockWaitMs;
   int sqliteOnly_ = 0;
   int transactionDepth_ = 0;
   int statementsInTransaction_ = 0;

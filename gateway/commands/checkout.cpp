@@ -177,8 +177,9 @@ std::any lookUpHeadOffice(Context& ctx, const QString& mode, const QString& phon
   try {
     if (!headOfficeMembers(ctx.db) || !storeMember(ctx, phone).isEmpty()) return {};
     // A connection of its own for this one lookup, closed when it goes out of scope.
-    const std::unique_ptr<store::Db> headOffice = store::Db::open(ctx.settings.headOfficeConnectString, ctx.clock,
-                                                                  QStringLiteral("FreeTDS"), kHeadOfficeWaitSeconds);
+    // connect.ini's one set of database keys, its driver included, serves this connection too.
+    const std::unique_ptr<store::Db> headOffice =
+        store::Db::open(ctx.settings.headOfficeConnectString, ctx.clock, ctx.db.odbcDriver(), kHeadOfficeWaitSeconds);
     answer.phone = store::Members(*headOffice).phoneOf(phone);
   } catch (const std::exception& e) {
     // The reason goes to the log; the connection string (it holds a password) never does.

@@ -100,8 +100,8 @@ void DatagramHandler::handleWaiting() {
   ctx_.showNotices();
 }
 
-void DatagramHandler::handleOne(const QByteArray& datagram, const QString& senderAddress) {
-  ctx_.console.line(QStringLiteral("接收原始数据时间：") + ctx_.nowText());
+void DatagramHandler::handleOne(const QByteArray& datagram, const QString& senderAddress, bool firstRun) {
+  if (firstRun) ctx_.console.line(QStringLiteral("接收原始数据时间：") + ctx_.nowText());
   if (datagram.contains("'#")) return;
   if (!ctx_.settings.blockPhone.isEmpty() && datagram.contains(ctx_.settings.blockPhone.toLatin1())) return;
 
@@ -150,13 +150,19 @@ void DatagramHandler::handleOne(const QByteArray& datagram, const QString& sende
   } catch (...) {
     work.reset();  // whatever was not committed is rolled back
     qCWarning(lcRoomlink) << "datagram from" << senderAddress << "failed:" << common::currentReason();
+    const std::exception_ptr failure = std::current_exception();
+    if (firstRun && store::deadlockVictim(failure)) {
+      handleOne(datagram, senderAddress, false);  // the server undid the unit: once more from the start
+      return;
+    }
     try {
       if (stored.isEmpty()) stored = store::gbk::decodeFaithful(storedForm(datagram, table_));
       ctx_.console.line(QStringLiteral("接收：") + shown(datagram, table_) + QStringLiteral("-----发送：") +
                         store::gbk::decode(store::gbk::encodeFaithful(reply)) + QStringLiteral("-----发送失败-----") +
                         ctx_.nowText());
       // Without the database in the lock wait, a failure record would only wait out the lock again.
-      if (gotDatabase) {
+      // A unit lost to a lock or the wait writes nothing at all: a record would wait out the lock again.
+      if (gotDatabase && !store::lostToWait(failure)) {
         store::Db::Transaction failure(ctx_.db);
         record(stored, reply, senderAddress, store::exchange_state::kFailed);
         failure.commit();

@@ -55,7 +55,8 @@ class DatagramHandler {
   bool findReplay(const QString& stored, const QString& address, QString* reply);
   void record(const QString& stored, const QString& reply, const QString& address, const QString& state);
   // One datagram: the steps above, in its own unit of work.
-  void handleOne(const QByteArray& datagram, const QString& senderAddress);
+  // firstRun false: the one further run of a deadlock victim.
+  void handleOne(const QByteArray& datagram, const QString& senderAddress, bool firstRun = true);
   // The put-off datagrams, once no unit runs any more.
   void handleWaiting();
 

@@ -3,6 +3,7 @@
 #include "gateway/core/reply.h"
 
 #include "common/log.h"
+#include "store/db.h"
 
 namespace gateway {
 
@@ -48,6 +49,9 @@ QString dispatch(Context& ctx, const Request& request, const CommandTable& table
   try {
     return c->run(ctx, request);
   } catch (...) {
+    // Lost to a lock, a deadlock or the statement wait: the whole unit fails as a busy database
+    // does (rolled back, nothing recorded, the terminal's repeat runs it afresh), no error reply.
+    if (store::lostToWait(std::current_exception())) throw;
     qCWarning(lcRoomlink) << "command" << c->code << "failed:" << common::currentReason();
     if (commandFailed) *commandFailed = true;
     return info(errorText(c->code));

@@ -25,6 +25,7 @@ TextpostService::TextpostService(store::Db& db, const store::Clock& clock, store
       currentProductId_(settings_.productId),
       journal_(settings_.journalPath) {
   if (!journal_.problem().isEmpty()) qCWarning(lcTextpost) << "send journal:" << journal_.problem();
+  db_.setStatementWait(kStatementWaitSeconds);
   const QDate today = clock_.now().date();
   filter_ = {today, today, store::sms_state::kAll};
   dispatchTimer_.setBody([this] { startDispatch(); });

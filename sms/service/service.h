@@ -34,6 +34,11 @@ class TextpostService : public QObject {
   static constexpr int kDispatchMs = 1000;
   static constexpr int kStatusMs = 10000;
   static constexpr int kBalanceMs = 600000;
+  // How long a statement of Textpost's may wait for SQL Server's answer: the desk's searches,
+  // exports and reports read months of sms_mess, which takes a parlour's server a few seconds at
+  // most; a server that holds its answer frees the window within this (twice this if it ignores
+  // the cancel too, when the connection is given up).
+  static constexpr int kStatementWaitSeconds = 10;
 
   TextpostService(store::Db& db, const store::Clock& clock, store::IniFile& ini, SmsSettings settings,
                   SmsGateway& gateway, common::Operator& op, QObject* parent = nullptr);

@@ -2,6 +2,8 @@
 
 #include <QProcess>
 
+#include "common/log.h"
+#include "common/tick_timer.h"
 #include "gateway/core/reply.h"
 #include "store/gbk.h"
 #include "tests/support/gateway_harness.h"
@@ -110,4 +112,73 @@ TEST(AllOrNothing, TransactionLeftOpenIsRolledBackBeforeTheNextDatagram) {
   EXPECT_FALSE(p.db->inTransaction());
   EXPECT_EQ(p.db->value(QStringLiteral("select count(*) from zy_hjs")), QStringLiteral("0"));
   EXPECT_EQ(p.db->value(QStringLiteral("select count(*) from zy_cmdata")), QStringLiteral("1"));
+}
+
+// SQL Server takes its locks inside the command: a lock time-out, a deadlock or the statement wait
+// running out arrives in the middle of one. (The command below throws what the store makes of the
+// server's answer; the store's side is proven against the TDS stand-in in the store tests.) The unit
+// fails as a busy database does: rolled back, nothing recorded, shown as failed, no reply, so the
+// terminal's repeat runs it afresh; a deadlock victim runs once more first.
+TEST(AllOrNothing, CommandLostToTheServersLocksFailsWholeAndUnrecorded) {
+  using Cause = store::DbError::Cause;
+  const struct {
+    const char* name;
+    QList<Cause> failures;  // what each run of the command meets after its write, in turn
+    bool answered;
+    const char* recorded;  // the exchange record's state, "" for none
+    int runs;
+  } cases[] = {
+      {"a lock time-out (1222)", {Cause::LockedOut}, false, "", 1},
+      {"the statement wait running out", {Cause::ServerTooSlow}, false, "", 1},
+      {"a deadlock victim, then through", {Cause::DeadlockVictim}, true, "发送成功", 2},
+      {"a deadlock victim twice", {Cause::DeadlockVictim, Cause::DeadlockVictim}, false, "", 2},
+      {"any other failure: the command's error reply, as before", {Cause::Other}, true, "发送成功", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempParlour p(true);
+    int runs = 0;
+    const gateway::CommandTable table = {
+        {.code = QStringLiteral("88"), .run = [&](gateway::Context& ctx, const gateway::Request&) {
+           ctx.db.exec(QStringLiteral("insert into zy_hjs (froomname, fygid) values ('足疗101', ?)"),
+                       {QString::number(++runs)});
+           if (runs <= c.failures.size()) throw store::DbError(QStringLiteral("from the server"), c.failures[runs - 1]);
+           return gateway::info(QStringLiteral("完成"));
+         }}};
+    GatewayHarness h(p, {}, table);
+    const QByteArray request = "101#0#88#0#";
+    const QByteArray reply = h.send(request, 1000);
+    EXPECT_EQ(runs, c.runs);
+    EXPECT_EQ(!reply.isEmpty(), c.answered) << reply.toStdString();
+    EXPECT_EQ(p.db->value(QStringLiteral("select fstate from zy_cmdata")), QString::fromUtf8(c.recorded));
+    const bool wrote = QString::fromUtf8(c.recorded) == QStringLiteral("发送成功") && c.failures.last() != Cause::Other;
+    EXPECT_EQ(p.db->value(QStringLiteral("select count(*) from zy_hjs")),
+              wrote ? QStringLiteral("1") : QStringLiteral("0"));
+    if (!c.answered)
+      EXPECT_TRUE(h.console.lines().join('\n').contains(QStringLiteral("-----发送失败-----")))
+          << h.console.lines().join('\n').toStdString();
+  }
+}
+
+// A tick whose work was a deadlock victim runs once more at once; other failures end the tick.
+TEST(AllOrNothing, TickLostAsDeadlockVictimRunsOnceMore) {
+  using Cause = store::DbError::Cause;
+  const struct {
+    QList<Cause> failures;
+    int runs;
+  } cases[] = {{{Cause::DeadlockVictim}, 2},
+               {{Cause::DeadlockVictim, Cause::DeadlockVictim}, 2},
+               {{Cause::LockedOut}, 1},
+               {{}, 1}};
+  ensureTestApplication();
+  for (const auto& c : cases) {
+    int runs = 0;
+    common::TickTimer timer(10000, lcRoomlink);
+    timer.setBody([&] {
+      ++runs;
+      if (runs <= c.failures.size()) throw store::DbError(QStringLiteral("from the server"), c.failures[runs - 1]);
+    });
+    timer.tick();
+    EXPECT_EQ(runs, c.runs);
+  }
 }
