@@ -1,12 +1,12 @@
 #include "sms/desk/import_dialog.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/file_chooser.h"
 #include "sms/desk/desk_ui.h"
 #include "sms/desk/message_import.h"
 
@@ -44,8 +44,8 @@ Tfmimport::Tfmimport(store::Db& db, common::Operator& op, QWidget* parent) : QDi
   connect(save_, &QPushButton::clicked, this, &Tfmimport::save);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
   connect(load, &QPushButton::clicked, this, [this] {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("读取号码文件"), QString(),
-                                                      QStringLiteral("文本文件 (*.txt *.csv);;所有文件 (*)"));
+    const QString path = common::chooseFileToRead(this, QStringLiteral("读取号码文件"),
+                                                  QStringLiteral("文本文件 (*.txt *.csv);;所有文件 (*)"));
     if (!path.isEmpty()) loadNumbersFile(path);
   });
 }

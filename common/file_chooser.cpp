@@ -1,0 +1,92 @@
+#include "common/file_chooser.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QMimeDatabase>
+#include <QStandardPaths>
+
+namespace common {
+namespace {
+
+// Type and icon from the file's name only (the MIME database's extension globs): never opens the file.
+class NameOnlyIconProvider : public QFileIconProvider {
+ public:
+  using QFileIconProvider::icon;
+
+  QIcon icon(const QFileInfo& info) const override {
+    if (info.isDir()) return icon(QAbstractFileIconProvider::Folder);
+    const QIcon themed = QIcon::fromTheme(mimeOf(info).iconName());
+    return themed.isNull() ? icon(QAbstractFileIconProvider::File) : themed;
+  }
+
+  QString type(const QFileInfo& info) const override {
+    if (info.isDir()) return QStringLiteral("文件夹");
+    const QMimeType mime = mimeOf(info);
+    return mime.comment().isEmpty() ? mime.name() : mime.comment();
+  }
+
+ private:
+  static QMimeType mimeOf(const QFileInfo& info) {
+    return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+  }
+};
+
+// The file model writes sizes and dates in the machine's locale (English under C.UTF-8): written
+// again here in the programs' own.
+class ChineseColumns : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || !files || !index.isValid()) return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    switch (index.column()) {
+      case 1:
+        if (files->isDir(source)) return QString();
+        return chinese.formattedDataSize(files->size(source), 1, QLocale::DataSizeTraditionalFormat);
+      case 3: return chinese.toString(files->lastModified(source), QStringLiteral("yyyy-MM-dd HH:mm"));
+      default: return QIdentityProxyModel::data(index, role);
+    }
+  }
+};
+
+QString startFolder() {
+  const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return !docs.isEmpty() && QDir(docs).exists() ? docs : QDir::homePath();
+}
+
+}  // namespace
+
+QFileDialog* makeFileChooser(QWidget* parent, const QString& caption, const QString& filter) {
+  // Made on the root folder (no database there) so that Qt's default provider never lists the
+  // program's folder before ours is in place; the desktop's own dialog runs code of its own that
+  // reads files, so it is never used.
+  auto* dialog = new QFileDialog(parent, caption, QDir::rootPath(), filter);
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  auto* icons = new NameOnlyIconProvider;
+  dialog->setIconProvider(icons);  // not owned by the dialog: deleted with it
+  QObject::connect(dialog, &QObject::destroyed, [icons] { delete icons; });
+  dialog->setProxyModel(new ChineseColumns(dialog));
+  dialog->setDirectory(startFolder());
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setObjectName(QStringLiteral("FileChooser"));
+  return dialog;
+}
+
+QString chooseFileToRead(QWidget* parent, const QString& caption, const QString& filter) {
+  QFileDialog* dialog = makeFileChooser(parent, caption, filter);
+  QString chosen;
+  if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+    chosen = dialog->selectedFiles().first();
+  delete dialog;
+  return chosen;
+}
+
+}  // namespace common
