@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "common/gbk_fields.h"
 #include "common/log.h"
 #include "sms/app/message_table_model.h"
 #include "sms/desk/business_report.h"
@@ -332,6 +333,13 @@ void Tfmmain::search() {
   command("search", [this] { queryModel_->setRows(sms::searchMessages(db_, fields())); });
 }
 
+bool Tfmmain::typedTextsFit() {
+  return common::onlyGbk(op_, sms::deskword::kCaption,
+                         {{QStringLiteral("姓名："), nameEdit_->text(), nameEdit_},
+                          {QStringLiteral("电话："), phoneEdit_->text(), phoneEdit_},
+                          {QStringLiteral("发送内容："), messEdit_->toPlainText(), messEdit_}});
+}
+
 void Tfmmain::addMessage() {
   const struct {
     QWidget* field;
@@ -344,6 +352,7 @@ void Tfmmain::addMessage() {
       r.field->setFocus();
       return;
     }
+  if (!typedTextsFit()) return;
   command("add", [this] {
     sms::addMessage(db_, fields());
     op_.inform(sms::deskword::kCaption, QStringLiteral("信息保存成功"));
@@ -354,7 +363,7 @@ void Tfmmain::addMessage() {
 
 void Tfmmain::modifyMessage() {
   const QString fid = currentFid();
-  if (fid.isEmpty()) return;
+  if (fid.isEmpty() || !typedTextsFit()) return;
   command("modify", [&] {
     const sms::EditOutcome o = sms::modifyMessage(db_, fid, fields());
     if (o == sms::EditOutcome::AlreadySent)
@@ -390,16 +399,36 @@ void Tfmmain::resend() {
 }
 
 void Tfmmain::testSend() {
-  QString reply;
-  try {
-    reply = service_.gateway().send(service_.settings().user, service_.settings().password, service_.currentProductId(),
-                                    phoneEdit_->text(), messEdit_->toPlainText());
-  } catch (const sms::GatewayFailure& e) {
-    qCWarning(lcTextpost).noquote() << "test send:" << e.text();
+  if (testCall_.inFlight() || !typedTextsFit()) return;
+  testButton_->setEnabled(false);
+  testReply_.clear();
+  testFailure_.clear();
+  testFailed_ = false;
+  const sms::SmsSettings& s = service_.settings();
+  testCall_.start(
+      [this, gw = &service_.gateway(), user = s.user, password = s.password, product = service_.currentProductId(),
+       phone = phoneEdit_->text(), text = messEdit_->toPlainText()] {
+        try {
+          testReply_ = gw->send(user, password, product, phone, text);
+        } catch (const sms::GatewayFailure& e) {
+          testFailed_ = true;
+          testFailure_ = e.text();
+        } catch (const std::exception& e) {
+          testFailed_ = true;
+          testFailure_ = QString::fromUtf8(e.what());
+        }
+      },
+      [this] { testAnswered(); });
+}
+
+void Tfmmain::testAnswered() {
+  testButton_->setEnabled(true);
+  if (testFailed_) {
+    qCWarning(lcTextpost).noquote() << "test send:" << testFailure_;
     op_.inform(sms::deskword::kCaption, QStringLiteral("信息发送失败"));
     return;
   }
-  op_.inform(sms::deskui::plainCaption(), reply);
+  op_.inform(sms::deskui::plainCaption(), testReply_);
 }
 
 QString Tfmmain::exportList() {

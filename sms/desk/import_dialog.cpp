@@ -7,7 +7,9 @@
 #include <QVBoxLayout>
 
 #include "common/file_chooser.h"
+#include "common/gbk_fields.h"
 #include "sms/desk/desk_ui.h"
+#include "sms/desk/desk_words.h"
 #include "sms/desk/message_import.h"
 
 namespace sms {
@@ -63,6 +65,9 @@ void Tfmimport::save() {
   const QString numbers = numbers_->toPlainText();
   const QString text = text_->toPlainText();
   if (numbers.isEmpty() || text.isEmpty()) return;
+  if (!common::onlyGbk(op_, deskword::kCaption,
+                       {{QStringLiteral("号码："), numbers, numbers_}, {QStringLiteral("短信内容："), text, text_}}))
+    return;
   save_->setEnabled(false);
   int written = 0;
   try {

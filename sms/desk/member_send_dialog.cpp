@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/gbk_fields.h"
 #include "sms/desk/desk_ui.h"
 #include "sms/desk/desk_words.h"
 #include "sms/desk/member_group.h"
@@ -113,6 +114,7 @@ void Tfmhysend::saveAndSend() {
     op_.inform(deskword::kCaption, QStringLiteral("请输入短信内容"));
     return;
   }
+  if (!common::onlyGbk(op_, deskword::kCaption, {{QStringLiteral("短信内容："), text, text_}})) return;
   QStringList ticked;
   for (int i = 0; i < members_->count(); ++i)
     if (members_->item(i)->checkState() == Qt::Checked) ticked << members_->item(i)->text();
