@@ -14,8 +14,10 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include "common/log.h"
 #include "common/message_box_operator.h"
 #include "common/qt_translation.h"
+#include "common/start_up.h"
 #include "sms/app/frmmain.h"
 #include "sms/app/message_table_model.h"
 #include "sms/service/gateway_client.h"
@@ -163,4 +165,41 @@ TEST(MainWindow, ABoxIsWideEnoughForItsCaption) {
   });
   op.inform("信息发送平台", "1");
   EXPECT_GE(width, needed);
+}
+
+// The failed start-up's box: OK and Cancel, the reason under the message, Roomlink's with the stop
+// icon and Textpost's with the information icon; the reason also goes to standard error.
+TEST(MainWindow, StartUpFailureBoxShowsTheReasonWithOkAndCancel) {
+  const struct {
+    common::Operator::Icon icon;
+    QMessageBox::Icon shown;
+    bool pressOk;
+  } cases[] = {{common::Operator::Icon::Stop, QMessageBox::Critical, true},
+               {common::Operator::Icon::Information, QMessageBox::Information, false}};
+  for (const auto& c : cases) {
+    common::MessageBoxOperator op;
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || seen) return;
+      seen = true;
+      caption = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      buttons = box->standardButtons();
+      box->button(c.pressOk ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+    });
+    poll.start(10);
+    common::reportStartUpFailure(op, lcTextpost(), QStringLiteral("unable to open database file"), c.icon);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(caption, "系统提示");
+    EXPECT_TRUE(text.startsWith(common::kConnectFailed)) << text.toStdString();
+    EXPECT_TRUE(text.contains("unable to open database file")) << text.toStdString();
+    EXPECT_EQ(icon, c.shown);
+    EXPECT_EQ(buttons, QMessageBox::Ok | QMessageBox::Cancel);
+  }
 }
