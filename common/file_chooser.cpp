@@ -35,6 +35,19 @@ class NameOnlyIconProvider : public QFileIconProvider {
   }
 };
 
+// As the desktop shows sizes in Chinese: "512 字节", "2.0 KB" (Qt's own gives "KiB" or "kB").
+QString sizeText(qint64 bytes) {
+  if (bytes < 1024) return QStringLiteral("%1 字节").arg(bytes);
+  const char* units[] = {"KB", "MB", "GB", "TB"};
+  double value = bytes / 1024.0;
+  int unit = 0;
+  while (value >= 1024 && unit < 3) {
+    value /= 1024;
+    ++unit;
+  }
+  return QStringLiteral("%1 %2").arg(value, 0, 'f', 1).arg(QLatin1String(units[unit]));
+}
+
 // The file model writes sizes and dates in the machine's locale (English under C.UTF-8): written
 // again here in the programs' own.
 class ChineseColumns : public QIdentityProxyModel {
@@ -45,12 +58,11 @@ class ChineseColumns : public QIdentityProxyModel {
     auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
     if (role != Qt::DisplayRole || !files || !index.isValid()) return QIdentityProxyModel::data(index, role);
     const QModelIndex source = mapToSource(index);
-    const QLocale chinese(QLocale::Chinese, QLocale::China);
     switch (index.column()) {
       case 1:
         if (files->isDir(source)) return QString();
-        return chinese.formattedDataSize(files->size(source), 1, QLocale::DataSizeTraditionalFormat);
-      case 3: return chinese.toString(files->lastModified(source), QStringLiteral("yyyy-MM-dd HH:mm"));
+        return sizeText(files->size(source));
+      case 3: return files->lastModified(source).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
       default: return QIdentityProxyModel::data(index, role);
     }
   }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -10,10 +13,13 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 
+#include "common/file_chooser.h"
 #include "common/log.h"
 #include "common/message_box_operator.h"
 #include "common/qt_translation.h"
@@ -202,4 +208,56 @@ TEST(MainWindow, StartUpFailureBoxShowsTheReasonWithOkAndCancel) {
     EXPECT_EQ(icon, c.shown);
     EXPECT_EQ(buttons, QMessageBox::Ok | QMessageBox::Cancel);
   }
+}
+
+// On a machine under C.UTF-8 (a service, a fresh install) the file chooser speaks Chinese like
+// the rest: Qt's texts, the folder and file types, the sizes, and the calendar's names.
+TEST(MainWindow, TheFileChooserAndCalendarsSpeakChineseUnderTheCLocale) {
+  const QLocale before;
+  QLocale::setDefault(QLocale::c());
+  QTranslator* t = common::installQtTranslations();
+  ASSERT_NE(t, nullptr) << "qt6-translations-l10n";
+  QTemporaryDir dir;
+  QDir(dir.path()).mkdir("sub");
+  QFile numbers(dir.filePath("numbers.txt"));
+  ASSERT_TRUE(numbers.open(QIODevice::WriteOnly));
+  numbers.write(QByteArray(2048, '1'));
+  numbers.close();
+
+  std::unique_ptr<QFileDialog> chooser(common::makeFileChooser(nullptr, "读取号码文件", "所有文件 (*)"));
+  chooser->setDirectory(dir.path());
+  chooser->show();
+  auto* files = chooser->findChild<QFileSystemModel*>();
+  ASSERT_NE(files, nullptr);
+  QTRY_VERIFY_WITH_TIMEOUT(!files->type(files->index(dir.filePath("numbers.txt"))).isEmpty() &&
+                               !files->type(files->index(dir.filePath("sub"))).isEmpty(),
+                           5000);
+  QTest::qWait(100);
+  QStringList shown;
+  for (QLabel* l : chooser->findChildren<QLabel*>())
+    if (l->isVisible()) shown << l->text();
+  for (QAbstractButton* b : chooser->findChildren<QAbstractButton*>())
+    if (b->isVisible()) shown << b->text() << b->toolTip();
+  auto* details = chooser->findChild<QTreeView*>("treeView");
+  ASSERT_NE(details, nullptr);
+  QAbstractItemModel* listed = details->model();
+  for (int c = 0; c < listed->columnCount(); ++c) shown << listed->headerData(c, Qt::Horizontal).toString();
+  const QModelIndex root = details->rootIndex();
+  for (int r = 0; r < listed->rowCount(root); ++r)
+    for (int c = 0; c < listed->columnCount(root); ++c) shown << listed->index(r, c, root).data().toString();
+  const QString all = shown.join("|");
+  EXPECT_TRUE(all.contains("文件夹")) << all.toStdString();
+  EXPECT_TRUE(all.contains("2.0 KB")) << all.toStdString();
+  for (const char* english : {"Folder", "KiB", "kB", "bytes", "plain text", "Look in", "File name", "Files of type",
+                              "&Open", "Cancel", "Date Modified", "Size"})
+    EXPECT_FALSE(all.contains(QLatin1String(english))) << english << " in " << all.toStdString();
+
+  QCalendarWidget calendar;
+  EXPECT_EQ(calendar.locale().monthName(1), "一月");
+  EXPECT_EQ(calendar.locale().dayName(1, QLocale::ShortFormat), "周一");
+
+  chooser.reset();
+  QCoreApplication::removeTranslator(t);
+  delete t;
+  QLocale::setDefault(before);
 }
