@@ -152,7 +152,7 @@ void Tfmmain::buildMessagePanel(QWidget* host) {
   field(2, 0, "发送状态：", stateBox_, QStringLiteral("ComboBox2"));
   field(2, 1, "电子邮箱：", new QLineEdit(panel), QStringLiteral("Edit4"));
   field(2, 2, "年龄：", new QLineEdit(panel), QStringLiteral("Edit5"));
-  messEdit_ = new QPlainTextEdit(panel);
+  messEdit_ = sms::deskui::newMemo(panel);
   messEdit_->setMaximumHeight(70);
   messEdit_->setObjectName(QStringLiteral("Memo1"));
   grid->addWidget(new QLabel(QStringLiteral("发送内容："), panel), 3, 0);

@@ -19,13 +19,13 @@ Tfmimport::Tfmimport(store::Db& db, common::Operator& op, QWidget* parent) : QDi
   setWindowTitle(QStringLiteral("导入短信"));
   resize(460, 520);
   auto* layout = new QVBoxLayout(this);
-  numbers_ = new QPlainTextEdit(this);
+  numbers_ = deskui::newMemo(this);
   numbers_->setObjectName(QStringLiteral("Memo1"));
   layout->addWidget(numbers_, 3);
   auto* label = new QLabel(QStringLiteral("短信内容："), this);
   label->setObjectName(QStringLiteral("Label1"));
   layout->addWidget(label);
-  text_ = new QPlainTextEdit(this);
+  text_ = deskui::newMemo(this);
   text_->setObjectName(QStringLiteral("Memo2"));
   layout->addWidget(text_, 1);
   auto* buttons = new QHBoxLayout;

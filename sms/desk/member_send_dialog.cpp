@@ -56,7 +56,7 @@ Tfmhysend::Tfmhysend(store::Db& db, common::Operator& op, QWidget* parent) : QDi
   members_->setObjectName(QStringLiteral("CheckListBox1"));
   left->addWidget(members_, 3, 0, 1, 2);
 
-  text_ = new QPlainTextEdit(QString::fromUtf8(kMemberMessageHint), this);
+  text_ = deskui::newMemo(this, QString::fromUtf8(kMemberMessageHint));
   text_->setObjectName(QStringLiteral("Memo1"));
 
   auto* top = new QHBoxLayout;

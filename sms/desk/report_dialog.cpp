@@ -21,7 +21,7 @@ QPlainTextEdit* groupedMemo(const QString& title, const QString& group, const QS
                             QGroupBox** box) {
   *box = new QGroupBox(title, parent);
   (*box)->setObjectName(group);
-  auto* edit = new QPlainTextEdit(*box);
+  auto* edit = deskui::newMemo(*box);
   edit->setObjectName(memo);
   auto* l = new QVBoxLayout(*box);
   l->addWidget(edit);

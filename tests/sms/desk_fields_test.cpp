@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -125,5 +126,39 @@ TEST(DeskGbk, EveryTextGbkCannotHoldIsRefusedNamingItAndNothingIsSaved) {
                             "fmess like '%😀%' or fname like '%😀%'"),
               "0");
     if (QString::fromUtf8(c.place) == "修改") EXPECT_EQ(f.p.db->value("select fname from sms_mess"), "甲");
+  }
+}
+
+// Tab and Shift+Tab move the focus out of every multi-line field of the desk and back; the text
+// gets no tab character.
+TEST(DeskFocus, TabAndShiftTabMoveTheFocusInEveryMultiLineField) {
+  TextpostWindow f;
+  f.w->show();
+  f.w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(f.w.get()));
+  f.ini.write("smsphone", "13800000001,");
+  sms::Tfmimport import(*f.p.db, f.op);
+  sms::Tfmhysend members(*f.p.db, f.op);
+  sms::Tfmyymessage report(*f.p.db, f.p.clock, f.ini, f.op);
+  const struct {
+    QWidget* window;
+    const char* memo;
+  } fields[] = {{f.w.get(), "Memo1"}, {&import, "Memo1"}, {&import, "Memo2"},
+                {&members, "Memo1"},  {&report, "Memo1"}, {&report, "Memo2"}};
+  for (const auto& c : fields) {
+    SCOPED_TRACE(c.window->objectName().toStdString() + " " + c.memo);
+    c.window->show();
+    c.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(c.window));
+    auto* memo = child<QPlainTextEdit>(c.window, c.memo);
+    memo->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return memo->hasFocus(); }, 2000));
+    const QString before = memo->toPlainText();
+    QTest::keyClick(memo, Qt::Key_Tab);
+    EXPECT_FALSE(memo->hasFocus());
+    EXPECT_EQ(memo->toPlainText(), before);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(memo->hasFocus());
+    EXPECT_EQ(memo->toPlainText(), before);
   }
 }
