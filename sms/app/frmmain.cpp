@@ -58,7 +58,11 @@ Tfmmain::Tfmmain(store::Db& db, const store::Clock& clock, store::IniFile& ini, 
       clock_(clock),
       ini_(ini),
       op_(op),
-      service_(db, clock, ini, std::move(settings), gateway, op_) {
+      service_(db, clock, ini, std::move(settings), gateway, op_),
+      openFile_([](const QString& path) {
+        // Without a desktop (offscreen, a bare X server) nothing is tried.
+        return !canOpenFiles() || QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+      }) {
   setObjectName(QStringLiteral("Tfmmain"));
   setWindowTitle(QStringLiteral("信息发送平台"));
   // Everything here runs on the window's thread: a lock held elsewhere must not freeze the desk.
@@ -195,8 +199,13 @@ void Tfmmain::buildPages(QWidget* host) {
   liveView_ = makeView(liveModel_, QStringLiteral("DBGrid1"));
   receivedView_ = makeView(receivedModel_, QStringLiteral("DBGrid2"));
   queryView_ = makeView(queryModel_, QStringLiteral("DBGrid3"));
-  liveView_->horizontalHeader()->resizeSection(2, 360);  // 发送内容
-  queryView_->horizontalHeader()->resizeSection(3, 360);
+  // 发送内容 takes what the other columns leave, so that on a 1024 px screen the last column (the
+  // state) is whole too.
+  for (auto [view, content] : {std::pair{liveView_, 2}, std::pair{queryView_, 3}}) {
+    QHeaderView* header = view->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(content, QHeaderView::Stretch);
+  }
   pages_->addTab(liveView_, QStringLiteral("实时信息发送"));
   pages_->addTab(receivedView_, QStringLiteral("接收到的信息"));
   pages_->addTab(queryView_, QStringLiteral("信息发送查询"));
@@ -461,8 +470,9 @@ QString Tfmmain::exportList() {
     op_.inform(sms::deskword::kCaption, QStringLiteral("有 %1 个单元格超过 %2 个字符，导出时已截断；其余内容完整导出。")
                                             .arg(cut)
                                             .arg(sms::kMaxCellChars));
-  if (canOpenFiles() && !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-    op_.inform(sms::deskword::kCaption, QStringLiteral("无法打开 ") + path);
+  if (!openFile_(path))
+    op_.inform(sms::deskword::kCaption,
+               QStringLiteral("导出文件已保存：%1\n无法打开 %1（本机没有打开电子表格的程序）").arg(path));
   return path;
 }
 }  // namespace textpost

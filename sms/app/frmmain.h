@@ -51,6 +51,8 @@ class Tfmmain : public QMainWindow {
   QMenu* liveMenu() const { return liveMenu_; }
   // The export of the page that shows; returns the file written (empty when nothing was written).
   QString exportList();
+  // What opens an exported file with the desktop's spreadsheet program; false when it cannot.
+  void setFileOpener(std::function<bool(const QString&)> open) { openFile_ = std::move(open); }
   MessageTableModel* liveModel() const { return liveModel_; }
   // "测试信息" waits for the gateway on a thread of its own; its box comes once the answer is back.
   bool testSendInFlight() const { return testCall_.inFlight(); }
@@ -117,6 +119,7 @@ class Tfmmain : public QMainWindow {
   MessageTableModel* receivedModel_ = nullptr;
   MessageTableModel* queryModel_ = nullptr;
   QLabel* panels_[4] = {};
+  std::function<bool(const QString&)> openFile_;
   QString testReply_;    // written by the test call's thread, read after it has finished
   QString testFailure_;  // likewise, with testFailed_
   bool testFailed_ = false;

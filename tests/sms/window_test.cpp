@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -140,6 +141,20 @@ TEST(MainWindow, FitsA1024x768ScreenWithEveryControlWhole) {
       EXPECT_LT(panel->geometry().right(), f.w->statusPanel(i + 1)->geometry().left()) << i;
     }
   }
+  // Each list's last column (发送状态) whole within the list, with room for its title.
+  for (int page : {0, 2}) {
+    f.w->pages()->setCurrentIndex(page);
+    QTest::qWait(20);
+    auto* list = qobject_cast<QTableView*>(f.w->pages()->currentWidget());
+    ASSERT_NE(list, nullptr);
+    QHeaderView* header = list->horizontalHeader();
+    const int last = list->model()->columnCount() - 1;
+    const QString title = list->model()->headerData(last, Qt::Horizontal).toString();
+    EXPECT_LE(header->sectionViewportPosition(last) + header->sectionSize(last), list->viewport()->width()) << page;
+    EXPECT_GE(header->sectionSize(last), header->fontMetrics().horizontalAdvance(title) + 8) << page;
+    EXPECT_GE(header->sectionSize(last), header->fontMetrics().horizontalAdvance("等待发送") + 8) << page;
+  }
+  f.w->pages()->setCurrentIndex(0);
   QDir().mkpath(SCREENSHOT_DIR);
   EXPECT_TRUE(f.w->grab().save(SCREENSHOT_DIR "/textpost-1024x768.png"));
 }
