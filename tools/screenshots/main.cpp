@@ -286,8 +286,11 @@ void textpostPictures(Shooter& shot, const QString& iniPath, store::Db& db, cons
          now, QString::fromUtf8(r.type), QStringLiteral("411623"), QStringLiteral("1")});
 
   // The day so far, for the generated business report: takings per payment and item, 12 guests.
-  db.exec(QStringLiteral("insert into zy_yehz (ftype, fje) values ('现金', '1280'), ('会员卡', '560')"));
-  db.exec(QStringLiteral("insert into zy_yehzfwhz (fspname, fcount, fssje) values ('足疗', '5', '490')"));
+  for (const auto& [kind, amount] : {std::pair{"现金", "1280"}, std::pair{"会员卡", "560"}})
+    db.exec(QStringLiteral("insert into zy_yehz (ftype, fje) values (?, ?)"),
+            {QString::fromUtf8(kind), QString::fromUtf8(amount)});
+  db.exec(QStringLiteral("insert into zy_yehzfwhz (fspname, fcount, fssje) values (?, ?, ?)"),
+          {QStringLiteral("足疗"), QStringLiteral("5"), QStringLiteral("490")});
   db.exec(QStringLiteral("insert into zy_xfclienthis (fxfdid, fspid, fspname, fcount, fddtime) "
                          "select 'D0001', fspid, fspname, '12', ? from zy_sp where fspid = '001'"),
           {now.addSecs(-600)});
