@@ -68,6 +68,11 @@ class ChineseColumns : public QIdentityProxyModel {
   }
 };
 
+struct IconProviderHolder : QObject {
+  using QObject::QObject;
+  NameOnlyIconProvider provider;
+};
+
 QString startFolder() {
   const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   return !docs.isEmpty() && QDir(docs).exists() ? docs : QDir::homePath();
@@ -81,9 +86,11 @@ QFileDialog* makeFileChooser(QWidget* parent, const QString& caption, const QStr
   // reads files, so it is never used.
   auto* dialog = new QFileDialog(parent, caption, QDir::rootPath(), filter);
   dialog->setOption(QFileDialog::DontUseNativeDialog);
-  auto* icons = new NameOnlyIconProvider;
-  dialog->setIconProvider(icons);  // not owned by the dialog: deleted with it
-  QObject::connect(dialog, &QObject::destroyed, [icons] { delete icons; });
+  // The dialog does not own its provider. Held by a child made after the dialog's file model,
+  // it is deleted after that model (children go in the order they were made), whose thread
+  // may still be asking it.
+  auto* holder = new IconProviderHolder(dialog);
+  dialog->setIconProvider(&holder->provider);
   dialog->setProxyModel(new ChineseColumns(dialog));
   dialog->setDirectory(startFolder());
   dialog->setFileMode(QFileDialog::ExistingFile);
