@@ -83,6 +83,8 @@ Tfmmain::Tfmmain(store::Db& db, const store::Clock& clock, store::IniFile& ini, 
   connect(&service_, &sms::TextpostService::countsChanged, this, &Tfmmain::showCounts);
   filterChanged();
   wireDesk();
+  // Its box must not open inside a unit of work that a nested event loop interrupted.
+  testCall_.setBusyCheck([this] { return db_.unitOpen(); });
 }
 
 void Tfmmain::startUp() {
