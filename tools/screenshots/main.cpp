@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QHostAddress>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QUdpSocket>
 #include <cstdio>
 #include <functional>
@@ -264,7 +266,8 @@ void roomlinkPictures(Shooter& shot, const QString& iniPath, const store::Clock&
   window.service().stopCollection();
 }
 
-void textpostPictures(Shooter& shot, const QString& iniPath, store::Db& db, const store::Clock& clock) {
+void textpostPictures(Shooter& shot, const QString& iniPath, store::Db& db, const store::Clock& clock,
+                      const QString& numbersFolder) {
   const QDateTime now = clock.now();
   const struct {
     const char* name;
@@ -335,6 +338,21 @@ void textpostPictures(Shooter& shot, const QString& iniPath, store::Db& db, cons
         if (auto* memo = dialog->findChild<QPlainTextEdit*>(QStringLiteral("Memo2")))
           memo->setPlainText(QStringLiteral("本周足疗八折，欢迎光临。"));
         shot.modal(QStringLiteral("textpost-import-saved"), [&] { shot.click(dialog, QStringLiteral("保存")); });
+        // "读取文件": the chooser on a folder of number files, in detail view.
+        shot.modal(
+            QStringLiteral("textpost-file-chooser"), [&] { shot.click(dialog, QStringLiteral("读取文件")); },
+            [&](QWidget* w) {
+              auto* chooser = qobject_cast<QFileDialog*>(w);
+              if (!chooser) return;
+              chooser->resize(720, 400);
+              chooser->setViewMode(QFileDialog::Detail);
+              chooser->setDirectory(numbersFolder);
+              QElapsedTimer listed;
+              listed.start();
+              while (listed.elapsed() < 800) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+              if (auto* details = chooser->findChild<QTreeView*>())
+                for (int c = 0; c < 4; ++c) details->resizeColumnToContents(c);
+            });
         // The window a long import or export shows, as its first batch leaves it.
         sms::deskui::WorkProgress progress(dialog, QStringLiteral("导入短信"));
         progress.callback()(1200, 3000);
@@ -432,7 +450,15 @@ int main(int argc, char** argv) {
 
     Shooter shot(dir);
     roomlinkPictures(shot, iniPath, clock);
-    textpostPictures(shot, iniPath, *db, clock);
+    // Number files for the import's chooser, in a folder of their own.
+    const QString numbersFolder = tmp.filePath(QStringLiteral("号码文件"));
+    QDir().mkpath(numbersFolder);
+    for (const auto& [name, count] : {std::pair{"会员号码.txt", 300}, std::pair{"活动名单.csv", 1200}}) {
+      QFile f(QDir(numbersFolder).filePath(QString::fromUtf8(name)));
+      if (f.open(QIODevice::WriteOnly))
+        for (int i = 0; i < count; ++i) f.write(QByteArray::number(13900000000LL + i) + "\r\n");
+    }
+    textpostPictures(shot, iniPath, *db, clock, numbersFolder);
     return shot.failures() == 0 ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "screenshots: %s\n", e.what());
