@@ -10,6 +10,9 @@
 namespace common {
 
 QTranslator* installQtTranslations() {
+  // Month and day names, calendars and numbers in Chinese too, whatever the machine's locale (a
+  // service or a fresh machine runs under C.UTF-8). Widgets take it when they are made.
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
   auto* t = new QTranslator(QCoreApplication::instance());
   if (!t->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"), folder) ||

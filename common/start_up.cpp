@@ -43,11 +43,16 @@ std::unique_ptr<store::Db> openDatabase(const store::IniFile& ini, const store::
   return db;
 }
 
-void reportStartUpFailure(Operator& op, const QLoggingCategory& log, const QString& reason) {
+QString startUpFailureText(const QString& reason) {
+  return reason.isEmpty() ? kConnectFailed : kConnectFailed + QStringLiteral("\n\n原因：") + reason;
+}
+
+void reportStartUpFailure(Operator& op, const QLoggingCategory& log, const QString& reason, Operator::Icon icon) {
   printLine(stderr, kConnectFailed);
   printLine(stderr, reason);
   qCWarning(log).noquote() << "start-up failed:" << reason;
-  op.inform(QStringLiteral("系统提示"), kConnectFailed, Operator::Icon::Stop);
+  // OK and Cancel both end the program: the answer is not used.
+  op.confirm(QStringLiteral("系统提示"), startUpFailureText(reason), icon);
 }
 
 }  // namespace common

@@ -28,7 +28,12 @@ DatabaseKeys databaseKeys(const store::IniFile& ini);
 std::unique_ptr<store::Db> openDatabase(const store::IniFile& ini, const store::Clock& clock);
 
 // The one way both programs end a failed start-up: the message and the reason on standard error,
-// the reason in the program's log, and the operator told.
-void reportStartUpFailure(Operator& op, const QLoggingCategory& log, const QString& reason);
+// the reason in the program's log, and the operator told in a box with OK and Cancel (the program
+// ends on either) that shows the reason under the message. Roomlink's box has the stop icon,
+// Textpost's the information icon.
+void reportStartUpFailure(Operator& op, const QLoggingCategory& log, const QString& reason,
+                          Operator::Icon icon = Operator::Icon::Stop);
+// The box's text: the message, then the reason.
+QString startUpFailureText(const QString& reason);
 
 }  // namespace common

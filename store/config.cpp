@@ -93,15 +93,11 @@ QString IniFile::read(const QString& key, const QString& def) const {
   return def;
 }
 
-void IniFile::write(const QString& key, const QString& value) {
-  bool utf8 = false;
-  QList<Line> lines = loadLines(path_, &utf8);
-  QByteArray eol = "\r\n";
-  for (const Line& l : lines)
-    if (!l.ending.isEmpty()) {
-      eol = l.ending;
-      break;
-    }
+namespace {
+
+// Replaces the key's line or appends it at the end of the section (made when missing).
+void setLine(QList<Line>& lines, const QString& section, const QString& key, const QString& value,
+             const QByteArray& eol) {
   const QString newLine = key + QLatin1Char('=') + value;
   bool inSection = false;
   qsizetype sectionEnd = -1;  // index after the last non-blank line of our section
@@ -110,7 +106,7 @@ void IniFile::write(const QString& key, const QString& value) {
     const QString t = lines[i].text.trimmed();
     const QString h = headerName(t);
     if (!h.isNull()) {
-      inSection = h.compare(section_, Qt::CaseInsensitive) == 0;
+      inSection = h.compare(section, Qt::CaseInsensitive) == 0;
       if (inSection) sectionEnd = i + 1;
       continue;
     }
@@ -125,15 +121,40 @@ void IniFile::write(const QString& key, const QString& value) {
   if (replaceAt >= 0) {
     lines[replaceAt].text = newLine;
     lines[replaceAt].raw.clear();
-  } else {
-    if (sectionEnd < 0) {
-      if (!lines.isEmpty() && lines.last().ending.isEmpty()) lines.last().ending = eol;
-      lines.append({QLatin1Char('[') + section_ + QLatin1Char(']'), eol, {}});
-      sectionEnd = lines.size();
-    }
-    if (sectionEnd > 0 && lines[sectionEnd - 1].ending.isEmpty()) lines[sectionEnd - 1].ending = eol;
-    lines.insert(sectionEnd, {newLine, eol, {}});
+    return;
   }
+  if (sectionEnd < 0) {
+    if (!lines.isEmpty() && lines.last().ending.isEmpty()) lines.last().ending = eol;
+    lines.append({QLatin1Char('[') + section + QLatin1Char(']'), eol, {}});
+    sectionEnd = lines.size();
+  }
+  if (sectionEnd > 0 && lines[sectionEnd - 1].ending.isEmpty()) lines[sectionEnd - 1].ending = eol;
+  lines.insert(sectionEnd, {newLine, eol, {}});
+}
+
+}  // namespace
+
+void IniFile::write(const QString& key, const QString& value) { write(Values{{key, value}}); }
+
+void IniFile::write(const Values& values) {
+  bool utf8 = false;
+  QList<Line> lines = loadLines(path_, &utf8);
+  QByteArray eol = "\r\n";
+  for (const Line& l : lines)
+    if (!l.ending.isEmpty()) {
+      eol = l.ending;
+      break;
+    }
+  QStringList lost;
+  for (const auto& [key, value] : values) {
+    if (!utf8) lost += gbk::unencodable(key + value);
+    setLine(lines, section_, key, value, eol);
+  }
+  // Written as '?', a signature or password would change silently: the caller said which field.
+  if (!lost.isEmpty())
+    throw std::runtime_error(QStringLiteral("%1 is GBK and cannot hold %2; nothing written")
+                                 .arg(path_, lost.join(QLatin1Char(' ')))
+                                 .toStdString());
   QByteArray out = utf8 ? kUtf8Mark : QByteArray();
   for (const Line& l : lines) out += (l.raw.isNull() ? encodeLine(l.text, utf8) : l.raw) + l.ending;
   writeWhole(out);

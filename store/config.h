@@ -1,14 +1,17 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace store {
 
 // connect.ini: one section "connect", values in GBK (UTF-8 when the file starts with a UTF-8
 // byte-order mark, which is read past and kept), CRLF or LF line endings.
-// Every read and write goes to the file, one key at a time, like the platform's INI routines.
+// Every read goes to the file, like the platform's INI routines; a save of many keys is one write.
 class IniFile {
  public:
+  using Values = QList<std::pair<QString, QString>>;
+
   explicit IniFile(QString path, QString section = QStringLiteral("connect"));
 
   const QString& path() const { return path_; }
@@ -19,6 +22,9 @@ class IniFile {
   // writes, fsync, rename); where the folder takes no new file, the existing file is overwritten in
   // place. Throws std::runtime_error when the file cannot be written; the old file is then whole.
   void write(const QString& key, const QString& value);
+  // The keys in their order as one replacement of the whole file: all of them or, when the file
+  // cannot be written, none. A key given twice keeps its last value.
+  void write(const Values& values);
   // Lines that are neither blank, comment, section header nor key=value, and a missing section:
   // reported at start-up so a broken file does not hide behind defaults.
   QStringList problems() const;

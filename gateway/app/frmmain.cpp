@@ -115,7 +115,7 @@ Tfmmain::Tfmmain(const store::Clock& clock, common::Operator& op, const gateway:
   end->setObjectName(QStringLiteral("N3"));
   tray_->setContextMenu(menu);
   connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-    if (r == QSystemTrayIcon::DoubleClick) showAgain();
+    if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) showAgain();
   });
   tray_->show();
 }
@@ -215,6 +215,9 @@ void Tfmmain::hideWindow() {
 }
 
 void Tfmmain::showAgain() {
+  // show() leaves a minimised window minimised and unmapped: the minimised state goes, a
+  // maximised one underneath it stays.
+  setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
   show();
   raise();
   activateWindow();

@@ -231,31 +231,33 @@ bool Tfmsysset::numbersInRange() {
   return true;
 }
 
-void Tfmsysset::saveKey(const QString& key) {
+void Tfmsysset::addKey(const QString& key, store::IniFile::Values& values) const {
   QWidget* control = findChild<QWidget*>(key);
   if (auto* box = qobject_cast<QCheckBox*>(control)) {
-    ini_.write(key, box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    values.append({key, box->isChecked() ? QStringLiteral("1") : QStringLiteral("0")});
   } else if (auto* time = qobject_cast<QTimeEdit*>(control)) {
-    ini_.write(key, time->time().toString(kTimeFormat));
+    values.append({key, time->time().toString(kTimeFormat)});
   } else if (control == nextSwap_) {
     // The daily swap starts from today; neither swap keeps the date the file has.
-    if (dailySwap_->isChecked()) ini_.write(key, clock_.now().date().toString(kDateFormat));
-    if (periodicSwap_->isChecked()) ini_.write(key, nextSwap_->date().toString(kDateFormat));
+    if (dailySwap_->isChecked()) values.append({key, clock_.now().date().toString(kDateFormat)});
+    if (periodicSwap_->isChecked()) values.append({key, nextSwap_->date().toString(kDateFormat)});
   } else if (control == swapDays_) {
-    if (periodicSwap_->isChecked()) ini_.write(key, swapDays_->text());
+    if (periodicSwap_->isChecked()) values.append({key, swapDays_->text()});
   } else if (auto* field = qobject_cast<QLineEdit*>(control)) {
-    ini_.write(key, field->text());
+    values.append({key, field->text()});
   }
 }
 
 void Tfmsysset::save() {
   if (!numbersInRange()) return;
+  store::IniFile::Values values;
+  for (const gateway::GatewaySetting* e : store::dialogSettings<GatewaySettings>(gateway::kGatewaySettingTable))
+    addKey(QLatin1String(e->key), values);
   try {
-    for (const gateway::GatewaySetting* e : store::dialogSettings<GatewaySettings>(gateway::kGatewaySettingTable))
-      saveKey(QLatin1String(e->key));
+    ini_.write(values);
   } catch (...) {
     qCWarning(lcRoomlink) << "settings not saved:" << common::currentReason();
-    op_.inform(QStringLiteral("系统提示"), QStringLiteral("无法写入 %1，设置没有全部保存。").arg(ini_.path()),
+    op_.inform(QStringLiteral("系统提示"), QStringLiteral("无法写入 %1，设置没有保存。").arg(ini_.path()),
                common::Operator::Icon::Stop);
     return;
   }

@@ -3,6 +3,7 @@
 
 #include "common/operator.h"
 #include "gateway/core/settings.h"
+#include "store/config.h"
 
 class QCheckBox;
 class QDateEdit;
@@ -10,7 +11,6 @@ class QLineEdit;
 
 namespace store {
 class Clock;
-class IniFile;
 }  // namespace store
 
 namespace gateway {
@@ -28,14 +28,14 @@ class Tfmsysset : public QDialog {
             QWidget* parent = nullptr);
 
   // "保存": writes the keys and says so; the dialog stays open. An empty or out-of-range number
-  // is refused with a box naming its field, and nothing is written. A file that cannot be written
-  // ends the save with an error box; keys written before stay written.
+  // is refused with a box naming its field, and nothing is written. All keys go to the file in one
+  // replacement; a file that cannot be written ends the save with an error box and stays as it was.
   void save();
 
  private:
   void showValues(const GatewaySettings& s);
-  // Writes the key from the control named after it, in the form of its kind.
-  void saveKey(const QString& key);
+  // The key's value from the control named after it, in the form of its kind (none when not saved).
+  void addKey(const QString& key, store::IniFile::Values& values) const;
   // The numbers that will be written read as whole numbers in their range; else the operator is told.
   bool numbersInRange();
   // The two swap boxes exclude each other; the days and date fields belong to the periodic swap.

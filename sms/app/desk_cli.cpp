@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <stdexcept>
 
+#include "common/gbk_fields.h"
 #include "common/print_line.h"
 #include "common/start_up.h"
 #include "sms/desk/business_report.h"
@@ -175,6 +176,11 @@ int runDeskCommand(const QStringList& args) {
             "       textpost [--config FILE] --group-send --member-type TYPE|全部对象 --text TEXT\n"
             "       textpost [--config FILE] --business-report [--send]\n"
             "       textpost [--config FILE] --export live|query FILE.xlsx [--from yyyy-MM-dd] [--to yyyy-MM-dd]"));
+    return 2;
+  }
+  // The same rule as the desk's fields: the gateway would get '?' for what GBK cannot hold.
+  if (const QString refusal = common::gbkRefusal({{QStringLiteral("--text "), o.text}}); !refusal.isEmpty()) {
+    common::printLine(stderr, QStringLiteral("textpost: ") + refusal);
     return 2;
   }
   QStringList configArgs;

@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "common/gbk_fields.h"
 #include "common/log.h"
 #include "sms/app/message_table_model.h"
 #include "sms/desk/business_report.h"
@@ -57,7 +58,11 @@ Tfmmain::Tfmmain(store::Db& db, const store::Clock& clock, store::IniFile& ini, 
       clock_(clock),
       ini_(ini),
       op_(op),
-      service_(db, clock, ini, std::move(settings), gateway, op_) {
+      service_(db, clock, ini, std::move(settings), gateway, op_),
+      openFile_([](const QString& path) {
+        // Without a desktop (offscreen, a bare X server) nothing is tried.
+        return !canOpenFiles() || QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+      }) {
   setObjectName(QStringLiteral("Tfmmain"));
   setWindowTitle(QStringLiteral("信息发送平台"));
   // Everything here runs on the window's thread: a lock held elsewhere must not freeze the desk.
@@ -78,6 +83,8 @@ Tfmmain::Tfmmain(store::Db& db, const store::Clock& clock, store::IniFile& ini, 
   connect(&service_, &sms::TextpostService::countsChanged, this, &Tfmmain::showCounts);
   filterChanged();
   wireDesk();
+  // Its box must not open inside a unit of work that a nested event loop interrupted.
+  testCall_.setBusyCheck([this] { return db_.unitOpen(); });
 }
 
 void Tfmmain::startUp() {
@@ -151,7 +158,7 @@ void Tfmmain::buildMessagePanel(QWidget* host) {
   field(2, 0, "发送状态：", stateBox_, QStringLiteral("ComboBox2"));
   field(2, 1, "电子邮箱：", new QLineEdit(panel), QStringLiteral("Edit4"));
   field(2, 2, "年龄：", new QLineEdit(panel), QStringLiteral("Edit5"));
-  messEdit_ = new QPlainTextEdit(panel);
+  messEdit_ = sms::deskui::newMemo(panel);
   messEdit_->setMaximumHeight(70);
   messEdit_->setObjectName(QStringLiteral("Memo1"));
   grid->addWidget(new QLabel(QStringLiteral("发送内容："), panel), 3, 0);
@@ -194,8 +201,13 @@ void Tfmmain::buildPages(QWidget* host) {
   liveView_ = makeView(liveModel_, QStringLiteral("DBGrid1"));
   receivedView_ = makeView(receivedModel_, QStringLiteral("DBGrid2"));
   queryView_ = makeView(queryModel_, QStringLiteral("DBGrid3"));
-  liveView_->horizontalHeader()->resizeSection(2, 360);  // 发送内容
-  queryView_->horizontalHeader()->resizeSection(3, 360);
+  // 发送内容 takes what the other columns leave, so that on a 1024 px screen the last column (the
+  // state) is whole too.
+  for (auto [view, content] : {std::pair{liveView_, 2}, std::pair{queryView_, 3}}) {
+    QHeaderView* header = view->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(content, QHeaderView::Stretch);
+  }
   pages_->addTab(liveView_, QStringLiteral("实时信息发送"));
   pages_->addTab(receivedView_, QStringLiteral("接收到的信息"));
   pages_->addTab(queryView_, QStringLiteral("信息发送查询"));
@@ -332,6 +344,13 @@ void Tfmmain::search() {
   command("search", [this] { queryModel_->setRows(sms::searchMessages(db_, fields())); });
 }
 
+bool Tfmmain::typedTextsFit() {
+  return common::onlyGbk(op_, sms::deskword::kCaption,
+                         {{QStringLiteral("姓名："), nameEdit_->text(), nameEdit_},
+                          {QStringLiteral("电话："), phoneEdit_->text(), phoneEdit_},
+                          {QStringLiteral("发送内容："), messEdit_->toPlainText(), messEdit_}});
+}
+
 void Tfmmain::addMessage() {
   const struct {
     QWidget* field;
@@ -344,6 +363,7 @@ void Tfmmain::addMessage() {
       r.field->setFocus();
       return;
     }
+  if (!typedTextsFit()) return;
   command("add", [this] {
     sms::addMessage(db_, fields());
     op_.inform(sms::deskword::kCaption, QStringLiteral("信息保存成功"));
@@ -354,7 +374,7 @@ void Tfmmain::addMessage() {
 
 void Tfmmain::modifyMessage() {
   const QString fid = currentFid();
-  if (fid.isEmpty()) return;
+  if (fid.isEmpty() || !typedTextsFit()) return;
   command("modify", [&] {
     const sms::EditOutcome o = sms::modifyMessage(db_, fid, fields());
     if (o == sms::EditOutcome::AlreadySent)
@@ -390,16 +410,36 @@ void Tfmmain::resend() {
 }
 
 void Tfmmain::testSend() {
-  QString reply;
-  try {
-    reply = service_.gateway().send(service_.settings().user, service_.settings().password, service_.currentProductId(),
-                                    phoneEdit_->text(), messEdit_->toPlainText());
-  } catch (const sms::GatewayFailure& e) {
-    qCWarning(lcTextpost).noquote() << "test send:" << e.text();
+  if (testCall_.inFlight() || !typedTextsFit()) return;
+  testButton_->setEnabled(false);
+  testReply_.clear();
+  testFailure_.clear();
+  testFailed_ = false;
+  const sms::SmsSettings& s = service_.settings();
+  testCall_.start(
+      [this, gw = &service_.gateway(), user = s.user, password = s.password, product = service_.currentProductId(),
+       phone = phoneEdit_->text(), text = messEdit_->toPlainText()] {
+        try {
+          testReply_ = gw->send(user, password, product, phone, text);
+        } catch (const sms::GatewayFailure& e) {
+          testFailed_ = true;
+          testFailure_ = e.text();
+        } catch (const std::exception& e) {
+          testFailed_ = true;
+          testFailure_ = QString::fromUtf8(e.what());
+        }
+      },
+      [this] { testAnswered(); });
+}
+
+void Tfmmain::testAnswered() {
+  testButton_->setEnabled(true);
+  if (testFailed_) {
+    qCWarning(lcTextpost).noquote() << "test send:" << testFailure_;
     op_.inform(sms::deskword::kCaption, QStringLiteral("信息发送失败"));
     return;
   }
-  op_.inform(sms::deskui::plainCaption(), reply);
+  op_.inform(sms::deskui::plainCaption(), testReply_);
 }
 
 QString Tfmmain::exportList() {
@@ -432,8 +472,9 @@ QString Tfmmain::exportList() {
     op_.inform(sms::deskword::kCaption, QStringLiteral("有 %1 个单元格超过 %2 个字符，导出时已截断；其余内容完整导出。")
                                             .arg(cut)
                                             .arg(sms::kMaxCellChars));
-  if (canOpenFiles() && !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-    op_.inform(sms::deskword::kCaption, QStringLiteral("无法打开 ") + path);
+  if (!openFile_(path))
+    op_.inform(sms::deskword::kCaption,
+               QStringLiteral("导出文件已保存：%1\n无法打开 %1（本机没有打开电子表格的程序）").arg(path));
   return path;
 }
 }  // namespace textpost

@@ -2,6 +2,7 @@
 #include <QMainWindow>
 #include <functional>
 
+#include "common/background_call.h"
 #include "common/operator.h"
 #include "sms/service/service.h"
 
@@ -50,7 +51,11 @@ class Tfmmain : public QMainWindow {
   QMenu* liveMenu() const { return liveMenu_; }
   // The export of the page that shows; returns the file written (empty when nothing was written).
   QString exportList();
+  // What opens an exported file with the desktop's spreadsheet program; false when it cannot.
+  void setFileOpener(std::function<bool(const QString&)> open) { openFile_ = std::move(open); }
   MessageTableModel* liveModel() const { return liveModel_; }
+  // "测试信息" waits for the gateway on a thread of its own; its box comes once the answer is back.
+  bool testSendInFlight() const { return testCall_.inFlight(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,6 +89,9 @@ class Tfmmain : public QMainWindow {
   void deleteWaiting();
   void resend();
   void testSend();
+  void testAnswered();
+  // Name, phone and content hold only what GBK can carry; else the operator is told.
+  bool typedTextsFit();
 
   store::Db& db_;
   const store::Clock& clock_;
@@ -111,6 +119,12 @@ class Tfmmain : public QMainWindow {
   MessageTableModel* receivedModel_ = nullptr;
   MessageTableModel* queryModel_ = nullptr;
   QLabel* panels_[4] = {};
+  std::function<bool(const QString&)> openFile_;
+  QString testReply_;    // written by the test call's thread, read after it has finished
+  QString testFailure_;  // likewise, with testFailed_
+  bool testFailed_ = false;
+  // Last: destroyed first, it waits for a call in flight that writes the two above.
+  common::BackgroundCall testCall_;
 };
 
 }  // namespace textpost

@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
   // Why a key could not be read, for the log: the start check shows only that it is missing.
   if (!settings.problem.isEmpty()) common::printLine(stderr, ini.path() + QStringLiteral(": ") + settings.problem);
   if (!settings.refusal.isEmpty()) {
-    common::reportStartUpFailure(op, lcTextpost(), ini.path() + QStringLiteral(": ") + settings.refusal);
+    common::reportStartUpFailure(op, lcTextpost(), ini.path() + QStringLiteral(": ") + settings.refusal,
+                                 common::Operator::Icon::Information);
     return 1;
   }
   settings.journalPath = sms::SendJournal::placeFor(ini.path(), guard.path());
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
   try {
     db = common::openDatabase(ini, clock);
   } catch (const std::exception&) {
-    common::reportStartUpFailure(op, lcTextpost(), common::currentReason());
+    common::reportStartUpFailure(op, lcTextpost(), common::currentReason(), common::Operator::Icon::Information);
     return 1;
   }
   // Only once the database opens: a start that fails anyway writes no file and makes no key.
@@ -147,7 +148,7 @@ int main(int argc, char** argv) {
     window.showMaximized();
     return app->exec();
   } catch (const store::DbError&) {
-    common::reportStartUpFailure(op, lcTextpost(), common::currentReason());
+    common::reportStartUpFailure(op, lcTextpost(), common::currentReason(), common::Operator::Icon::Information);
     return 1;
   }
 }

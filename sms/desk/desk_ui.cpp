@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QSignalBlocker>
 
@@ -151,6 +152,12 @@ Progress WorkProgress::callback() {
     }
     QCoreApplication::processEvents();
   };
+}
+
+QPlainTextEdit* newMemo(QWidget* parent, const QString& text) {
+  auto* memo = new QPlainTextEdit(text, parent);
+  memo->setTabChangesFocus(true);
+  return memo;
 }
 
 }  // namespace deskui

@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QProgressDialog;
 class QWidget;
 
@@ -30,6 +31,10 @@ void showError(common::Operator& op, const QString& where, const std::exception&
 // Digits and backspace only, typed or pasted; with maxLength > 0 a digit past it is dropped and
 // `tooLong` shown. Shortcuts (Ctrl+A, Ctrl+C, Ctrl+V) work as usual.
 void acceptDigitsOnly(QLineEdit* edit, common::Operator& op, int maxLength = 0, const QString& tooLong = {});
+
+// A multi-line field of the desk: Tab and Shift+Tab move the focus, as in every other field (a tab
+// character has no place in a message or a list of numbers).
+QPlainTextEdit* newMemo(QWidget* parent, const QString& text = {});
 
 // Reads the items of an editable drop-down afresh each time the operator enters it. The closed
 // list handing the focus back is no new entry. A failing read goes to the error box.

@@ -1,13 +1,15 @@
 #include "sms/desk/import_dialog.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/file_chooser.h"
+#include "common/gbk_fields.h"
 #include "sms/desk/desk_ui.h"
+#include "sms/desk/desk_words.h"
 #include "sms/desk/message_import.h"
 
 namespace sms {
@@ -17,13 +19,13 @@ Tfmimport::Tfmimport(store::Db& db, common::Operator& op, QWidget* parent) : QDi
   setWindowTitle(QStringLiteral("导入短信"));
   resize(460, 520);
   auto* layout = new QVBoxLayout(this);
-  numbers_ = new QPlainTextEdit(this);
+  numbers_ = deskui::newMemo(this);
   numbers_->setObjectName(QStringLiteral("Memo1"));
   layout->addWidget(numbers_, 3);
   auto* label = new QLabel(QStringLiteral("短信内容："), this);
   label->setObjectName(QStringLiteral("Label1"));
   layout->addWidget(label);
-  text_ = new QPlainTextEdit(this);
+  text_ = deskui::newMemo(this);
   text_->setObjectName(QStringLiteral("Memo2"));
   layout->addWidget(text_, 1);
   auto* buttons = new QHBoxLayout;
@@ -44,8 +46,8 @@ Tfmimport::Tfmimport(store::Db& db, common::Operator& op, QWidget* parent) : QDi
   connect(save_, &QPushButton::clicked, this, &Tfmimport::save);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
   connect(load, &QPushButton::clicked, this, [this] {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("读取号码文件"), QString(),
-                                                      QStringLiteral("文本文件 (*.txt *.csv);;所有文件 (*)"));
+    const QString path = common::chooseFileToRead(this, QStringLiteral("读取号码文件"),
+                                                  QStringLiteral("文本文件 (*.txt *.csv);;所有文件 (*)"));
     if (!path.isEmpty()) loadNumbersFile(path);
   });
 }
@@ -63,6 +65,9 @@ void Tfmimport::save() {
   const QString numbers = numbers_->toPlainText();
   const QString text = text_->toPlainText();
   if (numbers.isEmpty() || text.isEmpty()) return;
+  if (!common::onlyGbk(op_, deskword::kCaption,
+                       {{QStringLiteral("号码："), numbers, numbers_}, {QStringLiteral("短信内容："), text, text_}}))
+    return;
   save_->setEnabled(false);
   int written = 0;
   try {

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/gbk_fields.h"
 #include "sms/desk/desk_ui.h"
 #include "sms/desk/desk_words.h"
 #include "sms/desk/member_group.h"
@@ -55,7 +56,7 @@ Tfmhysend::Tfmhysend(store::Db& db, common::Operator& op, QWidget* parent) : QDi
   members_->setObjectName(QStringLiteral("CheckListBox1"));
   left->addWidget(members_, 3, 0, 1, 2);
 
-  text_ = new QPlainTextEdit(QString::fromUtf8(kMemberMessageHint), this);
+  text_ = deskui::newMemo(this, QString::fromUtf8(kMemberMessageHint));
   text_->setObjectName(QStringLiteral("Memo1"));
 
   auto* top = new QHBoxLayout;
@@ -113,6 +114,7 @@ void Tfmhysend::saveAndSend() {
     op_.inform(deskword::kCaption, QStringLiteral("请输入短信内容"));
     return;
   }
+  if (!common::onlyGbk(op_, deskword::kCaption, {{QStringLiteral("短信内容："), text, text_}})) return;
   QStringList ticked;
   for (int i = 0; i < members_->count(); ++i)
     if (members_->item(i)->checkState() == Qt::Checked) ticked << members_->item(i)->text();

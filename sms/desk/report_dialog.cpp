@@ -6,12 +6,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/gbk_fields.h"
 #include "sms/desk/business_report.h"
 #include "sms/desk/desk_ui.h"
 #include "sms/desk/desk_words.h"
 #include "sms/desk/message_import.h"
 #include "store/config.h"
-#include "store/gbk.h"
 
 namespace sms {
 
@@ -21,7 +21,7 @@ QPlainTextEdit* groupedMemo(const QString& title, const QString& group, const QS
                             QGroupBox** box) {
   *box = new QGroupBox(title, parent);
   (*box)->setObjectName(group);
-  auto* edit = new QPlainTextEdit(*box);
+  auto* edit = deskui::newMemo(*box);
   edit->setObjectName(memo);
   auto* l = new QVBoxLayout(*box);
   l->addWidget(edit);
@@ -104,17 +104,16 @@ bool Tfmyymessage::fieldsFilled() {
   return true;
 }
 
+bool Tfmyymessage::typedTextsFit() {
+  // message.txt, connect.ini and the SMS gateway are GBK.
+  return common::onlyGbk(op_, deskword::kInfoCaption,
+                         {{QStringLiteral("发送对象："), recipients_->toPlainText(), recipients_},
+                          {QStringLiteral("发送内容："), content_->toPlainText(), content_}});
+}
+
 void Tfmyymessage::save() {
   if (!fieldsFilled()) return;
-  // message.txt and connect.ini are GBK: a character it cannot hold would be stored as "?".
-  const QStringList lost = store::gbk::unencodable(content_->toPlainText() + recipients_->toPlainText());
-  if (!lost.isEmpty()) {
-    op_.inform(
-        deskword::kInfoCaption,
-        QStringLiteral("以下字符无法保存（文件使用 GBK 编码）：%1\n请删除这些字符后再保存。本次没有保存任何内容。")
-            .arg(lost.join(QStringLiteral(" "))));
-    return;
-  }
+  if (!typedTextsFit()) return;
   try {
     report::writeTemplate(report::templatePath(ini_), splitLines(content_->toPlainText()));
     ini_.write(QStringLiteral("smsphone"), report::recipientsSetting(splitLines(recipients_->toPlainText())));
@@ -126,7 +125,7 @@ void Tfmyymessage::save() {
 }
 
 void Tfmyymessage::send() {
-  if (!fieldsFilled()) return;
+  if (!fieldsFilled() || !typedTextsFit()) return;
   try {
     report::queue(db_, splitLines(recipients_->toPlainText()), content_->toPlainText());
   } catch (const std::exception& e) {

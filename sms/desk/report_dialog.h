@@ -29,6 +29,8 @@ class Tfmyymessage : public QDialog {
   void save();
   void send();
   bool fieldsFilled();
+  // Recipients and content hold only what GBK can carry; else the operator is told.
+  bool typedTextsFit();
 
   store::Db& db_;
   const store::Clock& clock_;

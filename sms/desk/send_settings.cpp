@@ -38,13 +38,15 @@ SendSettingsValues loadSendSettings(const store::IniFile& ini, const QString& ke
 }
 
 void saveSendSettings(store::IniFile& ini, const SendSettingsValues& v, const QString& keyFile) {
+  store::IniFile::Values values;
   for (const sms::SmsSetting* e : dialogKeys()) {
     const QString key = QLatin1String(e->key);
     if (e->kind == store::SettingKind::Secret)
-      store::secret::writeKey(ini, key, v.*std::get<QString SmsSettings::*>(e->field), keyFile);
+      values.append({key, store::secret::protect(v.*std::get<QString SmsSettings::*>(e->field), keyFile)});
     else
-      ini.write(key, store::settingText(v, *e));
+      values.append({key, store::settingText(v, *e)});
   }
+  ini.write(values);
 }
 
 QString balanceText(SmsGateway& gateway, const QString& user, const QString& password) {

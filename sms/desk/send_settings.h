@@ -17,7 +17,8 @@ using SendSettingsValues = SmsSettings;
 
 // A missing smsuser shows as "0".
 SendSettingsValues loadSendSettings(const store::IniFile& ini, const QString& keyFile);
-// Writes all nine keys; the password sealed. Throws std::runtime_error when the file or the key cannot be written.
+// Writes all nine keys in one replacement of the file; the password sealed. Throws std::runtime_error when the file or
+// the key cannot be written.
 void saveSendSettings(store::IniFile& ini, const SendSettingsValues& v, const QString& keyFile);
 // The balance with the typed account: the reply followed by "条". Throws GatewayFailure.
 QString balanceText(SmsGateway& gateway, const QString& user, const QString& password);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+#include "common/gbk_fields.h"
 #include "common/log.h"
 #include "sms/desk/desk_ui.h"
 #include "sms/desk/desk_words.h"
@@ -23,16 +24,19 @@ Tfmsendset::Tfmsendset(store::IniFile& ini, SmsGateway& gateway, common::Operato
   setWindowTitle(QStringLiteral("短信发送设置"));
   auto* grid = new QGridLayout;
   int labelNumber = 1;
+  QString lastLabel;
   auto label = [&](const QString& text, int row, int col) {
     auto* l = new QLabel(text, this);
     l->setObjectName(QStringLiteral("Label%1").arg(labelNumber++));
     grid->addWidget(l, row, col);
+    lastLabel = text;
   };
   auto edit = [&](const QString& name, int row, QString SmsSettings::*field) {
     auto* e = new QLineEdit(this);
     e->setObjectName(name);
     grid->addWidget(e, row, 1);
     texts_.append({field, e});
+    labels_.insert(e, lastLabel);
     return e;
   };
   label(QStringLiteral("账号："), 0, 0);
@@ -87,6 +91,9 @@ Tfmsendset::Tfmsendset(store::IniFile& ini, SmsGateway& gateway, common::Operato
 }
 
 void Tfmsendset::save() {
+  QList<common::TypedText> typed;
+  for (const auto& [field, e] : texts_) typed.append({labels_.value(e), e->text(), e});
+  if (!common::onlyGbk(op_, deskword::kCaption, typed)) return;
   SendSettingsValues v;
   for (const auto& [field, e] : texts_) v.*field = e->text();
   for (const auto& [field, box] : boxes_) v.*field = box->isChecked();
@@ -101,6 +108,10 @@ void Tfmsendset::save() {
 
 void Tfmsendset::queryBalance() {
   if (balanceCall_.inFlight()) return;
+  if (!common::onlyGbk(
+          op_, deskword::kCaption,
+          {{labels_.value(user_), user_->text(), user_}, {labels_.value(password_), password_->text(), password_}}))
+    return;
   balanceButton_->setEnabled(false);
   balanceReply_.clear();
   balanceFailure_ = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <exception>
@@ -55,6 +56,7 @@ class Tfmsendset : public QDialog {
   // Each control with the field it shows; the keys and their forms come from sms::kSmsSettingTable.
   QList<std::pair<QString SmsSettings::*, QLineEdit*>> texts_;
   QList<std::pair<bool SmsSettings::*, QCheckBox*>> boxes_;
+  QHash<const QLineEdit*, QString> labels_;  // each text field's label, to name it when refused
   QPushButton* balanceButton_ = nullptr;
   // Closing the dialog waits for a query in flight: it uses the gateway the dialog was given.
   common::BackgroundCall balanceCall_;

@@ -191,3 +191,18 @@ TEST(DeskCommandLine, ImportReadsUtf8AndGbkFilesAndRefusesANulByte) {
     }
   }
 }
+
+TEST(DeskCommandLine, ATextGbkCannotHoldIsRefusedAndNothingQueued) {
+  Cli c;
+  QFile numbers(c.p.path("numbers.txt"));
+  ASSERT_TRUE(numbers.open(QIODevice::WriteOnly));
+  numbers.write("13800000001\r\n");
+  numbers.close();
+  const QStringList commands[] = {{"--import", numbers.fileName(), "--text", "开业😀"},
+                                  {"--group-send", "--member-type", "全部对象", "--text", "开业😀"}};
+  for (const QStringList& args : commands) {
+    EXPECT_EQ(c.run(args), 2) << args.join(' ').toStdString();
+    EXPECT_TRUE(c.err.contains("--text 😀")) << c.err.toStdString();
+  }
+  EXPECT_EQ(c.p.db->value("select count(*) from sms_mess"), "0");
+}

@@ -3,8 +3,10 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 
 #include "sms/app/frmmain.h"
 #include "sms/desk/xlsx_export.h"
@@ -116,4 +118,35 @@ TEST(DeskExport, FilesAndTheirFolderAreTheOwnersAlone) {
   EXPECT_EQ(mode(folder), 0700u);
   EXPECT_EQ(mode(file), 0600u);
   EXPECT_EQ(readXlsx(file), (QStringList{"DBGrid1", "电话号码", "13800000001"}));
+}
+
+// Saved, then handed to the desktop's spreadsheet program: when there is none the box says both
+// where the file was saved and that it could not be opened; when it opens, no box.
+TEST(DeskExport, WithoutASpreadsheetProgramTheBoxSaysSavedAndCannotOpen) {
+  for (const bool opens : {false, true}) {
+    SCOPED_TRACE(opens);
+    TempParlour p;
+    qputenv("PARLOUR_EXPORT_DIR", p.path("exports").toUtf8());
+    store::IniFile ini(p.path("connect.ini"));
+    sms::HttpSmsGateway gw({QStringLiteral("127.0.0.1"), closedPort()});
+    ScriptedOperator op;
+    textpost::Tfmmain w(*p.db, p.clock, ini, sms::SmsSettings{}, gw, op);
+    QString handed;
+    w.setFileOpener([&](const QString& path) {
+      handed = path;
+      return opens;
+    });
+    w.show();
+    QTest::mouseClick(w.button("导出"), Qt::LeftButton);
+    qunsetenv("PARLOUR_EXPORT_DIR");
+    ASSERT_FALSE(handed.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(handed));
+    if (opens) {
+      EXPECT_TRUE(op.seen.isEmpty()) << op.seen.join("/").toStdString();
+      continue;
+    }
+    ASSERT_EQ(op.seen.size(), 1);
+    EXPECT_TRUE(op.seen[0].contains("已保存：" + handed)) << op.seen[0].toStdString();
+    EXPECT_TRUE(op.seen[0].contains("无法打开 " + handed)) << op.seen[0].toStdString();
+  }
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -14,6 +18,7 @@
 #include "store/config.h"
 #include "tests/sms/desk_support.h"
 #include "tests/sms/sms_support.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/temp_parlour.h"
 
 namespace {
@@ -69,6 +74,47 @@ TEST(DeskImport, AFailedBatchLeavesNoHalfOfIt) {
   // The first batch stands; the one that failed is gone whole.
   EXPECT_EQ(p.db->value("select count(*) from sms_mess"), "200");
   EXPECT_EQ(p.db->value("select max(fphone) from sms_mess"), "13900000199");
+}
+
+// Qt's default chooser reads each listed file to tell its type: opening and closing the database's
+// files drops this process's SQLite locks, and another program's close then deletes the WAL this
+// connection still writes into (rows "saved" and lost).
+TEST(DeskImport, TheFileChooserOnTheDatabaseFolderLeavesSqliteItsLocks) {
+  TempParlour p;
+  const QString file = p.path("parlour.db");
+  ASSERT_TRUE(QFile::exists(file + "-wal") && QFile::exists(file + "-shm"));
+  const QString cwd = QDir::currentPath();
+  QDir::setCurrent(p.dir.path());  // the programs run beside their database
+  ScriptedOperator op{true};
+  sms::Tfmimport dialog(*p.db, op);
+  dialog.show();
+  QString startedIn;
+  QStringList types;
+  whenDialogShows(QFileDialog::staticMetaObject, [&](QWidget* w) {
+    auto* chooser = static_cast<QFileDialog*>(w);
+    startedIn = chooser->directory().absolutePath();
+    chooser->selectNameFilter(chooser->nameFilters().last());  // all files: the database's are listed
+    chooser->setDirectory(p.dir.path());
+    auto* files = chooser->findChild<QFileSystemModel*>();
+    const QStringList names{"parlour.db", "parlour.db-wal", "parlour.db-shm"};
+    auto typed = [&] {
+      types.clear();
+      for (const QString& n : names) types << files->type(files->index(p.path(n)));
+      return !types.contains(QString());
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(typed(), 5000);
+    QTest::qWait(300);  // the icons too
+    chooser->reject();
+  });
+  QTest::mouseClick(dialog.findChild<QPushButton*>("Button3"), Qt::LeftButton);
+  QDir::setCurrent(cwd);
+  EXPECT_EQ(types.size(), 3) << "the chooser listed the database's folder";
+  EXPECT_NE(QDir(startedIn).canonicalPath(), QDir(p.dir.path()).canonicalPath());
+
+  runDbWriter(file, {"insert", "1", "other"});  // another program opens and closes the database
+  EXPECT_TRUE(QFile::exists(file + "-wal")) << "the other program's close took the WAL away";
+  p.db->exec("insert into sms_mess (fphone, fmess, fstate) values ('after', 'x', '等待发送')");
+  EXPECT_EQ(runDbWriter(file, {"count", "after"}), "1") << "a row saved here never reached the file";
 }
 
 TEST(DeskImport, DialogSavesWithProgressAndKeepsTheWindowAlive) {

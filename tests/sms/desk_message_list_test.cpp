@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <QElapsedTimer>
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -26,7 +30,8 @@ namespace {
 
 // The window shown and active, with the desk's own helpers.
 struct Desk : TextpostWindow {
-  explicit Desk(sms::GatewayAddress at = nowhere(), Boxes boxes = Boxes::Scripted) : TextpostWindow(at, boxes) {
+  explicit Desk(sms::GatewayAddress at = nowhere(), Boxes boxes = Boxes::Scripted, sms::GatewayTimeouts timeouts = {})
+      : TextpostWindow(at, boxes, timeouts) {
     w->show();
     w->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
@@ -38,6 +43,11 @@ struct Desk : TextpostWindow {
     return c;
   }
   void click(const char* text) { QTest::mouseClick(w->button(QString::fromUtf8(text)), Qt::LeftButton); }
+  // "测试信息" answers once its call is back.
+  void testSend() {
+    click("测试信息");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !w->testSendInFlight(); }, 15000));
+  }
   QString add(const char* name, const char* phone, const char* state, int fcount = 0) {
     p.db->exec(QStringLiteral("insert into sms_mess (fname, fphone, fmess, fstate, fcount, fdatetime, ftype, fadg) "
                               "values (?, ?, '原文', ?, ?, '2026-12-15 09:00:00', '通知', '676766')"),
@@ -332,7 +342,7 @@ TEST(DeskMessageList, TestButtonShowsTheRawReplyOrTheFailure) {
   d.find<QPlainTextEdit>("Memo1")->setPlainText("测试");
   {
     ScriptedOperator& boxes = d.op;
-    d.click("测试信息");
+    d.testSend();
     ASSERT_EQ(boxes.seen.size(), 1);
     EXPECT_TRUE(boxes.seen[0].startsWith("信息发送平台|1,")) << boxes.seen[0].toStdString();
   }
@@ -343,6 +353,40 @@ TEST(DeskMessageList, TestButtonShowsTheRawReplyOrTheFailure) {
   Desk down;
   QTest::mouseDClick(down.w->findChild<QWidget*>("Panel1"), Qt::LeftButton);
   ScriptedOperator& boxes = down.op;
-  down.click("测试信息");
+  down.testSend();
   EXPECT_EQ(boxes.seen, QStringList{"系统提示|信息发送失败"});
+}
+
+// A slow gateway (up to the reply time-out) must not hold the window: the call runs on a thread
+// of its own, like the send and the balance query, and the button waits for its answer.
+TEST(DeskMessageList, TestButtonWaitsForTheGatewayOffTheWindowThread) {
+  RawListener silent("", true);  // takes the request and never answers
+  Desk d({QStringLiteral("127.0.0.1"), silent.port()}, Desk::Boxes::Scripted, {1000, 1500});
+  QTest::mouseDClick(d.w->findChild<QWidget*>("Panel1"), Qt::LeftButton);
+  d.find<QLineEdit>("Edit2")->setText("13800000005");
+  d.find<QPlainTextEdit>("Memo1")->setPlainText("测试");
+  qint64 worstGap = 0;
+  int beatsInFlight = 0;
+  bool buttonOffInFlight = true;
+  QElapsedTimer since;
+  QTimer beat;
+  beat.setInterval(10);
+  QObject::connect(&beat, &QTimer::timeout, [&] {
+    worstGap = std::max(worstGap, since.restart());
+    if (!d.w->testSendInFlight()) return;
+    ++beatsInFlight;
+    buttonOffInFlight &= !d.w->button("测试信息")->isEnabled();
+  });
+  since.start();
+  beat.start();
+  d.click("测试信息");
+  EXPECT_TRUE(d.w->testSendInFlight());
+  EXPECT_TRUE(d.op.seen.isEmpty());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !d.w->testSendInFlight(); }, 15000));
+  beat.stop();
+  EXPECT_LE(worstGap, 200);
+  EXPECT_GT(beatsInFlight, 50);
+  EXPECT_TRUE(buttonOffInFlight);
+  EXPECT_TRUE(d.w->button("测试信息")->isEnabled());
+  EXPECT_EQ(d.op.seen, QStringList{"系统提示|信息发送失败"});
 }

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "common/gbk_fields.h"
 #include "sms/desk/business_report.h"
 #include "sms/desk/report_dialog.h"
 #include "store/config.h"
@@ -174,9 +175,8 @@ TEST(DeskBusinessReport, CharactersGbkCannotHoldAreNamedAndNothingIsSaved) {
   content->setPlainText(QString::fromUtf8("营业日期\n现金€\n足疗😀€"));
   QTest::mouseClick(dialog.findChild<QPushButton*>("Button2"), Qt::LeftButton);
   ASSERT_EQ(op.seen.size(), 1);
-  EXPECT_EQ(op.seen[0],
-            QString::fromUtf8(
-                "信息|以下字符无法保存（文件使用 GBK 编码）：€ 😀\n请删除这些字符后再保存。本次没有保存任何内容。"));
+  EXPECT_EQ(op.seen[0], "信息|" + common::gbkRefusal({{"发送内容：", "现金€足疗😀€"}}));
+  EXPECT_TRUE(op.seen[0].contains("发送内容：€ 😀")) << op.seen[0].toStdString();
   QFile f(p.path("message.txt"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(store::gbk::decode(f.readAll()), "营业日期\r\n");

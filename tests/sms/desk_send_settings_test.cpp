@@ -15,6 +15,7 @@
 #include "store/secret.h"
 #include "tests/sms/desk_support.h"
 #include "tests/sms/sms_support.h"
+#include "tests/support/file_replacements.h"
 #include "tests/support/temp_parlour.h"
 
 namespace {
@@ -76,7 +77,9 @@ TEST(DeskSendSettings, OpensWithDefaultsAndSavesEveryKeyPasswordSealed) {
   s.edit(4)->setText("【店】");
   s.box(1)->setChecked(true);
   s.box(2)->setChecked(false);
+  FileReplacements replaced(s.ini.path());
   s.click(2);
+  EXPECT_EQ(replaced.count(), 1) << "one save, one whole-file write: all keys or none";
   EXPECT_EQ(s.op.seen, QStringList{"系统提示|设置保存成功，请重启系统"});
   EXPECT_TRUE(s.dialog->isVisible());
   const struct {

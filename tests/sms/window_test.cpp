@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -10,12 +14,17 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 
+#include "common/file_chooser.h"
+#include "common/log.h"
 #include "common/message_box_operator.h"
 #include "common/qt_translation.h"
+#include "common/start_up.h"
 #include "sms/app/frmmain.h"
 #include "sms/app/message_table_model.h"
 #include "sms/service/gateway_client.h"
@@ -132,6 +141,20 @@ TEST(MainWindow, FitsA1024x768ScreenWithEveryControlWhole) {
       EXPECT_LT(panel->geometry().right(), f.w->statusPanel(i + 1)->geometry().left()) << i;
     }
   }
+  // Each list's last column (发送状态) whole within the list, with room for its title.
+  for (int page : {0, 2}) {
+    f.w->pages()->setCurrentIndex(page);
+    QTest::qWait(20);
+    auto* list = qobject_cast<QTableView*>(f.w->pages()->currentWidget());
+    ASSERT_NE(list, nullptr);
+    QHeaderView* header = list->horizontalHeader();
+    const int last = list->model()->columnCount() - 1;
+    const QString title = list->model()->headerData(last, Qt::Horizontal).toString();
+    EXPECT_LE(header->sectionViewportPosition(last) + header->sectionSize(last), list->viewport()->width()) << page;
+    EXPECT_GE(header->sectionSize(last), header->fontMetrics().horizontalAdvance(title) + 8) << page;
+    EXPECT_GE(header->sectionSize(last), header->fontMetrics().horizontalAdvance("等待发送") + 8) << page;
+  }
+  f.w->pages()->setCurrentIndex(0);
   QDir().mkpath(SCREENSHOT_DIR);
   EXPECT_TRUE(f.w->grab().save(SCREENSHOT_DIR "/textpost-1024x768.png"));
 }
@@ -163,4 +186,93 @@ TEST(MainWindow, ABoxIsWideEnoughForItsCaption) {
   });
   op.inform("信息发送平台", "1");
   EXPECT_GE(width, needed);
+}
+
+// The failed start-up's box: OK and Cancel, the reason under the message, Roomlink's with the stop
+// icon and Textpost's with the information icon; the reason also goes to standard error.
+TEST(MainWindow, StartUpFailureBoxShowsTheReasonWithOkAndCancel) {
+  const struct {
+    common::Operator::Icon icon;
+    QMessageBox::Icon shown;
+    bool pressOk;
+  } cases[] = {{common::Operator::Icon::Stop, QMessageBox::Critical, true},
+               {common::Operator::Icon::Information, QMessageBox::Information, false}};
+  for (const auto& c : cases) {
+    common::MessageBoxOperator op;
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    bool seen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || seen) return;
+      seen = true;
+      caption = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      buttons = box->standardButtons();
+      box->button(c.pressOk ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+    });
+    poll.start(10);
+    common::reportStartUpFailure(op, lcTextpost(), QStringLiteral("unable to open database file"), c.icon);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(caption, "系统提示");
+    EXPECT_TRUE(text.startsWith(common::kConnectFailed)) << text.toStdString();
+    EXPECT_TRUE(text.contains("unable to open database file")) << text.toStdString();
+    EXPECT_EQ(icon, c.shown);
+    EXPECT_EQ(buttons, QMessageBox::Ok | QMessageBox::Cancel);
+  }
+}
+
+// On a machine under C.UTF-8 (a service, a fresh install) the file chooser speaks Chinese like
+// the rest: Qt's texts, the folder and file types, the sizes, and the calendar's names.
+TEST(MainWindow, TheFileChooserAndCalendarsSpeakChineseUnderTheCLocale) {
+  const QLocale before;
+  QLocale::setDefault(QLocale::c());
+  QTranslator* t = common::installQtTranslations();
+  ASSERT_NE(t, nullptr) << "qt6-translations-l10n";
+  QTemporaryDir dir;
+  QDir(dir.path()).mkdir("sub");
+  QFile numbers(dir.filePath("numbers.txt"));
+  ASSERT_TRUE(numbers.open(QIODevice::WriteOnly));
+  numbers.write(QByteArray(2048, '1'));
+  numbers.close();
+
+  std::unique_ptr<QFileDialog> chooser(common::makeFileChooser(nullptr, "读取号码文件", "所有文件 (*)"));
+  chooser->setDirectory(dir.path());
+  chooser->show();
+  auto* files = chooser->findChild<QFileSystemModel*>();
+  ASSERT_NE(files, nullptr);
+  QTRY_VERIFY_WITH_TIMEOUT(!files->type(files->index(dir.filePath("numbers.txt"))).isEmpty() &&
+                               !files->type(files->index(dir.filePath("sub"))).isEmpty(),
+                           5000);
+  QTest::qWait(100);
+  QStringList shown;
+  for (QLabel* l : chooser->findChildren<QLabel*>())
+    if (l->isVisible()) shown << l->text();
+  for (QAbstractButton* b : chooser->findChildren<QAbstractButton*>())
+    if (b->isVisible()) shown << b->text() << b->toolTip();
+  auto* details = chooser->findChild<QTreeView*>("treeView");
+  ASSERT_NE(details, nullptr);
+  QAbstractItemModel* listed = details->model();
+  for (int c = 0; c < listed->columnCount(); ++c) shown << listed->headerData(c, Qt::Horizontal).toString();
+  const QModelIndex root = details->rootIndex();
+  for (int r = 0; r < listed->rowCount(root); ++r)
+    for (int c = 0; c < listed->columnCount(root); ++c) shown << listed->index(r, c, root).data().toString();
+  const QString all = shown.join("|");
+  EXPECT_TRUE(all.contains("文件夹")) << all.toStdString();
+  EXPECT_TRUE(all.contains("2.0 KB")) << all.toStdString();
+  for (const char* english : {"Folder", "KiB", "kB", "bytes", "plain text", "Look in", "File name", "Files of type",
+                              "&Open", "Cancel", "Date Modified", "Size"})
+    EXPECT_FALSE(all.contains(QLatin1String(english))) << english << " in " << all.toStdString();
+
+  QCalendarWidget calendar;
+  EXPECT_EQ(calendar.locale().monthName(1), "一月");
+  EXPECT_EQ(calendar.locale().dayName(1, QLocale::ShortFormat), "周一");
+
+  chooser.reset();
+  QCoreApplication::removeTranslator(t);
+  delete t;
+  QLocale::setDefault(before);
 }

@@ -97,3 +97,20 @@ TEST(IniFile, BrokenFileIsReportedNotHidden) {
   EXPECT_EQ(slurp(p),
             QByteArray("connectstring=Provider=SQLite;Data Source=a.db\ngarbage line\n[connect]\nautocj=1\n"));
 }
+
+TEST(IniFile, ManyKeysAreOneWriteAndACharacterGbkCannotHoldWritesNone) {
+  QTemporaryDir dir;
+  const QString p = dir.filePath("connect.ini");
+  put(p, "[connect]\r\nsmsuser=a\r\n");
+  store::IniFile ini(p);
+  ini.write(store::IniFile::Values{{"smsuser", "b"}, {"smsqm", QStringLiteral("【店】")}, {"smsuser", "c"}});
+  EXPECT_EQ(slurp(p), "[connect]\r\nsmsuser=c\r\nsmsqm=" + store::gbk::encode(QStringLiteral("【店】")) + "\r\n");
+  const QByteArray before = slurp(p);
+  try {
+    ini.write(store::IniFile::Values{{"smsuser", "d"}, {"smsqm", QStringLiteral("【朔岚😀】")}});
+    ADD_FAILURE() << "a character GBK cannot hold was written as '?'";
+  } catch (const std::runtime_error& e) {
+    EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("😀"))) << e.what();
+  }
+  EXPECT_EQ(slurp(p), before);
+}

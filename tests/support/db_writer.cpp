@@ -2,6 +2,7 @@
 //   db_writer FILE insert N TAG   inserts N sms_mess rows, one statement each
 //   db_writer FILE hold MS        holds the write lock for MS milliseconds
 //   db_writer FILE hold stdin     holds the write lock until its standard input ends
+//   db_writer FILE count TAG      prints how many sms_mess rows have fphone TAG
 #include <QCoreApplication>
 #include <QThread>
 #include <cstdio>
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
       for (int i = 0; i < n; ++i)
         db->exec(QStringLiteral("insert into sms_mess (fphone, fmess, fstate) values (?, ?, ?)"),
                  {a.value(4), QString::number(i), QStringLiteral("等待发送")});
+    } else if (a[2] == QLatin1String("count")) {
+      std::puts(qPrintable(db->value(QStringLiteral("select count(*) from sms_mess where fphone = ?"), {a[3]})));
     } else if (a[2] == QLatin1String("hold")) {
       db->exec(QStringLiteral("begin immediate"));
       std::puts("locked");

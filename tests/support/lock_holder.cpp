@@ -15,3 +15,11 @@ void LockHolder::release() {
   process_.closeWriteChannel();  // its standard input ends: it commits and quits
   if (!process_.waitForFinished(5000)) process_.kill();
 }
+
+QByteArray runDbWriter(const QString& file, const QStringList& args) {
+  QProcess p;
+  p.start(QStringLiteral(DB_WRITER), QStringList{file} + args);
+  if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+    throw std::runtime_error("db_writer failed: " + p.readAllStandardError().toStdString());
+  return p.readAllStandardOutput().trimmed();
+}

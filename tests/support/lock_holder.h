@@ -15,3 +15,7 @@ class LockHolder {
  private:
   QProcess process_;
 };
+
+// Runs db_writer once with `args` after the file (a connection opened and closed by another
+// program); its standard output. Throws std::runtime_error when it fails.
+QByteArray runDbWriter(const QString& file, const QStringList& args);

@@ -4,7 +4,7 @@
 
 sms::GatewayAddress TextpostWindow::nowhere() { return {QStringLiteral("127.0.0.1"), closedPort()}; }
 
-TextpostWindow::TextpostWindow(sms::GatewayAddress at, Boxes boxes) : gw(at) {
+TextpostWindow::TextpostWindow(sms::GatewayAddress at, Boxes boxes, sms::GatewayTimeouts timeouts) : gw(at, timeouts) {
   sms::SmsSettings s;
   s.user = "shuolan";
   s.password = "secret";

@@ -15,7 +15,8 @@ struct TextpostWindow {
   enum class Boxes { Scripted, Real };
   // Where nothing listens.
   static sms::GatewayAddress nowhere();
-  explicit TextpostWindow(sms::GatewayAddress at = nowhere(), Boxes boxes = Boxes::Scripted);
+  explicit TextpostWindow(sms::GatewayAddress at = nowhere(), Boxes boxes = Boxes::Scripted,
+                          sms::GatewayTimeouts timeouts = {});
 
   TempParlour p;
   store::IniFile ini{p.path("connect.ini")};

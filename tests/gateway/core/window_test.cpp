@@ -7,10 +7,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QUdpSocket>
+#include <functional>
 
 #include "common/error_text.h"
 #include "common/message_box_operator.h"
@@ -158,6 +160,51 @@ TEST(MainWindow, SettingsButtonOpensTheDialogThatSavesACircleWindow) {
   EXPECT_EQ(title, QStringLiteral("数据采集-自动圈牌设置"));
   EXPECT_EQ(t.ini.read(QStringLiteral("wbeqptime")), QStringLiteral("20:15:00"));
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// "打开主界面" and a click on the icon bring the window back in front and active, from hidden,
+// minimised, and minimised from maximised (which comes back maximised).
+TEST(MainWindow, TheIconAndItsMenuBringTheWindowBackFromEveryState) {
+  const struct {
+    const char* from;
+    std::function<void(roomlink::Tfmmain*, QPushButton*)> leave;
+    bool maximised;
+  } states[] = {
+      {"hidden", [](roomlink::Tfmmain*, QPushButton* hide) { QTest::mouseClick(hide, Qt::LeftButton); }, false},
+      {"minimised", [](roomlink::Tfmmain* w, QPushButton*) { w->showMinimized(); }, false},
+      {"minimised from maximised",
+       [](roomlink::Tfmmain* w, QPushButton*) {
+         w->showMaximized();
+         w->showMinimized();
+       },
+       true},
+  };
+  const struct {
+    const char* how;
+    std::function<void(Window&)> bringBack;
+  } ways[] = {
+      {"打开主界面", [](Window& t) { t.menuAction("N1")->trigger(); }},
+      {"click", [](Window& t) { emit t.child<QSystemTrayIcon>("TrayIcon1")->activated(QSystemTrayIcon::Trigger); }},
+      {"double-click",
+       [](Window& t) { emit t.child<QSystemTrayIcon>("TrayIcon1")->activated(QSystemTrayIcon::DoubleClick); }},
+  };
+  for (const auto& s : states)
+    for (const auto& way : ways) {
+      SCOPED_TRACE(std::string(s.from) + " / " + way.how);
+      Window t;
+      t.w->setTrayCheck([] { return true; });
+      QWidget other;  // something else is in front meanwhile
+      s.leave(t.w.get(), t.child<QPushButton>("Button6"));
+      other.show();
+      other.activateWindow();
+      QTest::qWait(20);
+      ASSERT_TRUE(!t.w->isVisible() || t.w->isMinimized());
+      way.bringBack(t);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == t.w.get(); }, 2000));
+      EXPECT_TRUE(t.w->isVisible());
+      EXPECT_FALSE(t.w->isMinimized());
+      EXPECT_EQ(t.w->isMaximized(), s.maximised);
+    }
 }
 
 TEST(MainWindow, HideShowAndTheTwoWaysToEnd) {

@@ -10,6 +10,7 @@
 
 #include "gateway/settings/frmsysset.h"
 #include "store/config.h"
+#include "tests/support/file_replacements.h"
 #include "tests/support/gateway_harness.h"
 
 namespace {
@@ -64,7 +65,9 @@ TEST(SettingsDialog, ShowsLoadedValuesAndSavesEveryKey) {
   // The operator moves the early circle window and saves.
   t.child<QTimeEdit>("zbbqptime")->setTime(QTime(15, 45));
   t.child<QTimeEdit>("zbeqptime")->setTime(QTime(18, 0));
+  FileReplacements replaced(t.ini.path());
   t.click("Button1");
+  EXPECT_EQ(replaced.count(), 1) << "one save, one whole-file write: all keys or none";
 
   const struct {
     const char *key, *value;
