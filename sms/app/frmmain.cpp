@@ -359,6 +359,8 @@ void Tfmmain::modifyMessage() {
     const sms::EditOutcome o = sms::modifyMessage(db_, fid, fields());
     if (o == sms::EditOutcome::AlreadySent)
       op_.inform(sms::deskword::kCaption, QStringLiteral("此信息已发送 不能修改。"));
+    else if (o == sms::EditOutcome::BeingSent)
+      op_.inform(sms::deskword::kCaption, QStringLiteral("此信息正在发送 不能修改。"));
     else if (o == sms::EditOutcome::Done)
       op_.inform(sms::deskword::kCaption, QStringLiteral("信息修改成功"));
   });
@@ -369,8 +371,11 @@ void Tfmmain::deleteMessage() {
   const QString fid = currentFid();
   if (fid.isEmpty()) return;
   command("delete", [&] {
-    if (sms::deleteMessage(db_, fid) == sms::EditOutcome::AlreadySent)
+    const sms::EditOutcome o = sms::deleteMessage(db_, fid);
+    if (o == sms::EditOutcome::AlreadySent)
       op_.inform(sms::deskword::kCaption, QStringLiteral("此信息已发送 不能删除。"));
+    else if (o == sms::EditOutcome::BeingSent)
+      op_.inform(sms::deskword::kCaption, QStringLiteral("此信息正在发送 不能删除。"));
   });
 }
 
@@ -385,7 +390,10 @@ void Tfmmain::deleteWaiting() {
 void Tfmmain::resend() {
   const QString fid = currentFid();
   if (fid.isEmpty()) return;
-  command("resend", [&] { sms::resendMessage(db_, fid); });
+  command("resend", [&] {
+    if (sms::resendMessage(db_, fid) == sms::EditOutcome::BeingSent)
+      op_.inform(sms::deskword::kCaption, QStringLiteral("此信息正在发送 不能重发。"));
+  });
   service_.refreshStatus();
 }
 

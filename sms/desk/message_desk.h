@@ -23,8 +23,8 @@ struct MessageFields {
   QDate from, to;   // date range, whole days
 };
 
-// What a refusable edit came to.
-enum class EditOutcome { Done, AlreadySent, NoRow };
+// What a refusable edit came to. BeingSent: a sender holds the row (it may be at the gateway now).
+enum class EditOutcome { Done, AlreadySent, BeingSent, NoRow };
 
 // Search: every field of the messages meeting each condition that applies.
 QList<store::SmsMessage> searchMessages(store::Db& db, const MessageFields& f);
@@ -37,10 +37,10 @@ void addMessage(store::Db& db, const MessageFields& f);
 // Name, phone and text of a message that has not gone out yet.
 EditOutcome modifyMessage(store::Db& db, const QString& fid, const MessageFields& f);
 EditOutcome deleteMessage(store::Db& db, const QString& fid);
-// Deletes every waiting message; returns how many.
+// Deletes every waiting message no sender holds; returns how many.
 int deleteAllWaiting(store::Db& db);
-// Queues the message again, whatever its state, with a fresh attempt count.
-bool resendMessage(store::Db& db, const QString& fid);
+// Queues the message again, whatever its state, with a fresh attempt count (never AlreadySent).
+EditOutcome resendMessage(store::Db& db, const QString& fid);
 
 // The phone field's key rule: digits and backspace only, at most 11 characters.
 enum class PhoneKey { Accept, Drop, TooLong };

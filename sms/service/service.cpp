@@ -115,7 +115,8 @@ void TextpostService::sendAnswered() {
 }
 
 void TextpostService::report(const DispatchResult& r) {
-  if (r.kind == DispatchResult::Error) qCWarning(lcTextpost) << "dispatch tick:" << r.detail;
+  if (r.kind == DispatchResult::Error || r.kind == DispatchResult::LeaseLost)
+    qCWarning(lcTextpost) << "dispatch tick:" << r.detail;
   emit dispatched(r);
 }
 

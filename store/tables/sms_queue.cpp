@@ -17,6 +17,40 @@ bool everyState(const QString& state) { return state.isEmpty() || state == sms_s
 // The one "now" of the queue's rows: the program's clock, bound as a date-time.
 QDateTime now(Db& db) { return db.dialect().dateTimeValue(db.clock().now()); }
 
+// What every write of a send's outcome adds: the row is free again.
+const QString kLeaseEnds = QStringLiteral(", flease_owner = null, flease_until = null");
+
+// The condition that the row still holds this lease; an empty one: a row that holds none.
+QString underLease(const QString& lease, QVariantList& params) {
+  if (lease.isEmpty()) return QStringLiteral("flease_owner is null");
+  params << lease;
+  return QStringLiteral("flease_owner = ?");
+}
+
+// A write meant for one row by its key: true when it changed it, false when the row no longer
+// qualified. Any other count (a driver's -1 among them) is an error, never "no row".
+bool oneRow(int changed) {
+  if (changed == 0 || changed == 1) return changed == 1;
+  throw DbError(QStringLiteral("sms_mess: %1 rows changed where one was meant").arg(changed));
+}
+
+// "update ... set" of one attempt more (failing the row when `fail` or at the fourth), ending the
+// lease, up to and including "where "; the caller adds the conditions.
+QString attemptStatement(Db& db, bool fail, const QString& reply, QVariantList& params) {
+  const QString failWhen = fail ? QStringLiteral("1 = 1") : QStringLiteral("fcount >= 3");
+  params << now(db);
+  QString sql = QStringLiteral("update sms_mess set fdatetime = ?, ");
+  if (!reply.isNull()) {
+    sql += QStringLiteral("ftype = ?, ");
+    params << reply;
+  }
+  sql += QStringLiteral("fstate = case when ") + failWhen +
+         QStringLiteral(" then ? else fstate end, fcount = case when fcount >= 3 then fcount else fcount + 1 end") +
+         kLeaseEnds + QStringLiteral(" where ");
+  params << sms_state::kFailed;
+  return sql;
+}
+
 }  // namespace
 
 SmsQueue::SmsQueue(Db& db) : db_(db) {}
@@ -32,22 +66,45 @@ bool SmsQueue::hasMessage(const QString& phone, const QString& text) {
 }
 
 bool SmsQueue::anyWaiting() {
-  return db_.exists(QStringLiteral("select fid from sms_mess where fstate = ?"), {sms_state::kWaiting});
+  return db_.exists(QStringLiteral("select fid from sms_mess where fstate = ? and flease_owner is null"),
+                    {sms_state::kWaiting});
 }
 
 int SmsQueue::deleteAllWaiting() {
-  return db_.exec(QStringLiteral("delete from sms_mess where fstate = ?"), {sms_state::kWaiting});
+  // A row a sender holds may be at the gateway already: it stays until its outcome is written.
+  return db_.exec(QStringLiteral("delete from sms_mess where fstate = ? and flease_owner is null"),
+                  {sms_state::kWaiting});
 }
 
 std::optional<SmsMessage> SmsQueue::nextToSend(const QString& skipProduct) {
   QVariantList params{sms_state::kWaiting};
   if (!skipProduct.isEmpty()) params << skipProduct;
+  const QList<Row> rows =
+      db_.rows(db_.dialect().selectFirst(
+                   1, QStringLiteral("fid, flease_owner from sms_mess where fstate = ? and fcount <= 3 "
+                                     "and (flease_owner is null or flease_until < %1)")
+                              .arg(db_.dialect().now()) +
+                          (skipProduct.isEmpty() ? QString() : QStringLiteral(" and fadg is not null and fadg <> ?")) +
+                          QStringLiteral(" order by fdatetime")),
+               params);
+  if (rows.isEmpty()) return std::nullopt;
+  SmsMessage m;
+  m.fid = rows.first().value(0);
+  m.leaseOwner = rows.first().value(1);
+  return m;
+}
+
+bool SmsQueue::claim(qlonglong fid, const QString& lease) {
+  return oneRow(db_.exec(QStringLiteral("update sms_mess set flease_owner = ?, flease_until = %1 "
+                                        "where fid = ? and fstate = ? and fcount <= 3 and flease_owner is null")
+                             .arg(db_.dialect().addSeconds(db_.dialect().now(), QString::number(kLeaseSeconds))),
+                         {lease, fid, sms_state::kWaiting}));
+}
+
+std::optional<SmsMessage> SmsQueue::leased(qlonglong fid, const QString& lease) {
   const QList<Row> rows = db_.rows(
-      db_.dialect().selectFirst(
-          1, QStringLiteral("fid, fphone, fmess, fcount, fadg from sms_mess where fstate = ? and fcount <= 3") +
-                 (skipProduct.isEmpty() ? QString() : QStringLiteral(" and fadg is not null and fadg <> ?")) +
-                 QStringLiteral(" order by fdatetime")),
-      params);
+      QStringLiteral("select fid, fphone, fmess, fcount, fadg from sms_mess where fid = ? and flease_owner = ?"),
+      {fid, lease});
   if (rows.isEmpty()) return std::nullopt;
   const Row& r = rows.first();
   SmsMessage m;
@@ -56,33 +113,48 @@ std::optional<SmsMessage> SmsQueue::nextToSend(const QString& skipProduct) {
   m.text = r.value(2);
   m.count = r.value(3);
   m.product = r.value(4);
+  m.leaseOwner = lease;
   return m;
 }
 
-void SmsQueue::markSent(qlonglong fid, const QString& reply) {
-  db_.exec(QStringLiteral("update sms_mess set fdatetime = ?, fstate = ?, ftype = ? where fid = ?"),
-           {now(db_), sms_state::kSent, reply, fid});
+bool SmsQueue::markSent(qlonglong fid, const QString& reply, const QString& lease) {
+  QVariantList params{now(db_), sms_state::kSent, reply, fid};
+  const QString sql = QStringLiteral("update sms_mess set fdatetime = ?, fstate = ?, ftype = ?") + kLeaseEnds +
+                      QStringLiteral(" where fid = ? and ") + underLease(lease, params);
+  return oneRow(db_.exec(sql, params));
 }
 
-void SmsQueue::markBadNumber(qlonglong fid) {
-  db_.exec(QStringLiteral("update sms_mess set fdatetime = ?, fstate = ?, ftype = ?, fcount = 4 where fid = ?"),
-           {now(db_), sms_state::kFailed, sms_type::kBadNumber, fid});
+bool SmsQueue::markBadNumber(qlonglong fid, const QString& lease) {
+  QVariantList params{now(db_), sms_state::kFailed, sms_type::kBadNumber, fid};
+  const QString sql = QStringLiteral("update sms_mess set fdatetime = ?, fstate = ?, ftype = ?, fcount = 4") +
+                      kLeaseEnds + QStringLiteral(" where fid = ? and ") + underLease(lease, params);
+  return oneRow(db_.exec(sql, params));
 }
 
-void SmsQueue::countAttempt(qlonglong fid, bool fail, const QString& reply) {
-  const QString failWhen = fail ? QStringLiteral("1 = 1") : QStringLiteral("fcount >= 3");
-  QVariantList params{now(db_)};
-  QString sql = QStringLiteral("update sms_mess set fdatetime = ?, ");
-  if (!reply.isNull()) {
-    sql += QStringLiteral("ftype = ?, ");
-    params << reply;
-  }
-  sql += QStringLiteral("fstate = case when ") + failWhen +
-         QStringLiteral(
-             " then ? else fstate end, fcount = case when fcount >= 3 then fcount else fcount + 1 end "
-             "where fid = ? and fstate = ?");
-  params << sms_state::kFailed << fid << sms_state::kWaiting;
-  db_.exec(sql, params);
+bool SmsQueue::countAttempt(qlonglong fid, bool fail, const QString& reply, const QString& lease) {
+  QVariantList params;
+  QString sql = attemptStatement(db_, fail, reply, params);
+  sql += QStringLiteral("fid = ? and fstate = ? and ");
+  params << fid << sms_state::kWaiting;
+  sql += underLease(lease, params);
+  return oneRow(db_.exec(sql, params));
+}
+
+bool SmsQueue::release(qlonglong fid, const QString& lease) {
+  QVariantList params{fid};
+  const QString sql =
+      QStringLiteral("update sms_mess set flease_owner = null, flease_until = null where fid = ? and ") +
+      underLease(lease, params);
+  return oneRow(db_.exec(sql, params));
+}
+
+bool SmsQueue::settleExpiredLease(qlonglong fid) {
+  QVariantList params;
+  const QString sql = attemptStatement(db_, true, {}, params) +
+                      QStringLiteral("fid = ? and fstate = ? and flease_owner is not null and flease_until < %1")
+                          .arg(db_.dialect().now());
+  params << fid << sms_state::kWaiting;
+  return oneRow(db_.exec(sql, params));
 }
 
 QList<SmsMessage> SmsQueue::liveList(const QDate& from, const QDate& to, const QString& state) {
@@ -151,29 +223,31 @@ QList<SmsMessage> SmsQueue::search(const SmsSearch& s) {
   QList<SmsMessage> out;
   for (const Row& r : db_.rows(sql, params))
     out << SmsMessage{r.value(0), r.value(1), r.value(2), r.value(3), r.value(4),
-                      r.value(5), r.value(6), r.value(7), r.value(8)};
+                      r.value(5), r.value(6), r.value(7), r.value(8), {}};
   return out;
 }
 
-QString SmsQueue::stateOf(qlonglong fid) {
-  const QList<Row> r = db_.rows(QStringLiteral("select fstate from sms_mess where fid = ?"), {fid});
-  return r.isEmpty() ? QString() : r.first().value(0);
+SmsQueue::DeskView SmsQueue::deskView(qlonglong fid) {
+  const QList<Row> r = db_.rows(QStringLiteral("select fstate, flease_owner from sms_mess where fid = ?"), {fid});
+  if (r.isEmpty()) return {};
+  // Never a null state for a row that is there: null means no row.
+  return {r.first().value(0).isNull() ? kEmptyText : r.first().value(0), !r.first().value(1).isEmpty()};
 }
 
 int SmsQueue::editUnsent(qlonglong fid, const QString& name, const QString& phone, const QString& text) {
-  return db_.exec(
-      QStringLiteral(
-          "update sms_mess set fname = ?, fphone = ?, fmess = ? where fid = ? and (fstate is null or fstate <> ?)"),
-      {name, phone, text, fid, sms_state::kSent});
+  return db_.exec(QStringLiteral("update sms_mess set fname = ?, fphone = ?, fmess = ? where fid = ? "
+                                 "and (fstate is null or fstate <> ?) and flease_owner is null"),
+                  {name, phone, text, fid, sms_state::kSent});
 }
 
 int SmsQueue::deleteUnsent(qlonglong fid) {
-  return db_.exec(QStringLiteral("delete from sms_mess where fid = ? and (fstate is null or fstate <> ?)"),
-                  {fid, sms_state::kSent});
+  return db_.exec(
+      QStringLiteral("delete from sms_mess where fid = ? and (fstate is null or fstate <> ?) and flease_owner is null"),
+      {fid, sms_state::kSent});
 }
 
 bool SmsQueue::requeue(qlonglong fid) {
-  return db_.exec(QStringLiteral("update sms_mess set fstate = ?, fcount = 0 where fid = ?"),
+  return db_.exec(QStringLiteral("update sms_mess set fstate = ?, fcount = 0 where fid = ? and flease_owner is null"),
                   {sms_state::kWaiting, fid}) > 0;
 }
 
