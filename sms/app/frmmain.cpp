@@ -228,12 +228,12 @@ QPushButton* Tfmmain::button(const QString& text) const {
 
 void Tfmmain::filterChanged() { service_.setFilter({fromDate_->date(), toDate_->date(), stateBox_->currentText()}); }
 
-void Tfmmain::showLiveList(const QList<store::SmsMessage>& rows) {
+void Tfmmain::showLiveList(const sms::LiveRows& rows) {
   // Keep the row that was current, if it is still there.
   const QModelIndex current = liveView_->currentIndex();
-  const QString key = current.isValid() ? liveModel_->rows().value(current.row()).fid : QString();
+  const QString key = current.isValid() ? liveModel_->rowAt(current.row()).fid : QString();
   const int column = current.isValid() ? current.column() : 0;
-  liveModel_->setRows(rows);
+  liveModel_->setLive(rows);
   const int row = key.isEmpty() ? -1 : liveModel_->indexOfKey(key);
   if (row >= 0) liveView_->setCurrentIndex(liveModel_->index(row, column));
 }
@@ -307,7 +307,7 @@ sms::MessageFields Tfmmain::fields() const {
 QString Tfmmain::currentFid() const {
   const QModelIndex i = liveView_->currentIndex();
   if (!i.isValid() || liveModel_->rowCount() == 0) return {};
-  return liveModel_->rows().value(i.row()).fid;
+  return liveModel_->rowAt(i.row()).fid;
 }
 
 void Tfmmain::command(const char* name, const std::function<void()>& body) {
@@ -321,7 +321,7 @@ void Tfmmain::command(const char* name, const std::function<void()>& body) {
 void Tfmmain::rowClicked() {
   const QModelIndex i = liveView_->currentIndex();
   if (!i.isValid() || liveModel_->rowCount() == 0) return;
-  const store::SmsMessage& m = liveModel_->rows().at(i.row());
+  const store::SmsMessage m = liveModel_->rowAt(i.row());
   nameEdit_->setText(m.name);
   phoneEdit_->setText(m.phone);
   messEdit_->setPlainText(m.text);

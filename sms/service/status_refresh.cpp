@@ -21,6 +21,19 @@ QList<store::SmsMessage> loadLiveList(store::Db& db, const StatusFilter& filter)
   return store::SmsQueue(db).liveList(filter.from, filter.to, filter.state);
 }
 
+LiveRows::LiveRows(store::Db& db, const StatusFilter& filter)
+    : db_(&db), filter_(filter), count_(store::SmsQueue(db).liveCount(filter.from, filter.to, filter.state)) {}
+
+QList<store::SmsMessage> LiveRows::page(int offset, int n) const {
+  if (!db_) return {};
+  return store::SmsQueue(*db_).livePage(filter_.from, filter_.to, filter_.state, offset, n);
+}
+
+int LiveRows::positionOf(const QString& fid) const {
+  if (!db_) return -1;
+  return store::SmsQueue(*db_).livePosition(fid.toLongLong(), filter_.from, filter_.to, filter_.state);
+}
+
 StatusCounts countStates(store::Db& db, const QDate& from, const QDate& to) {
   return store::SmsQueue(db).countByState(from, to);
 }

@@ -157,19 +157,23 @@ bool SmsQueue::settleExpiredLease(qlonglong fid) {
   return oneRow(db_.exec(sql, params));
 }
 
-QList<SmsMessage> SmsQueue::liveList(const QDate& from, const QDate& to, const QString& state) {
-  // Six columns only: the window reloads a whole day's rows every ten seconds.
-  QString sql = QStringLiteral(
-      "select fid, fname, fphone, fmess, fdatetime, fstate from sms_mess "
-      "where fdatetime >= ? and fdatetime <= ?");
-  QVariantList params = dayRange(from, to);
-  if (!everyState(state)) {
-    sql += QStringLiteral(" and fstate = ?");
-    params << state;
-  }
-  sql += QStringLiteral(" order by fdatetime");
+namespace {
+
+// The live list's conditions ("where ..." without the word) and their values.
+QString liveCondition(const QDate& from, const QDate& to, const QString& state, QVariantList& params) {
+  params << dayRange(from, to);
+  if (everyState(state)) return QStringLiteral("fdatetime >= ? and fdatetime <= ?");
+  params << state;
+  return QStringLiteral("fdatetime >= ? and fdatetime <= ? and fstate = ?");
+}
+
+const QString kLiveColumns = QStringLiteral("fid, fname, fphone, fmess, fdatetime, fstate");
+const QString kLiveOrder = QStringLiteral("fdatetime, fid");
+
+QList<SmsMessage> liveRows(const QList<Row>& rows) {
   QList<SmsMessage> out;
-  for (const Row& r : db_.rows(sql, params)) {
+  out.reserve(rows.size());
+  for (const Row& r : rows) {
     SmsMessage m;
     m.fid = r.value(0);
     m.name = r.value(1);
@@ -182,24 +186,61 @@ QList<SmsMessage> SmsQueue::liveList(const QDate& from, const QDate& to, const Q
   return out;
 }
 
+}  // namespace
+
+QList<SmsMessage> SmsQueue::liveList(const QDate& from, const QDate& to, const QString& state) {
+  QVariantList params;
+  const QString where = liveCondition(from, to, state, params);
+  return liveRows(db_.rows(
+      QStringLiteral("select %1 from sms_mess where %2 order by %3").arg(kLiveColumns, where, kLiveOrder), params));
+}
+
+int SmsQueue::liveCount(const QDate& from, const QDate& to, const QString& state) {
+  QVariantList params;
+  const QString where = liveCondition(from, to, state, params);
+  return db_.value(QStringLiteral("select count(*) from sms_mess where ") + where, params).toInt();
+}
+
+QList<SmsMessage> SmsQueue::livePage(const QDate& from, const QDate& to, const QString& state, int offset, int count) {
+  QVariantList params;
+  const QString where = liveCondition(from, to, state, params);
+  params << count << offset;
+  return liveRows(db_.rows(
+      db_.dialect().selectPage(kLiveColumns, QStringLiteral("from sms_mess where ") + where, kLiveOrder), params));
+}
+
+int SmsQueue::livePosition(qlonglong fid, const QDate& from, const QDate& to, const QString& state) {
+  QVariantList params;
+  const QString where = liveCondition(from, to, state, params);
+  if (!db_.exists(QStringLiteral("select fid from sms_mess where fid = ? and ") + where, QVariantList{fid} + params))
+    return -1;
+  // The rows before it: earlier ones, and those of its very time with a smaller fid. Its time is
+  // read by the statement, so it compares as the row holds it (fractions of a second included).
+  const QString itsTime = QStringLiteral("(select fdatetime from sms_mess where fid = ?)");
+  const QString sameState = everyState(state) ? QString() : QStringLiteral(" and fstate = ?");
+  QVariantList before = dayRange(from, to).mid(0, 1) << fid;
+  if (!everyState(state)) before << state;
+  before << fid << fid;
+  if (!everyState(state)) before << state;
+  return db_
+      .value(QStringLiteral("select (select count(*) from sms_mess where fdatetime >= ? and fdatetime < %1%2) + "
+                            "(select count(*) from sms_mess where fdatetime = %1 and fid < ?%2)")
+                 .arg(itsTime, sameState),
+             before)
+      .toInt();
+}
+
 SmsStateCounts SmsQueue::countByState(const QDate& from, const QDate& to) {
-  // One pass over the range instead of three counting queries.
-  const QList<Row> rows =
-      db_.rows(QStringLiteral("select fstate, count(*) from sms_mess where fdatetime >= ? and fdatetime <= ? "
-                              "and fstate in (?, ?, ?) group by fstate"),
-               dayRange(from, to) + QVariantList{sms_state::kWaiting, sms_state::kSent, sms_state::kFailed});
-  SmsStateCounts c;
-  for (const Row& r : rows) {
-    const QString state = r.value(0);
-    const int n = r.value(1).toInt();
-    if (state == sms_state::kWaiting)
-      c.waiting = n;
-    else if (state == sms_state::kSent)
-      c.sent = n;
-    else if (state == sms_state::kFailed)
-      c.failed = n;
-  }
-  return c;
+  // One statement of three index-only counts (state, then time): about a third of the cost of
+  // grouping the day's rows by state.
+  const QString count =
+      QStringLiteral("(select count(*) from sms_mess where fstate = ? and fdatetime >= ? and fdatetime <= ?)");
+  const QVariantList range = dayRange(from, to);
+  const QList<Row> rows = db_.rows(QStringLiteral("select %1, %1, %1").arg(count),
+                                   QVariantList{sms_state::kWaiting} + range + QVariantList{sms_state::kSent} + range +
+                                       QVariantList{sms_state::kFailed} + range);
+  const Row r = rows.value(0);
+  return {r.value(0).toInt(), r.value(1).toInt(), r.value(2).toInt()};
 }
 
 QList<SmsMessage> SmsQueue::search(const SmsSearch& s) {
