@@ -4,7 +4,9 @@
 // the same table in the same run. Target: at most 20 ms.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QSqlError>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -114,9 +116,25 @@ int main(int argc, char** argv) {
               refreshMedian, *std::max_element(refreshMs.begin(), refreshMs.end()), kRounds);
   std::printf("reference, indexed count of today's rows: median %8.2f ms                 refresh / reference = %.1f\n",
               countMedian, countMedian > 0 ? refreshMedian / countMedian : 0.0);
+  // The search with every field empty lists the whole day too, on the query page.
+  {
+    w.pages()->setCurrentIndex(2);
+    QList<double> ms;
+    for (int i = 0; i < kRounds; ++i) {
+      t.start();
+      w.button(QStringLiteral("查找"))->click();
+      QCoreApplication::sendPostedEvents();
+      w.queryList()->viewport()->repaint();
+      ms << t.nsecsElapsed() / 1e6;
+    }
+    std::printf("search with every field empty (%d rows), painted: median %8.2f ms\n",
+                w.queryList()->model()->rowCount(), median(ms));
+    w.pages()->setCurrentIndex(0);
+  }
   // Where a refresh's time goes: each of its statements alone, then the window's own part.
   {
     store::SmsQueue queue(*db);
+    const store::SmsSearch day{today, today, {}, {}, {}, {}, {}};
     const QString fid =
         live->model()->index(kToday / 2, 0).isValid() ? w.liveModel()->rowAt(kToday / 2).fid : QString();
     const struct {
@@ -124,12 +142,12 @@ int main(int argc, char** argv) {
       std::function<void()> run;
     } pieces[] = {
         {"counters (three states)", [&] { queue.countByState(today, today); }},
-        {"live list count", [&] { queue.liveCount(today, today, QString()); }},
-        {"current row's place", [&] { queue.livePosition(fid.toLongLong(), today, today, QString()); }},
-        {"page of 256 rows in the middle", [&] { queue.livePage(today, today, QString(), kToday / 2, 256); }},
+        {"live list count", [&] { queue.listCount(day); }},
+        {"current row's place", [&] { queue.listPosition(fid.toLongLong(), day); }},
+        {"page of 256 rows in the middle", [&] { queue.listPage(day, kToday / 2, 256); }},
         {"window: list reset and painted, rows counted before",
-         [&, rows = sms::LiveRows(*db, {today, today, QString()})] {
-           w.liveModel()->setLive(rows);
+         [&, rows = sms::liveRows(*db, {today, today, QString()})] {
+           w.liveModel()->setPaged(rows);
            live->viewport()->repaint();
          }},
     };

@@ -228,12 +228,12 @@ QPushButton* Tfmmain::button(const QString& text) const {
 
 void Tfmmain::filterChanged() { service_.setFilter({fromDate_->date(), toDate_->date(), stateBox_->currentText()}); }
 
-void Tfmmain::showLiveList(const sms::LiveRows& rows) {
+void Tfmmain::showLiveList(const sms::MessageRows& rows) {
   // Keep the row that was current, if it is still there.
   const QModelIndex current = liveView_->currentIndex();
   const QString key = current.isValid() ? liveModel_->rowAt(current.row()).fid : QString();
   const int column = current.isValid() ? current.column() : 0;
-  liveModel_->setLive(rows);
+  liveModel_->setPaged(rows);
   const int row = key.isEmpty() ? -1 : liveModel_->indexOfKey(key);
   if (row >= 0) liveView_->setCurrentIndex(liveModel_->index(row, column));
 }
@@ -329,7 +329,7 @@ void Tfmmain::rowClicked() {
 
 void Tfmmain::search() {
   if (pages_->currentIndex() != kQueryPage) return;
-  command("search", [this] { queryModel_->setRows(sms::searchMessages(db_, fields())); });
+  command("search", [this] { queryModel_->setPaged(sms::searchRows(db_, fields())); });
 }
 
 void Tfmmain::addMessage() {

@@ -61,7 +61,7 @@ class Tfmmain : public QMainWindow {
   void buildPages(QWidget* host);
   void buildStatusBar();
   void filterChanged();
-  void showLiveList(const sms::LiveRows& rows);
+  void showLiveList(const sms::MessageRows& rows);
   void showCounts(const sms::StatusCounts& c);
   void wireDesk();
   void startService();

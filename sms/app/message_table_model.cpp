@@ -9,19 +9,19 @@ MessageTableModel::MessageTableModel(QStringList headers, QList<sms::LiveColumn>
 
 void MessageTableModel::setRows(QList<store::SmsMessage> rows) {
   beginResetModel();
-  live_ = false;
-  liveRows_ = {};
+  paged_ = false;
+  pagedRows_ = {};
   pages_.clear();
   failed_.clear();
   rows_ = std::move(rows);
   endResetModel();
 }
 
-void MessageTableModel::setLive(sms::LiveRows rows) {
+void MessageTableModel::setPaged(sms::MessageRows rows) {
   beginResetModel();
-  live_ = true;
+  paged_ = true;
   rows_.clear();
-  liveRows_ = std::move(rows);
+  pagedRows_ = std::move(rows);
   pages_.clear();
   failed_.clear();
   endResetModel();
@@ -32,11 +32,11 @@ const QList<store::SmsMessage>* MessageTableModel::pageOf(int row) const {
   if (const auto it = pages_.constFind(page); it != pages_.constEnd()) return &*it;
   if (failed_.contains(page)) return nullptr;
   try {
-    QList<store::SmsMessage> rows = liveRows_.page(page * kPageRows, kPageRows);
+    QList<store::SmsMessage> rows = pagedRows_.page(page * kPageRows, kPageRows);
     if (pages_.size() >= kPagesKept) pages_.clear();
     return &*pages_.insert(page, std::move(rows));
   } catch (const std::exception& e) {
-    if (failed_.isEmpty()) qCWarning(lcTextpost) << "live list: rows not read:" << e.what();
+    if (failed_.isEmpty()) qCWarning(lcTextpost) << "message list: rows not read:" << e.what();
     failed_.insert(page);
     return nullptr;
   }
@@ -44,18 +44,18 @@ const QList<store::SmsMessage>* MessageTableModel::pageOf(int row) const {
 
 store::SmsMessage MessageTableModel::rowAt(int row) const {
   if (row < 0 || row >= rowCount()) return {};
-  if (!live_) return rows_.at(row);
+  if (!paged_) return rows_.at(row);
   const QList<store::SmsMessage>* page = pageOf(row);
-  // A page may come back shorter when rows went since the count: those stay empty until the next refresh.
+  // A page may come back shorter when rows went since the count: those stay empty until the list is set again.
   return page ? page->value(row % kPageRows) : store::SmsMessage{};
 }
 
 int MessageTableModel::indexOfKey(const QString& key) const {
-  if (live_) {
+  if (paged_) {
     try {
-      return liveRows_.positionOf(key);
+      return pagedRows_.positionOf(key);
     } catch (const std::exception& e) {
-      qCWarning(lcTextpost) << "live list: row not found:" << e.what();
+      qCWarning(lcTextpost) << "message list: row not found:" << e.what();
       return -1;
     }
   }
@@ -66,7 +66,7 @@ int MessageTableModel::indexOfKey(const QString& key) const {
 
 int MessageTableModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  return live_ ? liveRows_.count() : int(rows_.size());
+  return paged_ ? pagedRows_.count() : int(rows_.size());
 }
 
 int MessageTableModel::columnCount(const QModelIndex& parent) const {

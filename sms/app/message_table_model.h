@@ -9,8 +9,8 @@
 namespace textpost {
 
 // Read-only table over message rows: shows the chosen columns under the given headers. The rows are
-// either all in memory (setRows) or a live list read a page at a time as the view shows them
-// (setLive), a few pages kept until the next refresh.
+// either all in memory (setRows) or a list read a page at a time as the view shows them
+// (setPaged), a few pages kept until the list is set again.
 class MessageTableModel : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -20,9 +20,9 @@ class MessageTableModel : public QAbstractTableModel {
   MessageTableModel(QStringList headers, QList<sms::LiveColumn> columns, QObject* parent = nullptr);
 
   void setRows(QList<store::SmsMessage> rows);
-  void setLive(sms::LiveRows rows);
+  void setPaged(sms::MessageRows rows);
   // The row shown at this index; empty beyond the rows, or when its page cannot be read (the
-  // reason goes to the log once per refresh).
+  // reason goes to the log once per list).
   store::SmsMessage rowAt(int row) const;
   // Row index whose fid equals key, or -1.
   int indexOfKey(const QString& key) const;
@@ -38,10 +38,10 @@ class MessageTableModel : public QAbstractTableModel {
   QStringList headers_;
   QList<sms::LiveColumn> columns_;
   QList<store::SmsMessage> rows_;
-  bool live_ = false;
-  sms::LiveRows liveRows_;
+  bool paged_ = false;
+  sms::MessageRows pagedRows_;
   mutable QHash<int, QList<store::SmsMessage>> pages_;
-  // Pages that could not be read: tried again at the next refresh, not at every paint.
+  // Pages that could not be read: tried again when the list is set again, not at every paint.
   mutable QSet<int> failed_;
 };
 

@@ -6,9 +6,17 @@
 
 namespace sms {
 
-QList<store::SmsMessage> searchMessages(store::Db& db, const MessageFields& f) {
-  return store::SmsQueue(db).search({f.from, f.to, f.name, f.phone, f.product, f.type, f.state});
+namespace {
+store::SmsSearch conditionsOf(const MessageFields& f) {
+  return {f.from, f.to, f.name, f.phone, f.product, f.type, f.state};
 }
+}  // namespace
+
+QList<store::SmsMessage> searchMessages(store::Db& db, const MessageFields& f) {
+  return store::SmsQueue(db).search(conditionsOf(f));
+}
+
+MessageRows searchRows(store::Db& db, const MessageFields& f) { return MessageRows(db, conditionsOf(f)); }
 
 QStringList messageTypes(store::Db& db) { return store::SmsTypes(db).distinctTypes(); }
 

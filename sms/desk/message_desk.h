@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "sms/service/status_refresh.h"
 #include "store/tables/sms_queue.h"
 
 namespace store {
@@ -28,6 +29,8 @@ enum class EditOutcome { Done, AlreadySent, BeingSent, NoRow };
 
 // Search: every field of the messages meeting each condition that applies.
 QList<store::SmsMessage> searchMessages(store::Db& db, const MessageFields& f);
+// The same messages as the query list shows them: counted, then read a page at a time, oldest first.
+MessageRows searchRows(store::Db& db, const MessageFields& f);
 // Items of the type drop-down: the distinct types of sms_ptype, in the order returned.
 QStringList messageTypes(store::Db& db);
 // The label text followed by "不能为空，请输入内容".

@@ -122,7 +122,7 @@ void TextpostService::report(const DispatchResult& r) {
 
 void TextpostService::refreshStatus() {
   try {
-    emit liveListLoaded(LiveRows(db_, filter_));
+    emit liveListLoaded(liveRows(db_, filter_));
     emit countsChanged(countStates(db_, filter_.from, filter_.to));
   } catch (const std::exception& e) {
     // A failed refresh is skipped; the next one comes in ten seconds.

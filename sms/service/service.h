@@ -82,7 +82,7 @@ class TextpostService : public QObject {
  signals:
   // Status panel 0: "服务已启动" / "服务已经停止".
   void serviceStateChanged(const QString& text);
-  void liveListLoaded(const sms::LiveRows& rows);
+  void liveListLoaded(const sms::MessageRows& rows);
   void countsChanged(const StatusCounts& counts);
   void dispatched(const DispatchResult& result);
   void balanceChecked(const BalanceResult& result);

@@ -159,30 +159,41 @@ bool SmsQueue::settleExpiredLease(qlonglong fid) {
 
 namespace {
 
-// The live list's conditions ("where ..." without the word) and their values.
-QString liveCondition(const QDate& from, const QDate& to, const QString& state, QVariantList& params) {
-  params << dayRange(from, to);
-  if (everyState(state)) return QStringLiteral("fdatetime >= ? and fdatetime <= ?");
-  params << state;
-  return QStringLiteral("fdatetime >= ? and fdatetime <= ? and fstate = ?");
+// The conditions of a desk list besides its day range, each " and ...", and their values: each
+// non-empty field as an equal condition, the state when one is chosen.
+QString fieldConditions(const SmsSearch& s, QVariantList& params) {
+  QString sql;
+  const struct {
+    const char* column;
+    const QString& value;
+  } conditions[] = {{"fname", s.name}, {"fphone", s.phone}, {"fadg", s.product}, {"ftype", s.type}};
+  for (const auto& c : conditions) {
+    if (c.value.isEmpty()) continue;
+    sql += QStringLiteral(" and %1 = ?").arg(QLatin1String(c.column));
+    params << c.value;
+  }
+  if (!everyState(s.state)) {
+    sql += QStringLiteral(" and fstate = ?");
+    params << s.state;
+  }
+  return sql;
 }
 
-const QString kLiveColumns = QStringLiteral("fid, fname, fphone, fmess, fdatetime, fstate");
-const QString kLiveOrder = QStringLiteral("fdatetime, fid");
+// All conditions of a desk list ("where ..." without the word): the day range, then the fields.
+QString listCondition(const SmsSearch& s, QVariantList& params) {
+  params << dayRange(s.from, s.to);
+  return QStringLiteral("fdatetime >= ? and fdatetime <= ?") + fieldConditions(s, params);
+}
 
-QList<SmsMessage> liveRows(const QList<Row>& rows) {
+const QString kListColumns = QStringLiteral("fid, fname, fphone, fmess, fdatetime, fstate, ftype, fadg, fcount");
+const QString kListOrder = QStringLiteral("fdatetime, fid");
+
+QList<SmsMessage> messages(const QList<Row>& rows) {
   QList<SmsMessage> out;
   out.reserve(rows.size());
-  for (const Row& r : rows) {
-    SmsMessage m;
-    m.fid = r.value(0);
-    m.name = r.value(1);
-    m.phone = r.value(2);
-    m.text = r.value(3);
-    m.dateTime = r.value(4);
-    m.state = r.value(5);
-    out << m;
-  }
+  for (const Row& r : rows)
+    out << SmsMessage{r.value(0), r.value(1), r.value(2), r.value(3), r.value(4),
+                      r.value(5), r.value(6), r.value(7), r.value(8), {}};
   return out;
 }
 
@@ -190,43 +201,41 @@ QList<SmsMessage> liveRows(const QList<Row>& rows) {
 
 QList<SmsMessage> SmsQueue::liveList(const QDate& from, const QDate& to, const QString& state) {
   QVariantList params;
-  const QString where = liveCondition(from, to, state, params);
-  return liveRows(db_.rows(
-      QStringLiteral("select %1 from sms_mess where %2 order by %3").arg(kLiveColumns, where, kLiveOrder), params));
+  const QString where = listCondition({from, to, {}, {}, {}, {}, state}, params);
+  return messages(db_.rows(
+      QStringLiteral("select %1 from sms_mess where %2 order by %3").arg(kListColumns, where, kListOrder), params));
 }
 
-int SmsQueue::liveCount(const QDate& from, const QDate& to, const QString& state) {
+int SmsQueue::listCount(const SmsSearch& s) {
   QVariantList params;
-  const QString where = liveCondition(from, to, state, params);
+  const QString where = listCondition(s, params);
   return db_.value(QStringLiteral("select count(*) from sms_mess where ") + where, params).toInt();
 }
 
-QList<SmsMessage> SmsQueue::livePage(const QDate& from, const QDate& to, const QString& state, int offset, int count) {
+QList<SmsMessage> SmsQueue::listPage(const SmsSearch& s, int offset, int count) {
   QVariantList params;
-  const QString where = liveCondition(from, to, state, params);
+  const QString where = listCondition(s, params);
   params << count << offset;
-  return liveRows(db_.rows(
-      db_.dialect().selectPage(kLiveColumns, QStringLiteral("from sms_mess where ") + where, kLiveOrder), params));
+  return messages(db_.rows(
+      db_.dialect().selectPage(kListColumns, QStringLiteral("from sms_mess where ") + where, kListOrder), params));
 }
 
-int SmsQueue::livePosition(qlonglong fid, const QDate& from, const QDate& to, const QString& state) {
+int SmsQueue::listPosition(qlonglong fid, const SmsSearch& s) {
   QVariantList params;
-  const QString where = liveCondition(from, to, state, params);
+  const QString where = listCondition(s, params);
   if (!db_.exists(QStringLiteral("select fid from sms_mess where fid = ? and ") + where, QVariantList{fid} + params))
     return -1;
-  // The rows before it: earlier ones, and those of its very time with a smaller fid. Its time is
-  // read by the statement, so it compares as the row holds it (fractions of a second included).
+  // The rows before it: earlier ones of the range, and those of its very time with a smaller fid,
+  // each an index range that ends at the row. Its time is read by the statement, so it compares as
+  // the row holds it (fractions of a second included).
   const QString itsTime = QStringLiteral("(select fdatetime from sms_mess where fid = ?)");
-  const QString sameState = everyState(state) ? QString() : QStringLiteral(" and fstate = ?");
-  QVariantList before = dayRange(from, to).mid(0, 1) << fid;
-  if (!everyState(state)) before << state;
-  before << fid << fid;
-  if (!everyState(state)) before << state;
+  QVariantList fieldParams;
+  const QString fields = fieldConditions(s, fieldParams);
   return db_
       .value(QStringLiteral("select (select count(*) from sms_mess where fdatetime >= ? and fdatetime < %1%2) + "
                             "(select count(*) from sms_mess where fdatetime = %1 and fid < ?%2)")
-                 .arg(itsTime, sameState),
-             before)
+                 .arg(itsTime, fields),
+             dayRange(s.from, s.to).mid(0, 1) + QVariantList{fid} + fieldParams + QVariantList{fid, fid} + fieldParams)
       .toInt();
 }
 
@@ -244,28 +253,9 @@ SmsStateCounts SmsQueue::countByState(const QDate& from, const QDate& to) {
 }
 
 QList<SmsMessage> SmsQueue::search(const SmsSearch& s) {
-  QString sql = QStringLiteral(
-      "select fid, fname, fphone, fmess, fdatetime, fstate, ftype, fadg, fcount from sms_mess "
-      "where fdatetime >= ? and fdatetime <= ?");
-  QVariantList params = dayRange(s.from, s.to);
-  const struct {
-    const char* column;
-    const QString& value;
-  } conditions[] = {{"fname", s.name}, {"fphone", s.phone}, {"fadg", s.product}, {"ftype", s.type}};
-  for (const auto& c : conditions) {
-    if (c.value.isEmpty()) continue;
-    sql += QStringLiteral(" and %1 = ?").arg(QLatin1String(c.column));
-    params << c.value;
-  }
-  if (!everyState(s.state)) {
-    sql += QStringLiteral(" and fstate = ?");
-    params << s.state;
-  }
-  QList<SmsMessage> out;
-  for (const Row& r : db_.rows(sql, params))
-    out << SmsMessage{r.value(0), r.value(1), r.value(2), r.value(3), r.value(4),
-                      r.value(5), r.value(6), r.value(7), r.value(8), {}};
-  return out;
+  QVariantList params;
+  const QString where = listCondition(s, params);
+  return messages(db_.rows(QStringLiteral("select %1 from sms_mess where %2").arg(kListColumns, where), params));
 }
 
 SmsQueue::DeskView SmsQueue::deskView(qlonglong fid) {

@@ -92,19 +92,19 @@ class SmsQueue {
   // and the row failed, never sent again by itself. True when this row had one.
   bool settleExpiredLease(qlonglong fid);
 
-  // The live list: rows of the day range (and the state, when one is chosen), oldest first (rows of
-  // one time by fid). liveList reads them all, fields fid to state; the window counts them and
-  // reads the page it shows, each an index-only count or a page of rows.
+  // Rows of the day range (and the state, when one is chosen), oldest first (rows of one time by fid).
   QList<SmsMessage> liveList(const QDate& from, const QDate& to, const QString& state);
-  int liveCount(const QDate& from, const QDate& to, const QString& state);
-  // `count` rows of the live list from the offset-th (0 the first); fields fid to state.
-  QList<SmsMessage> livePage(const QDate& from, const QDate& to, const QString& state, int offset, int count);
-  // The place of the row in the live list (0 the first), or -1 when it is not in it.
-  int livePosition(qlonglong fid, const QDate& from, const QDate& to, const QString& state);
   // Waiting, sent and failed rows of the day range.
   SmsStateCounts countByState(const QDate& from, const QDate& to);
   // Every field of the rows meeting each condition that applies.
   QList<SmsMessage> search(const SmsSearch& s);
+  // The same rows as the desk's lists show them, oldest first (rows of one time by fid), counted
+  // and read a page at a time: each an index range of the day, never the whole day's rows.
+  int listCount(const SmsSearch& s);
+  // `count` rows from the offset-th (0 the first); every field.
+  QList<SmsMessage> listPage(const SmsSearch& s, int offset, int count);
+  // The place of the row in that order (0 the first), or -1 when it does not meet the conditions.
+  int listPosition(qlonglong fid, const SmsSearch& s);
 
   // Why the desk may not change a row: its state now (null when there is no such row) and whether a
   // sender holds it (a lease run out is settled first, see settleExpiredLease).

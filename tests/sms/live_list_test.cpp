@@ -2,7 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -72,6 +74,8 @@ TEST(LiveList, ADayOfTwoHundredThousandRowsKeepsTheWindowAnswering) {
       {0, "客人0|13800000000|尊敬的会员您好，您的验证码为0|2026-12-15 00:00:00|等待发送"},
       {1, "客人1|13800000001|尊敬的会员您好，您的验证码为1|2026-12-15 00:00:00|发送失败"},
       {3, "客人3|13800000003|尊敬的会员您好，您的验证码为3|2026-12-15 00:00:01|已发送"},
+      {255, "客人255|13800000255|尊敬的会员您好，您的验证码为255|2026-12-15 00:01:42|等待发送"},
+      {256, "客人256|13800000256|尊敬的会员您好，您的验证码为256|2026-12-15 00:01:42|发送失败"},
       {199999, "客人199999|13800199999|尊敬的会员您好，您的验证码为9999|2026-12-15 22:13:19|已发送"},
   };
   for (const auto& r : rows) {
@@ -79,4 +83,34 @@ TEST(LiveList, ADayOfTwoHundredThousandRowsKeepsTheWindowAnswering) {
     for (int c = 0; c < 5; ++c) cells << f.w->liveModel()->index(r.row, c).data().toString();
     EXPECT_EQ(cells.join(QLatin1Char('|')), QString::fromUtf8(r.cells)) << r.row;
   }
+}
+
+// The search with every field empty lists the same day on the query page without stopping the
+// window either, with the type column beside.
+TEST(LiveList, ASearchOfADayOfTwoHundredThousandRowsKeepsTheWindowAnswering) {
+  TextpostWindow f;
+  fillDay(f.p, 200000);
+  f.w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(f.w.get()));
+  f.w->pages()->setCurrentIndex(2);
+  qint64 worstGap = 0;
+  QElapsedTimer since;
+  QTimer beat;
+  beat.setInterval(10);
+  QObject::connect(&beat, &QTimer::timeout, [&] { worstGap = std::max(worstGap, since.restart()); });
+  since.start();
+  beat.start();
+  QAbstractItemModel* query = f.w->queryList()->model();
+  QTimer::singleShot(50, f.w.get(), [&] { f.w->button(QStringLiteral("查找"))->click(); });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return query->rowCount() > 0; }, 20000));
+  QTest::qWait(50);  // beats after the search, and its paint
+  beat.stop();
+
+  EXPECT_LE(worstGap, 100);
+  ASSERT_EQ(query->rowCount(), 200000);
+  QStringList cells;
+  for (int c = 0; c < 6; ++c) cells << query->index(199998, c).data().toString();
+  EXPECT_EQ(
+      cells.join(QLatin1Char('|')),
+      QStringLiteral("客人199998|13800199998|1,199998|尊敬的会员您好，您的验证码为9998|2026-12-15 22:13:19|已发送"));
 }

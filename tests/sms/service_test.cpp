@@ -284,7 +284,7 @@ TEST(StatusRefresh, StateFilterIsBoundAndCountersFollowTheDates) {
     f.service.refreshStatus();
     ASSERT_EQ(list.size(), 1);
     // Counted, then read a page at a time: the same rows, in the same order, as one whole read.
-    const auto rows = list[0][0].value<sms::LiveRows>();
+    const auto rows = list[0][0].value<sms::MessageRows>();
     EXPECT_EQ(rows.count(), c.rows);
     QStringList paged, whole;
     for (int offset = 0; offset < rows.count(); offset += 2)
