@@ -71,6 +71,13 @@ QString Dialect::top(int n) const { return piece(QStringLiteral("top %1 ").arg(n
 
 QString Dialect::limit(int n) const { return piece(QString(), QStringLiteral(" limit %1").arg(n)); }
 
+QString Dialect::selectPage(const QString& columns, const QString& fromWhere, const QString& orderBy) const {
+  return piece(QStringLiteral("select top (?) %1 from (select %1, row_number() over (order by %3) as frow %2) x "
+                              "where frow > ? order by frow")
+                   .arg(columns, serverForm(fromWhere), orderBy),
+               QStringLiteral("select %1 %2 order by %3 limit ? offset ?").arg(columns, fromWhere, orderBy));
+}
+
 QString Dialect::truncateTable(const QString& table) const {
   return piece(QStringLiteral("truncate table ") + table, QStringLiteral("delete from ") + table);
 }

@@ -25,6 +25,10 @@ class Dialect {
   // The first n rows: selectFirst(1, "cols from ... order by ...") is "select top 1 cols ..." on
   // SQL Server and "select cols ... limit 1" on SQLite.
   QString selectFirst(int n, const QString& rest) const { return QStringLiteral("select ") + top(n) + rest + limit(n); }
+  // One page of an ordered selection: `count` rows from the `offset`-th on (0 the first), both bound
+  // as parameters in that order after those of fromWhere ("from ... where ..."); columns are plain
+  // names. SQL Server 2008 has no OFFSET, so there the rows are numbered.
+  QString selectPage(const QString& columns, const QString& fromWhere, const QString& orderBy) const;
   QString truncateTable(const QString& table) const;
   QString concat(const QString& a, const QString& b) const;
   QString hourOf(const QString& dateTime) const;

@@ -397,7 +397,10 @@ const QList<Table>& tables() {
         {"fcount", Kind::Count},
         {"fdatetime", D},
         {"ftype"},
-        {"fadg"}}},
+        {"fadg"},
+        // the sender that holds a waiting row while it sends it, and until when (the database's clock)
+        {"flease_owner"},
+        {"flease_until", D}}},
       // received text messages (listed only)
       {"sms_getmess", {{"fid", Kind::Identity}, {"fphone"}, {"fmess"}, {"fdatetime", D}}},
       // message types offered at the desk

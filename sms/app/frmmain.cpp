@@ -240,12 +240,12 @@ QPushButton* Tfmmain::button(const QString& text) const {
 
 void Tfmmain::filterChanged() { service_.setFilter({fromDate_->date(), toDate_->date(), stateBox_->currentText()}); }
 
-void Tfmmain::showLiveList(const QList<store::SmsMessage>& rows) {
+void Tfmmain::showLiveList(const sms::MessageRows& rows) {
   // Keep the row that was current, if it is still there.
   const QModelIndex current = liveView_->currentIndex();
-  const QString key = current.isValid() ? liveModel_->rows().value(current.row()).fid : QString();
+  const QString key = current.isValid() ? liveModel_->rowAt(current.row()).fid : QString();
   const int column = current.isValid() ? current.column() : 0;
-  liveModel_->setRows(rows);
+  liveModel_->setPaged(rows);
   const int row = key.isEmpty() ? -1 : liveModel_->indexOfKey(key);
   if (row >= 0) liveView_->setCurrentIndex(liveModel_->index(row, column));
 }
@@ -319,7 +319,7 @@ sms::MessageFields Tfmmain::fields() const {
 QString Tfmmain::currentFid() const {
   const QModelIndex i = liveView_->currentIndex();
   if (!i.isValid() || liveModel_->rowCount() == 0) return {};
-  return liveModel_->rows().value(i.row()).fid;
+  return liveModel_->rowAt(i.row()).fid;
 }
 
 void Tfmmain::command(const char* name, const std::function<void()>& body) {
@@ -333,7 +333,7 @@ void Tfmmain::command(const char* name, const std::function<void()>& body) {
 void Tfmmain::rowClicked() {
   const QModelIndex i = liveView_->currentIndex();
   if (!i.isValid() || liveModel_->rowCount() == 0) return;
-  const store::SmsMessage& m = liveModel_->rows().at(i.row());
+  const store::SmsMessage m = liveModel_->rowAt(i.row());
   nameEdit_->setText(m.name);
   phoneEdit_->setText(m.phone);
   messEdit_->setPlainText(m.text);
@@ -341,7 +341,7 @@ void Tfmmain::rowClicked() {
 
 void Tfmmain::search() {
   if (pages_->currentIndex() != kQueryPage) return;
-  command("search", [this] { queryModel_->setRows(sms::searchMessages(db_, fields())); });
+  command("search", [this] { queryModel_->setPaged(sms::searchRows(db_, fields())); });
 }
 
 bool Tfmmain::typedTextsFit() {
@@ -379,6 +379,8 @@ void Tfmmain::modifyMessage() {
     const sms::EditOutcome o = sms::modifyMessage(db_, fid, fields());
     if (o == sms::EditOutcome::AlreadySent)
       op_.inform(sms::deskword::kCaption, QStringLiteral("此信息已发送 不能修改。"));
+    else if (o == sms::EditOutcome::BeingSent)
+      op_.inform(sms::deskword::kCaption, QStringLiteral("此信息正在发送 不能修改。"));
     else if (o == sms::EditOutcome::Done)
       op_.inform(sms::deskword::kCaption, QStringLiteral("信息修改成功"));
   });
@@ -389,8 +391,11 @@ void Tfmmain::deleteMessage() {
   const QString fid = currentFid();
   if (fid.isEmpty()) return;
   command("delete", [&] {
-    if (sms::deleteMessage(db_, fid) == sms::EditOutcome::AlreadySent)
+    const sms::EditOutcome o = sms::deleteMessage(db_, fid);
+    if (o == sms::EditOutcome::AlreadySent)
       op_.inform(sms::deskword::kCaption, QStringLiteral("此信息已发送 不能删除。"));
+    else if (o == sms::EditOutcome::BeingSent)
+      op_.inform(sms::deskword::kCaption, QStringLiteral("此信息正在发送 不能删除。"));
   });
 }
 
@@ -405,7 +410,10 @@ void Tfmmain::deleteWaiting() {
 void Tfmmain::resend() {
   const QString fid = currentFid();
   if (fid.isEmpty()) return;
-  command("resend", [&] { sms::resendMessage(db_, fid); });
+  command("resend", [&] {
+    if (sms::resendMessage(db_, fid) == sms::EditOutcome::BeingSent)
+      op_.inform(sms::deskword::kCaption, QStringLiteral("此信息正在发送 不能重发。"));
+  });
   service_.refreshStatus();
 }
 

@@ -66,7 +66,7 @@ class Tfmmain : public QMainWindow {
   void buildPages(QWidget* host);
   void buildStatusBar();
   void filterChanged();
-  void showLiveList(const QList<store::SmsMessage>& rows);
+  void showLiveList(const sms::MessageRows& rows);
   void showCounts(const sms::StatusCounts& c);
   void wireDesk();
   void startService();

@@ -54,6 +54,11 @@ void HeadlessRunner::onDispatched(const sms::DispatchResult& r) {
       line(QStringLiteral("message %1: %2, no answer in time; not sent again by itself (%3)")
                .arg(r.fid, store::sms_state::kFailed, detail));
       break;
+    case sms::DispatchResult::Expired:
+      line(QStringLiteral("message %1: %2, the lease of sender %3 ran out; not sent again by itself")
+               .arg(r.fid, store::sms_state::kFailed, detail));
+      break;
+    case sms::DispatchResult::LeaseLost: line(detail); break;
     case sms::DispatchResult::Error: line(QStringLiteral("dispatch tick skipped: ") + detail); break;
     default: break;
   }

@@ -23,6 +23,10 @@ struct DispatchResult {
     GatewayError,  // the gateway answered with an error status: counted as an attempt, goes behind
     Unanswered,    // the request went out without a usable answer: the gateway may have taken it,
                    // so it is counted as an attempt and failed, never sent again by itself
+    Expired,       // another sender's lease on the row ran out: its outcome is unknown, so it is
+                   // counted as an attempt and failed, never sent again by itself; detail: that sender
+    LeaseLost,     // the outcome came after the row had left this sender's lease (it ran out and was
+                   // settled as above): not written; detail: the outcome
     Error,         // database, journal or conversion error; see detail
   };
   Kind kind = Idle;
@@ -33,6 +37,12 @@ struct DispatchResult {
 // Sends the oldest waiting message (fcount at most 3; with onlyMarketing also a product other than
 // the notification one) and writes the outcome into its row by fid. currentProductId takes the
 // row's fadg. Never throws.
+//
+// Another Textpost (a second desk, the old machine on the first day) may send from the same
+// database, so a message is claimed before it is read and sent: a lease in the row (who, and until
+// when on the database's clock), taken by a conditional update that must change exactly that row.
+// Its outcome is written only under that lease, which ends with it; a row whose lease ran out (its
+// sender gone) is settled by whoever meets it first as a submission with an unknown outcome.
 //
 // No message the gateway may have taken goes out twice: the submission is journalled before it
 // leaves, and a tick first writes what the journal still holds (an acceptance whose row update
@@ -56,6 +66,7 @@ struct PendingSend {
   QString product;
   QString phone;
   QString content;  // the message with the signature
+  QString lease;    // the row's lease, held until the outcome is written
 };
 struct SendOutcome {
   enum Kind { Answered, Failure, Broken };  // Broken: anything else the call threw
@@ -70,6 +81,9 @@ bool prepareDispatch(store::Db& db, const SmsSettings& settings, QString& curren
 // Never throws; safe on any thread as long as the gateway is.
 SendOutcome callGateway(SmsGateway& gateway, const QString& user, const QString& password, const PendingSend& send);
 DispatchResult finishDispatch(store::Db& db, SendJournal& journal, const PendingSend& send, const SendOutcome& outcome);
+
+// The lease name of this Textpost's next claim: host, process, a random tag of this run and a count.
+QString newLease();
 
 // A phone as the loop sends it: blanks and control characters cut from both ends.
 QString trimPhone(const QString& phone);

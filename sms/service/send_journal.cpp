@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <iterator>
 #include <stdexcept>
 
 #include "store/file_write.h"
@@ -12,12 +13,12 @@ namespace sms {
 namespace {
 
 // The words of the file, by SendJournal::Answer.
-const QByteArray kAnswerWords[] = {"sending", "accepted", "refused", "error"};
+const QByteArray kAnswerWords[] = {"sending", "accepted", "refused", "error", "unsent"};
 
 QByteArray wordOf(SendJournal::Answer a) { return kAnswerWords[int(a)]; }
 
 bool answerOf(const QByteArray& word, SendJournal::Answer* a) {
-  for (int i = 0; i < 4; ++i)
+  for (int i = 0; i < int(std::size(kAnswerWords)); ++i)
     if (word == kAnswerWords[i]) {
       *a = SendJournal::Answer(i);
       return true;
@@ -75,6 +76,7 @@ SendJournal::SendJournal(QString path) : path_(std::move(path)) {
       continue;
     }
     e.text = unescaped(parts.value(2));
+    e.lease = unescaped(parts.value(3));
     entries_.removeIf([&](const Entry& x) { return x.fid == e.fid; });
     entries_.append(e);
   }
@@ -90,9 +92,9 @@ QString SendJournal::placeFor(const QString& configPath, const QString& lockPath
   return p + QStringLiteral(".journal");
 }
 
-void SendJournal::sending(qlonglong fid) {
+void SendJournal::sending(qlonglong fid, const QString& lease) {
   entries_.removeIf([&](const Entry& x) { return x.fid == fid; });
-  entries_.append({fid, Answer::None, {}});
+  entries_.append({fid, Answer::None, {}, lease});
   try {
     save();
   } catch (...) {
@@ -103,8 +105,11 @@ void SendJournal::sending(qlonglong fid) {
 }
 
 void SendJournal::answered(qlonglong fid, Answer answer, const QString& text) {
+  QString lease;
+  for (const Entry& x : entries_)
+    if (x.fid == fid) lease = x.lease;
   entries_.removeIf([&](const Entry& x) { return x.fid == fid; });
-  entries_.append({fid, answer, text});
+  entries_.append({fid, answer, text, lease});
   save();
 }
 
@@ -123,9 +128,8 @@ void SendJournal::save() {
   }
   QByteArray out;
   for (const Entry& e : entries_) {
-    out += QByteArray::number(e.fid) + '\t' + wordOf(e.answer);
-    if (e.answer != Answer::None) out += '\t' + escaped(e.text);
-    out += '\n';
+    out +=
+        QByteArray::number(e.fid) + '\t' + wordOf(e.answer) + '\t' + escaped(e.text) + '\t' + escaped(e.lease) + '\n';
   }
   store::file_write::replace(path_, out);
 }

@@ -11,8 +11,9 @@ namespace sms {
 // journal in memory only.
 //
 // One line per entry: fid, a tab, the answer ("sending" while none has come, "accepted",
-// "refused" or "error"), and for an answer a tab and its text (tabs, line breaks and backslashes
-// escaped).
+// "refused", "error" or "unsent"), then a tab and its text and a tab and the lease the message was
+// sent under (tabs, line breaks and backslashes escaped). A line without a lease (an older run's)
+// stands for a row that holds none.
 class SendJournal {
  public:
   enum class Answer {
@@ -20,11 +21,13 @@ class SendJournal {
     Accepted,  // the gateway took it; text: its reply
     Refused,   // the gateway answered without taking it; text: its reply
     Error,     // the gateway answered with an error status; text: that status
+    Unsent,    // nothing went out (no connection): the row is only to be freed again
   };
   struct Entry {
     qlonglong fid = 0;
     Answer answer = Answer::None;
     QString text;
+    QString lease;  // the row's lease the outcome is written under
     bool operator==(const Entry&) const = default;
   };
 
@@ -41,9 +44,9 @@ class SendJournal {
 
   // Before a submission goes out. Throws std::runtime_error when the file cannot be written: then
   // nothing may be sent, and the entry is not kept.
-  void sending(qlonglong fid);
-  // The gateway's answer. Kept in memory even when the file cannot be written (then it throws),
-  // until the row holds it.
+  void sending(qlonglong fid, const QString& lease);
+  // The gateway's answer to the submission of fid (which keeps its lease). Kept in memory even
+  // when the file cannot be written (then it throws), until the row holds it.
   void answered(qlonglong fid, Answer answer, const QString& text);
   // The row holds the outcome now. Throws when the file cannot be written (the entry is gone from
   // memory all the same; an empty journal removes its file, which needs no room on the disk).

@@ -116,13 +116,14 @@ void TextpostService::sendAnswered() {
 }
 
 void TextpostService::report(const DispatchResult& r) {
-  if (r.kind == DispatchResult::Error) qCWarning(lcTextpost) << "dispatch tick:" << r.detail;
+  if (r.kind == DispatchResult::Error || r.kind == DispatchResult::LeaseLost)
+    qCWarning(lcTextpost) << "dispatch tick:" << r.detail;
   emit dispatched(r);
 }
 
 void TextpostService::refreshStatus() {
   try {
-    emit liveListLoaded(loadLiveList(db_, filter_));
+    emit liveListLoaded(liveRows(db_, filter_));
     emit countsChanged(countStates(db_, filter_.from, filter_.to));
   } catch (const std::exception& e) {
     // A failed refresh is skipped; the next one comes in ten seconds.

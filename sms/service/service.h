@@ -87,7 +87,7 @@ class TextpostService : public QObject {
  signals:
   // Status panel 0: "服务已启动" / "服务已经停止".
   void serviceStateChanged(const QString& text);
-  void liveListLoaded(const QList<store::SmsMessage>& rows);
+  void liveListLoaded(const sms::MessageRows& rows);
   void countsChanged(const StatusCounts& counts);
   void dispatched(const DispatchResult& result);
   void balanceChecked(const BalanceResult& result);

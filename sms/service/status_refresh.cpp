@@ -21,6 +21,23 @@ QList<store::SmsMessage> loadLiveList(store::Db& db, const StatusFilter& filter)
   return store::SmsQueue(db).liveList(filter.from, filter.to, filter.state);
 }
 
+MessageRows::MessageRows(store::Db& db, const store::SmsSearch& conditions)
+    : db_(&db), conditions_(conditions), count_(store::SmsQueue(db).listCount(conditions)) {}
+
+QList<store::SmsMessage> MessageRows::page(int offset, int n) const {
+  if (!db_) return {};
+  return store::SmsQueue(*db_).listPage(conditions_, offset, n);
+}
+
+int MessageRows::positionOf(const QString& fid) const {
+  if (!db_) return -1;
+  return store::SmsQueue(*db_).listPosition(fid.toLongLong(), conditions_);
+}
+
+MessageRows liveRows(store::Db& db, const StatusFilter& filter) {
+  return MessageRows(db, {filter.from, filter.to, {}, {}, {}, {}, filter.state});
+}
+
 StatusCounts countStates(store::Db& db, const QDate& from, const QDate& to) {
   return store::SmsQueue(db).countByState(from, to);
 }

@@ -390,3 +390,73 @@ TEST(DeskMessageList, TestButtonWaitsForTheGatewayOffTheWindowThread) {
   EXPECT_TRUE(d.w->button("测试信息")->isEnabled());
   EXPECT_EQ(d.op.seen, QStringList{"系统提示|信息发送失败"});
 }
+
+// A message at the gateway right now (the send waits on a slow gateway) can be neither changed,
+// deleted nor queued again: the gateway gets the text the row keeps, and the row says it was sent.
+TEST(DeskMessageList, ARowBeingSentIsNeitherChangedDeletedNorResent) {
+  SimProcess sim({"--mode", "slow", "--delay-ms", "1500"});
+  Desk d(sim.address());
+  ScriptedOperator& boxes = d.op;
+  const QString fid = d.add("乙", "13800000002", "等待发送");
+  d.w->service().startDispatch();
+  ASSERT_TRUE(d.w->service().sendInFlight());
+  d.pick(fid);
+  d.find<QLineEdit>("Edit1")->setText("乙改");
+  d.find<QPlainTextEdit>("Memo1")->setPlainText("新文");
+  d.click("修改");
+  d.click("删除");
+  d.w->liveMenu()->findChild<QAction*>("N1")->trigger();
+  EXPECT_EQ(boxes.seen, (QStringList{"系统提示|此信息正在发送 不能修改。", "系统提示|此信息正在发送 不能删除。",
+                                     "系统提示|此信息正在发送 不能重发。"}));
+  EXPECT_TRUE(d.w->service().sendInFlight()) << "the refusals came while the gateway had the message";
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !d.w->service().sendInFlight(); }, 10000));
+  EXPECT_EQ(d.column(fid, "fname") + d.column(fid, "fmess") + d.column(fid, "fstate"), "乙原文已发送");
+  EXPECT_EQ(d.column(fid, "flease_owner"), "");
+  EXPECT_EQ(sim.accepted(), QStringList{"13800000002 原文【店】"});
+}
+
+// A row held by a sender whose lease still runs is refused by every command; once the lease has
+// run out (its sender gone), the command settles it as a send with an unknown outcome (failed, one
+// attempt counted) and then does what it does to any failed row. "删除等待发送" keeps a held row.
+TEST(DeskMessageList, ALeaseRefusesTheRowUntilItRunsOut) {
+  const struct {
+    const char* name;
+    const char* until;  // the window's clock says 2026-12-15 14:00:00
+    const char* command;
+    QStringList boxes;
+    const char* row;  // fname fmess fstate fcount, flease_owner; empty: deleted
+  } cases[] = {
+      {"held, modify", "14:01:00", "修改", {"系统提示|此信息正在发送 不能修改。"}, "乙 原文 等待发送 0 desk2"},
+      {"held, delete", "14:01:00", "删除", {"系统提示|此信息正在发送 不能删除。"}, "乙 原文 等待发送 0 desk2"},
+      {"held, resend", "14:01:00", "重发", {"系统提示|此信息正在发送 不能重发。"}, "乙 原文 等待发送 0 desk2"},
+      {"held, delete all waiting",
+       "14:01:00",
+       "删除等待发送",
+       {"系统提示|您确定要删除所有等待发送的短信么？", "系统提示|删除成功"},
+       "乙 原文 等待发送 0 desk2"},
+      {"ran out, modify", "13:59:59", "修改", {"系统提示|信息修改成功"}, "乙改 新文 发送失败 1 "},
+      {"ran out, delete", "13:59:59", "删除", {}, ""},
+      {"ran out, resend", "13:59:59", "重发", {}, "乙 原文 等待发送 0 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Desk d;
+    d.op.defaultAnswer = true;
+    const QString fid = d.add("乙", "13800000002", "等待发送");
+    d.p.db->exec("update sms_mess set flease_owner = 'desk2', flease_until = ? where fid = ?",
+                 {QStringLiteral("2026-12-15 ") + QString::fromUtf8(c.until), fid});
+    d.pick(fid);
+    d.find<QLineEdit>("Edit1")->setText("乙改");
+    d.find<QPlainTextEdit>("Memo1")->setPlainText("新文");
+    if (QString::fromUtf8(c.command) == "重发")
+      d.w->liveMenu()->findChild<QAction*>("N1")->trigger();
+    else
+      d.click(c.command);
+    EXPECT_EQ(d.op.seen, c.boxes);
+    EXPECT_EQ(d.p.db->value("select fname || ' ' || fmess || ' ' || fstate || ' ' || fcount || ' ' || "
+                            "coalesce(flease_owner, '') from sms_mess where fid = ?",
+                            {fid}),
+              QString::fromUtf8(c.row));
+  }
+}

@@ -4,10 +4,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <functional>
 #include "sms/service/dispatch.h"
 #include "sms/service/gateway_client.h"
 #include "sms/service/send_journal.h"
 #include "sms/service/settings.h"
+#include "store/tables/sms_queue.h"
 #include "tests/sms/sms_support.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/read_only_path.h"
@@ -63,7 +65,90 @@ class LockAfterAnswer final : public sms::SmsGateway {
   QString file_;
 };
 
+// The real gateway client; something else happens to the database while the gateway has the message.
+class DuringSend final : public sms::SmsGateway {
+ public:
+  DuringSend(sms::SmsGateway& real, std::function<void()> during) : real_(real), during_(std::move(during)) {}
+  QString send(const QString& u, const QString& pw, const QString& id, const QString& m, const QString& t) override {
+    during_();
+    return real_.send(u, pw, id, m, t);
+  }
+  QString balance(const QString& u, const QString& pw) override { return real_.balance(u, pw); }
+
+ private:
+  sms::SmsGateway& real_;
+  std::function<void()> during_;
+};
+
+// flease_owner, flease_until of a row
+store::Row lease(TempParlour& p, const QString& fid) {
+  return p.db->rows(QStringLiteral("select flease_owner, flease_until from sms_mess where fid = ?"), {fid}).value(0);
+}
+
 }  // namespace
+
+// A sender takes a message only with a lease it has just claimed: another sender's row is left
+// alone while that lease runs, and once it has run out (its sender gone, perhaps after the gateway
+// took it) it is counted as an attempt with an unknown outcome and failed, never sent again.
+TEST(NoDuplicate, ARowAnotherSenderHoldsIsNeverSentAgain) {
+  TempParlour p;
+  SimProcess sim;
+  sms::HttpSmsGateway gw(sim.address());
+  sms::SendJournal journal;
+  const QString held = queue(p, "13800000001", "one", "2026-12-15 13:00:00");
+  const QString free = queue(p, "13800000002", "two", "2026-12-15 13:01:00");
+  p.db->exec(QStringLiteral("update sms_mess set flease_owner = 'desk2/77/1#4', flease_until = ? where fid = ?"),
+             {QStringLiteral("2026-12-15 14:01:00"), held});  // the clock says 14:00:00
+  QString current;
+  using K = sms::DispatchResult::Kind;
+  QList<K> kinds;
+  for (int tick = 0; tick < 3; ++tick) kinds << sms::dispatchTick(*p.db, gw, account(), current, journal).kind;
+  p.clock.advanceSeconds(61);
+  sms::DispatchResult expired = sms::dispatchTick(*p.db, gw, account(), current, journal);
+  kinds << expired.kind << sms::dispatchTick(*p.db, gw, account(), current, journal).kind;
+  EXPECT_EQ(kinds, (QList<K>{K::Sent, K::Idle, K::Idle, K::Expired, K::Idle}));
+  EXPECT_EQ(expired.fid, held);
+  EXPECT_EQ(expired.detail, QStringLiteral("desk2/77/1#4"));
+  EXPECT_EQ(sim.accepted(), QStringList{QStringLiteral("13800000002 two【店】")});
+  EXPECT_EQ(outcome(p, held), (store::Row{"发送失败", "1", "会员验证"}));
+  EXPECT_EQ(outcome(p, free), (store::Row{"已发送", "0", "1,1"}));
+  for (const QString& fid : {held, free}) EXPECT_EQ(lease(p, fid), (store::Row{"", ""})) << fid.toStdString();
+}
+
+// The outcome goes into the row only while the row still holds the lease it was sent under: when
+// another sender has settled it meanwhile (the lease ran out), or an earlier run's journal names a
+// lease the row no longer holds, the row keeps what that sender wrote.
+TEST(NoDuplicate, AnOutcomeIsWrittenOnlyUnderItsLease) {
+  TempParlour p;
+  SimProcess sim;
+  sms::HttpSmsGateway real(sim.address());
+  sms::SendJournal journal(p.path(QStringLiteral("textpost.journal")));
+  const QString a = queue(p, "13800000001", "one", "2026-12-15 13:00:00");
+  // While the gateway has it, the lease runs out and another sender settles the row.
+  DuringSend gw(real, [&] {
+    p.clock.advanceSeconds(61);
+    store::SmsQueue(*p.db).settleExpiredLease(a.toLongLong());
+  });
+  QString current;
+  const sms::DispatchResult r = sms::dispatchTick(*p.db, gw, account(), current, journal);
+  EXPECT_EQ(r.kind, sms::DispatchResult::LeaseLost);
+  EXPECT_TRUE(r.detail.contains(QStringLiteral("1,1"))) << r.detail.toStdString();
+  EXPECT_EQ(outcome(p, a), (store::Row{"发送失败", "1", "会员验证"}));
+  EXPECT_TRUE(journal.entries().isEmpty());
+
+  // An earlier run's journal: accepted under a lease the row lost long ago (failed since, then
+  // queued again at the desk): the row is left as it is and the entry dropped.
+  const QString b = queue(p, "13800000002", "two", "2026-12-15 13:01:00");
+  QFile f(journal.path());
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(b.toLatin1() + "\taccepted\t1,9\tdesk1/12/ab#3\n");
+  f.close();
+  sms::SendJournal earlier(f.fileName());
+  EXPECT_EQ(sms::dispatchTick(*p.db, real, account(), current, earlier).kind, sms::DispatchResult::Sent);
+  EXPECT_EQ(outcome(p, b), (store::Row{"已发送", "0", "1,2"})) << "sent now, not marked with the old reply";
+  EXPECT_EQ(sim.accepted(),
+            (QStringList{QStringLiteral("13800000001 one【店】"), QStringLiteral("13800000002 two【店】")}));
+}
 
 // A gateway slower than the client's limit takes each message, but the answer never arrives in
 // time: each message is submitted once, counted as an attempt and failed, never sent blindly again.
@@ -104,9 +189,11 @@ TEST(NoDuplicate, AcceptanceKeptWhileTheDatabaseIsLockedAndWrittenFirst) {
   for (int tick = 0; tick < 3; ++tick) {
     SCOPED_TRACE(tick);
     EXPECT_EQ(sms::dispatchTick(*p.db, gw, account(), current, journal).kind, sms::DispatchResult::Error);
-    EXPECT_EQ(
-        journal.entries(),
-        (QList<sms::SendJournal::Entry>{{a.toLongLong(), sms::SendJournal::Answer::Accepted, QStringLiteral("1,1")}}));
+    // Kept with the lease the row still holds, under which it is written.
+    const QString lease = p.db->value(QStringLiteral("select flease_owner from sms_mess where fid = ?"), {a});
+    EXPECT_FALSE(lease.isEmpty());
+    EXPECT_EQ(journal.entries(), (QList<sms::SendJournal::Entry>{{a.toLongLong(), sms::SendJournal::Answer::Accepted,
+                                                                  QStringLiteral("1,1"), lease}}));
     EXPECT_EQ(sms::SendJournal(journal.path()).entries(), journal.entries()) << "a crash now would not lose it";
   }
   gw.holder->release();

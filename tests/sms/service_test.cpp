@@ -283,8 +283,17 @@ TEST(StatusRefresh, StateFilterIsBoundAndCountersFollowTheDates) {
     QSignalSpy counts(&f.service, &sms::TextpostService::countsChanged);
     f.service.refreshStatus();
     ASSERT_EQ(list.size(), 1);
-    const auto rows = list[0][0].value<QList<store::SmsMessage>>();
-    EXPECT_EQ(rows.size(), c.rows);
+    // Counted, then read a page at a time: the same rows, in the same order, as one whole read.
+    const auto rows = list[0][0].value<sms::MessageRows>();
+    EXPECT_EQ(rows.count(), c.rows);
+    QStringList paged, whole;
+    for (int offset = 0; offset < rows.count(); offset += 2)
+      for (const store::SmsMessage& m : rows.page(offset, 2)) paged << m.fid + m.dateTime + m.state;
+    for (const store::SmsMessage& m : sms::loadLiveList(*f.p.db, f.service.filter()))
+      whole << m.fid + m.dateTime + m.state;
+    EXPECT_EQ(paged, whole);
+    for (int i = 0; i < whole.size(); ++i) EXPECT_EQ(rows.positionOf(rows.page(i, 1).value(0).fid), i);
+    EXPECT_EQ(rows.positionOf(f.p.db->value("select fid from sms_mess where fdatetime = '2026-12-16 00:00:00'")), -1);
     ASSERT_EQ(counts.size(), 1);
     EXPECT_EQ(counts[0][0].value<sms::StatusCounts>(), (sms::StatusCounts{1, 1, 1}));
   }

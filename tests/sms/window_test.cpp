@@ -101,11 +101,11 @@ TEST(MainWindow, ButtonsStartAndStopAndRefreshFillsTheStatusBar) {
   // The current row survives a reload; the state field narrows the list but not the counters.
   QTableView* live = f.w->liveList();
   live->setCurrentIndex(f.w->liveModel()->index(2, 0));
-  const QString key = f.w->liveModel()->rows()[2].fid;
+  const QString key = f.w->liveModel()->rowAt(2).fid;
   f.w->findChild<QComboBox*>("ComboBox2")->setCurrentText(QStringLiteral("已发送"));
   f.w->service().refreshStatus();
   EXPECT_EQ(f.w->liveModel()->rowCount(), 2);
-  EXPECT_EQ(f.w->liveModel()->rows()[live->currentIndex().row()].fid, key);
+  EXPECT_EQ(f.w->liveModel()->rowAt(live->currentIndex().row()).fid, key);
   EXPECT_EQ(f.w->liveModel()->data(f.w->liveModel()->index(0, 4), Qt::DisplayRole).toString(),
             QStringLiteral("已发送"));
   EXPECT_EQ(f.w->statusPanel(2)->text(), QStringLiteral("已发送信息为：2"));

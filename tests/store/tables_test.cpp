@@ -3,6 +3,7 @@
 #include "store/tables/codes.h"
 #include "store/tables/items.h"
 #include "store/tables/rooms.h"
+#include "store/tables/sms_queue.h"
 #include "tests/support/temp_parlour.h"
 
 // Reads that were several statements and are one now must give what the single reads give.
@@ -81,4 +82,51 @@ TEST(CodesTable, StartUpValuesInOneReadAreTheFirstRowsValues) {
   EXPECT_EQ(s.announceOpenings, QStringLiteral("否"));
   EXPECT_EQ(s.noCheaperItem, QStringLiteral("是"));
   EXPECT_EQ(s.headOfficeMembers, codes.headOfficeMembers());
+}
+
+// A claim is one conditional update: it takes a free waiting row with attempts left, once; a row
+// another sender holds, even on a lease that ran out (that is settled, not taken), stays theirs.
+TEST(SmsQueueTable, AClaimTakesAFreeWaitingRowOnceAndOnlyItsLeaseWritesTheOutcome) {
+  TempParlour p;  // its clock says 2026-12-15 14:00:00
+  store::Db& db = *p.db;
+  const struct {
+    const char* name;
+    const char* state;
+    int count;
+    const char* owner;  // null: free
+    const char* until;
+    bool claimed;
+  } cases[] = {
+      {"free waiting", "等待发送", 0, nullptr, nullptr, true},
+      {"free waiting, third attempt made", "等待发送", 3, nullptr, nullptr, true},
+      {"four attempts made", "等待发送", 4, nullptr, nullptr, false},
+      {"sent", "已发送", 0, nullptr, nullptr, false},
+      {"failed", "发送失败", 1, nullptr, nullptr, false},
+      {"held by another sender", "等待发送", 0, "desk2#1", "2026-12-15 14:00:30", false},
+      {"held on a lease that ran out", "等待发送", 0, "desk2#1", "2026-12-15 13:59:00", false},
+  };
+  store::SmsQueue queue(db);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    db.exec(
+        QStringLiteral("insert into sms_mess (fphone, fmess, fstate, fcount, fdatetime, flease_owner, flease_until) "
+                       "values ('13800000001', 'x', ?, ?, '2026-12-15 13:00:00', ?, ?)"),
+        {QString::fromUtf8(c.state), c.count, c.owner ? QString::fromUtf8(c.owner) : QString(),
+         c.until ? QString::fromUtf8(c.until) : QString()});
+    const qlonglong fid = db.value(QStringLiteral("select max(fid) from sms_mess")).toLongLong();
+    EXPECT_EQ(queue.claim(fid, QStringLiteral("desk1#1")), c.claimed);
+    EXPECT_FALSE(queue.claim(fid, QStringLiteral("desk1#2"))) << "never twice";
+    if (!c.claimed) continue;
+    // Until when, on the database's clock.
+    EXPECT_EQ(db.value(QStringLiteral("select flease_until from sms_mess where fid = ?"), {fid}),
+              QStringLiteral("2026-12-15 14:01:00"));
+    EXPECT_FALSE(queue.markSent(fid, QStringLiteral("1,5"), QStringLiteral("desk1#2")));
+    EXPECT_FALSE(queue.countAttempt(fid, true, {}, QString()));
+    EXPECT_EQ(db.value(QStringLiteral("select fstate from sms_mess where fid = ?"), {fid}), QStringLiteral("等待发送"));
+    EXPECT_TRUE(queue.markSent(fid, QStringLiteral("1,5"), QStringLiteral("desk1#1")));
+    EXPECT_EQ(db.value(QStringLiteral("select fstate || ftype || coalesce(flease_owner, '-') || "
+                                      "coalesce(flease_until, '-') from sms_mess where fid = ?"),
+                       {fid}),
+              QStringLiteral("已发送1,5--"));
+  }
 }
