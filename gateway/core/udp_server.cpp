@@ -1,6 +1,7 @@
 #include "gateway/core/udp_server.h"
 
 #include <QNetworkDatagram>
+#include <QTimer>
 #include <stdexcept>
 
 namespace gateway {
@@ -34,7 +35,9 @@ void UdpServer::sendToTerminal(const QString& address, const QByteArray& datagra
 }
 
 void UdpServer::readPending() {
-  while (socket_.hasPendingDatagrams()) {
+  nextTurnAsked_ = false;
+  for (int n = 0; n < kDatagramsPerTurn; ++n) {
+    if (!socket_.hasPendingDatagrams()) return;
     // One byte more than allowed tells an oversized datagram apart; it is dropped without a trace.
     const QNetworkDatagram d = socket_.receiveDatagram(kMaxDatagram + 1);
     if (!d.isValid()) break;
@@ -46,6 +49,11 @@ void UdpServer::readPending() {
       handler_->handle(d.data(), from.toString());
     }
     emit datagramDone();
+  }
+  // More are waiting: they come after what else is due (a tick, a click), not before it.
+  if (socket_.hasPendingDatagrams() && !nextTurnAsked_) {
+    nextTurnAsked_ = true;
+    QTimer::singleShot(0, this, &UdpServer::readPending);
   }
 }
 

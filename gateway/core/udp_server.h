@@ -29,6 +29,10 @@ class UdpServer : public QObject, public TerminalSender {
   Q_OBJECT
  public:
   static constexpr qsizetype kMaxDatagram = 8192;
+  // Datagrams handled in one turn of the event loop; the rest wait for the next turn, so that a
+  // stream the gateway cannot keep up with never holds back the timers, the window or a lookup's
+  // answer.
+  static constexpr int kDatagramsPerTurn = 16;
 
   explicit UdpServer(quint16 terminalPort, QObject* parent = nullptr);
 
@@ -54,6 +58,7 @@ class UdpServer : public QObject, public TerminalSender {
   void readPending();
 
   QUdpSocket socket_;
+  bool nextTurnAsked_ = false;
   quint16 terminalPort_;
   DatagramHandler* handler_ = nullptr;
 };
