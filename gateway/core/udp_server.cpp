@@ -30,6 +30,13 @@ void UdpServer::start(quint16 port, const QHostAddress& address) {
 
 void UdpServer::stop() { socket_.close(); }
 
+void UdpServer::setHandler(DatagramHandler* handler) {
+  if (handler_) handler_->setDone({});
+  handler_ = handler;
+  // A datagram parked for a look-up is done only once it has been answered.
+  if (handler_) handler_->setDone([this] { emit datagramDone(); });
+}
+
 void UdpServer::sendToTerminal(const QString& address, const QByteArray& datagram) {
   sendDatagram(socket_, address, terminalPort_, datagram);
 }
@@ -47,8 +54,9 @@ void UdpServer::readPending() {
       const quint32 v4 = from.toIPv4Address(&mapped);  // a dual-stack socket reports IPv4 senders as ::ffff:a.b.c.d
       if (mapped) from = QHostAddress(v4);
       handler_->handle(d.data(), from.toString());
+    } else {
+      emit datagramDone();
     }
-    emit datagramDone();
   }
   // More are waiting: they come after what else is due (a tick, a click), not before it.
   if (socket_.hasPendingDatagrams() && !nextTurnAsked_) {

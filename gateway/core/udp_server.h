@@ -37,7 +37,7 @@ class UdpServer : public QObject, public TerminalSender {
   explicit UdpServer(quint16 terminalPort, QObject* parent = nullptr);
 
   // Every received datagram goes to this handler (none: received and dropped).
-  void setHandler(DatagramHandler* handler) { handler_ = handler; }
+  void setHandler(DatagramHandler* handler);
 
   // Listens on port at address (all addresses by default); throws PortError when it cannot bind.
   // Starting while listening leaves it as it is.
