@@ -1,7 +1,6 @@
 #include "gateway/core/udp_server.h"
 
 #include <QNetworkDatagram>
-#include <QTimer>
 #include <stdexcept>
 
 namespace gateway {
@@ -41,10 +40,11 @@ void UdpServer::sendToTerminal(const QString& address, const QByteArray& datagra
   sendDatagram(socket_, address, terminalPort_, datagram);
 }
 
+// Only this slot reads the socket, and each readyRead finds a datagram to read: a readyRead left
+// without one would leave the socket's read notification off for good. Those left unread keep the
+// socket readable, so the next turn of the event loop comes back here after what else is due.
 void UdpServer::readPending() {
-  nextTurnAsked_ = false;
-  for (int n = 0; n < kDatagramsPerTurn; ++n) {
-    if (!socket_.hasPendingDatagrams()) return;
+  for (int n = 0; n < kDatagramsPerTurn && socket_.hasPendingDatagrams(); ++n) {
     // One byte more than allowed tells an oversized datagram apart; it is dropped without a trace.
     const QNetworkDatagram d = socket_.receiveDatagram(kMaxDatagram + 1);
     if (!d.isValid()) break;
@@ -57,11 +57,6 @@ void UdpServer::readPending() {
     } else {
       emit datagramDone();
     }
-  }
-  // More are waiting: they come after what else is due (a tick, a click), not before it.
-  if (socket_.hasPendingDatagrams() && !nextTurnAsked_) {
-    nextTurnAsked_ = true;
-    QTimer::singleShot(0, this, &UdpServer::readPending);
   }
 }
 

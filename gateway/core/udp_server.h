@@ -58,7 +58,6 @@ class UdpServer : public QObject, public TerminalSender {
   void readPending();
 
   QUdpSocket socket_;
-  bool nextTurnAsked_ = false;
   quint16 terminalPort_;
   DatagramHandler* handler_ = nullptr;
 };
