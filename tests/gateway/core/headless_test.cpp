@@ -1,14 +1,11 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <csignal>
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
 #include "store/config.h"
+#include "tests/support/dead_output.h"
 #include "tests/support/gateway_harness.h"
 #include "tests/support/temp_parlour.h"
 
@@ -192,18 +189,9 @@ TEST(Headless, OneShotRefusesWhileARunningGatewayHoldsItsPort) {
 TEST(Headless, ClosedStandardOutputEndsNothing) {
   OneShot t;
   t.ini.write(QStringLiteral("autocj"), QStringLiteral("1"));
-  int pipeEnds[2];
-  ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
-  ::close(pipeEnds[0]);  // nobody will ever read
   QProcess gateway;
-  gateway.setChildProcessModifier([w = pipeEnds[1]] {
-    ::dup2(w, STDOUT_FILENO);
-    std::signal(SIGPIPE, SIG_DFL);  // as a shell starts it (a Qt parent ignores it, and children inherit that)
-  });
-  gateway.start(QStringLiteral(ROOMLINK_PATH),
-                {QStringLiteral("--headless"), QStringLiteral("--config"), t.ini.path()});
-  ASSERT_TRUE(gateway.waitForStarted());
-  ::close(pipeEnds[1]);
+  ASSERT_TRUE(startWithDeadStandardOutput(gateway, QStringLiteral(ROOMLINK_PATH),
+                                          {QStringLiteral("--headless"), QStringLiteral("--config"), t.ini.path()}));
 
   const quint16 port = quint16(t.ini.read(QStringLiteral("gatewayport")).toUInt());
   QByteArray reply;
