@@ -94,7 +94,8 @@ TEST(HeadOfficeWait, OtherRoomsAreAnsweredAndARepeatAsksNoMore) {
   // A phone no member of this store has: the head office is asked.
   const QByteArray checkout = "101#0#09#0#J0001#13700000001#";
   fromRoom101(checkout);
-  fromRoom101(checkout);  // the terminal repeats it while the head office keeps silent
+  fromRoom101(checkout);       // the terminal repeats it while the head office keeps silent
+  fromRoom101("101#0#12#0#");  // and asks something else: answered after the checkout, in order
   qint64 us = 0;
   for (const char* query : {"102#0#07#3##", "102#0#12#0#"}) {
     SCOPED_TRACE(query);
@@ -107,10 +108,12 @@ TEST(HeadOfficeWait, OtherRoomsAreAnsweredAndARepeatAsksNoMore) {
   for (int i = 0; i < 200 && office.connections() == 0; ++i) awaitDatagram(room102, 10);
   EXPECT_EQ(office.connections(), 1);
 
-  // The lookup gives up: the checkout's refusal, then its repeat gets the same reply again.
+  // The lookup gives up: the checkout's refusal, its repeat gets the same reply again, then the
+  // "12" that came after them.
   const QByteArray refusal = replyBytes("101#0#09#0#", "f2#", QStringLiteral("会员不存在请退出"));
   EXPECT_EQ(awaitDatagram(*h.terminal, 8000), refusal);
   EXPECT_EQ(awaitDatagram(*h.terminal, 2000), refusal);
+  EXPECT_TRUE(awaitDatagram(*h.terminal, 2000).startsWith("101#0#12#0#f0#"));
   EXPECT_EQ(h.op.told, QStringList{QStringLiteral("系统提示|获取会员数据失败！")});
 
   // Later repeats are replayed at once, without a lookup.
@@ -120,7 +123,9 @@ TEST(HeadOfficeWait, OtherRoomsAreAnsweredAndARepeatAsksNoMore) {
   EXPECT_EQ(awaitDatagram(*h.terminal, 2000), refusal);
   EXPECT_LT(t.elapsed(), 50);
   EXPECT_EQ(office.connections(), 1);
-  EXPECT_EQ(p.db->value(QStringLiteral("select count(*) from zy_cmdata where fip = '127.0.0.1'")), QStringLiteral("1"));
+  EXPECT_EQ(
+      p.db->value(QStringLiteral("select count(*) from zy_cmdata where fjscode = '101#0#09#0#J0001#13700000001#'")),
+      QStringLiteral("1"));
 }
 
 // What the head office answers on the lookup's thread reaches the command: the code goes to the
