@@ -4,6 +4,13 @@
 
 namespace gateway {
 
+// What the head-office database said of one phone, asked before the command's unit of work.
+struct HeadOfficeMember {
+  QString askedPhone;
+  QString phone;  // "" when the head office has no such member
+  bool failed = false;
+};
+
 // "09": the guests settle the room's open bill with a member card from the terminal; the gateway
 // only writes the checkout request (zy_zzjz) that the front desk completes.
 //   mode "0": a six-digit code goes to the member's phone (field 2) as a queued text message;
@@ -13,17 +20,9 @@ namespace gateway {
 // Field 1 is the operating employee's card. Other modes get no reply. headOffice: what the
 // head-office lookup (lookUpHeadOffice) found for this request before its unit; null when none
 // was made.
-struct HeadOfficeMember;
 QString checkout(Context& ctx, const QString& employeeCard, const QString& field2, const QString& phone,
                  const QString& secret, const QString& choice, const QString& mode, const QString& roomCode,
                  const HeadOfficeMember* headOffice = nullptr);
-
-// What the head-office database said of one phone, asked before the command's unit of work.
-struct HeadOfficeMember {
-  QString askedPhone;
-  QString phone;  // "" when the head office has no such member
-  bool failed = false;
-};
 
 // How long the head-office lookup waits for an unreachable server, in seconds.
 constexpr int kHeadOfficeWaitSeconds = 3;
