@@ -30,7 +30,7 @@ void UdpServer::start(quint16 port, const QHostAddress& address) {
 void UdpServer::stop() { socket_.close(); }
 
 void UdpServer::setHandler(DatagramHandler* handler) {
-  if (handler_) handler_->setDone({});
+  // The handler before may be gone already (the service makes the new one first): not touched.
   handler_ = handler;
   // A datagram parked for a look-up is done only once it has been answered.
   if (handler_) handler_->setDone([this] { emit datagramDone(); });

@@ -36,7 +36,8 @@ class UdpServer : public QObject, public TerminalSender {
 
   explicit UdpServer(quint16 terminalPort, QObject* parent = nullptr);
 
-  // Every received datagram goes to this handler (none: received and dropped).
+  // Every received datagram goes to this handler (none: received and dropped). The handler tells
+  // this server when each is done, so it must not outlive the server.
   void setHandler(DatagramHandler* handler);
 
   // Listens on port at address (all addresses by default); throws PortError when it cannot bind.
