@@ -21,7 +21,10 @@ void onSignal(int) {
 
 }  // namespace
 
+void ignoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
+
 void quitOnSignals(QCoreApplication& app) {
+  ignoreBrokenPipes();
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
   auto* n = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
   QObject::connect(n, &QSocketNotifier::activated, &app, &QCoreApplication::quit);

@@ -56,6 +56,7 @@ QString balanceRefusal(const QString& cardId, const QString& balance, const QStr
 struct Checkout {
   Context& ctx;
   store::Db& db;
+  const HeadOfficeMember* headOffice;
   QString user, room, bill;
 
   void writeRequest(const QString& cardId, const QString& code, const QString& state, const QString& kind) {
@@ -63,7 +64,7 @@ struct Checkout {
   }
 
   QString sendCode(const QString& askedPhone) {
-    const QString phone = memberPhone(ctx, askedPhone);
+    const QString phone = memberPhone(ctx, askedPhone, headOffice);
     if (phone.isEmpty()) return refused(QStringLiteral("会员不存在请退出"));
     const QString total = totalOf(db, bill);
     const QString code = verificationCode();
@@ -171,15 +172,27 @@ QString storeMember(Context& ctx, const QString& phone) {
 
 }  // namespace
 
-std::any lookUpHeadOffice(Context& ctx, const QString& mode, const QString& phone) {
+LookUp lookUpHeadOffice(Context& ctx, const QString& mode, const QString& phone) {
   if (mode != QLatin1String("0")) return {};
-  HeadOfficeMember answer{phone, {}};
   try {
     if (!headOfficeMembers(ctx.db) || !storeMember(ctx, phone).isEmpty()) return {};
+  } catch (const std::exception& e) {
+    // The command reads the same again in its unit and answers for it there.
+    qCWarning(lcRoomlink) << "member lookup before the head office failed:" << e.what();
+    return {};
+  }
+  return [connectString = ctx.settings.headOfficeConnectString, odbcDriver = ctx.db.odbcDriver(), &clock = ctx.clock,
+          phone] { return std::any(askHeadOffice(connectString, odbcDriver, clock, phone)); };
+}
+
+HeadOfficeMember askHeadOffice(const QString& connectString, const QString& odbcDriver, const store::Clock& clock,
+                               const QString& phone) {
+  HeadOfficeMember answer{phone, {}};
+  try {
     // A connection of its own for this one lookup, closed when it goes out of scope.
     // connect.ini's one set of database keys, its driver included, serves this connection too.
     const std::unique_ptr<store::Db> headOffice =
-        store::Db::open(ctx.settings.headOfficeConnectString, ctx.clock, ctx.db.odbcDriver(), kHeadOfficeWaitSeconds);
+        store::Db::open(connectString, clock, odbcDriver, kHeadOfficeWaitSeconds);
     answer.phone = store::Members(*headOffice).phoneOf(phone);
   } catch (const std::exception& e) {
     // The reason goes to the log; the connection string (it holds a password) never does.
@@ -189,13 +202,12 @@ std::any lookUpHeadOffice(Context& ctx, const QString& mode, const QString& phon
   return answer;
 }
 
-QString memberPhone(Context& ctx, const QString& phone) {
+QString memberPhone(Context& ctx, const QString& phone, const HeadOfficeMember* office) {
   store::Db& db = ctx.db;
   if (!headOfficeMembers(db)) return store::Members(db).phoneOf(phone);
   try {
     const QString here = storeMember(ctx, phone);
     if (!here.isEmpty()) return here;
-    const auto* office = std::any_cast<HeadOfficeMember>(&ctx.prepared);
     if (office && office->askedPhone == phone && !office->failed) return office->phone;
     if (!office || office->askedPhone != phone)
       qCWarning(lcRoomlink) << "no head-office lookup was made for this request";
@@ -207,9 +219,10 @@ QString memberPhone(Context& ctx, const QString& phone) {
 }
 
 QString checkout(Context& ctx, const QString& employeeCard, const QString& field2, const QString& phone,
-                 const QString& secret, const QString& choice, const QString& mode, const QString& roomCode) {
+                 const QString& secret, const QString& choice, const QString& mode, const QString& roomCode,
+                 const HeadOfficeMember* headOffice) {
   store::Db& db = ctx.db;
-  Checkout c{ctx, db, userIdOf(db, employeeCard), {}, {}};
+  Checkout c{ctx, db, headOffice, userIdOf(db, employeeCard), {}, {}};
   if (c.user.isEmpty()) return refused(QStringLiteral("用户权限不存在，操作失败"));
   c.room = roomNameOf(db, roomCode);
   if (c.room.isEmpty()) return refused(QStringLiteral("房间不存在，操作失败"));

@@ -101,7 +101,8 @@ const CommandTable& commandTable() {
          const QString phone = f.next();
          const QString secret = f.next();
          const QString choice = f.next();
-         return checkout(ctx, card, f2, phone, secret, choice, r.mode, r.roomCode);
+         return checkout(ctx, card, f2, phone, secret, choice, r.mode, r.roomCode,
+                         std::any_cast<HeadOfficeMember>(&r.lookedUp));
        },
        Command::Answer::ByHandler, 0,
        [](Context& ctx, const Request& r) {

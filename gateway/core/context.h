@@ -1,7 +1,6 @@
 #pragma once
 #include <QHash>
 #include <QList>
-#include <any>
 #include <utility>
 
 #include "common/operator.h"
@@ -44,10 +43,6 @@ struct Context {
     if (!op) return;
     for (const Notice& n : shown) op->inform(n.caption, n.text, n.icon);
   }
-
-  // What a command fetched for this request before its unit began (a head-office lookup, which
-  // must not hold the database's write lock while it waits on the network); empty otherwise.
-  std::any prepared;
 
   // Local clock as "yyyy-MM-dd HH:mm:ss".
   QString nowText() const { return store::dateTimeText(clock.now()); }

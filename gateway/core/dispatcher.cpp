@@ -22,29 +22,27 @@ const CommandTable& gatewayRows() {
   return rows;
 }
 
-const Command* findCommand(const CommandTable& table, const QString& code) {
-  for (const Command& c : gatewayRows())
-    if (c.code == code && c.answer != Command::Answer::ByHandler) return &c;
-  for (const Command& c : table)
-    if (c.code == code) return &c;
-  return nullptr;
+CommandOf commandOf(const CommandTable& table, const QString& code) {
+  CommandOf found;
+  for (const Command& c : gatewayRows()) {
+    if (c.code != code) continue;
+    if (found.secretField == 0 && c.secretField > 0) found.secretField = c.secretField;
+    if (!found.row && c.answer != Command::Answer::ByHandler) found.row = &c;
+  }
+  for (const Command& c : table) {
+    if (c.code != code) continue;
+    if (!found.row) found.row = &c;
+    if (found.secretField == 0 && c.secretField > 0) found.secretField = c.secretField;
+  }
+  return found;
 }
 
-int secretFieldOf(const CommandTable& table, const QString& code) {
-  for (const CommandTable* rows : {&gatewayRows(), &table})
-    for (const Command& c : *rows)
-      if (c.code == code && c.secretField > 0) return c.secretField;
-  return 0;
+LookUp lookUpFor(Context& ctx, const Command* row, const Request& request) {
+  if (!row || row->answer != Command::Answer::ByHandler || !row->lookUp) return {};
+  return row->lookUp(ctx, request);
 }
 
-void prepareRequest(Context& ctx, const Request& request, const CommandTable& table) {
-  ctx.prepared.reset();
-  const Command* c = findCommand(table, request.code);
-  if (c && c->answer == Command::Answer::ByHandler && c->prepare) ctx.prepared = c->prepare(ctx, request);
-}
-
-QString dispatch(Context& ctx, const Request& request, const CommandTable& table, bool* commandFailed) {
-  const Command* c = findCommand(table, request.code);
+QString runCommand(Context& ctx, const Command* c, const Request& request, bool* commandFailed) {
   if (!c || c->answer == Command::Answer::Silent || !c->run) return {};
   try {
     return c->run(ctx, request);

@@ -10,6 +10,12 @@
 
 namespace gateway {
 
+// What a command must fetch over the network before its unit of work (the head-office member
+// lookup): run on a worker thread while its datagram waits and the other terminals are answered.
+// It holds nothing of the gateway's (no Context, no Db): it opens and closes its own connection on
+// that thread. It never throws; its result reaches the command as Request::lookedUp.
+using LookUp = std::function<std::any()>;
+
 // One row of the command table: the code, the cut of fields into its handler, and what the
 // gateway must know of the code besides. A row written {code, handler} is an ordinary command.
 struct Command {
@@ -24,10 +30,9 @@ struct Command {
   // The argument field (from 1) a terminal sends a secret in: the exchange record keeps its
   // digest and the console shows stars. 0: the request carries none.
   int secretField = 0;
-  // Run before the command's unit of work, outside any transaction: fetches what would otherwise
-  // wait on the network with the database's write lock held (the head-office member lookup). Its
-  // result reaches the handler as Context::prepared. It must not write and never throws.
-  std::function<std::any(Context&, const Request&)> prepare = {};
+  // On the main thread, after the replay check: the look-up this request needs before its unit, or
+  // an empty LookUp when none. It may read the database but must not write.
+  std::function<LookUp(Context&, const Request&)> lookUp = {};
 };
 using CommandTable = QList<Command>;
 
@@ -38,18 +43,29 @@ QString errorText(const QString& code);
 // before any table's rows.
 const CommandTable& gatewayRows();
 
-// The row answering code: the gateway's own first, then the table's; null when none.
-const Command* findCommand(const CommandTable& table, const QString& code);
+// What the rows say of a code, found in one walk: the row answering it (the gateway's own first,
+// then the table's; null when none) and the argument field its secret travels in (0 when none).
+struct CommandOf {
+  const Command* row = nullptr;
+  int secretField = 0;
+};
+CommandOf commandOf(const CommandTable& table, const QString& code);
 
-// The argument field of code that carries a secret (gateway rows, then the table); 0 when none.
-int secretFieldOf(const CommandTable& table, const QString& code);
+// The row answering code; null when none.
+inline const Command* findCommand(const CommandTable& table, const QString& code) { return commandOf(table, code).row; }
 
-// The request's prepare step (see Command::prepare) into ctx.prepared; empty when it has none.
-void prepareRequest(Context& ctx, const Request& request, const CommandTable& table);
+// The look-up the request's row needs before its unit (see Command::lookUp); empty when none.
+LookUp lookUpFor(Context& ctx, const Command* row, const Request& request);
 
-// Request in, reply body out; empty when the command gets no reply or the code is unknown. A
-// handler's exception becomes f0 with errorText(code) and sets *commandFailed, so that the caller
-// can roll back what the handler wrote.
-QString dispatch(Context& ctx, const Request& request, const CommandTable& table, bool* commandFailed = nullptr);
+// Request in, reply body out, by the row already found for it (null: no row, no reply); empty
+// when the command gets no reply. A handler's exception becomes f0 with errorText(code) and sets
+// *commandFailed, so that the caller can roll back what the handler wrote.
+QString runCommand(Context& ctx, const Command* row, const Request& request, bool* commandFailed = nullptr);
+
+// The same, finding the row in the table first.
+inline QString dispatch(Context& ctx, const Request& request, const CommandTable& table,
+                        bool* commandFailed = nullptr) {
+  return runCommand(ctx, findCommand(table, request.code), request, commandFailed);
+}
 
 }  // namespace gateway

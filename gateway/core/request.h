@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <any>
 
 namespace gateway {
 
@@ -12,6 +13,9 @@ struct Request {
   QString code;      // bytes 7 to 8
   QString mode;      // byte 10
   QByteArray args;   // byte 12 to the end
+  // What the command's network look-up found before its unit of work (Command::lookUp); empty
+  // when it has none.
+  std::any lookedUp;
 
   static Request parse(const QByteArray& bytes);
 };

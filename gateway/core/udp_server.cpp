@@ -29,12 +29,22 @@ void UdpServer::start(quint16 port, const QHostAddress& address) {
 
 void UdpServer::stop() { socket_.close(); }
 
+void UdpServer::setHandler(DatagramHandler* handler) {
+  // The handler before may be gone already (the service makes the new one first): not touched.
+  handler_ = handler;
+  // A datagram parked for a look-up is done only once it has been answered.
+  if (handler_) handler_->setDone([this] { emit datagramDone(); });
+}
+
 void UdpServer::sendToTerminal(const QString& address, const QByteArray& datagram) {
   sendDatagram(socket_, address, terminalPort_, datagram);
 }
 
+// Only this slot reads the socket, and each readyRead finds a datagram to read: a readyRead left
+// without one would leave the socket's read notification off for good. Those left unread keep the
+// socket readable, so the next turn of the event loop comes back here after what else is due.
 void UdpServer::readPending() {
-  while (socket_.hasPendingDatagrams()) {
+  for (int n = 0; n < kDatagramsPerTurn && socket_.hasPendingDatagrams(); ++n) {
     // One byte more than allowed tells an oversized datagram apart; it is dropped without a trace.
     const QNetworkDatagram d = socket_.receiveDatagram(kMaxDatagram + 1);
     if (!d.isValid()) break;
@@ -44,8 +54,9 @@ void UdpServer::readPending() {
       const quint32 v4 = from.toIPv4Address(&mapped);  // a dual-stack socket reports IPv4 senders as ::ffff:a.b.c.d
       if (mapped) from = QHostAddress(v4);
       handler_->handle(d.data(), from.toString());
+    } else {
+      emit datagramDone();
     }
-    emit datagramDone();
   }
 }
 

@@ -29,11 +29,16 @@ class UdpServer : public QObject, public TerminalSender {
   Q_OBJECT
  public:
   static constexpr qsizetype kMaxDatagram = 8192;
+  // Datagrams handled in one turn of the event loop; the rest wait for the next turn, so that a
+  // stream the gateway cannot keep up with never holds back the timers, the window or a lookup's
+  // answer.
+  static constexpr int kDatagramsPerTurn = 16;
 
   explicit UdpServer(quint16 terminalPort, QObject* parent = nullptr);
 
-  // Every received datagram goes to this handler (none: received and dropped).
-  void setHandler(DatagramHandler* handler) { handler_ = handler; }
+  // Every received datagram goes to this handler (none: received and dropped). The handler tells
+  // this server when each is done, so it must not outlive the server.
+  void setHandler(DatagramHandler* handler);
 
   // Listens on port at address (all addresses by default); throws PortError when it cannot bind.
   // Starting while listening leaves it as it is.

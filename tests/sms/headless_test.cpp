@@ -14,6 +14,7 @@
 #include "store/config.h"
 #include "store/secret.h"
 #include "tests/sms/sms_support.h"
+#include "tests/support/dead_output.h"
 #include "tests/support/read_only_path.h"
 #include "tests/support/temp_parlour.h"
 
@@ -92,6 +93,40 @@ TEST(TextpostHeadless, SendsTheQueueAndRaisesOneBalanceAlarm) {
   EXPECT_EQ(p.db->value("select count(*) from sms_mess where fstate = '已发送'"), QStringLiteral("4"));
   EXPECT_EQ(p.db->value("select count(*) from sms_mess where ftype like '1,%'"), QStringLiteral("4"));
   EXPECT_TRUE(ini.read("smsalarmday").endsWith(QStringLiteral(" 17:00:00")));
+}
+
+// `textpost --headless | head`: standard output's reader has gone. The queue is still sent, the
+// program ends only when told, and the failed write is logged once.
+TEST(TextpostHeadless, ClosedStandardOutputEndsNothing) {
+  TempParlour p;
+  p.db->exec(
+      QStringLiteral("insert into sms_mess (fname, fphone, fmess, fstate, fdatetime, fadg) "
+                     "values ('客人', '13800000001', '您好', '等待发送', '2020-01-01 10:00:01', '411623')"));
+  SimProcess sim;
+  store::IniFile ini(p.path("connect.ini"));
+  ini.write("connectstring", p.connectString());
+  for (const auto& [k, v] : {std::pair{"smsuser", "shuolan"},
+                             {"smspwd", "secret"},
+                             {"smsid", "676766"},
+                             {"smsqm", "【店】"},
+                             {"fautosend", "1"},
+                             {"smshost", "127.0.0.1"}})
+    ini.write(k, QString::fromUtf8(v));
+  ini.write("smsport", QString::number(sim.address().port));
+
+  QProcess textpost;
+  textpost.setProcessEnvironment(lockDir(p.dir.path()));
+  ASSERT_TRUE(startWithDeadStandardOutput(textpost, TEXTPOST, {"--headless", "--config", ini.path()}));
+  QDeadlineTimer deadline(20000);
+  while (sim.accepted().isEmpty() && !deadline.hasExpired() && textpost.state() == QProcess::Running)
+    QThread::msleep(50);
+  EXPECT_EQ(textpost.state(), QProcess::Running);
+  stop(textpost);
+  const QString err = QString::fromUtf8(textpost.readAllStandardError());
+  EXPECT_EQ(sim.accepted(), QStringList{"13800000001 您好【店】"}) << err.toStdString();
+  EXPECT_EQ(textpost.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(textpost.exitCode(), 0);
+  EXPECT_EQ(err.count(QStringLiteral("standard output")), 1) << err.toStdString();
 }
 
 TEST(TextpostHeadless, SecondCopyEndsWithoutTouchingTheDatabase) {

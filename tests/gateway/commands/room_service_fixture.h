@@ -17,12 +17,13 @@ class RoomServiceTest : public ::testing::Test {
   ScriptedOperator op;
   gateway::Context ctx{*p.db, p.clock, settings, console, &op};
 
-  // As the datagram handler runs a command: its prepare step, the command, then the boxes.
+  // As the datagram handler runs a command: its look-up (here on this thread), the command, then
+  // the boxes.
   QString run(const QString& request) {
-    const gateway::Request r = gateway::Request::parse(store::gbk::encode(request));
-    gateway::prepareRequest(ctx, r, gateway::commandTable());
-    const QString reply = gateway::dispatch(ctx, r, gateway::commandTable());
-    ctx.prepared.reset();
+    gateway::Request r = gateway::Request::parse(store::gbk::encode(request));
+    const gateway::Command* row = gateway::findCommand(gateway::commandTable(), r.code);
+    if (const gateway::LookUp lookUp = gateway::lookUpFor(ctx, row, r)) r.lookedUp = lookUp();
+    const QString reply = gateway::runCommand(ctx, row, r);
     ctx.showNotices();
     return reply;
   }

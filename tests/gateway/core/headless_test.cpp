@@ -5,6 +5,7 @@
 #include <QUdpSocket>
 
 #include "store/config.h"
+#include "tests/support/dead_output.h"
 #include "tests/support/gateway_harness.h"
 #include "tests/support/temp_parlour.h"
 
@@ -180,4 +181,35 @@ TEST(Headless, OneShotRefusesWhileARunningGatewayHoldsItsPort) {
     EXPECT_FALSE(r.out.contains(QStringLiteral("IP地址设置成功")));
     EXPECT_TRUE(t.received().isEmpty());
   }
+}
+
+// `roomlink --headless | head`: standard output is a pipe whose reader has gone. Every datagram is
+// still answered, the program ends only when told, and the failed write is logged once, not once
+// per line.
+TEST(Headless, ClosedStandardOutputEndsNothing) {
+  OneShot t;
+  t.ini.write(QStringLiteral("autocj"), QStringLiteral("1"));
+  QProcess gateway;
+  ASSERT_TRUE(startWithDeadStandardOutput(gateway, QStringLiteral(ROOMLINK_PATH),
+                                          {QStringLiteral("--headless"), QStringLiteral("--config"), t.ini.path()}));
+
+  const quint16 port = quint16(t.ini.read(QStringLiteral("gatewayport")).toUInt());
+  QByteArray reply;
+  for (int i = 0; i < 100 && reply.isEmpty() && gateway.state() == QProcess::Running; ++i) {
+    t.terminal.writeDatagram("100#0#12#0#", QHostAddress::LocalHost, port);
+    reply = awaitDatagram(t.terminal, 100);
+  }
+  ASSERT_FALSE(reply.isEmpty()) << "no answer; stderr: " << gateway.readAllStandardError().toStdString();
+  for (const char* request : {"101#0#12#0#", "102#0#12#0#", "103#0#12#0#"}) {
+    SCOPED_TRACE(request);
+    t.terminal.writeDatagram(request, QHostAddress::LocalHost, port);
+    EXPECT_TRUE(awaitDatagram(t.terminal, 5000).startsWith(QByteArray(request) + "f0#"));
+  }
+  EXPECT_EQ(gateway.state(), QProcess::Running);
+  gateway.terminate();
+  ASSERT_TRUE(gateway.waitForFinished(10000));
+  EXPECT_EQ(gateway.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(gateway.exitCode(), 0);
+  const QString err = QString::fromUtf8(gateway.readAllStandardError());
+  EXPECT_EQ(err.count(QStringLiteral("standard output")), 1) << err.toStdString();
 }
