@@ -50,7 +50,9 @@ TEST(HeadOfficeOverOdbc, LookupNamesTheConfiguredDriverAndSendsTheSessionSetting
   ScriptedOperator op;
   gateway::Context ctx{*p.db, p.clock, settings, console, &op};
 
-  const std::any found = gateway::lookUpHeadOffice(ctx, QStringLiteral("0"), QStringLiteral("13700000001"));
+  const gateway::LookUp lookUp = gateway::lookUpHeadOffice(ctx, QStringLiteral("0"), QStringLiteral("13700000001"));
+  ASSERT_TRUE(lookUp);
+  const std::any found = lookUp();
   const auto* member = std::any_cast<gateway::HeadOfficeMember>(&found);
   ASSERT_NE(member, nullptr);
   EXPECT_FALSE(member->failed);
