@@ -82,10 +82,13 @@ const QList<Index>& indexes() {
       {"ix_xfclienthis_ordered", "zy_xfclienthis", "fddtime"},
       {"ix_xfmain_bill", "zy_xfmain", "fxfdid"},
       {"ix_xfmain_card", "zy_xfmain", "ffkh, fstate"},
+      // A room's latest bill (cleaning) without sorting the room's year of bills.
+      {"ix_xfmain_room_time", "zy_xfmain", "froomname, fdatetime"},
       {"ix_xfmainhis_bill", "zy_xfmainhis", "fxfdid"},
       {"ix_jshuiyy_room", "zy_jshuiyy", "froomname, fstate"},
       {"ix_jshuiyy_state", "zy_jshuiyy", "fstate"},
-      {"ix_jsyy_room", "zy_jsyy", "froomname, fygid"},
+      // fstate too: confirming a pair's calls passes over the ones confirmed before without reading them.
+      {"ix_jsyy_room", "zy_jsyy", "froomname, fygid, fstate"},
       {"ix_jsyy_tech", "zy_jsyy", "fygid"},
       {"ix_zzjz_bill", "zy_zzjz", "fxfdid"},
       {"ix_hyjzyz_bill", "zy_hyjzyz", "fxfdid"},

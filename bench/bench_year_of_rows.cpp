@@ -1,0 +1,140 @@
+// Each terminal command's time on the demo database and on a database after a year of business
+// (bench/year_of_rows.h): the whole-day scenario's requests, in its order, through the real
+// datagram handler (replay check, command, exchange record), plus "12", on a fresh copy of each
+// database per round, rounds of the two alternating. Each round's connection first reads every
+// table and index into its cache (see round()). Prints per command the p50 on the demo
+// database, on the year's, their ratio and the target (at most 1.2x).
+//
+//   bench_year_of_rows [ROUNDS] [--keep FILE]   (default 15 rounds per database; --keep copies the
+//   year's database to FILE, to look at its plans)
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "bench/day_requests.h"
+#include "bench/year_of_rows.h"
+#include "gateway/commands/command_table.h"
+#include "gateway/core/datagram_handler.h"
+#include "gateway/core/startup.h"
+#include "store/config.h"
+#include "store/db.h"
+#include "store/gbk.h"
+#include "store/schema.h"
+#include "tools/parlour-db/demo_parlour.h"
+
+namespace {
+
+struct Discard : gateway::TerminalSender {
+  void sendToTerminal(const QString&, const QByteArray&) override {}
+};
+
+const QDateTime kDayStart(QDate(2026, 12, 15), QTime(14, 0, 0));
+
+// The name a request is counted under: its command, "09" split into its steps.
+QString measuredAs(const QString& request) {
+  const QString code = request.section(QLatin1Char('#'), 2, 2);
+  if (code != QLatin1String("09")) return code;
+  if (request.section(QLatin1Char('#'), 3, 3) == QLatin1String("0")) return QStringLiteral("09 code");
+  return request.count(QLatin1Char('#')) > 8 ? QStringLiteral("09 settle") : QStringLiteral("09 card list");
+}
+
+using Samples = QMap<QString, std::vector<double>>;  // command -> microseconds
+
+// One round: a fresh copy of the template database, the day's requests and "12" timed one by one.
+void round(const QString& templateFile, const QString& workFile, Samples& out) {
+  QFile::remove(workFile);
+  QFile::copy(templateFile, workFile);
+  store::FixedClock clock(kDayStart);
+  auto db = store::schema::createSqlite(workFile, clock);
+  store::IniFile ini(workFile + QStringLiteral(".ini"));
+  ini.write(QStringLiteral("fjz"), QStringLiteral("1"));
+  ini.write(QStringLiteral("autolp"), QStringLiteral("1"));
+  const gateway::GatewaySettings settings = gateway::loadSettings(ini, *db);
+  gateway::MemoryConsole console;
+  gateway::Context ctx{*db, clock, settings, console};
+  Discard terminal;
+  gateway::DatagramHandler handler(ctx, gateway::commandTable(), terminal);
+  QElapsedTimer timer;
+  auto send = [&](const QString& request) {
+    const QByteArray datagram = store::gbk::encode(request);
+    timer.start();
+    handler.handle(datagram, QStringLiteral("127.0.0.1"));
+    out[measuredAs(request)].push_back(double(timer.nsecsElapsed()) / 1000.0);
+    clock.advanceSeconds(5);
+  };
+  {
+    // Every table and index read once into a cache that holds them all: a gateway that has run for
+    // a while has the pages it needs at hand, so the figures compare what the statements do, not
+    // how much of the file the operating system still holds.
+    store::Db::SqliteOnly own(*db);
+    db->exec(QStringLiteral("pragma cache_size = -524288"));
+    for (const store::Row& r :
+         db->rows(QStringLiteral("select name, tbl_name, type from sqlite_master "
+                                 "where type in ('table', 'index') and name not like 'sqlite_%'")))
+      db->value(r.value(2) == QLatin1String("table")
+                    ? QStringLiteral("select count(*) from %1").arg(r.value(0))
+                    : QStringLiteral("select count(*) from %1 indexed by %2").arg(r.value(1), r.value(0)));
+  }
+  for (int i = 0; i < 20; ++i) send(QStringLiteral("101#0#12#0#") + QString::number(i) + QLatin1Char('#'));
+  sendDayRequests(*db, clock, send);
+}
+
+double p50(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  const int rounds = args.size() > 1 && args[1] != QLatin1String("--keep") ? std::max(3, args[1].toInt()) : 15;
+  const qsizetype keep = args.indexOf(QStringLiteral("--keep"));
+  QTemporaryDir dir;
+  const QString demo = dir.filePath(QStringLiteral("demo.db")), year = dir.filePath(QStringLiteral("year.db"));
+  {
+    store::FixedClock clock(kDayStart);
+    auto db = store::schema::createSqlite(demo, clock);
+    addDemoParlour(*db);
+  }
+  QFile::copy(demo, year);
+  {
+    QElapsedTimer t;
+    t.start();
+    store::FixedClock clock(kDayStart);
+    auto db = store::schema::createSqlite(year, clock);
+    addYearOfRows(*db);
+    std::printf("year of rows written in %.1f s\n", double(t.elapsed()) / 1000.0);
+  }
+  if (keep > 0 && keep + 1 < args.size()) {
+    QFile::remove(args[keep + 1]);
+    QFile::copy(year, args[keep + 1]);
+  }
+
+  Samples onDemo, onYear;
+  Samples warmUp;
+  round(demo, dir.filePath(QStringLiteral("work.db")), warmUp);
+  round(year, dir.filePath(QStringLiteral("work.db")), warmUp);
+  for (int r = 0; r < rounds; ++r) {
+    round(demo, dir.filePath(QStringLiteral("work.db")), onDemo);
+    round(year, dir.filePath(QStringLiteral("work.db")), onYear);
+  }
+
+  std::printf("\n%-13s %8s %12s %12s %7s  %s\n", "command", "samples", "demo p50 us", "year p50 us", "ratio",
+              "target: ratio at most 1.2");
+  for (const char* command : {"12", "00", "01", "02", "04", "09 code", "09 card list", "09 settle", "11"}) {
+    const QString c = QString::fromLatin1(command);
+    const double d = p50(onDemo.value(c)), y = p50(onYear.value(c));
+    const double ratio = d > 0 ? y / d : 0;
+    std::printf("%-13s %8zu %12.0f %12.0f %7.2f  %s\n", command, onYear.value(c).size(), d, y, ratio,
+                ratio <= 1.2 ? "met" : "NOT met");
+  }
+  return 0;
+}
