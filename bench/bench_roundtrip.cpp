@@ -1,10 +1,10 @@
 // Round trip over loopback of "12" and of a replayed request through the real UDP server, datagram
 // handler and command table, with zy_cmdata holding 10,000 and 1,000,000 earlier exchanges.
 // Prints p50, p99 and datagrams per second (one at a time, and with several in flight), and the
-// same figures of a bare UDP echo on the main thread that answers with a datagram as large as the
-// gateway's "12" reply, the floor of what loopback and the event loop cost; "12" p50 is also given
-// as a multiple of the echo's, beside its target. Then one address sends 16,000 "12"s without
-// pause: the p50 of its last thousand beside its first thousand's, and the target.
+// same figures of two bare UDP echoes that answer with a datagram as large as the gateway's "12"
+// reply: a C loop on a thread of its own (what loopback costs) and a Qt socket on the main thread
+// (loopback and the event loop); "12" p50 is also given as a multiple of each, beside its target. Then one address
+// sends 16,000 "12"s without pause: the p50 of its last thousand beside its first thousand's, and the target.
 //
 // The gateway runs on the main thread as in the program, on the real clock (moved to the demo
 // day's afternoon), so one address's replay window holds everything it sent in the last minute or
@@ -197,13 +197,18 @@ int main(int argc, char** argv) {
     char buffer[8192];
     replySize = int(::recv(t.fd, buffer, sizeof buffer, 0));
   });
-  Figures echoed;
+  Figures echoed, cEchoed;
+  {
+    BareCEcho echo(replySize);
+    asTerminal(echo.port(), [&](Terminal& t) { cEchoed = measure(t, n, twelve); });
+  }
   {
     BareEcho echo(replySize);
     asTerminal(echo.port(), [&](Terminal& t) { echoed = measure(t, n, twelve); });
   }
-  std::printf("bare echo of %d bytes (the size of the gateway's \"12\" reply)\n", replySize);
-  print("bare echo", 0, echoed);
+  std::printf("echoes answer with %d bytes (the size of the gateway's \"12\" reply)\n", replySize);
+  print("C echo", 0, cEchoed);
+  print("Qt echo", 0, echoed);
 
   std::printf("replay lookup plan: %s\n",
               qPrintable(db->rows(QStringLiteral("explain query plan ") + gateway::replayLookupSql(db->dialect()),
@@ -224,9 +229,12 @@ int main(int argc, char** argv) {
     });
     print("\"12\"", rows, measured);
     print("replayed", rows, replay);
-    if (echoed.p50 > 0)
-      std::printf("\"12\" p50 %.1f us, bare echo p50 %.1f us: %.2fx (target at most 1.5x: %s)\n", measured.p50,
-                  echoed.p50, measured.p50 / echoed.p50, verdict(measured.p50 <= 1.5 * echoed.p50));
+    if (cEchoed.p50 > 0 && echoed.p50 > 0)
+      std::printf(
+          "\"12\" p50 %.1f us, C echo p50 %.1f us: %.2fx (target at most 1.5x: %s); Qt echo on the main "
+          "thread p50 %.1f us: %.2fx\n",
+          measured.p50, cEchoed.p50, measured.p50 / cEchoed.p50, verdict(measured.p50 <= 1.5 * cEchoed.p50), echoed.p50,
+          measured.p50 / echoed.p50);
   }
 
   // One address without pause: its replay window fills with everything it sent in the last minute.

@@ -14,11 +14,20 @@ inline void addYearOfRows(store::Db& db) {
       "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1), "
       "r(k, name) as (select row_number() over (order by fid) - 1, froomname from zy_room), "
       "c(count) as (select count(*) from zy_room) ");
+  // A room for row i; the line items of bill i / 4 in its room. Technicians are spread over the
+  // rooms independently ((i / 30) % 40), so each room and technician pair has its share of rows.
   const QString room = QStringLiteral("(select name from r, c where k = i % c.count)");
+  const QString billRoom = QStringLiteral("(select name from r, c where k = (i / 4) % c.count)");
+  const QString technician = QStringLiteral("cast((i / 30) % 40 + 1 as text)");
   const QString at = QStringLiteral("datetime('2026-12-14 23:00:00', '-' || (i * 631 % 31536000) || ' seconds')");
   auto fill = [&](int rows, const QString& insert, const QString& select) {
     db.exec(numbers.arg(rows) + insert + QStringLiteral(" select ") +
-            QString(select).replace("{room}", room).replace("{at}", at) + QStringLiteral(" from n"));
+            QString(select)
+                .replace("{room}", room)
+                .replace("{billroom}", billRoom)
+                .replace("{technician}", technician)
+                .replace("{at}", at) +
+            QStringLiteral(" from n"));
   };
   for (const char* table : {"zy_xfmain", "zy_xfmainhis"})
     fill(50000, QStringLiteral("insert into %1 (fxfdid, froomname, fstate, fdatetime, fkduser, ffkh, frs)").arg(table),
@@ -29,7 +38,7 @@ inline void addYearOfRows(store::Db& db) {
         QStringLiteral("insert into %1 (fxfdid, froomname, fygid, fygname, fspid, fspname, fjg, fcount, fxfje, ftotal, "
                        "fld, fsdstate, fsex, fddtime, fdatetime, fedatetime, fstate)")
             .arg(table),
-        QStringLiteral("cast(200000 + i / 4 as text), {room}, cast(i % 40 + 1 as text), '技师', '001', '足疗', '88', "
+        QStringLiteral("cast(200000 + i / 4 as text), {billroom}, {technician}, '技师', '001', '足疗', '88', "
                        "'1', '88', '88', '轮单', '已下点', '男', {at}, {at}, {at}, '正常消费'"));
   fill(1000000, QStringLiteral("insert into zy_cmdata (fjscode, fjsdigest, ffscode, fip, fdatetime, fstate)"),
        QStringLiteral("printf('%03d#0#12#0#%d#', 101 + i % 30, i), printf('%064d', i), 'f1#', "
@@ -40,7 +49,7 @@ inline void addYearOfRows(store::Db& db) {
        QStringLiteral("{room}, '开房', '1', '开房', {at}, {at}, 'admin', '已确定'"));
   fill(100000,
        QStringLiteral("insert into zy_jsyy (froomname, fygid, fygname, fspname, ftext, fdatetime, fstate, fpfstate)"),
-       QStringLiteral("{room}, cast(i % 40 + 1 as text), '技师', '足疗', '轮钟', {at}, '已确定', '已播放'"));
+       QStringLiteral("{room}, {technician}, '技师', '足疗', '轮钟', {at}, '已确定', '已播放'"));
   fill(100000,
        QStringLiteral("insert into zy_cleanyy (froomname, fsygid, fsygname, frygid, frygname, fbdatetime, fedatetime, "
                       "ftext, fstate, fpfstate)"),
