@@ -59,11 +59,6 @@ std::pair<bool, bool> Bills::cardElsewhereAndRoomBill(const QString& roomCard, c
   return {r.value(0) == QLatin1String("1"), r.value(1) == QLatin1String("1")};
 }
 
-bool Bills::cardHeldElsewhere(const QString& roomCard, const QString& state, const QString& room) {
-  return db_.exists(QStringLiteral("select fid from zy_xfmain where ffkh = ? and fstate = ? and froomname <> ?"),
-                    {roomCard, state, room});
-}
-
 QString Bills::latestOfRoom(const QString& room) {
   return db_.value(
       db_.dialect().selectFirst(

@@ -53,8 +53,6 @@ class Bills {
   // What refuses an opening, in one statement: a bill in `state` of another room holds the room
   // card (first), the room has a bill in `state` (second).
   std::pair<bool, bool> cardElsewhereAndRoomBill(const QString& roomCard, const QString& state, const QString& room);
-  // True when a bill in `state` of another room holds the room card.
-  bool cardHeldElsewhere(const QString& roomCard, const QString& state, const QString& room);
   // The room's latest bill, open or not; "" when it never had one.
   QString latestOfRoom(const QString& room);
 

@@ -54,14 +54,6 @@ ItemKind Items::serviceTypeAndNameOf(const QString& itemId) {
   return {rows.first().value(0), rows.first().value(1)};
 }
 
-QString Items::servicePriceOf(const QString& itemId) {
-  return db_.value(QStringLiteral("select fjg from zy_sp where fspid = ?"), {itemId});
-}
-
-QString Items::namedCallPriceOf(const QString& itemId) {
-  return db_.value(QStringLiteral("select fdzjg from zy_sp where fspid = ?"), {itemId});
-}
-
 std::optional<NamedPrice> Items::durationAndNameOf(const QString& itemId) {
   const QList<Row> rows = db_.rows(QStringLiteral("select ftimelong, fspname from zy_sp where fspid = ?"), {itemId});
   if (rows.isEmpty()) return std::nullopt;

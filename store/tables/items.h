@@ -74,10 +74,6 @@ class Items {
   QString serviceTypeOf(const QString& itemId);
   // fsptype and fspname of the service item, read together.
   ItemKind serviceTypeAndNameOf(const QString& itemId);
-  // fjg of the service item ("" when it has none: goods are never asked).
-  QString servicePriceOf(const QString& itemId);
-  // fdzjg, the price of a named call.
-  QString namedCallPriceOf(const QString& itemId);
   // ftimelong and fspname, read together.
   std::optional<NamedPrice> durationAndNameOf(const QString& itemId);
   QString durationOf(const QString& itemId);
