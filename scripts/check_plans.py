@@ -162,6 +162,10 @@ def check(statements, schema, allow_path):
             for line in f:
                 entry = json.loads(line)
                 sql = entry["sqlite"]
+                if not sql.strip():
+                    # A procedure on SQL Server ("exec NAME"): its SQLite stand-in is not in the record.
+                    unexplained.append("no SQLite form: %s" % entry.get("server", ""))
+                    continue
                 if sql in seen:
                     continue
                 seen.add(sql)
@@ -182,7 +186,7 @@ def check(statements, schema, allow_path):
         db.close()
     finally:
         shutil.rmtree(work)
-    for u in unexplained:
+    for u in dict.fromkeys(unexplained):
         print("check_plans: not explained (%s)" % u, file=sys.stderr)
     for a in allowed:
         if a not in used:
