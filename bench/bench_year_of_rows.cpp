@@ -1,9 +1,9 @@
 // Each terminal command's time on the demo database and on a database after a year of business
 // (bench/year_of_rows.h): the whole-day scenario's requests, in its order, through the real
 // datagram handler (replay check, command, exchange record), plus "12", on a fresh copy of each
-// database per round, rounds of the two alternating. Each round's connection first reads every
-// table and index into its cache (see round()). Prints per command the p50 on the demo
-// database, on the year's, their ratio and the target (at most 1.2x).
+// database per round, rounds of the two alternating. The connection keeps SQLite's default cache,
+// as the gateway's does; the files are in the operating system's cache. Prints per command the p50
+// on the demo database, on the year's, their ratio and the target (at most 1.2x).
 //
 //   bench_year_of_rows [ROUNDS] [--keep FILE]   (default 15 rounds per database; --keep copies the
 //   year's database to FILE, to look at its plans)
@@ -67,19 +67,6 @@ void round(const QString& templateFile, const QString& workFile, Samples& out) {
     out[measuredAs(request)].push_back(double(timer.nsecsElapsed()) / 1000.0);
     clock.advanceSeconds(5);
   };
-  {
-    // Every table and index read once into a cache that holds them all: a gateway that has run for
-    // a while has the pages it needs at hand, so the figures compare what the statements do, not
-    // how much of the file the operating system still holds.
-    store::Db::SqliteOnly own(*db);
-    db->exec(QStringLiteral("pragma cache_size = -524288"));
-    for (const store::Row& r :
-         db->rows(QStringLiteral("select name, tbl_name, type from sqlite_master "
-                                 "where type in ('table', 'index') and name not like 'sqlite_%'")))
-      db->value(r.value(2) == QLatin1String("table")
-                    ? QStringLiteral("select count(*) from %1").arg(r.value(0))
-                    : QStringLiteral("select count(*) from %1 indexed by %2").arg(r.value(1), r.value(0)));
-  }
   for (int i = 0; i < 20; ++i) send(QStringLiteral("101#0#12#0#") + QString::number(i) + QLatin1Char('#'));
   sendDayRequests(*db, clock, send);
 }
