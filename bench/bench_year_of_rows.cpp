@@ -43,7 +43,8 @@ QString measuredAs(const QString& request) {
   return request.count(QLatin1Char('#')) > 8 ? QStringLiteral("09 settle") : QStringLiteral("09 card list");
 }
 
-using Samples = QMap<QString, std::vector<double>>;  // command -> microseconds
+// Microseconds by command (as measuredAs names it) and, under "request " + its text, by request.
+using Samples = QMap<QString, std::vector<double>>;
 
 // One round: a fresh copy of the template database, the day's requests and "12" timed one by one.
 void round(const QString& templateFile, const QString& workFile, Samples& out) {
@@ -64,9 +65,13 @@ void round(const QString& templateFile, const QString& workFile, Samples& out) {
     const QByteArray datagram = store::gbk::encode(request);
     timer.start();
     handler.handle(datagram, QStringLiteral("127.0.0.1"));
-    out[measuredAs(request)].push_back(double(timer.nsecsElapsed()) / 1000.0);
+    const double us = double(timer.nsecsElapsed()) / 1000.0;
+    out[measuredAs(request)].push_back(us);
+    out[QStringLiteral("request ") + request].push_back(us);
     clock.advanceSeconds(5);
   };
+  // The connection's first datagram prepares the replay lookup and the record: not counted.
+  handler.handle(store::gbk::encode(QStringLiteral("101#0#12#0#first#")), QStringLiteral("127.0.0.1"));
   for (int i = 0; i < 20; ++i) send(QStringLiteral("101#0#12#0#") + QString::number(i) + QLatin1Char('#'));
   sendDayRequests(*db, clock, send);
 }
@@ -114,14 +119,25 @@ int main(int argc, char** argv) {
     round(year, dir.filePath(QStringLiteral("work.db")), onYear);
   }
 
-  std::printf("\n%-13s %8s %12s %12s %7s  %s\n", "command", "samples", "demo p50 us", "year p50 us", "ratio",
-              "target: ratio at most 1.2");
+  // The target is on the command's p50. Its requests differ (101's opening charges items, 103's
+  // rotation is short of a technician), so the largest ratio of one request's p50s is shown beside
+  // it; for the twenty "12"s that one is where an insert splits a full page of the year's index.
+  std::printf("\n%-13s %8s %12s %12s %7s %13s  %s\n", "command", "samples", "demo p50 us", "year p50 us", "ratio",
+              "worst request", "target: ratio at most 1.2");
   for (const char* command : {"12", "00", "01", "02", "04", "09 code", "09 card list", "09 settle", "11"}) {
     const QString c = QString::fromLatin1(command);
     const double d = p50(onDemo.value(c)), y = p50(onYear.value(c));
     const double ratio = d > 0 ? y / d : 0;
-    std::printf("%-13s %8zu %12.0f %12.0f %7.2f  %s\n", command, onYear.value(c).size(), d, y, ratio,
-                ratio <= 1.2 ? "met" : "NOT met");
+    double worst = 0;
+    for (auto it = onYear.cbegin(); it != onYear.cend(); ++it) {
+      if (!it.key().startsWith(QStringLiteral("request ")) || measuredAs(it.key().mid(8)) != c) continue;
+      const double demoP50 = p50(onDemo.value(it.key()));
+      if (demoP50 > 0) worst = std::max(worst, p50(*it) / demoP50);
+    }
+    // (A card list's request holds the round's verification code: no two rounds share one.)
+    const QByteArray worstText = worst > 0 ? QByteArray::number(worst, 'f', 2) : QByteArray("-");
+    std::printf("%-13s %8zu %12.0f %12.0f %7.2f %13s  %s\n", command, onYear.value(c).size(), d, y, ratio,
+                worstText.constData(), ratio <= 1.2 ? "met" : "NOT met");
   }
   return 0;
 }
