@@ -19,14 +19,15 @@ struct NewBill {
   QString state;       // fstate (bill_state::)
 };
 
-// The bills: zy_xfmain and its history twin zy_xfmainhis, the room's link to its open bill
-// (zy_xfdroombed), the bill number counter (zy_maxxfd) and the room's automatic charges (zy_roomxf).
 // A room by its terminal code, with its open bill as the room link holds it and that bill's state.
 struct RoomBill {
   QString room;       // zy_room.froomname; "" when the code is not configured
   QString bill;       // zy_xfdroombed.fxfdid; "" when the room is not open
   QString billState;  // zy_xfmain.fstate of the bill; "" when unknown
 };
+
+// The bills: zy_xfmain and its history twin zy_xfmainhis, the room's link to its open bill
+// (zy_xfdroombed), the bill number counter (zy_maxxfd) and the room's automatic charges (zy_roomxf).
 
 class Bills {
  public:
