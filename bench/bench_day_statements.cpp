@@ -2,16 +2,16 @@
 // the whole-day scenario, in its order, on the demo parlour with a set clock, through the real
 // datagram handler (replay check, command, exchange record). Prints one line per request: the
 // statements SQL Server would receive for it (each a round trip; the unit's begin and commit
-// included) and the reply's head; then the sum per command. The counts do not depend on the
-// machine's speed.
+// included) and the reply's head; then the sum per command beside the same day's counts before the
+// commands read each row once. The counts do not depend on the machine's speed.
 //
 //   bench_day_statements
 #include <QCoreApplication>
 #include <QMap>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "bench/day_requests.h"
 #include "gateway/commands/command_table.h"
 #include "gateway/core/datagram_handler.h"
 #include "gateway/core/startup.h"
@@ -70,49 +70,22 @@ int main(int argc, char** argv) {
     ++requestsSent;
     clock.advanceSeconds(5);
   };
-  auto lookUp = [&](const char* sql, const QVariantList& params = {}) {
-    return db->value(QString::fromUtf8(sql), params);
-  };
-
   std::printf("statements  request                                  reply\n");
-  send(QStringLiteral("101#0#02#0#P0001#R0001#2#"));
-  send(QStringLiteral("102#0#02#0#P0001#R0002#1#"));
-  send(QStringLiteral("101#0#04#0#P0001#0#1#001#"));
-  send(QStringLiteral("101#0#00#0#J0001#"));
-  send(QStringLiteral("101#0#10#2#J0001#004#"));
-  send(QStringLiteral("102#0#04#0#P0001#1#0#001#"));
-  const QString first = lookUp("select fygid from zy_xfclient where froomname = '足疗102'");
-  const QString firstCard = lookUp("select fgkh from zy_yg where fygid = ?", {first});
-  send(QStringLiteral("102#0#00#0#") + firstCard + QStringLiteral("#"));
-  send(QStringLiteral("102#0#10#0#") + firstCard + QStringLiteral("#"));
-  send(QStringLiteral("101#0#06#0#S0001##2#G02#"));
-  send(QStringLiteral("101#0#20#0#2#"));
-  db->exec(QStringLiteral("update zy_yg set fstate = '休假' where fxb = '男' and fygid <> '1'"));
-  send(QStringLiteral("103#0#02#0#P0001#R0003#1#"));
-  send(QStringLiteral("103#0#04#0#P0001#0#1#001#"));
-  send(QStringLiteral("101#0#11#0#J0001#0.5###"));
-  send(QStringLiteral("101#0#07#7##"));
-  const QString phone = QStringLiteral("13810007919");
-  send(QStringLiteral("101#0#09#0#P0001#") + phone + QStringLiteral("#"));
-  const QString code = QRegularExpression(QStringLiteral("\\{(\\d{6})\\}"))
-                           .match(lookUp("select fmess from sms_mess order by fid desc"))
-                           .captured(1);
-  const QString list = QStringLiteral("101#0#09#1#P0001##") + phone + QStringLiteral("#") + code + QStringLiteral("#");
-  send(list);
-  send(list + QStringLiteral("1#"));
-  clock.set(QDateTime::fromString(lookUp("select max(fedatetime) from zy_xfclient where fygid = '1'"),
-                                  QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                .addSecs(60));
-  send(QStringLiteral("101#0#01#0#J0001#"));
-  db->exec(QStringLiteral("update zy_xfmain set fstate = '已结账' where fxfdid = '100001'"));
-  db->exec(QStringLiteral("update zy_room set fstate = '结账' where fh = '101'"));
-  send(QStringLiteral("101#0#08#0#C0001#"));
-  send(QStringLiteral("101#0#08#1#C0001#"));
+  sendDayRequests(*db, clock, send);
 
-  std::printf("\ncommand  requests  statements  per request\n");
-  for (auto it = perCommand.cbegin(); it != perCommand.cend(); ++it)
-    std::printf("%-7s  %8d  %10llu  %11.1f\n", qPrintable(it.key()), it->first,
-                static_cast<unsigned long long>(it->second), double(it->second) / it->first);
-  std::printf("all      %8d  %10llu\n", requestsSent, static_cast<unsigned long long>(total));
+  // The same day before the commands read each row once (commit 5a48222): statements per command.
+  const QMap<QString, quint64> before = {{"00", 30}, {"01", 23}, {"02", 51}, {"04", 55}, {"06", 15}, {"07", 7},
+                                         {"08", 36}, {"09", 43}, {"10", 31}, {"11", 15}, {"20", 6}};
+  std::printf("\ncommand  requests  statements  per request  before  per request before\n");
+  quint64 beforeTotal = 0;
+  for (auto it = perCommand.cbegin(); it != perCommand.cend(); ++it) {
+    const quint64 was = before.value(it.key());
+    beforeTotal += was;
+    std::printf("%-7s  %8d  %10llu  %11.1f  %6llu  %18.1f\n", qPrintable(it.key()), it->first,
+                static_cast<unsigned long long>(it->second), double(it->second) / it->first,
+                static_cast<unsigned long long>(was), double(was) / it->first);
+  }
+  std::printf("all      %8d  %10llu  %11s  %6llu\n", requestsSent, static_cast<unsigned long long>(total), "",
+              static_cast<unsigned long long>(beforeTotal));
   return 0;
 }

@@ -1,11 +1,14 @@
-// A mixed load over loopback: 50 terminals, each on its own loopback address, send one request and
-// wait for its reply (open room, order goods, cleaning, service request, tip, technician status,
-// "12", round robin) through the real UDP server, datagram handler and command table on a SQLite
-// file. Prints replies per second and p50/p99, and in the same run the same terminals against a
-// bare UDP echo on the main thread as the floor of what loopback and the event loop cost.
+// A busy evening over loopback: 30 room terminals and 20 query terminals, each on its own loopback
+// address (127.0.1.N), send one request and wait for its reply, through the real UDP server,
+// datagram handler and command table on a SQLite file, while the front desk settles the oldest
+// open bill every 20 ms on a connection of its own. Room terminals open rooms, order goods, ask
+// for cleaning, service, tips, technician status and send "12"; query terminals ask command 07's
+// questions and "12". Prints replies per second and p50/p99 beside the targets, and in the same
+// run the same terminals against a bare UDP echo on the main thread as the floor of what loopback
+// and the event loop cost.
 //
-// The gateway's clock moves one second per datagram, so a terminal's repeat of a request falls
-// outside the replay window and runs its command again, as a busy parlour's would.
+// The gateway's clock is the real one (moved to the demo day's afternoon): a terminal's replay
+// window holds everything it sent in the last minute or two, as in the parlour.
 //
 //   bench_mixed_load [SECONDS]   (default 5 per measurement)
 #include <arpa/inet.h>
@@ -29,6 +32,7 @@
 #include "gateway/commands/command_table.h"
 #include "gateway/core/datagram_handler.h"
 #include "gateway/core/udp_server.h"
+#include "store/clock.h"
 #include "store/db.h"
 #include "store/gbk.h"
 #include "store/schema.h"
@@ -39,7 +43,10 @@ namespace {
 using Steady = std::chrono::steady_clock;
 using Ms = std::chrono::duration<double, std::milli>;
 
-constexpr int kTerminals = 50;
+constexpr int kRoomTerminals = 30;
+constexpr int kQueryTerminals = 20;
+constexpr int kTerminals = kRoomTerminals + kQueryTerminals;
+constexpr double kTargetPerSecond = 3000, kTargetP99Ms = 25;
 
 // A terminal: a socket on 127.0.1.N at the shared terminal port (the gateway answers the terminal
 // port of the sender's address).
@@ -83,8 +90,8 @@ quint16 freePort() {
   return ntohs(a.sin_port);
 }
 
-// The mix of one terminal; room codes 101-110, 201-210, 301-310, two terminals per room at most.
-QByteArray mixed(int terminal, int i) {
+// The mix of a room terminal; room codes 101-110, 201-210, 301-310, one terminal per room.
+QByteArray roomRequest(int terminal, int i) {
   const int floor = terminal % 30 / 10 + 1, n = terminal % 10 + 1;
   const QByteArray room = QByteArray::number(floor * 100 + n);
   const QByteArray card = QStringLiteral("R%1").arg(terminal % 60 + 1, 4, 10, QLatin1Char('0')).toLatin1();
@@ -99,6 +106,59 @@ QByteArray mixed(int terminal, int i) {
     default: return room + "#0#12#0#" + QByteArray::number(i) + "#";
   }
 }
+
+// The mix of a query terminal: command 07's questions that only read, and "12".
+QByteArray queryRequest(int terminal, int i) {
+  const QByteArray room = QByteArray::number((terminal % 3 + 1) * 100 + terminal % 10 + 1);
+  static const char* const modes[] = {"1", "2", "3", "5", "6", "7"};
+  if (i % 7 == 6) return room + "#0#12#0#" + QByteArray::number(i) + "#";
+  return room + "#0#07#" + modes[i % 7] + "##";
+}
+
+// Each request of a terminal differs from its earlier ones (a trailing field the commands do not
+// read), so every one runs its command and the replay lookup searches a full window.
+QByteArray mixed(int terminal, int i) {
+  return (terminal < kRoomTerminals ? roomRequest(terminal, i) : queryRequest(terminal, i)) + QByteArray::number(i) +
+         '#';
+}
+
+// The front desk: settles the oldest open bill every 20 ms on its own connection (the room then
+// waits for cleaning, and the room terminal's next cleaning request and opening go through).
+class FrontDesk {
+ public:
+  FrontDesk(const QString& file, const store::Clock& clock) {
+    thread_ = std::thread([this, file, &clock] {
+      auto db = store::Db::open(QStringLiteral("Provider=SQLite;Data Source=") + file, clock);
+      while (!stop_) {
+        try {
+          const QString bill = db->value(QStringLiteral("select min(fxfdid) from zy_xfmain where fstate = '未结账'"));
+          if (!bill.isEmpty()) {
+            store::Db::Transaction unit(*db);
+            db->exec(QStringLiteral("update zy_xfmain set fstate = '已结账' where fxfdid = ?"), {bill});
+            db->exec(QStringLiteral("update zy_room set fstate = '结账' where froomname = "
+                                    "(select froomname from zy_xfmain where fxfdid = ?)"),
+                     {bill});
+            unit.commit();
+            ++settled_;
+          }
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "front desk: %s\n", e.what());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+  }
+  ~FrontDesk() {
+    stop_ = true;
+    thread_.join();
+  }
+  int settled() const { return settled_; }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<int> settled_{0};
+  std::thread thread_;
+};
 
 struct Figures {
   double perSecond = 0, p50 = 0, p99 = 0;
@@ -151,6 +211,8 @@ void print(const char* what, const Figures& f) {
   std::fflush(stdout);
 }
 
+const char* verdict(bool met) { return met ? "met" : "NOT met"; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,15 +220,18 @@ int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 5.0;
   const quint16 terminalPort = freePort();
 
+  Figures echoed;
   {
     // Bare echo: the same terminals, a socket on the main thread that sends every datagram back.
     BareEcho echo;
-    print("bare echo", load(app, terminalPort, echo.port(), seconds, mixed));
+    echoed = load(app, terminalPort, echo.port(), seconds, mixed);
+    print("bare echo", echoed);
   }
 
   QTemporaryDir dir;
-  store::FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0)));
-  auto db = store::schema::createSqlite(dir.filePath(QStringLiteral("bench.db")), clock);
+  const QString file = dir.filePath(QStringLiteral("bench.db"));
+  store::OffsetClock clock(QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0)));
+  auto db = store::schema::createSqlite(file, clock);
   addDemoParlour(*db);
 
   gateway::GatewaySettings settings;
@@ -177,13 +242,26 @@ int main(int argc, char** argv) {
   server.setHandler(&handler);
   server.start(0, QHostAddress::LocalHost);
   QObject::connect(&server, &gateway::UdpServer::datagramDone, [&] {
-    clock.advanceSeconds(1);
     if (console.lineCount() > 4000) console.clear();
   });
-  print("mixed load", load(app, terminalPort, server.localPort(), seconds, mixed));
+  Figures f;
+  int settled = 0;
+  {
+    FrontDesk desk(file, clock);
+    f = load(app, terminalPort, server.localPort(), seconds, mixed);
+    settled = desk.settled();
+  }
+  print("mixed load", f);
+  std::printf("%d room and %d query terminals, the front desk settled %d bills\n", kRoomTerminals, kQueryTerminals,
+              settled);
   std::printf("rows written: %s exchanges, %s bill lines, %s failed exchanges\n",
               qPrintable(db->value(QStringLiteral("select count(*) from zy_cmdata"))),
               qPrintable(db->value(QStringLiteral("select count(*) from zy_xfclient"))),
               qPrintable(db->value(QStringLiteral("select count(*) from zy_cmdata where fstate <> '发送成功'"))));
+  std::printf("\n%-28s %12s %12s %12s\n", "", "mixed load", "bare echo", "target");
+  std::printf("%-28s %12.0f %12.0f %9s %.0f  %s\n", "replies/s", f.perSecond, echoed.perSecond, ">=", kTargetPerSecond,
+              verdict(f.perSecond >= kTargetPerSecond));
+  std::printf("%-28s %12.2f %12.2f %9s %.0f  %s\n", "p99 ms", f.p99, echoed.p99, "<=", kTargetP99Ms,
+              verdict(f.p99 <= kTargetP99Ms));
   return 0;
 }

@@ -1,12 +1,14 @@
 // Round trip over loopback of "12" and of a replayed request through the real UDP server, datagram
 // handler and command table, with zy_cmdata holding 10,000 and 1,000,000 earlier exchanges.
-// Prints p50, p99 and datagrams per second (one at a time, and with several in flight), and first
-// the same figures of a bare UDP echo on the main thread, the floor of what loopback and the event
-// loop cost; "12" p50 is also given as a multiple of the echo's.
+// Prints p50, p99 and datagrams per second (one at a time, and with several in flight), and the
+// same figures of two bare UDP echoes that answer with a datagram as large as the gateway's "12"
+// reply: a C loop on a thread of its own (what loopback costs) and a Qt socket on the main thread
+// (loopback and the event loop); "12" p50 is also given as a multiple of each, beside its target. Then one address
+// sends 16,000 "12"s without pause: the p50 of its last thousand beside its first thousand's, and the target.
 //
-// The gateway runs on the main thread as in the program; a terminal thread sends with a plain
-// socket and waits for each reply. The gateway's clock moves one second per new exchange, so one
-// terminal's replay window holds what a busy terminal would leave in it, not thousands of rows.
+// The gateway runs on the main thread as in the program, on the real clock (moved to the demo
+// day's afternoon), so one address's replay window holds everything it sent in the last minute or
+// two; a terminal thread sends with a plain socket and waits for each reply.
 //
 //   bench_roundtrip [ROUND_TRIPS]   (default 5000 per measurement)
 #include <arpa/inet.h>
@@ -40,9 +42,10 @@ using Us = std::chrono::duration<double, std::micro>;
 // Earlier exchanges: a quarter from this terminal's address, all at least ten minutes old.
 void fillExchanges(store::Db& db, int rows) {
   db.exec(QStringLiteral("delete from zy_cmdata"));
+  // Digests as the gateway writes them are not needed: no request of the bench is among these.
   db.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
-                         "insert into zy_cmdata (fjscode, ffscode, fip, fdatetime, fstate) "
-                         "select printf('%03d#0#12#0#%d#', 101 + i % 200, i), 'reply ' || i, "
+                         "insert into zy_cmdata (fjscode, fjsdigest, ffscode, fip, fdatetime, fstate) "
+                         "select printf('%03d#0#12#0#%d#', 101 + i % 200, i), printf('%064d', i), 'reply ' || i, "
                          "case when i % 4 = 0 then '127.0.0.1' else '10.0.' || (i % 250) || '.' || (i % 200) end, "
                          "datetime('2026-12-15 13:50:00', '-' || (i * 7 % 2592000) || ' seconds'), "
                          "case when i % 50 = 0 then '发送失败' else '发送成功' end from n"),
@@ -124,6 +127,24 @@ Figures measure(Terminal& t, int n, const std::function<QByteArray(int)>& reques
   return f;
 }
 
+// p50 in microseconds of each thousand of n requests sent one after another without pause.
+std::vector<double> p50PerThousand(Terminal& t, int n, const std::function<QByteArray(int)>& request) {
+  std::vector<double> out, us;
+  for (int i = 0; i < n; ++i) {
+    const auto t0 = Steady::now();
+    t.send(request(i));
+    if (t.receive()) us.push_back(Us(Steady::now() - t0).count());
+    if (us.size() == 1000 || i == n - 1) {
+      std::sort(us.begin(), us.end());
+      out.push_back(us.empty() ? 0 : us[us.size() / 2]);
+      us.clear();
+    }
+  }
+  return out;
+}
+
+const char* verdict(bool met) { return met ? "met" : "NOT met"; }
+
 void print(const char* what, int rows, const Figures& f) {
   std::printf(
       "%-10s zy_cmdata %9d rows: p50 %7.1f us  p99 %7.1f us  %7.0f datagrams/s one at a time, %7.0f with 8 in "
@@ -137,23 +158,10 @@ void print(const char* what, int rows, const Figures& f) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int n = argc > 1 ? std::max(100, std::atoi(argv[1])) : 5000;
-
-  Figures echoed;
-  {
-    BareEcho echo;
-    std::thread terminal([&] {
-      Terminal t(echo.port());
-      echoed = measure(t, n, [](int i) { return QByteArray("101#0#12#0#") + QByteArray::number(i) + '#'; });
-      QMetaObject::invokeMethod(
-          &app, [&] { app.quit(); }, Qt::QueuedConnection);
-    });
-    app.exec();
-    terminal.join();
-    print("bare echo", 0, echoed);
-  }
+  auto twelve = [](int i) { return QByteArray("101#0#12#0#") + QByteArray::number(i) + '#'; };
 
   QTemporaryDir dir;
-  store::FixedClock clock(QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0)));
+  store::OffsetClock clock(QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0)));
   auto db = store::schema::createSqlite(dir.filePath(QStringLiteral("bench.db")), clock);
   addDemoParlour(*db);
 
@@ -164,47 +172,84 @@ int main(int argc, char** argv) {
   gateway::DatagramHandler handler(ctx, gateway::commandTable(), server);
   server.setHandler(&handler);
   server.start(0, QHostAddress::LocalHost);
-  bool moveClock = true;
   QObject::connect(&server, &gateway::UdpServer::datagramDone, [&] {
-    if (moveClock) clock.advanceSeconds(1);
     if (console.lineCount() > 4000) console.clear();
   });
+  // Runs the terminal's work on a thread of its own while the gateway (or the echo) answers here.
+  auto asTerminal = [&](quint16 port, const std::function<void(Terminal&)>& work) {
+    std::thread terminal([&] {
+      Terminal t(port);
+      if (port == server.localPort())
+        QMetaObject::invokeMethod(
+            &server, [&, p = t.port] { server.setTerminalPort(p); }, Qt::BlockingQueuedConnection);
+      work(t);
+      QMetaObject::invokeMethod(
+          &app, [&] { app.quit(); }, Qt::QueuedConnection);
+    });
+    app.exec();
+    terminal.join();
+  };
+
+  // The size of the gateway's "12" reply, for the echo to answer with as many bytes.
+  int replySize = 0;
+  asTerminal(server.localPort(), [&](Terminal& t) {
+    t.send(twelve(-1));
+    char buffer[8192];
+    replySize = int(::recv(t.fd, buffer, sizeof buffer, 0));
+  });
+  Figures echoed, cEchoed;
+  {
+    BareCEcho echo(replySize);
+    asTerminal(echo.port(), [&](Terminal& t) { cEchoed = measure(t, n, twelve); });
+  }
+  {
+    BareEcho echo(replySize);
+    asTerminal(echo.port(), [&](Terminal& t) { echoed = measure(t, n, twelve); });
+  }
+  std::printf("echoes answer with %d bytes (the size of the gateway's \"12\" reply)\n", replySize);
+  print("C echo", 0, cEchoed);
+  print("Qt echo", 0, echoed);
 
   std::printf("replay lookup plan: %s\n",
               qPrintable(db->rows(QStringLiteral("explain query plan ") + gateway::replayLookupSql(db->dialect()),
-                                  {QStringLiteral("127.0.0.1"), QString(), QString()})
+                                  {QStringLiteral("127.0.0.1"), QString(), QString(), QString()})
                              .value(0)
                              .value(3)));
   for (const int rows : {10000, 1000000}) {
     const auto t0 = Steady::now();
     fillExchanges(*db, rows);
-    clock.set(QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0)));
     std::printf("filled %d rows in %.1f s\n", rows, std::chrono::duration<double>(Steady::now() - t0).count());
 
-    Figures twelve, replay;
-    std::thread terminal([&] {
-      Terminal t(server.localPort());
-      QMetaObject::invokeMethod(
-          &server, [&, port = t.port] { server.setTerminalPort(port); }, Qt::BlockingQueuedConnection);
-      twelve = measure(t, n, [](int i) { return QByteArray("101#0#12#0#") + QByteArray::number(i) + '#'; });
-      QMetaObject::invokeMethod(
-          &server, [&] { moveClock = false; }, Qt::BlockingQueuedConnection);
+    Figures measured, replay;
+    asTerminal(server.localPort(), [&](Terminal& t) {
+      measured = measure(t, n, [rows, &twelve](int i) { return twelve(rows + i); });
       t.send("102#0#12#0#again#");
       t.receive();
       replay = measure(t, n, [](int) { return QByteArray("102#0#12#0#again#"); });
-      QMetaObject::invokeMethod(
-          &app,
-          [&] {
-            moveClock = true;
-            app.quit();
-          },
-          Qt::QueuedConnection);
     });
-    app.exec();
-    terminal.join();
-    print("\"12\"", rows, twelve);
+    print("\"12\"", rows, measured);
     print("replayed", rows, replay);
-    if (echoed.p50 > 0) std::printf("\"12\" p50 / bare echo p50: %.1f\n", twelve.p50 / echoed.p50);
+    if (cEchoed.p50 > 0 && echoed.p50 > 0)
+      std::printf(
+          "\"12\" p50 %.1f us, C echo p50 %.1f us: %.2fx (target at most 1.5x: %s); Qt echo on the main "
+          "thread p50 %.1f us: %.2fx\n",
+          measured.p50, cEchoed.p50, measured.p50 / cEchoed.p50, verdict(measured.p50 <= 1.5 * cEchoed.p50), echoed.p50,
+          measured.p50 / echoed.p50);
   }
+
+  // One address without pause: its replay window fills with everything it sent in the last minute.
+  std::vector<double> perThousand;
+  asTerminal(server.localPort(), [&](Terminal& t) {
+    perThousand =
+        p50PerThousand(t, 16000, [](int i) { return QByteArray("103#0#12#0#s") + QByteArray::number(i) + '#'; });
+  });
+  const double first = perThousand.front(), last = perThousand.back();
+  std::printf(
+      "one address, 16,000 requests without pause: p50 of the first thousand %.1f us, of the last %.1f us: "
+      "%.2fx (target at most 1.2x: %s)\n",
+      first, last, first > 0 ? last / first : 0, verdict(last <= 1.2 * first));
+  std::printf("p50 per thousand:");
+  for (const double p : perThousand) std::printf(" %.0f", p);
+  std::printf("\n");
   return 0;
 }

@@ -20,5 +20,6 @@ rm -f "$record"
 "$dir/bin/parlour-db" sqlserver-script --replace-views >"$dir/tsql-script-replace.sql"
 /usr/bin/python3 scripts/check_tsql.py --statements "$record" --script "$dir/tsql-script.sql" \
   --script "$dir/tsql-script-replace.sql" --sources . --allow scripts/tsql_unreached.txt
+/usr/bin/python3 scripts/check_plans.py --statements "$record" --parlour-db "$dir/bin/parlour-db" --allow scripts/plan_scans_allowed.txt
 # Negative control: the SQLite renderings of the same statements must be refused.
 /usr/bin/python3 scripts/check_tsql.py --sqlite-side "$record"

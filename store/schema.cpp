@@ -57,7 +57,8 @@ struct Index {
 
 const QList<Index>& indexes() {
   static const QList<Index> list = {
-      {"ix_cmdata_replay", "zy_cmdata", "fip, fdatetime"},
+      // The replay lookup reads at most the one earlier exchange of the same request.
+      {"ix_cmdata_request", "zy_cmdata", "fip, fjsdigest, fdatetime"},
       {"ix_xfclient_tech", "zy_xfclient", "fygid, fsdstate"},
       {"ix_xfclient_room", "zy_xfclient", "froomname, fxfdid"},
       {"ix_xfclient_state", "zy_xfclient", "fsdstate, fedatetime"},
@@ -74,6 +75,25 @@ const QList<Index>& indexes() {
       {"ix_sms_time", "sms_mess", "fdatetime"},
       // The import's duplicate test looks up every pasted number.
       {"ix_sms_phone", "sms_mess", "fphone"},
+      // What the commands search the tables that grow all year by.
+      {"ix_xfclient_bill", "zy_xfclient", "fxfdid"},
+      {"ix_xfclienthis_bill", "zy_xfclienthis", "fxfdid"},
+      {"ix_xfclienthis_room", "zy_xfclienthis", "froomname, fsdstate"},
+      {"ix_xfclienthis_ordered", "zy_xfclienthis", "fddtime"},
+      {"ix_xfmain_bill", "zy_xfmain", "fxfdid"},
+      {"ix_xfmain_card", "zy_xfmain", "ffkh, fstate"},
+      // A room's latest bill (cleaning) without sorting the room's year of bills.
+      {"ix_xfmain_room_time", "zy_xfmain", "froomname, fdatetime"},
+      {"ix_xfmainhis_bill", "zy_xfmainhis", "fxfdid"},
+      {"ix_jshuiyy_room", "zy_jshuiyy", "froomname, fstate"},
+      {"ix_jshuiyy_state", "zy_jshuiyy", "fstate"},
+      // fstate too: confirming a pair's calls passes over the ones confirmed before without reading them.
+      {"ix_jsyy_room", "zy_jsyy", "froomname, fygid, fstate"},
+      {"ix_jsyy_tech", "zy_jsyy", "fygid"},
+      {"ix_zzjz_bill", "zy_zzjz", "fxfdid"},
+      {"ix_hyjzyz_bill", "zy_hyjzyz", "fxfdid"},
+      {"ix_cleanyy_room", "zy_cleanyy", "froomname, fstate"},
+      {"ix_lzqq_state", "zy_lzqq", "fstate"},
   };
   return list;
 }
@@ -233,7 +253,8 @@ const QList<Table>& tables() {
       // the valid room cards
       {"zy_cardset", {{"fid", Kind::Identity}, {"fcardid"}}},
       // exchange record of the terminal protocol: request, reply, address, time, sent or failed
-      {"zy_cmdata", {{"fid", Kind::Identity}, {"fjscode"}, {"ffscode"}, {"fip"}, {"fdatetime", D}, {"fstate"}}},
+      {"zy_cmdata",
+       {{"fid", Kind::Identity}, {"fjscode"}, {"fjsdigest"}, {"ffscode"}, {"fip"}, {"fdatetime", D}, {"fstate"}}},
       // queued server-to-terminal commands: room, command text, queue time, sent flag
       {"zy_yycmd", {{"fid", Kind::Identity}, {"fh"}, {"fcmd"}, {"fdatetime", D}, {"flage"}}},
       // open bills

@@ -14,6 +14,7 @@
 #include "store/tables/technician_calls.h"
 #include "store/tables/technicians.h"
 #include "store/vocabulary/announcements.h"
+#include "store/vocabulary/bills.h"
 #include "store/vocabulary/flags.h"
 #include "store/vocabulary/line_items.h"
 #include "store/vocabulary/rooms.h"
@@ -29,10 +30,11 @@ QString changeTechnician(Context& ctx, const QString& card, const QString& mode,
   store::Db& db = ctx.db;
   const QString old = employeeOfCard(db, card, store::department::kTechnician);
   if (old.isEmpty()) return refused(QStringLiteral("技师卡不存在，更换失败"));
-  const QString room = roomNameOf(db, roomCode);
-  const QString bill = openBillOf(db, room);
+  const store::RoomBill at = store::Bills(db).ofRoomCode(roomCode);
+  const QString& room = at.room;
+  const QString bill = room.isEmpty() ? QString() : at.bill;
   if (bill.isEmpty()) return refused(QStringLiteral("未开房，更换失败"));
-  if (billSettled(db, bill)) return refused(QStringLiteral("该房间已经结账，更换失败"));
+  if (at.billState == store::bill_state::kSettled) return refused(QStringLiteral("该房间已经结账，更换失败"));
   QString sex;
   if (mode == QLatin1String("0"))
     sex = store::sex::kFemale;
@@ -96,11 +98,12 @@ QString changeItem(Context& ctx, const QString& card, const QString& itemCode, c
   store::Db& db = ctx.db;
   const QString tech = employeeOfCard(db, card, store::department::kTechnician);
   if (tech.isEmpty()) return refused(QStringLiteral("技师不存在，换项目失败"));
-  const QString room = roomNameOf(db, roomCode);
+  const store::RoomBill at = store::Bills(db).ofRoomCode(roomCode);
+  const QString& room = at.room;
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在，换项目失败"));
-  const QString bill = openBillOf(db, room);
+  const QString& bill = at.bill;
   if (bill.isEmpty()) return refused(QStringLiteral("未开房，换项目失败"));
-  if (billSettled(db, bill)) return refused(QStringLiteral("房间已结账，输入失败"));
+  if (at.billState == store::bill_state::kSettled) return refused(QStringLiteral("房间已结账，输入失败"));
 
   const std::optional<store::ServicePrices> item = store::Items(db).servicePrices(itemCode, store::flag::kNo);
   if (!item) return refused(QStringLiteral("该项目不支持换项目，换项目失败"));

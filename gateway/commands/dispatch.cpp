@@ -166,7 +166,8 @@ QString dispatchTechnician(Context& ctx, const QString& employeeCard, const QStr
   if (name.isEmpty()) return refused(QStringLiteral("技师不存在，派工失败"));
   if (store::LineItems(db).hasLine(bill, roomName, technician))
     return refused(QStringLiteral("技师已经有头钟，添加服务请加钟操作"));
-  const QString item = itemName(db, itemCode);
+  // The service row's name, else the goods' (as itemName looks them up).
+  const QString item = target.item.name.isEmpty() ? itemName(db, itemCode) : target.item.name;
   if (!store::Skills(db).canServe(technician, item)) return refused(QStringLiteral("技师不能上该项目，派工失败"));
 
   Dispatch d{ctx, {}, ctx.clock.now(), roomCode, false};
@@ -177,7 +178,7 @@ QString dispatchTechnician(Context& ctx, const QString& employeeCard, const QStr
   d.line.itemId = itemCode;
   d.line.itemName = item;
   // The named-call price on every line of this command, whatever the mode.
-  d.line.price = d.line.amount = d.line.total = store::Items(db).namedCallPriceOf(itemCode);
+  d.line.price = d.line.amount = d.line.total = target.item.namedCallPrice;
   d.line.serviceState = store::service_state::kWaiting;
   d.line.sex = found->sex;
   d.line.orderedAt = db.dialect().dateTimeValue(d.now);

@@ -65,17 +65,17 @@ QString openRoom(Context& ctx, const QString& permissionCard, const QString& roo
                  const QString& roomCode) {
   store::Db& db = ctx.db;
 
-  const QString room = roomNameOf(db, roomCode);
+  const auto [room, roomState] = store::Rooms(db).nameAndStateOf(roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在，开房失败"));
   const QString user = loginOfCard(db, permissionCard);
   if (user.isEmpty()) return refused(QStringLiteral("权限卡不存在，开房失败"));
   if (!store::RoomCards(db).isIssued(roomCard)) return refused(QStringLiteral("房卡不存在，开房失败"));
   store::Bills bills(db);
-  if (bills.cardHeldElsewhere(roomCard, store::bill_state::kOpen, room))
-    return refused(QStringLiteral("房卡已被使用，开房失败"));
-  if (bills.roomHasBillInState(room, store::bill_state::kOpen))
-    return refused(QStringLiteral("该房间有未结账账单，不能开房"));
-  const QString refusal = roomStateRefusal(store::Rooms(db).stateOf(room));
+  const auto [cardElsewhere, roomHasOpenBill] =
+      bills.cardElsewhereAndRoomBill(roomCard, store::bill_state::kOpen, room);
+  if (cardElsewhere) return refused(QStringLiteral("房卡已被使用，开房失败"));
+  if (roomHasOpenBill) return refused(QStringLiteral("该房间有未结账账单，不能开房"));
+  const QString refusal = roomStateRefusal(roomState);
   if (!refusal.isEmpty()) return refused(refusal);
 
   const QDateTime now = ctx.clock.now();

@@ -28,6 +28,10 @@ constexpr qint64 kMostTechnicians = 10;
 
 struct RequestedItem {
   QString code, name, type;
+  store::ServiceItem service;  // its service row as the target check read it
+  QString autoRotation;        // zy_dm.fautolz
+  // What the shortage note needs of it, without reading it again.
+  store::ItemKind kind() const { return {service.type, service.name}; }
 };
 
 // A count of technicians as the terminal sent it; a negative count would slip past the limit of ten.
@@ -76,7 +80,7 @@ QString immediateRotation(Context& ctx, const RequestedItem& item, const store::
 
   store::LineItem priced = base;
   // The service item's own price, even when empty: a goods row of the same code is no rotation price.
-  priced.price = priced.amount = priced.total = store::Items(db).servicePriceOf(item.code);
+  priced.price = priced.amount = priced.total = item.service.price;
   const QDateTime now = ctx.clock.now();
   priced.orderedAt = db.dialect().dateTimeValue(now);
   const qint64 maleShort = rotateSex(ctx, board, priced, now, store::sex::kMale, male);
@@ -88,7 +92,8 @@ QString immediateRotation(Context& ctx, const RequestedItem& item, const store::
   if (femaleShort > 0)
     text += QStringLiteral("，女缺") + fullWidth(QString::number(femaleShort)) + QStringLiteral("人");
   if (maleShort > 0 || femaleShort > 0)
-    text += fullWidth(shortageNote(db, board, QString::number(maleShort), QString::number(femaleShort), item.code));
+    text += fullWidth(shortageNote(db, board, QString::number(maleShort), QString::number(femaleShort),
+                                   item.autoRotation, item.kind()));
   return accepted(text);
 }
 
@@ -104,7 +109,7 @@ QString queuedRotation(Context& ctx, const RequestedItem& item, const QString& b
   store::Db& db = ctx.db;
   const QString maleOwed = owedTo(db, maleCount, store::sex::kMale, item.type);
   const QString femaleOwed = owedTo(db, femaleCount, store::sex::kFemale, item.type);
-  const QString note = shortageNote(db, ctx.settings.board, maleOwed, femaleOwed, item.code);
+  const QString note = shortageNote(db, ctx.settings.board, maleOwed, femaleOwed, item.autoRotation, item.kind());
   auto stored = [](const QString& count) { return count.isEmpty() ? QStringLiteral("0") : count; };
   const QDateTime now = db.dialect().dateTimeValue(ctx.clock.now());
   store::RotationRequests(db).add(
@@ -125,9 +130,12 @@ QString rotationRequest(Context& ctx, const QString& employeeCard, const QString
 
   RequestedItem item;
   item.code = itemCode;
-  item.name = itemName(db, itemCode);
-  item.type = store::Items(db).serviceTypeOf(itemCode);
-  if (store::Codes(db).autoRotation() == store::flag::kNo)
+  item.service = target.item;
+  // The service row's name, else the goods' (as itemName looks them up).
+  item.name = item.service.name.isEmpty() ? itemName(db, itemCode) : item.service.name;
+  item.type = item.service.type;
+  item.autoRotation = store::Codes(db).autoRotation();
+  if (item.autoRotation == store::flag::kNo)
     return queuedRotation(ctx, item, bill, user, femaleCount, maleCount, roomName);
 
   store::LineItem base;

@@ -44,8 +44,12 @@ QString partFor(store::Db& db, const QString& item, const QString& sex, qint64 p
 
 QString shortageNote(store::Db& db, Board board, const QString& maleCount, const QString& femaleCount,
                      const QString& itemCode) {
-  const QString autoRotation = store::Codes(db).autoRotation();
-  const store::ItemKind kind = store::Items(db).serviceTypeAndNameOf(itemCode);
+  return shortageNote(db, board, maleCount, femaleCount, store::Codes(db).autoRotation(),
+                      store::Items(db).serviceTypeAndNameOf(itemCode));
+}
+
+QString shortageNote(store::Db& db, Board board, const QString& maleCount, const QString& femaleCount,
+                     const QString& autoRotation, const store::ItemKind& kind) {
   const QString& type = kind.type;
   const QString& item = kind.name;
   const QList<std::pair<QString, QString>> bySex = {{store::sex::kMale, maleCount}, {store::sex::kFemale, femaleCount}};

@@ -2,6 +2,7 @@
 #include <QString>
 
 #include "gateway/rotation/board.h"
+#include "store/tables/items.h"
 
 namespace store {
 class Db;
@@ -18,5 +19,8 @@ namespace gateway {
 // A count that must be a number and is not throws std::invalid_argument. Only reads.
 QString shortageNote(store::Db& db, Board board, const QString& maleCount, const QString& femaleCount,
                      const QString& itemCode);
+// The same with what the caller has read already: zy_dm.fautolz and the service item's type and name.
+QString shortageNote(store::Db& db, Board board, const QString& maleCount, const QString& femaleCount,
+                     const QString& autoRotation, const store::ItemKind& kind);
 
 }  // namespace gateway

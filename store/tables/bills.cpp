@@ -26,6 +26,16 @@ void Bills::unlinkRoom(const QString& room) {
   db_.exec(QStringLiteral("delete from zy_xfdroombed where froomname = ?"), {room});
 }
 
+RoomBill Bills::ofRoomCode(const QString& roomCode) {
+  const QList<Row> rows = db_.rows(QStringLiteral("select r.froomname, b.fxfdid, m.fstate from zy_room r "
+                                                  "left join zy_xfdroombed b on b.froomname = r.froomname "
+                                                  "left join zy_xfmain m on m.fxfdid = b.fxfdid where r.fh = ?"),
+                                   {roomCode});
+  if (rows.isEmpty()) return {};
+  const Row& r = rows.first();
+  return {r.value(0), r.value(1), r.value(2)};
+}
+
 QString Bills::stateOf(const QString& bill) {
   return db_.value(QStringLiteral("select fstate from zy_xfmain where fxfdid = ?"), {bill});
 }
@@ -38,9 +48,15 @@ bool Bills::roomHasBillInState(const QString& room, const QString& state) {
   return db_.exists(QStringLiteral("select fid from zy_xfmain where froomname = ? and fstate = ?"), {room, state});
 }
 
-bool Bills::cardHeldElsewhere(const QString& roomCard, const QString& state, const QString& room) {
-  return db_.exists(QStringLiteral("select fid from zy_xfmain where ffkh = ? and fstate = ? and froomname <> ?"),
-                    {roomCard, state, room});
+std::pair<bool, bool> Bills::cardElsewhereAndRoomBill(const QString& roomCard, const QString& state,
+                                                      const QString& room) {
+  const QList<Row> rows =
+      db_.rows(QStringLiteral("select max(case when ffkh = ? and froomname <> ? then 1 else 0 end), "
+                              "max(case when froomname = ? then 1 else 0 end) "
+                              "from zy_xfmain where fstate = ? and (ffkh = ? or froomname = ?)"),
+               {roomCard, room, room, state, roomCard, room});
+  const Row r = rows.isEmpty() ? Row() : rows.first();
+  return {r.value(0) == QLatin1String("1"), r.value(1) == QLatin1String("1")};
 }
 
 QString Bills::latestOfRoom(const QString& room) {

@@ -2,6 +2,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace store {
 
@@ -18,8 +19,16 @@ struct NewBill {
   QString state;       // fstate (bill_state::)
 };
 
+// A room by its terminal code, with its open bill as the room link holds it and that bill's state.
+struct RoomBill {
+  QString room;       // zy_room.froomname; "" when the code is not configured
+  QString bill;       // zy_xfdroombed.fxfdid; "" when the room is not open
+  QString billState;  // zy_xfmain.fstate of the bill; "" when unknown
+};
+
 // The bills: zy_xfmain and its history twin zy_xfmainhis, the room's link to its open bill
 // (zy_xfdroombed), the bill number counter (zy_maxxfd) and the room's automatic charges (zy_roomxf).
+
 class Bills {
  public:
   explicit Bills(Db& db) : db_(db) {}
@@ -34,13 +43,17 @@ class Bills {
   void linkToRoom(const QString& bill, const QString& room);
   void unlinkRoom(const QString& room);
 
+  // The room of the code, its linked bill and the bill's state, in one statement.
+  RoomBill ofRoomCode(const QString& roomCode);
+
   // fstate of the bill; "" when unknown.
   QString stateOf(const QString& bill);
   // The room's bill in `state`; "" when none.
   QString billOfRoomInState(const QString& room, const QString& state);
   bool roomHasBillInState(const QString& room, const QString& state);
-  // True when a bill in `state` of another room holds the room card.
-  bool cardHeldElsewhere(const QString& roomCard, const QString& state, const QString& room);
+  // What refuses an opening, in one statement: a bill in `state` of another room holds the room
+  // card (first), the room has a bill in `state` (second).
+  std::pair<bool, bool> cardElsewhereAndRoomBill(const QString& roomCard, const QString& state, const QString& room);
   // The room's latest bill, open or not; "" when it never had one.
   QString latestOfRoom(const QString& room);
 

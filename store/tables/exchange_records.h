@@ -27,7 +27,10 @@ class ExchangeRecords {
   std::optional<QString> recentReply(const QString& address, const QString& request, const QString& state);
   void record(const ExchangeRecord& r);
 
-  // The statement recentReply runs (the benchmarks and tests ask for its plan).
+  // The hex SHA-256 of the request as stored (fjsdigest): the replay lookup's index key.
+  static QString requestDigest(const QString& request);
+  // The statement recentReply runs (the benchmarks and tests ask for its plan): its parameters are
+  // the address, the request's digest, the request and the state.
   static QString recentReplySql(const Dialect& d);
 
  private:

@@ -54,14 +54,6 @@ ItemKind Items::serviceTypeAndNameOf(const QString& itemId) {
   return {rows.first().value(0), rows.first().value(1)};
 }
 
-QString Items::servicePriceOf(const QString& itemId) {
-  return db_.value(QStringLiteral("select fjg from zy_sp where fspid = ?"), {itemId});
-}
-
-QString Items::namedCallPriceOf(const QString& itemId) {
-  return db_.value(QStringLiteral("select fdzjg from zy_sp where fspid = ?"), {itemId});
-}
-
 std::optional<NamedPrice> Items::durationAndNameOf(const QString& itemId) {
   const QList<Row> rows = db_.rows(QStringLiteral("select ftimelong, fspname from zy_sp where fspid = ?"), {itemId});
   if (rows.isEmpty()) return std::nullopt;
@@ -70,6 +62,16 @@ std::optional<NamedPrice> Items::durationAndNameOf(const QString& itemId) {
 
 QString Items::durationOf(const QString& itemId) {
   return db_.value(QStringLiteral("select ftimelong from zy_sp where fspid = ?"), {itemId});
+}
+
+std::optional<ServiceItem> Items::serviceItem(const QString& itemId, const QString& addOn) {
+  // The add-on is compared by the database, as isServiceWithAddOn does.
+  const QList<Row> rows = db_.rows(QStringLiteral("select fspname, fsptype, fjg, fdzjg, "
+                                                  "case when ffjfw = ? then 1 else 0 end from zy_sp where fspid = ?"),
+                                   {addOn, itemId});
+  if (rows.isEmpty()) return std::nullopt;
+  const Row& r = rows.first();
+  return ServiceItem{r.value(0), r.value(1), r.value(2), r.value(3), r.value(4) == QLatin1String("1")};
 }
 
 bool Items::isServiceWithAddOn(const QString& itemId, const QString& addOn) {

@@ -35,6 +35,15 @@ struct ServicePrices {
   QString minutes;        // ftimelong
 };
 
+// What the assignment commands read of a service item, in one statement.
+struct ServiceItem {
+  QString name;            // fspname
+  QString type;            // fsptype
+  QString price;           // fjg
+  QString namedCallPrice;  // fdzjg
+  bool hasAddOn = false;   // ffjfw equals the add-on asked for
+};
+
 // One entry of the terminals' menu.
 struct MenuEntry {
   QString id;    // fspid
@@ -65,13 +74,11 @@ class Items {
   QString serviceTypeOf(const QString& itemId);
   // fsptype and fspname of the service item, read together.
   ItemKind serviceTypeAndNameOf(const QString& itemId);
-  // fjg of the service item ("" when it has none: goods are never asked).
-  QString servicePriceOf(const QString& itemId);
-  // fdzjg, the price of a named call.
-  QString namedCallPriceOf(const QString& itemId);
   // ftimelong and fspname, read together.
   std::optional<NamedPrice> durationAndNameOf(const QString& itemId);
   QString durationOf(const QString& itemId);
+  // The service item of the code, with whether its ffjfw equals `addOn`; nothing when none has the code.
+  std::optional<ServiceItem> serviceItem(const QString& itemId, const QString& addOn);
   // True when a service item of the code has ffjfw equal to `addOn`.
   bool isServiceWithAddOn(const QString& itemId, const QString& addOn);
   // The service item's terms when its ffjfw is `addOn`.

@@ -8,6 +8,12 @@ QString Rooms::nameOf(const QString& code) {
   return db_.value(QStringLiteral("select froomname from zy_room where fh = ?"), {code});
 }
 
+std::pair<QString, QString> Rooms::nameAndStateOf(const QString& code) {
+  const QList<Row> rows = db_.rows(QStringLiteral("select froomname, fstate from zy_room where fh = ?"), {code});
+  if (rows.isEmpty()) return {};
+  return {rows.first().value(0), rows.first().value(1)};
+}
+
 QString Rooms::stateOf(const QString& room) {
   return db_.value(QStringLiteral("select fstate from zy_room where froomname = ?"), {room});
 }

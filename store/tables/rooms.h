@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 namespace store {
 
@@ -29,6 +30,8 @@ class Rooms {
 
   // froomname of a terminal's room code; "" when the code is not configured.
   QString nameOf(const QString& code);
+  // froomname and fstate of a terminal's room code, read together; "" when the code is not configured.
+  std::pair<QString, QString> nameAndStateOf(const QString& code);
   // fstate of the room; "" when unknown.
   QString stateOf(const QString& room);
   // fh of the room; "" when unknown.

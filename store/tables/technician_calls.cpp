@@ -20,8 +20,10 @@ void TechnicianCalls::addItemCall(const QString& room, const QString& item, cons
 }
 
 void TechnicianCalls::confirm(const QString& room, const QString& technician) {
-  db_.exec(QStringLiteral("update zy_jsyy set fstate = ? where froomname = ? and fygid = ?"),
-           {announcement_state::kConfirmed, room, technician});
+  // Rows already confirmed are left as they are: after a year the pair has hundreds of them.
+  db_.exec(QStringLiteral("update zy_jsyy set fstate = ? where froomname = ? and fygid = ? "
+                          "and (fstate <> ? or fstate is null)"),
+           {announcement_state::kConfirmed, room, technician, announcement_state::kConfirmed});
 }
 
 void TechnicianCalls::confirmMatching(const QString& room, const QString& likePattern) {

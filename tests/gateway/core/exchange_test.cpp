@@ -244,12 +244,13 @@ TEST(Exchange, BrokenDatabaseEndsTheDatagramQuietly) {
   }
 }
 
-TEST(Exchange, ReplayLookupStaysOnTheAddressAndTimeIndex) {
+TEST(Exchange, ReplayLookupReadsOnlyTheSameRequestOfTheAddress) {
   TempParlour p;
-  const QList<store::Row> plan =
-      p.db->rows(QStringLiteral("explain query plan ") + gateway::replayLookupSql(p.db->dialect()),
-                 {QStringLiteral("127.0.0.1"), QStringLiteral("x"), QStringLiteral("发送成功")});
+  const QList<store::Row> plan = p.db->rows(
+      QStringLiteral("explain query plan ") + gateway::replayLookupSql(p.db->dialect()),
+      {QStringLiteral("127.0.0.1"), QStringLiteral("digest"), QStringLiteral("x"), QStringLiteral("发送成功")});
   ASSERT_FALSE(plan.isEmpty());
-  EXPECT_TRUE(plan[0].last().contains(QStringLiteral("USING INDEX ix_cmdata_replay (fip=? AND fdatetime>?)")))
+  EXPECT_TRUE(
+      plan[0].last().contains(QStringLiteral("USING INDEX ix_cmdata_request (fip=? AND fjsdigest=? AND fdatetime>?)")))
       << plan[0].last().toStdString();
 }
