@@ -1,6 +1,7 @@
 #include "common/config_check.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <memory>
