@@ -5,6 +5,7 @@
 
 #include "common/config_check.h"
 #include "store/gbk.h"
+#include "store/state_folder.h"
 #include "tests/support/temp_parlour.h"
 
 namespace {
@@ -93,4 +94,31 @@ TEST(ConfigCheck, TextpostPrintsTheKeysAndItsProblems) {
     EXPECT_FALSE(out.contains(QStringLiteral("s3cret"))) << "the password is masked";
     EXPECT_FALSE(QFile::exists(p.path("machine.key"))) << "a check makes no key";
   }
+}
+
+// What the programs write as they run goes to /var/lib/NAME for a connect.ini in /etc/NAME (FHS:
+// /etc is static); any other connect.ini keeps its files where they were.
+TEST(StateFolder, VarLibForAConnectIniInEtc) {
+  const QByteArray before = qgetenv("PARLOUR_STATE_DIR");
+  qunsetenv("PARLOUR_STATE_DIR");
+  const struct {
+    const char* config;
+    const char* folder;
+  } cases[] = {
+      {"/etc/parlour/connect.ini", "/var/lib/parlour"},
+      {"/etc/parlour-test/connect.ini", "/var/lib/parlour-test"},
+      {"/etc/connect.ini", ""},
+      {"/home/dev/parlour/build/bin/connect.ini", ""},
+      {"/opt/etc/parlour/connect.ini", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.config);
+    EXPECT_EQ(store::stateFolderFor(QString::fromLatin1(c.config)), QString::fromLatin1(c.folder));
+  }
+  qputenv("PARLOUR_STATE_DIR", "/srv/parlour-state");
+  EXPECT_EQ(store::stateFolderFor(QStringLiteral("/home/dev/connect.ini")), QStringLiteral("/srv/parlour-state"));
+  if (before.isNull())
+    qunsetenv("PARLOUR_STATE_DIR");
+  else
+    qputenv("PARLOUR_STATE_DIR", before);
 }
