@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -180,4 +182,37 @@ TEST(ServiceHealth, ReadyOnlyWhenWorkingAndStatusSaysTheSame) {
   }
   sim.kill();
   sim.waitForFinished();
+}
+
+// A key the program cannot read (here a folder in its place, which no one reads as a file; in the
+// field a key root made) ends the start with the reason instead of a gateway that answers no 09
+// code step and a unit that stays "active". Nothing is changed in its place.
+TEST(ServiceHealth, UnreadableKeyEndsTheStartWithTheReason) {
+  QTemporaryDir dir;
+  const QString db = dir.filePath("parlour.db");
+  QProcess init;
+  init.start(PARLOUR_DB_PATH, {"init", db});
+  ASSERT_TRUE(init.waitForFinished(30000));
+  const QString key = dir.filePath("machine.key");
+  ASSERT_TRUE(QDir().mkdir(key));
+  ASSERT_TRUE(QFile::setPermissions(key, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  const QString ini = dir.filePath("connect.ini");
+  store::IniFile file(ini);
+  file.write("connectstring", QStringLiteral("Provider=SQLite;Data Source=") + db);
+  file.write("autocj", "1");
+  file.write("gatewayport", QString::number(freeUdpPort()));
+  for (const char* program : {ROOMLINK_PATH, TEXTPOST_PATH}) {
+    SCOPED_TRACE(program);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("PARLOUR_KEY_FILE");  // the key beside connect.ini, as the package has it
+    env.insert("PARLOUR_LOCK_DIR", dir.path());
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QString::fromUtf8(program), {"--headless", "--config", ini});
+    ASSERT_TRUE(p.waitForFinished(20000)) << "it ran on without its key";
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("cannot read key file ") + key)) << err.toStdString();
+    EXPECT_TRUE(QFileInfo(key).isDir()) << "the key's place is left alone";
+  }
 }
