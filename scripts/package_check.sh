@@ -73,8 +73,18 @@ set_key() {  # KEY VALUE: as an installer edits connect.ini (the file has one se
   if grep -q "^$1=" "$cfg"; then sed -i "s|^$1=.*|$1=$2|" "$cfg"; else printf '%s=%s\r\n' "$1" "$2" >>"$cfg"; fi
 }
 port=$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-roomlink_up() {  # starts Roomlink as the service account and waits until it collects
-  start_as parlour roomlink /usr/bin/roomlink --headless --config "$cfg"
+# MemoryDenyWriteExecute= of the units, without systemd: the kernel's PR_SET_MDWE (Linux 6.3,
+# kept across exec) before the program starts. Qt must run without writable code (no QML JIT).
+cat >"$work/mdwe" <<'EOF2'
+#!/usr/bin/python3
+import ctypes, os, sys
+if ctypes.CDLL(None, use_errno=True).prctl(65, 1, 0, 0, 0) != 0:  # PR_SET_MDWE, REFUSE_EXEC_GAIN
+    print("mdwe: no PR_SET_MDWE here (%s)" % os.strerror(ctypes.get_errno()), file=sys.stderr)
+os.execv(sys.argv[1], sys.argv[1:])
+EOF2
+chmod 755 "$work/mdwe"
+roomlink_up() {  # starts Roomlink as the service account, as its unit does, and waits until it collects
+  start_as parlour roomlink "$work/mdwe" /usr/bin/roomlink --headless --config "$cfg"
   rl=$last_pid
   wait_for "$work/roomlink.out" '数据采集已开启' "$rl" || { cat "$work/roomlink.out"; fail "Roomlink did not start collecting"; }
 }
@@ -157,6 +167,7 @@ case_fresh_install() {
   roomlink_up
   reply=$(/usr/bin/roomterm --gateway "127.0.0.1:$port" --timeout 3000 '101#0#12#0#') || fail "no reply from the installed Roomlink"
   case "$reply" in 101#0#12#0#f0#*) ;; *) fail "unexpected reply $reply" ;; esac
+  grep -q 'mdwe: no PR_SET_MDWE' "$work/roomlink.out" && scores+="(Roomlink ran without MDWE: not in this kernel) " || scores+="(Roomlink ran under MDWE) "
   showed "fresh install: folders 2770, connect.ini and database 0660, key 0640 (all parlour:parlour), no conffile; units rated ${scores:-?}; reply ${reply:0:30}..."
 }
 
@@ -233,7 +244,7 @@ case_stale_lock() {
   local left_by
   left_by=$(stat -c '%U %a' "$lock")
   # Left by the member's window (killed): the service account takes it.
-  start_as parlour textpost-service /usr/bin/textpost --headless --config "$cfg"
+  start_as parlour textpost-service "$work/mdwe" /usr/bin/textpost --headless --config "$cfg"
   local t=$last_pid
   wait_for "$work/textpost-service.out" 'Textpost headless: running' "$t" || { cat "$work/textpost-service.out"; fail "the service could not take the member's stale lock"; }
   stop_pid "$t"
@@ -246,7 +257,8 @@ case_stale_lock() {
   if runuser -u parlour -- /usr/bin/textpost --headless --config "$cfg" >"$work/second.out" 2>&1; then fail "a second copy ran"; fi
   grep -q '已经运行！请勿重复运行' "$work/second.out" || { cat "$work/second.out"; fail "the second copy did not say why"; }
   stop_pid "$t"
-  showed "stale lock left by the member ($left_by) taken by parlour; left by parlour (parlour 640) taken by the member; a second copy refused"
+  grep -q 'mdwe: no PR_SET_MDWE' "$work/textpost-service.out" && mdwe_note="(no MDWE in this kernel)" || mdwe_note="(under MDWE)"
+  showed "stale lock left by the member ($left_by) taken by parlour $mdwe_note; left by parlour (parlour 640) taken by the member; a second copy refused"
 }
 
 case_backup_with_writer() {
