@@ -45,7 +45,6 @@ cleanup() {
   [ "$user_before" = no ] && getent group parlour >/dev/null && groupdel parlour 2>/dev/null || true
   cmake -S . -B "$dir" -DCMAKE_INSTALL_PREFIX="${old_prefix:-/usr/local}" >/dev/null 2>&1 || true
   rm -rf "$work"
-  if [ -s "${results:-/nonexistent}" ]; then :; fi
   [ $rc = 0 ] && echo "package check passed" || echo "package check FAILED (exit $rc)" >&2
 }
 trap cleanup EXIT
