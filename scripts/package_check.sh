@@ -18,11 +18,14 @@ prev_release=${PARLOUR_PREV_RELEASE:-5a48222}
 git cat-file -e "$prev_release^{commit}" 2>/dev/null ||
   { echo "package_check: the previous release $prev_release is not in this clone (git fetch --unshallow)" >&2; exit 1; }
 bash scripts/deps.sh
-# lintian checks the package; only this script needs it.
-if ! dpkg-query -W -f='${Status}' lintian 2>/dev/null | grep -q "install ok installed"; then
-  echo "installing lintian"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends lintian >/dev/null
-fi
+# lintian checks the package and systemd-analyze its units (systemd need not run); only this
+# script needs them.
+for p in lintian systemd; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    echo "installing $p"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$p" >/dev/null
+  fi
+done
 dir=build
 staff=parlour-staff-check
 cfg=/etc/parlour/connect.ini
@@ -53,9 +56,13 @@ fail() { echo "package_check: $*" >&2; exit 1; }
 showed() { printf '%s\n' "$*" >>"$work/showed"; }
 
 # Starts a program in the background as USER, the way its unit does; its output in $work/NAME.out.
+# setpriv execs (unlike runuser, which stays as the parent), so the pid is the program's own.
 start_as() {
-  local user=$1 name=$2; shift 2
-  runuser -u "$user" -- env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "$@" >"$work/$name.out" 2>&1 &
+  local user=$1 name=$2 home; shift 2
+  home=$(getent passwd "$user" | cut -d: -f6)
+  setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups \
+    env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$home" USER="$user" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen \
+    "$@" >"$work/$name.out" 2>&1 &
   pids+=($!)
   last_pid=$!
 }
@@ -152,16 +159,16 @@ case_fresh_install() {
   [ "$(sqlite3 "$db" "select count(*) from sqlite_master where name in ('zy_room', 'zy_shiftswap', 'zy_yzcw')")" = 3 ] ||
     fail "the database has no schema"
   grep -q '^Type=notify' /usr/lib/systemd/system/roomlink.service || fail "roomlink.service is not Type=notify"
-  if command -v systemd-analyze >/dev/null; then
-    systemd-analyze verify /usr/lib/systemd/system/roomlink.service /usr/lib/systemd/system/textpost.service
-    local u score scores=
-    for u in roomlink textpost; do
-      score=$(systemd-analyze security --offline=yes "/usr/lib/systemd/system/$u.service" 2>/dev/null |
-        sed -n 's/.*Overall exposure level for .*: \([0-9.]*\).*/\1/p')
-      awk -v s="$score" 'BEGIN { exit !(s != "" && s <= 2.5) }' || fail "$u.service is rated ${score:-?} (at most 2.5)"
-      scores+="$u $score "
-    done
-  fi
+  # The manual pages named in Documentation= are looked up where man is installed.
+  systemd-analyze verify --man="$(command -v man >/dev/null && echo yes || echo no)" \
+    /usr/lib/systemd/system/roomlink.service /usr/lib/systemd/system/textpost.service
+  local u score scores=
+  for u in roomlink textpost; do
+    score=$(systemd-analyze security --offline=yes "/usr/lib/systemd/system/$u.service" 2>/dev/null |
+      sed -n 's/.*Overall exposure level for .*: \([0-9.]*\).*/\1/p')
+    awk -v s="$score" 'BEGIN { exit !(s != "" && s <= 2.5) }' || fail "$u.service is rated ${score:-?} (at most 2.5)"
+    scores+="$u $score "
+  done
   set_key gatewayport "$port"
   roomlink_up
   reply=$(/usr/bin/roomterm --gateway "127.0.0.1:$port" --timeout 3000 '101#0#12#0#') || fail "no reply from the installed Roomlink"
@@ -231,7 +238,7 @@ case_group_member_opens_both() {
   state=$(sqlite3 "$db" "select fstate from sms_mess where fphone = '13800138000' order by fid desc limit 1")
   grep -qE 'attempt to write a readonly database|cannot read key file' "$work"/*-window.out && fail "a window could not use its files"
   stop_pid "$rw"
-  pkill -KILL -P "$tw" || true  # the window under runuser: leaves its lock file behind, as a crash does
+  kill -KILL "$tw"  # leaves its lock file behind, as a crash does
   wait "$tw" 2>/dev/null || true
   stop_pid "$sim"
   showed "member of parlour: Roomlink window answered ${reply:0:30}...; Textpost window '$status'; desk import saved and sent (state $state)"
