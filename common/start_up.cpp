@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QSqlDatabase>
 #include <QSqlDriver>
 #include <stdexcept>
 
@@ -27,6 +28,24 @@ void requireWritable(store::Db& db) {
             .arg(db.connection().databaseName()));
 }
 
+// A database one release behind (a table the programs need is not there) would fail its first
+// statement on that table every tick: refused at the start with the step that brings it up to date.
+void requireTables(store::Db& db) {
+  QStringList present = db.connection().tables(QSql::Tables);
+  for (QString& t : present) t = t.toLower();
+  QStringList missing;
+  for (const store::schema::Table& t : store::schema::tables())
+    if (!present.contains(QString::fromLatin1(t.name).toLower())) missing << QString::fromLatin1(t.name);
+  if (missing.isEmpty()) return;
+  const QString what = QStringLiteral("the database has no table %1").arg(missing.join(QStringLiteral(", ")));
+  if (db.backend() == store::Backend::Sqlite)
+    throw store::DbError(QStringLiteral("%1: %2; bring it up to date with: parlour-db init %1")
+                             .arg(db.connection().databaseName(), what));
+  throw store::DbError(QStringLiteral("%1 on the SQL Server; run /usr/share/parlour/parlour.sql on it once "
+                                      "(parlour-db sqlserver-apply --config FILE, or the server's own tools)")
+                           .arg(what));
+}
+
 }  // namespace
 
 DatabaseKeys databaseKeys(const store::IniFile& ini) {
@@ -39,12 +58,19 @@ std::unique_ptr<store::Db> openDatabase(const store::IniFile& ini, const store::
   const DatabaseKeys keys = databaseKeys(ini);
   std::unique_ptr<store::Db> db = store::Db::open(keys.connectString, clock, keys.odbcDriver);
   requireWritable(*db);
+  requireTables(*db);
   db->setProcedureStandIns(&store::schema::sqliteProcedure);
   return db;
 }
 
 QString startUpFailureText(const QString& reason) {
   return reason.isEmpty() ? kConnectFailed : kConnectFailed + QStringLiteral("\n\n原因：") + reason;
+}
+
+void reportStartUpRefusal(Operator& op, const QLoggingCategory& log, const QString& reason) {
+  printLine(stderr, reason);
+  qCWarning(log).noquote() << "start-up refused:" << reason;
+  op.inform(QStringLiteral("系统提示"), reason, Operator::Icon::Stop);
 }
 
 void reportStartUpFailure(Operator& op, const QLoggingCategory& log, const QString& reason, Operator::Icon icon) {

@@ -22,9 +22,9 @@ struct DatabaseKeys {
 };
 DatabaseKeys databaseKeys(const store::IniFile& ini);
 
-// The database both programs open at start-up, named by databaseKeys; a database it cannot write is
-// refused. Throws DbError with the reason; std::runtime_error when the GBK converter is missing
-// (every Chinese text would turn into '?').
+// The database both programs open at start-up, named by databaseKeys; a database it cannot write, or
+// one without every table of the schema (the step that makes them is named), is refused. Throws DbError with the
+// reason; std::runtime_error when the GBK converter is missing (every Chinese text would turn into '?').
 std::unique_ptr<store::Db> openDatabase(const store::IniFile& ini, const store::Clock& clock);
 
 // The one way both programs end a failed start-up: the message and the reason on standard error,
@@ -35,5 +35,9 @@ void reportStartUpFailure(Operator& op, const QLoggingCategory& log, const QStri
                           Operator::Icon icon = Operator::Icon::Stop);
 // The box's text: the message, then the reason.
 QString startUpFailureText(const QString& reason);
+
+// A start-up refused for a reason other than the database (the machine key): the reason on standard
+// error and in the log, and the operator told it.
+void reportStartUpRefusal(Operator& op, const QLoggingCategory& log, const QString& reason);
 
 }  // namespace common

@@ -7,7 +7,7 @@ PACKAGES=(
   sqlite3 libsqlite3-dev libsodium-dev unixodbc-dev tdsodbc libxlsxwriter-dev sqlfluff
   libgtest-dev libgmock-dev libbenchmark-dev
   python3-openpyxl
-  dpkg-dev qt6-translations-l10n fonts-noto-cjk
+  dpkg-dev help2man qt6-translations-l10n fonts-noto-cjk
   clang libclang-rt-14-dev
 )
 missing=()

@@ -3,6 +3,7 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,10 +63,23 @@ QByteArray machineKey(const QString& keyFile, KeyUse use) {
 
 }  // namespace
 
+static QString& keyFolder() {
+  static QString folder;
+  return folder;
+}
+
 QString defaultKeyFile() {
   const QString env = qEnvironmentVariable("PARLOUR_KEY_FILE");
   if (!env.isEmpty()) return env;
-  return QStringLiteral("/etc/parlour/machine.key");
+  const QString folder = keyFolder().isEmpty() ? QCoreApplication::applicationDirPath() : keyFolder();
+  return QDir(folder).filePath(QStringLiteral("machine.key"));
+}
+
+void keyBeside(const QString& configPath) { keyFolder() = QFileInfo(configPath).absolutePath(); }
+
+void requireKey(const QString& keyFile, bool make) {
+  if (!make && !QFileInfo::exists(keyFile)) return;
+  machineKey(keyFile, KeyUse::Seal);
 }
 
 bool isProtected(const QString& stored) { return stored.startsWith(kMarker); }

@@ -10,10 +10,18 @@ class IniFile;
 // for every user the programs run as. The key file holds 32 random bytes, made with mode 0600 when
 // a value is first sealed; 0640 lets a group (the service's) read it. A key file that others may
 // read, or anyone but its owner write, is refused. Its location is $PARLOUR_KEY_FILE when set,
-// else /etc/parlour/machine.key.
+// else machine.key beside the connect.ini the program reads (keyBeside), else beside the program:
+// a copy run from a build tree never writes into /etc/parlour.
 namespace secret {
 
 QString defaultKeyFile();
+// Makes machine.key in the folder of configPath the default key file of this process.
+void keyBeside(const QString& configPath);
+// The start-up check of both programs: the key is read (made when missing, as for sealing), so a
+// key the program cannot read ends the start with the reason instead of failing later in silence.
+// Throws std::runtime_error with the reason. A check that must write nothing passes make = false:
+// a missing key is then no fault (the program makes it).
+void requireKey(const QString& keyFile = defaultKeyFile(), bool make = true);
 bool isProtected(const QString& stored);
 // Throws std::runtime_error when the key file cannot be made or read, or is open to others.
 QString protect(const QString& plain, const QString& keyFile = defaultKeyFile());

@@ -1,12 +1,14 @@
 // roomlink [--headless] [--config FILE] [--clock "yyyy-MM-dd HH:mm:ss"]
 // roomlink --menu-download [--config FILE]
 // roomlink --network-setup OLD_IP NEW_IP GATEWAY SERVER [--config FILE]
+// roomlink --status | --check-config [--config FILE]
 
 #include <QApplication>
 #include <cstdio>
 #include <functional>
 #include <memory>
 
+#include "common/config_check.h"
 #include "common/headless_operator.h"
 #include "common/log.h"
 #include "common/message_box_operator.h"
@@ -14,14 +16,18 @@
 #include "common/program_options.h"
 #include "common/qt_translation.h"
 #include "common/quit_on_signals.h"
+#include "common/service_notify.h"
 #include "common/start_up.h"
 #include "gateway/app/frmmain.h"
 #include "gateway/app/headless.h"
+#include "gateway/app/roomlink_status.h"
 #include "gateway/commands/command_table.h"
 #include "gateway/core/file_info.h"
+#include "gateway/core/startup.h"
 #include "store/clock.h"
 #include "store/clock_option.h"
 #include "store/config.h"
+#include "store/secret.h"
 
 // The version stamp that versionText() reads from this file.
 [[gnu::used]] static const char kVersionStamp[] = "PARLOUR-FILEVERSION:" ROOMLINK_FILE_VERSION;
@@ -32,6 +38,8 @@ const char kUsage[] =
     "usage: roomlink [--headless] [--config FILE] [--clock \"yyyy-MM-dd HH:mm:ss\"]\n"
     "       roomlink --menu-download [--config FILE]\n"
     "       roomlink --network-setup OLD_IP NEW_IP GATEWAY SERVER [--config FILE]\n"
+    "       roomlink --status [--config FILE]        (exit 0 while it collects, else 1 and why)\n"
+    "       roomlink --check-config [--config FILE]  (every key as read, then the problems; exit 0 or 1)\n"
     "       roomlink --help | --version";
 
 int usage() {
@@ -68,6 +76,19 @@ int runOneShot(const store::IniFile& ini, const std::function<void(gateway::Gate
   return 0;
 }
 
+// Codes and card passwords are digested with the machine key: a key the program cannot read would
+// leave those commands without a reply while the gateway looks healthy. Checked once the database
+// opens (a start that fails anyway makes no key).
+bool keyReadable(common::Operator& op) {
+  try {
+    store::secret::requireKey();
+    return true;
+  } catch (const std::exception& e) {
+    common::reportStartUpRefusal(op, lcRoomlink(), QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
 int runHeadless(QCoreApplication& app, const store::IniFile& ini, const QString& programFile,
                 const store::ClockChoice& clock) {
   roomlink::StreamConsole console(stdout);
@@ -85,9 +106,34 @@ int runHeadless(QCoreApplication& app, const store::IniFile& ini, const QString&
     common::reportStartUpFailure(op, lcRoomlink(), common::currentReason());
     return 1;
   }
+  if (!keyReadable(op)) return 1;
   common::printLine(stdout, QStringLiteral("Roomlink %1 running headless; SIGINT or SIGTERM ends it")
                                 .arg(QLatin1String(ROOMLINK_FILE_VERSION)));
+  // Under systemd (Type=notify): ready only once it collects; a gateway that does not is no
+  // healthy service and ends (exit 3, which the unit does not restart).
+  common::ServiceNotifier notifier(lcRoomlink());
+  const quint16 port = service.settings().gatewayPort;
+  auto statusNow = [&service, port]() -> QString {
+    if (!service.collecting()) return QStringLiteral("not collecting");
+    try {
+      return roomlink::collectingStatus(service.db(), service.clock(), port);
+    } catch (const std::exception& e) {
+      qCWarning(lcRoomlink) << "status:" << e.what();
+      return QStringLiteral("collecting on %1").arg(port);
+    }
+  };
+  if (notifier.active()) {
+    if (!service.collecting()) {
+      const QString why = QStringLiteral("not collecting: data collection is off (autocj=1 starts it)");
+      notifier.status(why);
+      common::printLine(stderr, why);
+      return 3;
+    }
+    notifier.ready(statusNow());
+    notifier.feedWatchdog(statusNow);
+  }
   const int rc = app.exec();
+  if (notifier.active()) notifier.stopping();
   if (service.collecting()) service.stopCollection();
   return rc;
 }
@@ -111,6 +157,7 @@ int runWindow(const store::IniFile& ini, const QString& programFile, QApplicatio
     common::reportStartUpFailure(op, lcRoomlink(), common::currentReason());
     return 1;
   }
+  if (!keyReadable(op)) return 1;
   window.showMaximized();
   app.setQuitOnLastWindowClosed(false);  // hiding the window must not end the program
   return app.exec();
@@ -124,12 +171,16 @@ int main(int argc, char** argv) {
   // Read before the application object: a wrong command line is answered without a display.
   QStringList args;
   for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-  bool headless = false, menuDownload = false;
+  bool headless = false, menuDownload = false, status = false, checkConfig = false;
   QString clockAt;
   QStringList network;
   for (qsizetype i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--headless")) {
       headless = true;
+    } else if (args[i] == QLatin1String("--status")) {
+      status = true;
+    } else if (args[i] == QLatin1String("--check-config")) {
+      checkConfig = true;
     } else if (args[i] == QLatin1String("--menu-download")) {
       menuDownload = true;
     } else if (args[i] == QLatin1String("--network-setup") && i + 4 < args.size()) {
@@ -143,11 +194,19 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (int(headless) + int(menuDownload) + int(!network.isEmpty()) > 1) return usage();
-  const bool gui = !headless && !menuDownload && network.isEmpty();
+  if (int(headless) + int(menuDownload) + int(!network.isEmpty()) + int(status) + int(checkConfig) > 1) return usage();
+  const bool gui = !headless && !menuDownload && network.isEmpty() && !status && !checkConfig;
   if (gui && !common::displayAvailable("roomlink")) return 1;
   std::unique_ptr<QCoreApplication> app(gui ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
   const store::IniFile ini(store::configPathFromArgs(args));
+  store::secret::keyBeside(ini.path());
+  if (checkConfig) {
+    QList<common::ConfigKey> keys = common::databaseConfigKeys();
+    keys += common::configKeys<gateway::GatewaySettings>(gateway::kGatewaySettingTable);
+    return common::checkConfig(stdout, ini, keys,
+                               [&ini](store::Db& db) { return gateway::loadSettings(ini, db).problems; });
+  }
+  for (const QString& p : common::encodingProblems(ini.path())) common::printLine(stderr, p);
   const common::DatabaseKeys databaseKeys = common::databaseKeys(ini);
   const store::ClockChoice clock = store::chooseClock(clockAt, databaseKeys.connectString, databaseKeys.odbcDriver);
   if (!clock.error.isEmpty()) {
@@ -155,6 +214,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString programFile = QCoreApplication::applicationFilePath();
+  if (status) {
+    // From the database and the port: what a monitoring check or a shell asks.
+    return runOneShot(ini, [](gateway::GatewayService& s) {
+      const roomlink::Health h = roomlink::collectingHealth(s.db(), s.clock(), s.settings().gatewayPort);
+      if (!h.healthy) throw std::runtime_error(h.line.toStdString());
+      common::printLine(stdout, h.line);
+    });
+  }
   if (menuDownload) return runOneShot(ini, [](gateway::GatewayService& s) { s.downloadMenu(); });
   if (!network.isEmpty())
     return runOneShot(ini, [&network](gateway::GatewayService& s) {

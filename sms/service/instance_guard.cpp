@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -12,8 +13,9 @@
 
 namespace sms {
 
-QString InstanceGuard::lockPath(const QString& name) {
+QString InstanceGuard::lockPath(const QString& name, const QString& folder) {
   QString dir = qEnvironmentVariable("PARLOUR_LOCK_DIR");
+  if (dir.isEmpty()) dir = folder;
   if (dir.isEmpty()) {
     dir = QDir::tempPath();
     for (const char* machineWide : {"/run/lock", "/var/lock"}) {
@@ -26,9 +28,13 @@ QString InstanceGuard::lockPath(const QString& name) {
   return QDir(dir).filePath(QStringLiteral("textpost-") + name + QStringLiteral(".lock"));
 }
 
-InstanceGuard::InstanceGuard(const QString& name) : path_(lockPath(name)) {
+InstanceGuard::InstanceGuard(const QString& name, const QString& folder) : path_(lockPath(name, folder)) {
   const QByteArray file = QFile::encodeName(path_);
-  fd_ = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  fd_ = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+  // The umask (0027 in the service) would keep the group from writing the pid of its next holder.
+  struct stat st {};
+  if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 0777) != 0660)
+    (void)::fchmod(fd_, 0660);
   // Left by another user: not ours to write, but a lock needs only an open file.
   if (fd_ < 0 && errno == EACCES) fd_ = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) {

@@ -55,21 +55,26 @@ void TextpostService::startUp() {
   if (settings_.autoSend) startService();
 }
 
-bool TextpostService::startService() {
+QString sendRefusal(const SmsSettings& settings, const QString& productId) {
   const struct {
     const QString& value;
     const char* refusal;
   } checks[] = {
-      {settings_.user, "短信网关用户名未设置，不能开启服务"},
-      {currentProductId_, "短信网关产品ID未设置，不能开启服务"},
-      {settings_.password, "短信网关用户密码未设置，不能开启服务"},
-      {settings_.signature, "短信签名未设置，不能开启服务"},
+      {settings.user, "短信网关用户名未设置，不能开启服务"},
+      {productId, "短信网关产品ID未设置，不能开启服务"},
+      {settings.password, "短信网关用户密码未设置，不能开启服务"},
+      {settings.signature, "短信签名未设置，不能开启服务"},
   };
   for (const auto& c : checks)
-    if (c.value.isEmpty()) {
-      op_.inform(kCaption, QString::fromUtf8(c.refusal));
-      return running_;
-    }
+    if (c.value.isEmpty()) return QString::fromUtf8(c.refusal);
+  return {};
+}
+
+bool TextpostService::startService() {
+  if (const QString refusal = sendRefusal(settings_, currentProductId_); !refusal.isEmpty()) {
+    op_.inform(kCaption, refusal);
+    return running_;
+  }
   if (running_) return true;
   running_ = true;
   emit serviceStateChanged(QStringLiteral("服务已启动"));

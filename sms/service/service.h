@@ -22,6 +22,10 @@ namespace sms {
 
 class SmsGateway;
 
+// Why the send service cannot start with these settings (the first key missing, as the operator is
+// told), or an empty text when it can.
+QString sendRefusal(const SmsSettings& settings, const QString& productId);
+
 // The send service of Textpost: the three timers, the start check, start and stop, and the
 // start-up steps after the connection is open. Everything runs on the main thread except the
 // timers' gateway calls (the send request and the balance query), which wait for the gateway on

@@ -37,4 +37,8 @@ void ExchangeRecords::record(const ExchangeRecord& r) {
            {r.request, requestDigest(r.request), r.reply, r.address, r.at, r.state});
 }
 
+qlonglong ExchangeRecords::countSince(const QDateTime& from) {
+  return db_.value(QStringLiteral("select count(*) from zy_cmdata where fdatetime >= ?"), {from}).toLongLong();
+}
+
 }  // namespace store

@@ -26,6 +26,8 @@ class ExchangeRecords {
   // of the server's previous minute; nothing when there is none.
   std::optional<QString> recentReply(const QString& address, const QString& request, const QString& state);
   void record(const ExchangeRecord& r);
+  // How many exchanges were recorded at or after from (the status line's "datagrams today").
+  qlonglong countSince(const QDateTime& from);
 
   // The hex SHA-256 of the request as stored (fjsdigest): the replay lookup's index key.
   static QString requestDigest(const QString& request);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -77,4 +78,23 @@ TEST(InstanceGuard, HeldByARunningCopyAndFreedWhenItIsKilled) {
   EXPECT_TRUE(next.acquired()) << next.why().toStdString();
   sms::InstanceGuard another;
   EXPECT_FALSE(another.acquired()) << "two guards in one process exclude each other too";
+}
+
+// The lock is the group's whatever the umask (the service's is 0007, an older one 0027): a lock left
+// by one member is opened for writing by the next, and it goes to the folder it is given.
+TEST(InstanceGuard, LockFileInTheGivenFolderIsTheGroups) {
+  EnvScope noOverride("PARLOUR_LOCK_DIR", QByteArray());
+  QTemporaryDir folder;
+  const mode_t before = ::umask(027);
+  QString path;
+  {
+    sms::InstanceGuard guard(QStringLiteral("probe"), folder.path());
+    path = guard.path();
+    EXPECT_TRUE(guard.acquired()) << guard.why().toStdString();
+  }
+  ::umask(before);
+  EXPECT_EQ(path, folder.filePath(QStringLiteral("textpost-probe.lock")));
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0660u);
 }

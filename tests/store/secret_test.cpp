@@ -20,10 +20,15 @@ TEST(Secret, ProtectsForThisMachineAndNeverStoresTheClearText) {
   EXPECT_FALSE(QFile::exists(dir.filePath("other.key")));
 }
 
-TEST(Secret, OneKeyPerMachineInASystemPlace) {
+// The key beside the connect.ini the program reads (/etc/parlour for the package): a copy run from a
+// build tree never writes into /etc/parlour.
+TEST(Secret, KeyBesideTheConnectIniUnlessNamed) {
   const QByteArray before = qgetenv("PARLOUR_KEY_FILE");
   qunsetenv("PARLOUR_KEY_FILE");
+  store::secret::keyBeside(QStringLiteral("/etc/parlour/connect.ini"));
   EXPECT_EQ(store::secret::defaultKeyFile(), QStringLiteral("/etc/parlour/machine.key"));
+  store::secret::keyBeside(QStringLiteral("/home/dev/parlour/build/bin/connect.ini"));
+  EXPECT_EQ(store::secret::defaultKeyFile(), QStringLiteral("/home/dev/parlour/build/bin/machine.key"));
   qputenv("PARLOUR_KEY_FILE", "/tmp/elsewhere.key");
   EXPECT_EQ(store::secret::defaultKeyFile(), QStringLiteral("/tmp/elsewhere.key"));
   if (before.isNull())

@@ -12,6 +12,7 @@
 #include "gateway/service/gateway_service.h"
 #include "store/config.h"
 #include "store/gbk.h"
+#include "store/schema.h"
 #include "tests/support/gateway_harness.h"
 #include "tests/support/read_only_path.h"
 
@@ -311,13 +312,10 @@ TEST(Startup, HeadOfficeStringOnlyWhenTheParlourSaysSoAndNeverOnTheConsole) {
   for (const bool headOffice : {false, true}) {
     SCOPED_TRACE(headOffice);
     Installation i;
-    if (headOffice) {
-      i.p.db->exec(QStringLiteral("update zy_dm set fzd = ?"), {QStringLiteral("是")});
-      i.p.db->exec(QStringLiteral("insert into zy_dtsset (fip, fdatabase, fuser, fpwd) values (?, ?, ?, ?)"),
-                   {QStringLiteral("10.1.1.1"), QStringLiteral("hq"), QStringLiteral("sa"), QStringLiteral("s3cret")});
-    } else {
-      i.p.db->exec(QStringLiteral("drop table zy_dtsset"));  // not read at all
-    }
+    // The head-office row is there either way; only the parlour's word makes it used.
+    if (headOffice) i.p.db->exec(QStringLiteral("update zy_dm set fzd = ?"), {QStringLiteral("是")});
+    i.p.db->exec(QStringLiteral("insert into zy_dtsset (fip, fdatabase, fuser, fpwd) values (?, ?, ?, ?)"),
+                 {QStringLiteral("10.1.1.1"), QStringLiteral("hq"), QStringLiteral("sa"), QStringLiteral("s3cret")});
     gateway::MemoryConsole console;
     ScriptedOperator op;
     gateway::GatewayService service(i.p.clock, console, op, gateway::commandTable());
@@ -347,6 +345,36 @@ TEST(Startup, FailsWithTheReasonWhenTheDatabaseIsMissingOrBroken) {
   gateway::GatewayService service(i.p.clock, console, op, gateway::commandTable());
   EXPECT_THROW(service.startUp(i.ini, i.p.path(QStringLiteral("roomlink"))), store::DbError);
   EXPECT_FALSE(service.collecting());
+}
+
+// A database one release behind (a table added since) would fail that table's tick every time:
+// the start is refused, naming the table and the step that brings the file up to date, and that
+// step (parlour-db init, as postinst runs it) keeps the rows and lets the next start through.
+TEST(Startup, DatabaseWithoutANewerTableIsRefusedUntilBroughtUpToDate) {
+  ensureTestApplication();
+  gateway::MemoryConsole console;
+  ScriptedOperator op;
+  for (const char* table : {"zy_shiftswap", "zy_yzcw"}) {
+    SCOPED_TRACE(table);
+    Installation i;
+    const QString rooms = i.p.db->value(QStringLiteral("select count(*) from zy_room"));
+    i.p.db->exec(QStringLiteral("drop table ") + QLatin1String(table));
+    {
+      gateway::GatewayService service(i.p.clock, console, op, gateway::commandTable());
+      try {
+        service.startUp(i.ini, i.p.path(QStringLiteral("roomlink")));
+        ADD_FAILURE() << "started on a database without " << table;
+      } catch (const store::DbError& e) {
+        EXPECT_TRUE(e.text().contains(QLatin1String(table))) << e.text().toStdString();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("parlour-db init"))) << e.text().toStdString();
+      }
+      EXPECT_FALSE(service.collecting());
+    }
+    store::schema::create(*i.p.db);
+    EXPECT_EQ(i.p.db->value(QStringLiteral("select count(*) from zy_room")), rooms);
+    gateway::GatewayService service(i.p.clock, console, op, gateway::commandTable());
+    EXPECT_TRUE(service.startUp(i.ini, i.p.path(QStringLiteral("roomlink"))));
+  }
 }
 
 // What can only fail later is refused at the start with its reason; what can be read past is.
