@@ -31,7 +31,12 @@ void requireWritable(store::Db& db) {
 // A database one release behind (a table the programs need is not there) would fail its first
 // statement on that table every tick: refused at the start with the step that brings it up to date.
 void requireTables(store::Db& db) {
-  QStringList present = db.connection().tables(QSql::Tables);
+  // On SQL Server through a statement of our own: the driver's catalog call is another statement
+  // beside ours on a connection that carries one at a time.
+  QStringList present = db.backend() == store::Backend::Sqlite
+                            ? db.connection().tables(QSql::Tables)
+                            : store::firstColumn(db.rows(QStringLiteral(
+                                  "select table_name from information_schema.tables where table_type = 'BASE TABLE'")));
   for (QString& t : present) t = t.toLower();
   QStringList missing;
   for (const store::schema::Table& t : store::schema::tables())

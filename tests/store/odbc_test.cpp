@@ -445,14 +445,21 @@ TEST(OdbcStack, StatementsAsTheServerReceivesThem) {
 #include <QTemporaryDir>
 
 #include "store/config.h"
+#include "store/schema.h"
 
 // Both programs started headless as an installer leaves them, with a SQL Server connectstring
 // naming the stand-in: they log in, send their session settings as a plain batch before anything
 // else, send their start-up statements with Chinese values intact, and either run (every start-up
-// query answered, empty) or end cleanly with the server's reason (a database without the tables).
+// query answered, empty) or end cleanly naming what is missing and the script to run (a database without the tables).
 TEST(OdbcPrograms, StartHeadlessAgainstTheStandIn) {
-  const TdsStandIn::Script empty = [](const TdsRequest&) { return TdsAnswer::counted(0); };
-  const TdsStandIn::Script noTables = [](const TdsRequest& r) {
+  QList<QStringList> everyTable;
+  for (const store::schema::Table& t : store::schema::tables()) everyTable << QStringList{QString::fromLatin1(t.name)};
+  const auto tableList = [](const TdsRequest& r) { return r.sql.contains("information_schema.tables"); };
+  const TdsStandIn::Script empty = [&](const TdsRequest& r) {
+    return tableList(r) ? TdsAnswer::table({"table_name"}, everyTable) : TdsAnswer::counted(0);
+  };
+  const TdsStandIn::Script noTables = [&](const TdsRequest& r) {
+    if (tableList(r)) return TdsAnswer::table({"table_name"}, {});
     return r.kind == TdsRequest::Kind::Rpc && r.sql.startsWith("select")
                ? TdsAnswer::failure(208, "Invalid object name 'zy_patchwell'.")
                : TdsAnswer::counted(0);
@@ -499,7 +506,7 @@ TEST(OdbcPrograms, StartHeadlessAgainstTheStandIn) {
       EXPECT_NE(program.exitCode(), 0);
       const QString err = QString::fromUtf8(program.readAllStandardError());
       EXPECT_TRUE(err.contains("连接数据库失败") || err.contains("Invalid object name")) << err.toStdString();
-      EXPECT_TRUE(err.contains("Invalid object name 'zy_patchwell'")) << err.toStdString();
+      EXPECT_TRUE(err.contains("the database has no table zy_dm") && err.contains("parlour.sql")) << err.toStdString();
     }
     if (program.state() != QProcess::NotRunning) {
       program.kill();
