@@ -71,10 +71,6 @@ QString Dialect::top(int n) const { return piece(QStringLiteral("top %1 ").arg(n
 
 QString Dialect::limit(int n) const { return piece(QString(), QStringLiteral(" limit %1").arg(n)); }
 
-QString Dialect::truncateTable(const QString& table) const {
-  return piece(QStringLiteral("truncate table ") + table, QStringLiteral("delete from ") + table);
-}
-
 QString Dialect::concat(const QString& a, const QString& b) const {
   return piece(QStringLiteral("%1 + %2").arg(serverForm(a), serverForm(b)), QStringLiteral("%1 || %2").arg(a, b));
 }
@@ -109,6 +105,61 @@ QString Dialect::bumpDigitCounter(const QString& table, const QString& column) c
                               "where %2 <> '' and %2 not glob '*[^0-9]*' and length(%2) <= 18 "
                               "returning %2")
                    .arg(table, column));
+}
+
+namespace {
+
+// The text with spaces around it dropped, and that text without a leading sign.
+struct NumberText {
+  QString trimmed, unsigned_;
+};
+
+NumberText serverNumberText(const QString& text) {
+  const QString t = QStringLiteral("ltrim(rtrim(%1))").arg(text);
+  // A binary collation: under the parlour's width-insensitive one '２' would pass for [0-9].
+  return {t,
+          QStringLiteral(
+              "substring(%1, case when left(%1, 1) collate Latin1_General_BIN2 in ('+', '-') then 2 else 1 end, 4000) "
+              "collate Latin1_General_BIN2")
+              .arg(t)};
+}
+
+NumberText sqliteNumberText(const QString& text) {
+  const QString t = QStringLiteral("trim(%1, ' ')").arg(text);
+  return {t, QStringLiteral("substr(%1, case when substr(%1, 1, 1) in ('+', '-') then 2 else 1 end)").arg(t)};
+}
+
+}  // namespace
+
+QString Dialect::wholeNumber(const QString& text) const {
+  const NumberText s = serverNumberText(serverForm(text)), q = sqliteNumberText(text);
+  return piece(QStringLiteral("(case when %2 <> '' and %2 not like '%[^0-9]%' and len(%2) <= 9 "
+                              "then cast(%1 as int) else 0 end)")
+                   .arg(s.trimmed, s.unsigned_),
+               QStringLiteral("(case when %2 <> '' and %2 not glob '*[^0-9]*' and length(%2) <= 9 "
+                              "then cast(%1 as integer) else 0 end)")
+                   .arg(q.trimmed, q.unsigned_));
+}
+
+QString Dialect::decimalNumber(const QString& text) const {
+  const NumberText s = serverNumberText(serverForm(text)), q = sqliteNumberText(text);
+  return piece(QStringLiteral("(case when %2 <> '' and %2 not like '%[^0-9.]%' and %2 not like '%.%.%' "
+                              "and %2 not like '.%' and %2 not like '%.' and len(%2) <= 16 "
+                              "then cast(%1 as float) else 0 end)")
+                   .arg(s.trimmed, s.unsigned_),
+               QStringLiteral("(case when %2 <> '' and %2 not glob '*[^0-9.]*' and %2 not glob '*.*.*' "
+                              "and %2 not glob '.*' and %2 not glob '*.' and length(%2) <= 16 "
+                              "then cast(%1 as real) else 0 end)")
+                   .arg(q.trimmed, q.unsigned_));
+}
+
+QString Dialect::exactlyEquals(const QString& a, const QString& b) const {
+  return piece(QStringLiteral("%1 collate Latin1_General_BIN2 = %2").arg(serverForm(a), serverForm(b)),
+               QStringLiteral("%1 = %2").arg(a, b));
+}
+
+QString Dialect::like(const QString& a, const QString& pattern) const {
+  return QStringLiteral("%1 like %2 escape '\\'").arg(a, pattern);
 }
 
 QDateTime Dialect::dateTimeValue(const QDateTime& t) const {

@@ -82,29 +82,16 @@ const char* kViewJsld =
     "select y.fygid, y.fygname, j.fksdtype, y.fxb, y.fstate, y.fsdtime "
     "from zy_yg y join zy_jssdtype j on j.fygid = y.fygid where y.fdept = {technician}";
 
-// flzs ranks like flzcount + fjl; fxh as a number so position 10 follows 9.
-const char* kViewJsldcountSqlite =
-    "select y.fygid, y.fygname, j.fksdtype, y.fxb, y.fstate, y.fsdtime, "
-    "coalesce(cast(y.flzcount as integer), 0) + coalesce(cast(y.fjl as integer), 0) as flzs, "
-    "coalesce(cast(y.fxh as integer), 0) as fxh "
-    "from zy_yg y join zy_jssdtype j on j.fygid = y.fygid where y.fdept = {technician}";
-
-// A whole number (sign allowed) as int, anything else as 0; SQL Server 2008 has no try_cast.
-QString serverWholeNumber(const QString& column) {
-  return QStringLiteral(
-             "case when %1 not like '%[^0-9]%' and len(%1) between 1 and 9 then cast(%1 as int) "
-             "when %1 like '-%' and substring(%1, 2, 20) not like '%[^0-9]%' and len(%1) between 2 and 10 "
-             "then cast(%1 as int) else 0 end")
-      .arg(column);
-}
-
-QString viewJsldcountServer() {
+// flzs ranks like flzcount + fjl; fxh as a number so position 10 follows 9. The counters are
+// texts: both engines read them through the dialect's one number rule, so they rank alike.
+QString viewJsldcount(Backend backend) {
+  const Dialect d(backend);
   return QStringLiteral(
              "select y.fygid, y.fygname, j.fksdtype, y.fxb, y.fstate, y.fsdtime, "
              "%1 + %2 as flzs, %3 as fxh "
              "from zy_yg y join zy_jssdtype j on j.fygid = y.fygid where y.fdept = {technician}")
-      .arg(serverWholeNumber(QStringLiteral("y.flzcount")), serverWholeNumber(QStringLiteral("y.fjl")),
-           serverWholeNumber(QStringLiteral("y.fxh")));
+      .arg(d.wholeNumber(QStringLiteral("y.flzcount")), d.wholeNumber(QStringLiteral("y.fjl")),
+           d.wholeNumber(QStringLiteral("y.fxh")));
 }
 
 // A rotation turn is a line item taken by rotation today, open or already in history.
@@ -442,7 +429,7 @@ void create(Db& db) {
     db.exec(QStringLiteral("create index if not exists %1 on %2 (%3)")
                 .arg(QLatin1String(i.name), QLatin1String(i.table), QLatin1String(i.columns)));
   db.exec(QStringLiteral("create view Vzy_jsld as ") + withWords(kViewJsld, false));
-  db.exec(QStringLiteral("create view Vzy_jsldcount as ") + withWords(kViewJsldcountSqlite, false));
+  db.exec(QStringLiteral("create view Vzy_jsldcount as ") + withWords(viewJsldcount(Backend::Sqlite), false));
 }
 
 std::unique_ptr<Db> createSqlite(const QString& path, const Clock& clock) {
@@ -510,8 +497,8 @@ QString sqlServerScript(const ScriptOptions& options) {
                   QLatin1String(i.table), QLatin1String(i.columns));
   s += frontDeskObject(QStringLiteral("view"), QStringLiteral("Vzy_jsld"), withWords(kViewJsld, true),
                        options.replaceViews);
-  s += frontDeskObject(QStringLiteral("view"), QStringLiteral("Vzy_jsldcount"), withWords(viewJsldcountServer(), true),
-                       options.replaceViews);
+  s += frontDeskObject(QStringLiteral("view"), QStringLiteral("Vzy_jsldcount"),
+                       withWords(viewJsldcount(Backend::SqlServer), true), options.replaceViews);
   s += frontDeskObject(QStringLiteral("procedure"), QStringLiteral("jslzcount"),
                        QStringLiteral("begin\n  set nocount on;\n  %1;\nend").arg(withWords(kJslzcountServer, true)),
                        options.replaceViews);

@@ -296,9 +296,11 @@ void LineItems::markReminded(const ReminderKind& kind, const QString& lineId, co
 }
 
 QString LineItems::customersOfHistory(const QString& addOn, const QDateTime& from, const QDateTime& to) {
-  return db_.value(QStringLiteral("select sum(cast(a.fcount as float) * cast(b.fzsdw as float)) from zy_xfclienthis a "
+  const Dialect& d = db_.dialect();
+  return db_.value(QStringLiteral("select sum(%1 * %2) from zy_xfclienthis a "
                                   "inner join zy_sp b on a.fspid = b.fspid "
-                                  "where b.ffjfw = ? and a.fddtime >= ? and a.fddtime <= ?"),
+                                  "where b.ffjfw = ? and a.fddtime >= ? and a.fddtime <= ?")
+                       .arg(d.decimalNumber(QStringLiteral("a.fcount")), d.decimalNumber(QStringLiteral("b.fzsdw"))),
                    {addOn, from, to});
 }
 

@@ -59,8 +59,8 @@ QString Members::cupOfCard(const QString& cardNumber) {
 
 QList<MemberCup> Members::cupsOfPhoneLike(const QString& pattern) {
   QList<MemberCup> out;
-  for (const Row& r : db_.rows(QStringLiteral("select fhybid, fphone from zy_hyxx where fhybid <> '' and fphone like ? "
-                                              "escape '\\'"),
+  for (const Row& r : db_.rows(QStringLiteral("select fhybid, fphone from zy_hyxx where fhybid <> '' and ") +
+                                   db_.dialect().like(QStringLiteral("fphone"), QStringLiteral("?")),
                                {pattern}))
     out.append({r.value(0), r.value(1)});
   return out;
@@ -84,8 +84,11 @@ QStringList Members::entriesWithPhoneOfType(const QString& type) {
 }
 
 QStringList Members::entriesByName(const QString& part) {
-  return firstColumn(db_.rows(QStringLiteral("select %1 from zy_hyxx where fhyname like ?").arg(entryColumn()),
-                              {QLatin1Char('%') + part + QLatin1Char('%')}));
+  // A name typed in the search box is matched as it is: "[VIP]" or "50%" are no patterns.
+  return firstColumn(
+      db_.rows(QStringLiteral("select %1 from zy_hyxx where %2")
+                   .arg(entryColumn(), db_.dialect().like(QStringLiteral("fhyname"), QStringLiteral("?"))),
+               {QLatin1Char('%') + likeLiteral(part) + QLatin1Char('%')}));
 }
 
 void Members::recordCheckoutCode(const QString& bill, const QString& cardId, const QString& code) {

@@ -4,7 +4,8 @@
 
 namespace store {
 
-void SwapList::clear() { db_.exec(db_.dialect().truncateTable(QStringLiteral("zy_jspb"))); }
+// A plain delete: truncate needs ALTER on the table, which a data-writer login lacks.
+void SwapList::clear() { db_.exec(QStringLiteral("delete from zy_jspb")); }
 
 bool ShiftSwaps::claimDay(const QString& day, const QString& kind, const QString& nextDate, const QDateTime& at) {
   return db_.exec(QStringLiteral("insert into zy_shiftswap (fday, fkind, fdate, fdatetime) select ?, ?, ?, ? "

@@ -98,6 +98,26 @@ TEST(Schema, BoardsListTechniciansPerSkillInBoardOrder) {
             (QList<store::Row>{{"3", "2"}, {"2", "2"}, {"1", "3"}}));
 }
 
+// Counters some other program wrote as loose text rank by the dialect's number rule, as the
+// SQL Server view ranks them: only a plain whole number counts.
+TEST(Schema, JsldcountReadsTextCountersByTheNumberRule) {
+  TempParlour p;
+  store::Db& db = *p.db;
+  const struct {
+    const char *id, *count, *jl, *xh;
+    int flzs, fxh;
+  } techs[] = {{"1", " 3", "+1", "2 ", 4, 2}, {"2", "3人", "12abc", "1.5", 0, 0}, {"3", "２", "", "10", 0, 10}};
+  for (const auto& t : techs) {
+    db.exec("insert into zy_yg (fygid, fdept, flzcount, fjl, fxh) values (?, '技师', ?, ?, ?)",
+            {t.id, t.count, t.jl, t.xh});
+    db.exec("insert into zy_jssdtype (fygid, fksdtype) values (?, '足疗')", {t.id});
+  }
+  for (const auto& t : techs)
+    EXPECT_EQ(db.rows("select flzs, fxh from Vzy_jsldcount where fygid = ?", {t.id}),
+              (QList<store::Row>{{QString::number(t.flzs), QString::number(t.fxh)}}))
+        << t.id;
+}
+
 TEST(Schema, JslzcountCountsTodaysRotationTurns) {
   TempParlour p;
   store::Db& db = *p.db;
