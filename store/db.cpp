@@ -49,10 +49,23 @@ bool lockedOut(const QSqlError& e) {
          e.text().contains(QLatin1String("Lock request time out"));
 }
 
+// What SQLite's getdate() reads: the program's clock, moved by PARLOUR_TEST_GETDATE_SHIFT seconds
+// (tests only: the suite is run with the database's clock ahead of and behind the program's).
+struct GetdateSource {
+  const Clock* clock;
+  qint64 shiftSeconds;
+};
+
+qint64 testGetdateShift() {
+  bool ok = false;
+  const qint64 s = qEnvironmentVariable("PARLOUR_TEST_GETDATE_SHIFT").toLongLong(&ok);
+  return ok ? s : 0;
+}
+
 // getdate(): the program's clock as "yyyy-MM-dd HH:mm:ss".
 void sqliteGetdate(sqlite3_context* ctx, int, sqlite3_value**) {
-  const auto* clock = static_cast<const Clock*>(sqlite3_user_data(ctx));
-  const QByteArray t = dateTimeText(clock->now()).toLatin1();
+  const auto* source = static_cast<const GetdateSource*>(sqlite3_user_data(ctx));
+  const QByteArray t = dateTimeText(source->clock->now().addSecs(source->shiftSeconds)).toLatin1();
   sqlite3_result_text(ctx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
 }
 
@@ -92,11 +105,11 @@ void registerSqliteFunctions(QSqlDatabase& db, const Clock& clock) {
   const QVariant h = db.driver()->handle();
   sqlite3* handle = h.isValid() ? *static_cast<sqlite3* const*>(h.data()) : nullptr;
   if (!handle) throw DbError(QStringLiteral("SQLite handle not available"));
-  auto* user = const_cast<Clock*>(&clock);
+  auto* user = new GetdateSource{&clock, testGetdateShift()};
   // getdate() is one value for the whole of a statement, as on SQL Server (SQLite then works it
   // out once a run, not once a row); each run of the statement reads the clock again.
   if (sqlite3_create_function_v2(handle, "getdate", 0, SQLITE_UTF8 | SQLITE_DETERMINISTIC, user, sqliteGetdate, nullptr,
-                                 nullptr, nullptr) != SQLITE_OK ||
+                                 nullptr, [](void* p) { delete static_cast<GetdateSource*>(p); }) != SQLITE_OK ||
       sqlite3_create_function_v2(handle, "datediff_mi", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                  sqliteDatediffMi, nullptr, nullptr, nullptr) != SQLITE_OK)
     throw DbError(QStringLiteral("cannot register SQLite functions: ") + QString::fromUtf8(sqlite3_errmsg(handle)));
@@ -221,12 +234,35 @@ std::unique_ptr<Db> Db::open(const QString& connectString, const Clock& clock, c
       db->value(QStringLiteral("pragma journal_mode=wal"));
       // WAL with NORMAL survives a crash of either program; only an OS crash may lose the last commits.
       db->exec(QStringLiteral("pragma synchronous=normal"));
+      // Tests only: rows a statement does not order come in the other order, so nothing may lean
+      // on the order SQLite happens to give.
+      if (qEnvironmentVariableIntValue("PARLOUR_TEST_REVERSE_UNORDERED") == 1)
+        db->exec(QStringLiteral("pragma reverse_unordered_selects=on"));
     } catch (const DbError& e) {
       throw DbError(target.shown + QStringLiteral(": ") + e.text());
     }
     registerSqliteFunctions(q, clock);
+    // SQLite's getdate() is the program's clock (moved only by a test's shift): nothing to measure.
+    db->databaseClock_.setSeconds(testGetdateShift());
+  } else {
+    try {
+      db->measureClockOffset();
+    } catch (const DbError& e) {
+      // The statements that follow meet the same fault and report it; until then the program's clock stands in.
+      qWarning("cannot read the server's clock, the program's is used: %s", e.what());
+    }
   }
   return db;
+}
+
+void Db::measureClockOffset() {
+  // Rows hold whole seconds, and so does the answer; the middle of the round trip is taken as its moment.
+  const QDateTime before = clock_.now();
+  const QDateTime server = parseDateTimeText(value(QStringLiteral("select getdate()")));
+  const QDateTime after = clock_.now();
+  if (!server.isValid()) throw DbError(QStringLiteral("the server gave no valid time for getdate()"));
+  const QDateTime middle = before.addMSecs(before.msecsTo(after) / 2);
+  databaseClock_.setSeconds(qRound64(double(middle.msecsTo(server)) / 1000.0));
 }
 
 void createSqliteFile(const QString& path) {
@@ -245,6 +281,7 @@ Db::Db(QSqlDatabase db, Backend backend, const Clock& clock)
     : db_(db),
       dialect_(backend, backend == Backend::Sqlite && StatementRecorder::instance()),
       clock_(clock),
+      databaseClock_(clock, 0),
       prepared_(std::make_unique<PreparedStatements>()) {}
 
 Db::~Db() {

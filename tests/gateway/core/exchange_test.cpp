@@ -7,6 +7,7 @@
 
 #include "gateway/core/reply.h"
 #include "store/gbk.h"
+#include "tests/gateway/devices/device_fixture.h"
 #include "tests/support/gateway_harness.h"
 
 namespace {
@@ -129,6 +130,37 @@ TEST(Exchange, RepeatWithinTheWindowGetsTheStoredReply) {
       EXPECT_TRUE(h.console.lines().last().startsWith(QStringLiteral("接收：101#0#12#0#")));
     }
   }
+}
+
+// The running gateway dates its exchange records on the database's clock, which the replay window
+// is measured by: a machine three minutes ahead of the server (or behind it) replays for the same
+// window, neither for four minutes nor for none.
+TEST(Exchange, ReplayWindowHoldsWhateverTheProgramClockSays) {
+  const QByteArray before = qgetenv("PARLOUR_TEST_GETDATE_SHIFT");
+  for (const int shift : {-180, 180}) {
+    SCOPED_TRACE(shift);
+    qputenv("PARLOUR_TEST_GETDATE_SHIFT", QByteArray::number(shift));
+    DeviceParlour d;
+    d.service->startCollection();
+    const quint16 port = d.service->udp().localPort();
+    const struct {
+      int afterSeconds;
+      bool replayed;
+    } repeats[] = {{50, true}, {150, false}};
+    for (const auto& r : repeats) {
+      SCOPED_TRACE(r.afterSeconds);
+      d.p.db->exec(QStringLiteral("delete from zy_cmdata"));
+      d.p.clock.set(QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0)));
+      d.terminal.writeDatagram("101#0#12#0#", QHostAddress::LocalHost, port);
+      ASSERT_FALSE(awaitDatagram(d.terminal).isEmpty());
+      EXPECT_EQ(cmdata(d.p).value(0).value(3), kAt);  // the database's time, not the program's
+      d.p.clock.set(QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0)).addSecs(r.afterSeconds));
+      d.terminal.writeDatagram("101#0#12#0#", QHostAddress::LocalHost, port);
+      ASSERT_FALSE(awaitDatagram(d.terminal).isEmpty());
+      EXPECT_EQ(cmdataRows(d.p), r.replayed ? 1 : 2);
+    }
+  }
+  qputenv("PARLOUR_TEST_GETDATE_SHIFT", before);
 }
 
 TEST(Exchange, OnlyTheSameBytesReplayAndTheReplayIsByteForByte) {

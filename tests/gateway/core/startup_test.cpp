@@ -263,7 +263,7 @@ TEST(Startup, CollectionOffUnlessAutocjAndTheSchedulerAlwaysRuns) {
     }
     gateway::MemoryConsole console;
     ScriptedOperator op;
-    gateway::GatewayService service(i.p.clock, console, op, gateway::commandTable());
+    gateway::GatewayService service(i.p.programClock, console, op, gateway::commandTable());
     service.setListenAddress(QHostAddress::LocalHost);
     ASSERT_TRUE(service.startUp(i.ini, i.p.path(QStringLiteral("roomlink"))));
     EXPECT_EQ(service.collecting(), autocj);
@@ -288,7 +288,7 @@ TEST(Startup, CollectionServesTerminalsUntilStopped) {
   i.ini.write(QStringLiteral("terminalport"), QString::number(terminal.localPort()));
   gateway::MemoryConsole console;
   ScriptedOperator op;
-  gateway::GatewayService service(i.p.clock, console, op, gateway::commandTable());
+  gateway::GatewayService service(i.p.programClock, console, op, gateway::commandTable());
   service.setListenAddress(QHostAddress::LocalHost);
   ASSERT_TRUE(service.startUp(i.ini, i.p.path(QStringLiteral("roomlink"))));
   ASSERT_TRUE(service.downloadEndpoint().bind(QHostAddress::LocalHost, 0));  // as a menu download leaves it
@@ -320,7 +320,7 @@ TEST(Startup, HeadOfficeStringOnlyWhenTheParlourSaysSoAndNeverOnTheConsole) {
     }
     gateway::MemoryConsole console;
     ScriptedOperator op;
-    gateway::GatewayService service(i.p.clock, console, op, gateway::commandTable());
+    gateway::GatewayService service(i.p.programClock, console, op, gateway::commandTable());
     ASSERT_TRUE(service.startUp(i.ini, i.p.path(QStringLiteral("roomlink"))));
     EXPECT_EQ(service.settings().headOfficeConnectString,
               headOffice
@@ -344,7 +344,7 @@ TEST(Startup, FailsWithTheReasonWhenTheDatabaseIsMissingOrBroken) {
   }
   Installation i;
   i.p.db->exec(QStringLiteral("drop table zy_dm"));
-  gateway::GatewayService service(i.p.clock, console, op, gateway::commandTable());
+  gateway::GatewayService service(i.p.programClock, console, op, gateway::commandTable());
   EXPECT_THROW(service.startUp(i.ini, i.p.path(QStringLiteral("roomlink"))), store::DbError);
   EXPECT_FALSE(service.collecting());
 }
@@ -392,7 +392,7 @@ TEST(Startup, BadConnectIniIsRefusedOrReadPastAtTheStart) {
     }
     gateway::MemoryConsole console;
     ScriptedOperator op;
-    gateway::GatewayService service(i.p.clock, console, op, gateway::commandTable());
+    gateway::GatewayService service(i.p.programClock, console, op, gateway::commandTable());
     service.setListenAddress(QHostAddress::LocalHost);
     if (c.refusal) {
       try {
@@ -473,7 +473,7 @@ TEST(Startup, ScheduledStepLeftOpenIsRolledBackAfterItsTick) {
   Installation i;
   gateway::MemoryConsole console;
   ScriptedOperator op;
-  gateway::GatewayService service(i.p.clock, console, op, gateway::commandTable());
+  gateway::GatewayService service(i.p.programClock, console, op, gateway::commandTable());
   ASSERT_TRUE(service.startUp(i.ini, i.p.dir.path()));
   service.schedulerTimer().stop();
   store::Db& db = service.db();
