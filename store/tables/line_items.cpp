@@ -159,7 +159,10 @@ void LineItems::startService(const QString& bill, const QString& room, const QSt
 }
 
 QString LineItems::serviceStateOf(const QString& bill, const QString& technician, const QString& room) {
-  return db_.value(QStringLiteral("select fsdstate from zy_xfclient where fxfdid = ? and fygid = ? and froomname = ?"),
+  // The technician's first line of the bill in the room.
+  return db_.value(db_.dialect().selectFirst(
+                       1, QStringLiteral("fsdstate from zy_xfclient where fxfdid = ? and fygid = ? and froomname = ? "
+                                         "order by fid")),
                    {bill, technician, room});
 }
 

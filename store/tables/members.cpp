@@ -34,11 +34,12 @@ QList<MemberCard> Members::firstCardsOfPhone(const QString& phone, int n) {
 }
 
 QList<MemberCard> Members::cardsOfPhone(const QString& phone) {
-  return cards(db_.rows(QStringLiteral("select fhyid, fye from zy_hyxx where fphone = ?"), {phone}));
+  return cards(db_.rows(QStringLiteral("select fhyid, fye from zy_hyxx where fphone = ? order by fhyid"), {phone}));
 }
 
 QList<MemberCard> Members::cardsOfCardNumber(const QString& cardNumber) {
-  return cards(db_.rows(QStringLiteral("select fhyid, fye from zy_hyxx where fcardid = ?"), {cardNumber}));
+  return cards(
+      db_.rows(QStringLiteral("select fhyid, fye from zy_hyxx where fcardid = ? order by fhyid"), {cardNumber}));
 }
 
 QString Members::phoneOf(const QString& phone) {
@@ -75,18 +76,20 @@ QString Members::entryColumn() const {
 }
 
 QStringList Members::entriesWithPhone() {
-  return firstColumn(db_.rows(QStringLiteral("select %1 from zy_hyxx where fphone <> ''").arg(entryColumn())));
+  return firstColumn(
+      db_.rows(QStringLiteral("select %1 from zy_hyxx where fphone <> '' order by fid").arg(entryColumn())));
 }
 
 QStringList Members::entriesWithPhoneOfType(const QString& type) {
-  return firstColumn(
-      db_.rows(QStringLiteral("select %1 from zy_hyxx where fphone <> '' and fhytype = ?").arg(entryColumn()), {type}));
+  return firstColumn(db_.rows(
+      QStringLiteral("select %1 from zy_hyxx where fphone <> '' and fhytype = ? order by fid").arg(entryColumn()),
+      {type}));
 }
 
 QStringList Members::entriesByName(const QString& part) {
   // A name typed in the search box is matched as it is: "[VIP]" or "50%" are no patterns.
   return firstColumn(
-      db_.rows(QStringLiteral("select %1 from zy_hyxx where %2")
+      db_.rows(QStringLiteral("select %1 from zy_hyxx where %2 order by fid")
                    .arg(entryColumn(), db_.dialect().like(QStringLiteral("fhyname"), QStringLiteral("?"))),
                {QLatin1Char('%') + likeLiteral(part) + QLatin1Char('%')}));
 }

@@ -254,7 +254,7 @@ TEST(PreparedStatements, AFailedRunDoesNotSpoilTheNextOne) {
   db.exec(insert, {1, "101"});
   EXPECT_THROW(db.exec(insert, {1, "102"}), store::DbError);  // the identity is taken
   EXPECT_EQ(db.exec(insert, {2, "102"}), 1);
-  EXPECT_EQ(db.value("select group_concat(fh) from zy_room"), "101,102");
+  EXPECT_EQ(db.value("select group_concat(fh) from (select fh from zy_room order by fh)"), "101,102");
 }
 
 namespace {
