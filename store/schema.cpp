@@ -57,7 +57,7 @@ struct Index {
 
 const QList<Index>& indexes() {
   static const QList<Index> list = {
-      {"ix_cmdata_replay", "zy_cmdata", "fip, fdatetime"},
+      {"ix_cmdata_replay", "zy_cmdata", "fip, fjsdigest, fdatetime"},
       {"ix_xfclient_tech", "zy_xfclient", "fygid, fsdstate"},
       {"ix_xfclient_room", "zy_xfclient", "froomname, fxfdid"},
       {"ix_xfclient_state", "zy_xfclient", "fsdstate, fedatetime"},
@@ -136,9 +136,10 @@ QString serverType(const char* table, const Column& c) {
     case Kind::Text: break;
   }
   const QString t = QString::fromLatin1(table), n = QString::fromLatin1(c.name);
+  // The request of an exchange is a whole datagram: up to 8192 GBK bytes, as many characters.
+  if (t == QLatin1String("zy_cmdata") && n == QLatin1String("fjscode")) return QStringLiteral("nvarchar(max) null");
   const bool longText = n == QLatin1String("fjscode") || n == QLatin1String("ffscode") || n == QLatin1String("fmess") ||
                         n == QLatin1String("ftext") || n == QLatin1String("fcmd");
-  Q_UNUSED(t);
   return longText ? QStringLiteral("nvarchar(4000) null") : QStringLiteral("nvarchar(200) null");
 }
 
@@ -220,7 +221,10 @@ const QList<Table>& tables() {
       // the valid room cards
       {"zy_cardset", {{"fid", Kind::Identity}, {"fcardid"}}},
       // exchange record of the terminal protocol: request, reply, address, time, sent or failed
-      {"zy_cmdata", {{"fid", Kind::Identity}, {"fjscode"}, {"ffscode"}, {"fip"}, {"fdatetime", D}, {"fstate"}}},
+      // fjsdigest: the request's digest, which the replay lookup finds it by (the request itself is
+      // longer than an index key may be)
+      {"zy_cmdata",
+       {{"fid", Kind::Identity}, {"fjscode"}, {"fjsdigest"}, {"ffscode"}, {"fip"}, {"fdatetime", D}, {"fstate"}}},
       // queued server-to-terminal commands: room, command text, queue time, sent flag
       {"zy_yycmd", {{"fid", Kind::Identity}, {"fh"}, {"fcmd"}, {"fdatetime", D}, {"flage"}}},
       // open bills
@@ -487,6 +491,12 @@ QString sqlServerScript(const ScriptOptions& options) {
       const QString type =
           c.kind == Kind::Identity ? QStringLiteral("int identity(1,1) not null") : serverType(t.name, c);
       s += QStringLiteral("%1\n  alter table %2 add %3 %4;\ngo\n").arg(guard, name, col, type);
+      // A column an older script made narrower than a value the programs write.
+      if (type.startsWith(QLatin1String("nvarchar(max)")))
+        s += QStringLiteral(
+                 "if exists (select 1 from sys.columns where object_id = object_id(%1) and name = %2 "
+                 "and max_length <> -1)\n  alter table %3 alter column %4 %5;\ngo\n")
+                 .arg(quoted(name), quoted(col), name, col, type);
     }
   }
   for (const Index& i : indexes())

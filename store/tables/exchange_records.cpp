@@ -1,31 +1,42 @@
 #include "store/tables/exchange_records.h"
 
+#include <QCryptographicHash>
+
 #include "store/db.h"
 
 namespace store {
 
+QString ExchangeRecords::requestDigest(const QString& request) {
+  return QString::fromLatin1(QCryptographicHash::hash(request.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
 QString ExchangeRecords::recentReplySql(const Dialect& d) {
   // DATEDIFF(mi, fdatetime, getdate()) <= 1 holds exactly when fdatetime is at or after the start
   // of the minute before the server's current one (later times included). Written as that bound,
-  // it is worked out once per lookup and keeps the search on the (fip, fdatetime) index instead
-  // of costing a function call for every row of the address.
+  // it is worked out once per lookup and keeps the search on the (fip, fjsdigest, fdatetime) index
+  // instead of costing a function call for every row of the address.
   // ISO 8601 with the 'T': SQL Server reads it the same under every language.
+  // The request is looked up by its digest (a datagram is longer than an index key may be) and
+  // then compared exactly: under a case-insensitive collation 'abc' would replay 'ABC '.
   const QString anchor = QStringLiteral("'2000-01-01T00:00:00'");
   const QString previousMinute = d.addMinutes(anchor, d.minutesBetween(anchor, d.now()) + QStringLiteral(" - 1"));
-  return d.selectFirst(1, QStringLiteral("ffscode from zy_cmdata where fip = ? and fdatetime >= ") + previousMinute +
-                              QStringLiteral(" and fjscode = ? and fstate = ?"));
+  return d.selectFirst(1, QStringLiteral("ffscode from zy_cmdata where fip = ? and fjsdigest = ? and fdatetime >= ") +
+                              previousMinute + QStringLiteral(" and ") +
+                              d.exactlyEquals(QStringLiteral("fjscode"), QStringLiteral("?")) +
+                              QStringLiteral(" and fstate = ?"));
 }
 
 std::optional<QString> ExchangeRecords::recentReply(const QString& address, const QString& request,
                                                     const QString& state) {
-  const QList<Row> rows = db_.rows(recentReplySql(db_.dialect()), {address, request, state});
+  const QList<Row> rows = db_.rows(recentReplySql(db_.dialect()), {address, requestDigest(request), request, state});
   if (rows.isEmpty()) return std::nullopt;
   return rows.first().value(0);
 }
 
 void ExchangeRecords::record(const ExchangeRecord& r) {
-  db_.exec(QStringLiteral("insert into zy_cmdata (fjscode, ffscode, fip, fdatetime, fstate) values (?, ?, ?, ?, ?)"),
-           {r.request, r.reply, r.address, r.at, r.state});
+  db_.exec(QStringLiteral("insert into zy_cmdata (fjscode, fjsdigest, ffscode, fip, fdatetime, fstate) "
+                          "values (?, ?, ?, ?, ?, ?)"),
+           {r.request, requestDigest(r.request), r.reply, r.address, r.at, r.state});
 }
 
 }  // namespace store

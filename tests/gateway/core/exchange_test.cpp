@@ -6,7 +6,9 @@
 #include <QNetworkDatagram>
 
 #include "gateway/core/reply.h"
+#include "gateway/core/udp_server.h"
 #include "store/gbk.h"
+#include "store/tables/exchange_records.h"
 #include "tests/gateway/devices/device_fixture.h"
 #include "tests/support/gateway_harness.h"
 
@@ -163,6 +165,34 @@ TEST(Exchange, ReplayWindowHoldsWhateverTheProgramClockSays) {
   qputenv("PARLOUR_TEST_GETDATE_SHIFT", before);
 }
 
+// The longest datagram the gateway takes is answered and recorded whole (the SQL Server column
+// holds it; the recorded statement's bound value is checked against the column's size), and only
+// the very same request replays: not one differing in case or by a trailing space.
+TEST(Exchange, LongestDatagramIsRecordedWholeAndOnlyItsExactBytesReplay) {
+  TempParlour p(true);
+  GatewayHarness h(p);
+  QByteArray longest = "101#0#12#0#";
+  longest += QByteArray(gateway::UdpServer::kMaxDatagram - longest.size(), 'a');
+  const QByteArray reply = h.send(longest);
+  EXPECT_FALSE(reply.isEmpty());
+  EXPECT_EQ(p.db->value(QStringLiteral("select length(fjscode) from zy_cmdata")), QString::number(longest.size()));
+  EXPECT_EQ(h.send(longest), reply);
+  EXPECT_EQ(cmdataRows(p), 1);
+  // Variants a case-, width- or trailing-space-insensitive compare would take for the same: each runs afresh.
+  const QByteArray asked = "101#0#12#0#ab";
+  h.send(asked);
+  for (const QByteArray& variant : {QByteArray("101#0#12#0#AB"), QByteArray("101#0#12#0#ab "),
+                                    QByteArray("101#0#12#0#\xA3\xE1\xA3\xE2")}) {  // full-width "ａｂ"
+    const int before = cmdataRows(p);
+    EXPECT_FALSE(h.send(variant).isEmpty());
+    EXPECT_EQ(cmdataRows(p), before + 1) << variant.constData();
+  }
+  EXPECT_TRUE(store::ExchangeRecords::recentReplySql(store::Dialect(store::Backend::SqlServer))
+                  .contains(QStringLiteral("fjsdigest = ? and fdatetime >= ")));
+  EXPECT_TRUE(store::ExchangeRecords::recentReplySql(store::Dialect(store::Backend::SqlServer))
+                  .contains(QStringLiteral(" and fjscode collate Latin1_General_BIN2 = ? and fstate = ?")));
+}
+
 TEST(Exchange, OnlyTheSameBytesReplayAndTheReplayIsByteForByte) {
   TempParlour p(true);
   GatewayHarness h(p);
@@ -280,8 +310,9 @@ TEST(Exchange, ReplayLookupStaysOnTheAddressAndTimeIndex) {
   TempParlour p;
   const QList<store::Row> plan =
       p.db->rows(QStringLiteral("explain query plan ") + gateway::replayLookupSql(p.db->dialect()),
-                 {QStringLiteral("127.0.0.1"), QStringLiteral("x"), QStringLiteral("发送成功")});
+                 {QStringLiteral("127.0.0.1"), QStringLiteral("d"), QStringLiteral("x"), QStringLiteral("发送成功")});
   ASSERT_FALSE(plan.isEmpty());
-  EXPECT_TRUE(plan[0].last().contains(QStringLiteral("USING INDEX ix_cmdata_replay (fip=? AND fdatetime>?)")))
+  EXPECT_TRUE(
+      plan[0].last().contains(QStringLiteral("USING INDEX ix_cmdata_replay (fip=? AND fjsdigest=? AND fdatetime>?)")))
       << plan[0].last().toStdString();
 }
