@@ -60,8 +60,9 @@ PLACEHOLDER = re.compile(r"\?")
 CREATE_MODULE = re.compile(r"\bcreate\s+(view|proc|procedure|function|trigger)\b", re.I)
 DATE_FUNC = re.compile(r"\b(dateadd|datediff|datepart|datename)\s*\(\s*([^,\s)]+)", re.I)
 LANGUAGE_DATE = re.compile(r"^\d{4}-\d{2}-\d{2}( \d{1,2}:\d{2}.*)?$")
-# A bound text in the row date-time form: a date-time that travels as text, read by the login's date format.
-DATE_TEXT_PARAM = re.compile(r"^\d{4}-\d{2}-\d{2} \d{1,2}:\d{2}")
+# A bound text in the row date-time or date form: a date-time or a date that travels as text, read by
+# the login's date format ('2026-12-05' is 12 May under a British login).
+DATE_TEXT_PARAM = re.compile(r"^\d{4}-\d{2}-\d{2}( \d{1,2}:\d{2}|$)")
 DYNAMIC = re.compile(r"\bexec(?:ute)?\s*(?:\(\s*|sp_executesql\s+)N'((?:[^']|'')*)'", re.I)
 
 _linter = None
@@ -197,7 +198,7 @@ def param_faults(runs):
     for site, params in runs:
         for v in params:
             if isinstance(v, str) and DATE_TEXT_PARAM.match(v):
-                faults.append("date-time bound as text '%s' at %s (bind the date-time value)" % (v, site))
+                faults.append("date or date-time bound as text '%s' at %s (bind the QDate/QDateTime value)" % (v, site))
     return sorted(set(faults))
 
 
@@ -312,7 +313,8 @@ SELF_TEST = [
 PARAM_SELF_TEST = [
     ([("a.cpp:1", ["2026-12-15 08:00:00", "x"])], "bound as text"),
     ([("a.cpp:1", ["2026-12-15 8:00", 1])], "bound as text"),
-    ([("a.cpp:1", ["2026-12-15T08:00:00", "2026-12-05", "12/05/2026", None, 3])], None),
+    ([("a.cpp:1", ["2026-12-05", 3])], "bound as text"),
+    ([("a.cpp:1", ["2026-12-15T08:00:00", "2026-12-05x", "12/05/2026", None, 3])], None),
 ]
 
 

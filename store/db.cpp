@@ -135,21 +135,32 @@ class StatementRecorder {
     static const QRegularExpression testSource(QStringLiteral("(^|/)tests/"));
     const QString file = QString::fromUtf8(site.file_name());
     if (file.contains(testSource)) return;
-    QJsonArray values;
+    QJsonArray values, types;
     bool dateText = false;
+    qsizetype longest = 0;
     for (const QVariant& p : params) {
       const QVariant v = serverParameter(p);
-      if (v.typeId() == QMetaType::QString && v.toString().contains(rowDateTimeText())) dateText = true;
+      if (v.typeId() == QMetaType::QString) {
+        if (v.toString().contains(rowDateTimeText())) dateText = true;
+        longest = std::max(longest, v.toString().size());
+      }
       values.append(QJsonValue::fromVariant(v));
+      types.append(typeName(p));
     }
     QMutexLocker lock(&mutex_);
+    // Written again, once, for a run with a date-time text, and for a run binding a longer text
+    // than any written (past the shortest column's size), so that the check sees the longest.
     const auto seen = seen_.constFind(server);
-    if (seen != seen_.cend() && (*seen || !dateText)) return;
-    seen_.insert(server, dateText);
+    const bool longer = seen != seen_.cend() && longest > std::max<qsizetype>(seen->longest, 200);
+    if (seen != seen_.cend() && (seen->dateText || !dateText) && !longer) return;
+    Seen& s = seen_[server];
+    s.dateText = s.dateText || dateText;
+    s.longest = std::max(s.longest, longest);
     const QJsonObject line{{QStringLiteral("server"), server},
                            {QStringLiteral("sqlite"), sqlite},
                            {QStringLiteral("site"), file + QLatin1Char(':') + QString::number(site.line)},
-                           {QStringLiteral("params"), values}};
+                           {QStringLiteral("params"), values},
+                           {QStringLiteral("types"), types}};
     const QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
     if (fd_ < 0 || ::write(fd_, bytes.constData(), size_t(bytes.size())) != bytes.size())
       qWarning("statement recorder: cannot append to %s", qPrintable(path_));
@@ -160,15 +171,39 @@ class StatementRecorder {
       : path_(path),
         fd_(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644)) {}
 
+  // The bound value's type as the program bound it (a date-time or date, a text, a number...).
+  static QString typeName(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return QStringLiteral("null");
+    switch (v.typeId()) {
+      case QMetaType::QDateTime: return QStringLiteral("datetime");
+      case QMetaType::QDate: return QStringLiteral("date");
+      case QMetaType::QString: return QStringLiteral("text");
+      case QMetaType::QByteArray: return QStringLiteral("bytes");
+      case QMetaType::Double:
+      case QMetaType::Float: return QStringLiteral("float");
+      case QMetaType::Bool: return QStringLiteral("bool");
+      case QMetaType::Int:
+      case QMetaType::UInt:
+      case QMetaType::LongLong:
+      case QMetaType::ULongLong: return QStringLiteral("int");
+      default: return QString::fromLatin1(v.typeName());
+    }
+  }
+
   static const QRegularExpression& rowDateTimeText() {
-    static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{1,2}:\\d{2}"));
+    // A date-time, or a date alone: both are read by the login's date format.
+    static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{1,2}:\\d{2}|$)"));
     return re;
   }
 
   QString path_;
   int fd_;
   QMutex mutex_;
-  QHash<QString, bool> seen_;  // statement -> a run with a date-time text was written
+  struct Seen {
+    bool dateText = false;  // a run with a date-time text was written
+    qsizetype longest = 0;  // the longest text of the runs written
+  };
+  QHash<QString, Seen> seen_;
 };
 
 }  // namespace

@@ -136,8 +136,10 @@ QString serverType(const char* table, const Column& c) {
     case Kind::Text: break;
   }
   const QString t = QString::fromLatin1(table), n = QString::fromLatin1(c.name);
-  // The request of an exchange is a whole datagram: up to 8192 GBK bytes, as many characters.
-  if (t == QLatin1String("zy_cmdata") && n == QLatin1String("fjscode")) return QStringLiteral("nvarchar(max) null");
+  // The request of an exchange is a whole datagram (up to 8192 GBK bytes, as many characters); the
+  // reply is whatever the command made, however long.
+  if (t == QLatin1String("zy_cmdata") && (n == QLatin1String("fjscode") || n == QLatin1String("ffscode")))
+    return QStringLiteral("nvarchar(max) null");
   const bool longText = n == QLatin1String("fjscode") || n == QLatin1String("ffscode") || n == QLatin1String("fmess") ||
                         n == QLatin1String("ftext") || n == QLatin1String("fcmd");
   return longText ? QStringLiteral("nvarchar(4000) null") : QStringLiteral("nvarchar(200) null");

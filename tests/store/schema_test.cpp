@@ -217,8 +217,9 @@ TEST(Schema, SqlServerScriptMakesOnlyWhatIsMissing) {
     EXPECT_EQ(columns.size(), columnCount);
     EXPECT_EQ(modules, (QStringList{"Vzy_jsld", "Vzy_jsldcount", "jslzcount"}));
     // A whole datagram fits the exchange record's request; the replay index keys on its digest.
-    EXPECT_EQ(widened, QStringList{"zy_cmdata.fjscode"});
-    EXPECT_TRUE(script.contains("  fjscode nvarchar(max) null,\n  fjsdigest nvarchar(200) null,"));
+    EXPECT_EQ(widened, (QStringList{"zy_cmdata.fjscode", "zy_cmdata.ffscode"}));
+    EXPECT_TRUE(script.contains(
+        "  fjscode nvarchar(max) null,\n  fjsdigest nvarchar(200) null,\n  ffscode nvarchar(max) null,"));
     EXPECT_TRUE(script.contains("create index ix_cmdata_replay on zy_cmdata (fip, fjsdigest, fdatetime);"));
     EXPECT_FALSE(indexes.isEmpty());
     EXPECT_FALSE(script.contains("create or alter"));
