@@ -192,12 +192,18 @@ def read_records(path):
     return list(records.values())
 
 
-def param_faults(runs):
-    """Bound values SQL Server would read differently by the login's language."""
+def param_faults(runs, sql=None, schema=None):
+    """Bound values SQL Server would read differently by the login's language. With the schema, a
+    date-looking text that goes into a text column (a message reading '2026-12-05') is a text."""
+    text_targets = set()
+    if sql and schema:
+        import check_tsql_types
+        text_targets = {i for i, column, _ in check_tsql_types.param_targets(sql, schema)
+                        if column is not None and column[0] == "text"}
     faults = []
     for site, params in runs:
-        for v in params:
-            if isinstance(v, str) and DATE_TEXT_PARAM.match(v):
+        for i, v in enumerate(params):
+            if isinstance(v, str) and DATE_TEXT_PARAM.match(v) and i not in text_targets:
                 faults.append("date or date-time bound as text '%s' at %s (bind the QDate/QDateTime value)" % (v, site))
     return sorted(set(faults))
 
@@ -371,9 +377,14 @@ def main():
         text = open(path, encoding="utf-8").read()
         items += [("%s batch %d" % (os.path.basename(path), i + 1), b) for i, b in enumerate(script_batches(text))]
     results = check_all(items, a.jobs)
+    schema = {}
+    if a.script:
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import check_tsql_types
+        schema = check_tsql_types.read_schema(open(a.script[0], encoding="utf-8").read())
     for i, r in enumerate(records):  # the statements come first in items
         label, batch, faults = results[i]
-        results[i] = (label, batch, faults + param_faults(r["runs"]))
+        results[i] = (label, batch, faults + param_faults(r["runs"], r["server"], schema))
     bad = [(label, batch, faults) for label, batch, faults in results if faults]
     for label, batch, faults in bad:
         print("NOT T-SQL: %s\n  %s" % (label, batch.strip().replace("\n", "\n  ")))

@@ -175,7 +175,23 @@ def statement_faults(sql, params, types, schema):
         if s.is_text(m.group(2), m.group(3)) and number_side(m.group(1), m.start(1)):
             faults.append("the text column %s compared with or computed against a number" % m.group(3))
 
-    # Bound texts and the columns they go into or are compared with.
+    targets = param_targets(sql, schema, s)
+    for index, column, name in targets:
+        if column is None or index >= len(params):
+            continue
+        value = params[index]
+        kind, length = column
+        if kind == "text" and length is not None and isinstance(value, str) and len(value) > length:
+            faults.append("a bound text of %d characters for %s, which holds %d" % (len(value), name, length))
+    faults += date_text_faults(sql, params, types, schema, targets)
+    return sorted(set(faults))
+
+
+def param_targets(sql, schema, s=None):
+    """(placeholder index, (kind, length) or None, column name) of each bound value a statement puts
+    into a column or compares with one."""
+    s = s or Statement(sql, schema)
+    text = s.text
     targets = []
     for m in COLUMN_TAKES_PARAM.finditer(text):
         targets.append((s.placeholder_index(m.end() - 1), s.column(m.group(1), m.group(2)), m.group(2)))
@@ -191,18 +207,21 @@ def statement_faults(sql, params, types, schema):
                 k += 1
             else:
                 k += val.count("?")
-    for index, column, name in targets:
-        if column is None or index >= len(params):
-            continue
-        value = params[index]
-        kind, length = column
-        if kind == "text" and length is not None and isinstance(value, str) and len(value) > length:
-            faults.append("a bound text of %d characters for %s, which holds %d" % (len(value), name, length))
+    return targets
+
+
+def date_text_faults(sql, params, types, schema, targets=None):
+    """Dates and date-times bound as text. A date-looking text that goes into (or is compared with)
+    a text column is a text (a message reading '2026-12-05'), not a date."""
+    if targets is None:
+        targets = param_targets(sql, schema)
+    text_columns = {i for i, column, _ in targets if column is not None and column[0] == "text"}
+    faults = []
     for i, value in enumerate(params):
         typ = types[i] if i < len(types) else None
-        if (typ in (None, "text")) and isinstance(value, str) and DATE_TEXT.match(value):
+        if typ in (None, "text") and isinstance(value, str) and DATE_TEXT.match(value) and i not in text_columns:
             faults.append("date or date-time bound as text '%s' (bind a QDate/QDateTime)" % value)
-    return sorted(set(faults))
+    return faults
 
 
 def check(records, schema):
@@ -255,6 +274,9 @@ SELF_TEST = [
      [], [], None),
     ("select fid from zy_t where fcount = ? and fname = N'3'", ["3"], ["text"], None),
     ("delete from zy_t", [], [], None),
+    ("insert into zy_t (fname, fdatetime) values (?, ?)", ["2026-12-05", "2026-12-05T08:00:00"], ["text", "datetime"],
+     None),
+    ("insert into zy_t (fname, fdatetime) values (?, ?)", ["x", "2026-12-05"], ["text", "text"], "bound as text"),
 ]
 
 
