@@ -263,6 +263,9 @@ SELF_TEST = [
     ("select fid from zy_t where fname like ?", ["x" * 30], ["text"], "a bound text of 30 characters"),
     ("select fid from zy_t where fdatetime >= ?", ["2026-12-05"], ["text"], "date or date-time bound as text"),
     ("update zy_t set fn = 1 where fdatetime < ?", ["2026-12-05 08:00:00"], ["text"], "bound as text"),
+    # The shift swap's day as it was bound: a date-only text into a datetime column.
+    ("insert into zy_t (fdatetime, fname) select ?, ? where not exists (select fid from zy_t where fdatetime = ?)",
+     ["2026-12-05", "x", "2026-12-05"], ["text", "text", "text"], "date or date-time bound as text '2026-12-05'"),
     ("truncate table zy_t", [], [], "truncate table"),
     # Good forms.
     ("select sum(%s) from zy_t" % WHOLE, [], [], None),
