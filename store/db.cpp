@@ -279,15 +279,22 @@ std::unique_ptr<Db> Db::open(const QString& connectString, const Clock& clock, c
     registerSqliteFunctions(q, clock);
     // SQLite's getdate() is the program's clock (moved only by a test's shift): nothing to measure.
     db->databaseClock_.setSeconds(testGetdateShift());
-  } else {
+  }
+  return db;
+}
+
+const Clock& Db::clock() const {
+  if (!clockMeasured_ && backend() == Backend::SqlServer) {
+    auto* self = const_cast<Db*>(this);
+    self->clockMeasured_ = true;
     try {
-      db->measureClockOffset();
+      self->measureClockOffset();
     } catch (const DbError& e) {
       // The statements that follow meet the same fault and report it; until then the program's clock stands in.
       qWarning("cannot read the server's clock, the program's is used: %s", e.what());
     }
   }
-  return db;
+  return databaseClock_;
 }
 
 void Db::measureClockOffset() {

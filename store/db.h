@@ -72,12 +72,16 @@ class Db {
   const Dialect& dialect() const { return dialect_; }
   Backend backend() const { return dialect_.backend(); }
   // The database's time: what getdate() gives, read as the program's clock plus the difference
-  // measured when the connection opened. Every time the programs write or compare in the database
-  // comes from here, so a program whose machine runs ahead of the server still agrees with rows
-  // the database dates itself (and with the front desk's).
-  const Clock& clock() const { return databaseClock_; }
+  // measured once, at the first call (on SQL Server; SQLite's getdate() is the program's clock).
+  // Every time the programs write or compare in the database comes from here, so a program whose
+  // machine runs ahead of the server still agrees with rows the database dates itself (and with
+  // the front desk's).
+  const Clock& clock() const;
   // How far the database's clock is ahead of the program's, in seconds (negative: behind).
-  qint64 clockOffsetSeconds() const { return databaseClock_.seconds(); }
+  qint64 clockOffsetSeconds() const {
+    clock();
+    return databaseClock_.seconds();
+  }
 
   // First column of the first row; "" for null or no row (never a null QString, which would bind as NULL).
   QString value(const QString& sql, const QVariantList& params = {}, Site site = Site::current());
@@ -162,6 +166,7 @@ class Db {
   Dialect dialect_;
   const Clock& clock_;
   ShiftedClock databaseClock_;
+  bool clockMeasured_ = false;
   int sqliteOnly_ = 0;
   int transactionDepth_ = 0;
   int statementsInTransaction_ = 0;
