@@ -60,8 +60,9 @@ PLACEHOLDER = re.compile(r"\?")
 CREATE_MODULE = re.compile(r"\bcreate\s+(view|proc|procedure|function|trigger)\b", re.I)
 DATE_FUNC = re.compile(r"\b(dateadd|datediff|datepart|datename)\s*\(\s*([^,\s)]+)", re.I)
 LANGUAGE_DATE = re.compile(r"^\d{4}-\d{2}-\d{2}( \d{1,2}:\d{2}.*)?$")
-# A bound text in the row date-time form: a date-time that travels as text, read by the login's date format.
-DATE_TEXT_PARAM = re.compile(r"^\d{4}-\d{2}-\d{2} \d{1,2}:\d{2}")
+# A bound text in the row date-time or date form: a date-time or a date that travels as text, read by
+# the login's date format ('2026-12-05' is 12 May under a British login).
+DATE_TEXT_PARAM = re.compile(r"^\d{4}-\d{2}-\d{2}( \d{1,2}:\d{2}|$)")
 DYNAMIC = re.compile(r"\bexec(?:ute)?\s*(?:\(\s*|sp_executesql\s+)N'((?:[^']|'')*)'", re.I)
 
 _linter = None
@@ -191,13 +192,19 @@ def read_records(path):
     return list(records.values())
 
 
-def param_faults(runs):
-    """Bound values SQL Server would read differently by the login's language."""
+def param_faults(runs, sql=None, schema=None):
+    """Bound values SQL Server would read differently by the login's language. With the schema, a
+    date-looking text that goes into a text column (a message reading '2026-12-05') is a text."""
+    text_targets = set()
+    if sql and schema:
+        import check_tsql_types
+        text_targets = {i for i, column, _ in check_tsql_types.param_targets(sql, schema)
+                        if column is not None and column[0] == "text"}
     faults = []
     for site, params in runs:
-        for v in params:
-            if isinstance(v, str) and DATE_TEXT_PARAM.match(v):
-                faults.append("date-time bound as text '%s' at %s (bind the date-time value)" % (v, site))
+        for i, v in enumerate(params):
+            if isinstance(v, str) and DATE_TEXT_PARAM.match(v) and i not in text_targets:
+                faults.append("date or date-time bound as text '%s' at %s (bind the QDate/QDateTime value)" % (v, site))
     return sorted(set(faults))
 
 
@@ -312,7 +319,8 @@ SELF_TEST = [
 PARAM_SELF_TEST = [
     ([("a.cpp:1", ["2026-12-15 08:00:00", "x"])], "bound as text"),
     ([("a.cpp:1", ["2026-12-15 8:00", 1])], "bound as text"),
-    ([("a.cpp:1", ["2026-12-15T08:00:00", "2026-12-05", "12/05/2026", None, 3])], None),
+    ([("a.cpp:1", ["2026-12-05", 3])], "bound as text"),
+    ([("a.cpp:1", ["2026-12-15T08:00:00", "2026-12-05x", "12/05/2026", None, 3])], None),
 ]
 
 
@@ -369,9 +377,14 @@ def main():
         text = open(path, encoding="utf-8").read()
         items += [("%s batch %d" % (os.path.basename(path), i + 1), b) for i, b in enumerate(script_batches(text))]
     results = check_all(items, a.jobs)
+    schema = {}
+    if a.script:
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import check_tsql_types
+        schema = check_tsql_types.read_schema(open(a.script[0], encoding="utf-8").read())
     for i, r in enumerate(records):  # the statements come first in items
         label, batch, faults = results[i]
-        results[i] = (label, batch, faults + param_faults(r["runs"]))
+        results[i] = (label, batch, faults + param_faults(r["runs"], r["server"], schema))
     bad = [(label, batch, faults) for label, batch, faults in results if faults]
     for label, batch, faults in bad:
         print("NOT T-SQL: %s\n  %s" % (label, batch.strip().replace("\n", "\n  ")))

@@ -23,3 +23,15 @@ rm -f "$record"
 /usr/bin/python3 scripts/check_plans.py --statements "$record" --parlour-db "$dir/bin/parlour-db" --allow scripts/plan_scans_allowed.txt
 # Negative control: the SQLite renderings of the same statements must be refused.
 /usr/bin/python3 scripts/check_tsql.py --sqlite-side "$record"
+# The same statements against the column types of the SQL Server script (SUM over text, unguarded
+# casts, text against numbers, values longer than their column, dates bound as text, truncate);
+# its self-test is the negative control: each known-bad statement is refused.
+/usr/bin/python3 scripts/check_tsql_types.py --self-test
+/usr/bin/python3 scripts/check_tsql_types.py --statements "$record" --script "$dir/tsql-script.sql"
+# The suite again with SQLite's getdate() 90 s ahead of and behind the programs' clock (they must
+# date and compare rows on the database's time), and with SQLite giving unordered rows in reverse
+# (nothing may lean on the order a statement leaves to the database).
+for run in PARLOUR_TEST_GETDATE_SHIFT=90 PARLOUR_TEST_GETDATE_SHIFT=-90 PARLOUR_TEST_REVERSE_UNORDERED=1; do
+  echo "== ctest with $run"
+  (cd "$dir" && env "$run" ctest --output-on-failure -j4 --timeout 600)
+done

@@ -38,6 +38,19 @@ class OffsetClock final : public Clock {
   qint64 offsetMs_;
 };
 
+// Another clock moved by a fixed number of seconds.
+class ShiftedClock final : public Clock {
+ public:
+  ShiftedClock(const Clock& base, qint64 seconds) : base_(base), seconds_(seconds) {}
+  QDateTime now() const override { return seconds_ == 0 ? base_.now() : base_.now().addSecs(seconds_); }
+  qint64 seconds() const { return seconds_; }
+  void setSeconds(qint64 s) { seconds_ = s; }
+
+ private:
+  const Clock& base_;
+  qint64 seconds_;
+};
+
 // "yyyy-MM-dd HH:mm:ss", the form every date-time row value takes.
 QString dateTimeText(const QDateTime& t);
 // "yyyy-MM-ddTHH:mm:ss": ISO 8601, which SQL Server reads the same under every language.

@@ -71,10 +71,23 @@ bool lockedOut(const QSqlError& e) {
          e.text().contains(QLatin1String("Lock request time out"));
 }
 
+// What SQLite's getdate() reads: the program's clock, moved by PARLOUR_TEST_GETDATE_SHIFT seconds
+// (tests only: the suite is run with the database's clock ahead of and behind the program's).
+struct GetdateSource {
+  const Clock* clock;
+  qint64 shiftSeconds;
+};
+
+qint64 testGetdateShift() {
+  bool ok = false;
+  const qint64 s = qEnvironmentVariable("PARLOUR_TEST_GETDATE_SHIFT").toLongLong(&ok);
+  return ok ? s : 0;
+}
+
 // getdate(): the program's clock as "yyyy-MM-dd HH:mm:ss".
 void sqliteGetdate(sqlite3_context* ctx, int, sqlite3_value**) {
-  const auto* clock = static_cast<const Clock*>(sqlite3_user_data(ctx));
-  const QByteArray t = dateTimeText(clock->now()).toLatin1();
+  const auto* source = static_cast<const GetdateSource*>(sqlite3_user_data(ctx));
+  const QByteArray t = dateTimeText(source->clock->now().addSecs(source->shiftSeconds)).toLatin1();
   sqlite3_result_text(ctx, t.constData(), int(t.size()), SQLITE_TRANSIENT);
 }
 
@@ -114,11 +127,11 @@ void registerSqliteFunctions(QSqlDatabase& db, const Clock& clock) {
   const QVariant h = db.driver()->handle();
   sqlite3* handle = h.isValid() ? *static_cast<sqlite3* const*>(h.data()) : nullptr;
   if (!handle) throw DbError(QStringLiteral("SQLite handle not available"));
-  auto* user = const_cast<Clock*>(&clock);
+  auto* user = new GetdateSource{&clock, testGetdateShift()};
   // getdate() is one value for the whole of a statement, as on SQL Server (SQLite then works it
   // out once a run, not once a row); each run of the statement reads the clock again.
   if (sqlite3_create_function_v2(handle, "getdate", 0, SQLITE_UTF8 | SQLITE_DETERMINISTIC, user, sqliteGetdate, nullptr,
-                                 nullptr, nullptr) != SQLITE_OK ||
+                                 nullptr, [](void* p) { delete static_cast<GetdateSource*>(p); }) != SQLITE_OK ||
       sqlite3_create_function_v2(handle, "datediff_mi", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                  sqliteDatediffMi, nullptr, nullptr, nullptr) != SQLITE_OK)
     throw DbError(QStringLiteral("cannot register SQLite functions: ") + QString::fromUtf8(sqlite3_errmsg(handle)));
@@ -144,21 +157,32 @@ class StatementRecorder {
     static const QRegularExpression testSource(QStringLiteral("(^|/)tests/"));
     const QString file = QString::fromUtf8(site.file_name());
     if (file.contains(testSource)) return;
-    QJsonArray values;
+    QJsonArray values, types;
     bool dateText = false;
+    qsizetype longest = 0;
     for (const QVariant& p : params) {
       const QVariant v = serverParameter(p);
-      if (v.typeId() == QMetaType::QString && v.toString().contains(rowDateTimeText())) dateText = true;
+      if (v.typeId() == QMetaType::QString) {
+        if (v.toString().contains(rowDateTimeText())) dateText = true;
+        longest = std::max(longest, v.toString().size());
+      }
       values.append(QJsonValue::fromVariant(v));
+      types.append(typeName(p));
     }
     QMutexLocker lock(&mutex_);
+    // Written again, once, for a run with a date-time text, and for a run binding a longer text
+    // than any written (past the shortest column's size), so that the check sees the longest.
     const auto seen = seen_.constFind(server);
-    if (seen != seen_.cend() && (*seen || !dateText)) return;
-    seen_.insert(server, dateText);
+    const bool longer = seen != seen_.cend() && longest > std::max<qsizetype>(seen->longest, 200);
+    if (seen != seen_.cend() && (seen->dateText || !dateText) && !longer) return;
+    Seen& s = seen_[server];
+    s.dateText = s.dateText || dateText;
+    s.longest = std::max(s.longest, longest);
     const QJsonObject line{{QStringLiteral("server"), server},
                            {QStringLiteral("sqlite"), sqlite},
                            {QStringLiteral("site"), file + QLatin1Char(':') + QString::number(site.line)},
-                           {QStringLiteral("params"), values}};
+                           {QStringLiteral("params"), values},
+                           {QStringLiteral("types"), types}};
     const QByteArray bytes = QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
     if (fd_ < 0 || ::write(fd_, bytes.constData(), size_t(bytes.size())) != bytes.size())
       qWarning("statement recorder: cannot append to %s", qPrintable(path_));
@@ -169,15 +193,39 @@ class StatementRecorder {
       : path_(path),
         fd_(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644)) {}
 
+  // The bound value's type as the program bound it (a date-time or date, a text, a number...).
+  static QString typeName(const QVariant& v) {
+    if (!v.isValid() || v.isNull()) return QStringLiteral("null");
+    switch (v.typeId()) {
+      case QMetaType::QDateTime: return QStringLiteral("datetime");
+      case QMetaType::QDate: return QStringLiteral("date");
+      case QMetaType::QString: return QStringLiteral("text");
+      case QMetaType::QByteArray: return QStringLiteral("bytes");
+      case QMetaType::Double:
+      case QMetaType::Float: return QStringLiteral("float");
+      case QMetaType::Bool: return QStringLiteral("bool");
+      case QMetaType::Int:
+      case QMetaType::UInt:
+      case QMetaType::LongLong:
+      case QMetaType::ULongLong: return QStringLiteral("int");
+      default: return QString::fromLatin1(v.typeName());
+    }
+  }
+
   static const QRegularExpression& rowDateTimeText() {
-    static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{1,2}:\\d{2}"));
+    // A date-time, or a date alone: both are read by the login's date format.
+    static const QRegularExpression re(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{1,2}:\\d{2}|$)"));
     return re;
   }
 
   QString path_;
   int fd_;
   QMutex mutex_;
-  QHash<QString, bool> seen_;  // statement -> a run with a date-time text was written
+  struct Seen {
+    bool dateText = false;  // a run with a date-time text was written
+    qsizetype longest = 0;  // the longest text of the runs written
+  };
+  QHash<QString, Seen> seen_;
 };
 
 }  // namespace
@@ -249,10 +297,16 @@ std::unique_ptr<Db> Db::open(const QString& connectString, const Clock& clock, c
       db->value(QStringLiteral("pragma journal_mode=wal"));
       // WAL with NORMAL survives a crash of either program; only an OS crash may lose the last commits.
       db->exec(QStringLiteral("pragma synchronous=normal"));
+      // Tests only: rows a statement does not order come in the other order, so nothing may lean
+      // on the order SQLite happens to give.
+      if (qEnvironmentVariableIntValue("PARLOUR_TEST_REVERSE_UNORDERED") == 1)
+        db->exec(QStringLiteral("pragma reverse_unordered_selects=on"));
     } catch (const DbError& e) {
       throw DbError(target.shown + QStringLiteral(": ") + e.text());
     }
     registerSqliteFunctions(q, clock);
+    // SQLite's getdate() is the program's clock (moved only by a test's shift): nothing to measure.
+    db->databaseClock_.setSeconds(testGetdateShift());
   } else {
     try {
       db->sendSessionSettings();
@@ -261,6 +315,30 @@ std::unique_ptr<Db> Db::open(const QString& connectString, const Clock& clock, c
     }
   }
   return db;
+}
+
+const Clock& Db::clock() const {
+  if (!clockMeasured_ && backend() == Backend::SqlServer) {
+    auto* self = const_cast<Db*>(this);
+    self->clockMeasured_ = true;
+    try {
+      self->measureClockOffset();
+    } catch (const DbError& e) {
+      // The statements that follow meet the same fault and report it; until then the program's clock stands in.
+      qWarning("cannot read the server's clock, the program's is used: %s", e.what());
+    }
+  }
+  return databaseClock_;
+}
+
+void Db::measureClockOffset() {
+  // Rows hold whole seconds, and so does the answer; the middle of the round trip is taken as its moment.
+  const QDateTime before = clock_.now();
+  const QDateTime server = parseDateTimeText(value(QStringLiteral("select getdate()")));
+  const QDateTime after = clock_.now();
+  if (!server.isValid()) throw DbError(QStringLiteral("the server gave no valid time for getdate()"));
+  const QDateTime middle = before.addMSecs(before.msecsTo(after) / 2);
+  databaseClock_.setSeconds(qRound64(double(middle.msecsTo(server)) / 1000.0));
 }
 
 void createSqliteFile(const QString& path) {
@@ -279,6 +357,7 @@ Db::Db(QSqlDatabase db, Backend backend, const Clock& clock)
     : db_(db),
       dialect_(backend, backend == Backend::Sqlite && StatementRecorder::instance()),
       clock_(clock),
+      databaseClock_(clock, 0),
       prepared_(std::make_unique<PreparedStatements>()) {}
 
 Db::~Db() {

@@ -112,6 +112,17 @@ class Db {
   // connect.ini's `odbcdriver` this connection was opened with: every other connection the
   // program opens (the head office's) names the same driver.
   const QString& odbcDriver() const { return odbcDriver_; }
+  // The database's time: what getdate() gives, read as the program's clock plus the difference
+  // measured once, at the first call (on SQL Server; SQLite's getdate() is the program's clock).
+  // Every time the programs write or compare in the database comes from here, so a program whose
+  // machine runs ahead of the server still agrees with rows the database dates itself (and with
+  // the front desk's).
+  const Clock& clock() const;
+  // How far the database's clock is ahead of the program's, in seconds (negative: behind).
+  qint64 clockOffsetSeconds() const {
+    clock();
+    return databaseClock_.seconds();
+  }
 
   // First column of the first row; "" for null or no row (never a null QString, which would bind as NULL).
   QString value(const QString& sql, const QVariantList& params = {}, Site site = Site::current());
@@ -206,6 +217,8 @@ class Db {
   void* odbcConnection();
 
   void rollBackRaw();
+  // Sets the database clock from the server's getdate().
+  void measureClockOffset();
 
   QSqlDatabase db_;
   Dialect dialect_;
@@ -213,6 +226,8 @@ class Db {
   QString odbcDriver_;
   int statementWaitSeconds_ = kDefaultStatementWaitSeconds;
   int lockWaitMs_ = kDefaultLockWaitMs;
+  ShiftedClock databaseClock_;
+  bool clockMeasured_ = false;
   int sqliteOnly_ = 0;
   int transactionDepth_ = 0;
   int statementsInTransaction_ = 0;

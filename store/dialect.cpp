@@ -78,8 +78,10 @@ QString Dialect::selectPage(const QString& columns, const QString& fromWhere, co
                QStringLiteral("select %1 %2 order by %3 limit ? offset ?").arg(columns, fromWhere, orderBy));
 }
 
-QString Dialect::truncateTable(const QString& table) const {
-  return piece(QStringLiteral("truncate table ") + table, QStringLiteral("delete from ") + table);
+QVariantList Dialect::pageParameters(const QVariantList& fromWhere, int offset, int count) const {
+  // SQL Server's top (?) stands before the selection's own markers.
+  if (backend_ == Backend::SqlServer) return QVariantList{count} + fromWhere + QVariantList{offset};
+  return fromWhere + QVariantList{count, offset};
 }
 
 QString Dialect::concat(const QString& a, const QString& b) const {
@@ -116,6 +118,61 @@ QString Dialect::bumpDigitCounter(const QString& table, const QString& column) c
                               "where %2 <> '' and %2 not glob '*[^0-9]*' and length(%2) <= 18 "
                               "returning %2")
                    .arg(table, column));
+}
+
+namespace {
+
+// The text with spaces around it dropped, and that text without a leading sign.
+struct NumberText {
+  QString trimmed, unsigned_;
+};
+
+NumberText serverNumberText(const QString& text) {
+  const QString t = QStringLiteral("ltrim(rtrim(%1))").arg(text);
+  // A binary collation: under the parlour's width-insensitive one '２' would pass for [0-9].
+  return {t,
+          QStringLiteral(
+              "substring(%1, case when left(%1, 1) collate Latin1_General_BIN2 in ('+', '-') then 2 else 1 end, 4000) "
+              "collate Latin1_General_BIN2")
+              .arg(t)};
+}
+
+NumberText sqliteNumberText(const QString& text) {
+  const QString t = QStringLiteral("trim(%1, ' ')").arg(text);
+  return {t, QStringLiteral("substr(%1, case when substr(%1, 1, 1) in ('+', '-') then 2 else 1 end)").arg(t)};
+}
+
+}  // namespace
+
+QString Dialect::wholeNumber(const QString& text) const {
+  const NumberText s = serverNumberText(serverForm(text)), q = sqliteNumberText(text);
+  return piece(QStringLiteral("(case when %2 <> '' and %2 not like '%[^0-9]%' and len(%2) <= 9 "
+                              "then cast(%1 as int) else 0 end)")
+                   .arg(s.trimmed, s.unsigned_),
+               QStringLiteral("(case when %2 <> '' and %2 not glob '*[^0-9]*' and length(%2) <= 9 "
+                              "then cast(%1 as integer) else 0 end)")
+                   .arg(q.trimmed, q.unsigned_));
+}
+
+QString Dialect::decimalNumber(const QString& text) const {
+  const NumberText s = serverNumberText(serverForm(text)), q = sqliteNumberText(text);
+  return piece(QStringLiteral("(case when %2 <> '' and %2 not like '%[^0-9.]%' and %2 not like '%.%.%' "
+                              "and %2 not like '.%' and %2 not like '%.' and len(%2) <= 16 "
+                              "then cast(%1 as float) else 0 end)")
+                   .arg(s.trimmed, s.unsigned_),
+               QStringLiteral("(case when %2 <> '' and %2 not glob '*[^0-9.]*' and %2 not glob '*.*.*' "
+                              "and %2 not glob '.*' and %2 not glob '*.' and length(%2) <= 16 "
+                              "then cast(%1 as real) else 0 end)")
+                   .arg(q.trimmed, q.unsigned_));
+}
+
+QString Dialect::exactlyEquals(const QString& a, const QString& b) const {
+  return piece(QStringLiteral("%1 collate Latin1_General_BIN2 = %2").arg(serverForm(a), serverForm(b)),
+               QStringLiteral("%1 = %2").arg(a, b));
+}
+
+QString Dialect::like(const QString& a, const QString& pattern) const {
+  return QStringLiteral("%1 like %2 escape '\\'").arg(a, pattern);
 }
 
 QDateTime Dialect::dateTimeValue(const QDateTime& t) const {

@@ -25,11 +25,12 @@ class Dialect {
   // The first n rows: selectFirst(1, "cols from ... order by ...") is "select top 1 cols ..." on
   // SQL Server and "select cols ... limit 1" on SQLite.
   QString selectFirst(int n, const QString& rest) const { return QStringLiteral("select ") + top(n) + rest + limit(n); }
-  // One page of an ordered selection: `count` rows from the `offset`-th on (0 the first), both bound
-  // as parameters in that order after those of fromWhere ("from ... where ..."); columns are plain
-  // names. SQL Server 2008 has no OFFSET, so there the rows are numbered.
+  // One page of an ordered selection: `count` rows from the `offset`-th on (0 the first), bound as
+  // pageParameters gives them; fromWhere is "from ... where ..."; columns are plain names.
+  // SQL Server 2008 has no OFFSET, so there the rows are numbered.
   QString selectPage(const QString& columns, const QString& fromWhere, const QString& orderBy) const;
-  QString truncateTable(const QString& table) const;
+  // selectPage's parameters: fromWhere's, then the page's, in the places each engine's form has them.
+  QVariantList pageParameters(const QVariantList& fromWhere, int offset, int count) const;
   QString concat(const QString& a, const QString& b) const;
   QString hourOf(const QString& dateTime) const;
   // a + seconds, as a date-time
@@ -47,6 +48,18 @@ class Dialect {
   // One statement that adds 1 to a counter held as digits in a one-row table and returns the new
   // value; a counter that is not plain digits (or too long to add to) matches nothing.
   QString bumpDigitCounter(const QString& table, const QString& column) const;
+
+  // A number kept in a text column, the same on both engines for any text: spaces around it
+  // dropped, then an optional sign and ASCII digits (wholeNumber: at most 9 of them; decimalNumber:
+  // at most 17 characters, a point between digits allowed); anything else ('', '3人', '1e3', '２',
+  // '12abc') and null count as 0. wholeNumber is an integer, decimalNumber a float.
+  QString wholeNumber(const QString& text) const;
+  QString decimalNumber(const QString& text) const;
+  // "a = b" that matches only the same characters: no case, width or trailing-space variants
+  // (SQL Server compares with a binary collation; SQLite's own compare is already binary).
+  QString exactlyEquals(const QString& a, const QString& b) const;
+  // "a like pattern" for a pattern built with likeLiteral(): the escape character named.
+  QString like(const QString& a, const QString& pattern) const;
 
   // The statement as this program's backend runs it: carried server forms dropped.
   static QString nativeForm(const QString& sql);

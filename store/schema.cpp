@@ -102,29 +102,16 @@ const char* kViewJsld =
     "select y.fygid, y.fygname, j.fksdtype, y.fxb, y.fstate, y.fsdtime "
     "from zy_yg y join zy_jssdtype j on j.fygid = y.fygid where y.fdept = {technician}";
 
-// flzs ranks like flzcount + fjl; fxh as a number so position 10 follows 9.
-const char* kViewJsldcountSqlite =
-    "select y.fygid, y.fygname, j.fksdtype, y.fxb, y.fstate, y.fsdtime, "
-    "coalesce(cast(y.flzcount as integer), 0) + coalesce(cast(y.fjl as integer), 0) as flzs, "
-    "coalesce(cast(y.fxh as integer), 0) as fxh "
-    "from zy_yg y join zy_jssdtype j on j.fygid = y.fygid where y.fdept = {technician}";
-
-// A whole number (sign allowed) as int, anything else as 0; SQL Server 2008 has no try_cast.
-QString serverWholeNumber(const QString& column) {
-  return QStringLiteral(
-             "case when %1 not like '%[^0-9]%' and len(%1) between 1 and 9 then cast(%1 as int) "
-             "when %1 like '-%' and substring(%1, 2, 20) not like '%[^0-9]%' and len(%1) between 2 and 10 "
-             "then cast(%1 as int) else 0 end")
-      .arg(column);
-}
-
-QString viewJsldcountServer() {
+// flzs ranks like flzcount + fjl; fxh as a number so position 10 follows 9. The counters are
+// texts: both engines read them through the dialect's one number rule, so they rank alike.
+QString viewJsldcount(Backend backend) {
+  const Dialect d(backend);
   return QStringLiteral(
              "select y.fygid, y.fygname, j.fksdtype, y.fxb, y.fstate, y.fsdtime, "
              "%1 + %2 as flzs, %3 as fxh "
              "from zy_yg y join zy_jssdtype j on j.fygid = y.fygid where y.fdept = {technician}")
-      .arg(serverWholeNumber(QStringLiteral("y.flzcount")), serverWholeNumber(QStringLiteral("y.fjl")),
-           serverWholeNumber(QStringLiteral("y.fxh")));
+      .arg(d.wholeNumber(QStringLiteral("y.flzcount")), d.wholeNumber(QStringLiteral("y.fjl")),
+           d.wholeNumber(QStringLiteral("y.fxh")));
 }
 
 // A rotation turn is a line item taken by rotation today, open or already in history.
@@ -169,9 +156,12 @@ QString serverType(const char* table, const Column& c) {
     case Kind::Text: break;
   }
   const QString t = QString::fromLatin1(table), n = QString::fromLatin1(c.name);
+  // The request of an exchange is a whole datagram (up to 8192 GBK bytes, as many characters); the
+  // reply is whatever the command made, however long.
+  if (t == QLatin1String("zy_cmdata") && (n == QLatin1String("fjscode") || n == QLatin1String("ffscode")))
+    return QStringLiteral("nvarchar(max) null");
   const bool longText = n == QLatin1String("fjscode") || n == QLatin1String("ffscode") || n == QLatin1String("fmess") ||
                         n == QLatin1String("ftext") || n == QLatin1String("fcmd");
-  Q_UNUSED(t);
   return longText ? QStringLiteral("nvarchar(4000) null") : QStringLiteral("nvarchar(200) null");
 }
 
@@ -253,6 +243,8 @@ const QList<Table>& tables() {
       // the valid room cards
       {"zy_cardset", {{"fid", Kind::Identity}, {"fcardid"}}},
       // exchange record of the terminal protocol: request, reply, address, time, sent or failed
+      // fjsdigest: the request's digest, which the replay lookup finds it by (the request itself is
+      // longer than an index key may be)
       {"zy_cmdata",
        {{"fid", Kind::Identity}, {"fjscode"}, {"fjsdigest"}, {"ffscode"}, {"fip"}, {"fdatetime", D}, {"fstate"}}},
       // queued server-to-terminal commands: room, command text, queue time, sent flag
@@ -466,7 +458,7 @@ void create(Db& db) {
     db.exec(QStringLiteral("create index if not exists %1 on %2 (%3)")
                 .arg(QLatin1String(i.name), QLatin1String(i.table), QLatin1String(i.columns)));
   db.exec(QStringLiteral("create view Vzy_jsld as ") + withWords(kViewJsld, false));
-  db.exec(QStringLiteral("create view Vzy_jsldcount as ") + withWords(kViewJsldcountSqlite, false));
+  db.exec(QStringLiteral("create view Vzy_jsldcount as ") + withWords(viewJsldcount(Backend::Sqlite), false));
 }
 
 std::unique_ptr<Db> createSqlite(const QString& path, const Clock& clock) {
@@ -524,6 +516,12 @@ QString sqlServerScript(const ScriptOptions& options) {
       const QString type =
           c.kind == Kind::Identity ? QStringLiteral("int identity(1,1) not null") : serverType(t.name, c);
       s += QStringLiteral("%1\n  alter table %2 add %3 %4;\ngo\n").arg(guard, name, col, type);
+      // A column an older script made narrower than a value the programs write.
+      if (type.startsWith(QLatin1String("nvarchar(max)")))
+        s += QStringLiteral(
+                 "if exists (select 1 from sys.columns where object_id = object_id(%1) and name = %2 "
+                 "and max_length <> -1)\n  alter table %3 alter column %4 %5;\ngo\n")
+                 .arg(quoted(name), quoted(col), name, col, type);
     }
   }
   for (const Index& i : indexes())
@@ -534,8 +532,8 @@ QString sqlServerScript(const ScriptOptions& options) {
                   QLatin1String(i.table), QLatin1String(i.columns));
   s += frontDeskObject(QStringLiteral("view"), QStringLiteral("Vzy_jsld"), withWords(kViewJsld, true),
                        options.replaceViews);
-  s += frontDeskObject(QStringLiteral("view"), QStringLiteral("Vzy_jsldcount"), withWords(viewJsldcountServer(), true),
-                       options.replaceViews);
+  s += frontDeskObject(QStringLiteral("view"), QStringLiteral("Vzy_jsldcount"),
+                       withWords(viewJsldcount(Backend::SqlServer), true), options.replaceViews);
   s += frontDeskObject(QStringLiteral("procedure"), QStringLiteral("jslzcount"),
                        QStringLiteral("begin\n  set nocount on;\n  %1;\nend").arg(withWords(kJslzcountServer, true)),
                        options.replaceViews);

@@ -107,6 +107,10 @@ QString owedTo(store::Db& db, const QString& asked, const QString& sexAsked, con
 QString queuedRotation(Context& ctx, const RequestedItem& item, const QString& bill, const QString& user,
                        const QString& femaleCount, const QString& maleCount, const QString& roomName) {
   store::Db& db = ctx.db;
+  // The counts are stored for the front desk and summed later: only whole numbers go in (an empty
+  // one is none), as the immediate rotation takes them.
+  for (const QString& count : {femaleCount, maleCount})
+    if (!count.isEmpty()) technicianCount(count);
   const QString maleOwed = owedTo(db, maleCount, store::sex::kMale, item.type);
   const QString femaleOwed = owedTo(db, femaleCount, store::sex::kFemale, item.type);
   const QString note = shortageNote(db, ctx.settings.board, maleOwed, femaleOwed, item.autoRotation, item.kind());

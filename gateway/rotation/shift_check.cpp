@@ -86,13 +86,13 @@ void ShiftCheck::tick() {
 
 void ShiftCheck::swapOnce(const QString& kind, const QString& nextDate, const QString& fdateNow,
                           bool resetAdjustments) {
-  const QString day = clock_.now().date().toString(QStringLiteral("yyyy-MM-dd"));
+  const QDate day = clock_.now().date();
   bool claimed = false;
   {
     // The day's swap is claimed in the swap's own transaction: a crash or an unwritable connect.ini
     // after the commit never lets a restart swap again that day.
     store::Db::Transaction unit(db_);
-    claimed = store::ShiftSwaps(db_).claimDay(day, kind, nextDate, clock_.now());
+    claimed = store::ShiftSwaps(db_).claimDay(day, kind, QDate::fromString(nextDate, Qt::ISODate), clock_.now());
     if (claimed) {
       swapAndRank(true, resetAdjustments, true);
       unit.commit();

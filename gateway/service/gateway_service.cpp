@@ -31,8 +31,10 @@ bool GatewayService::startUp(const store::IniFile& ini, const QString& programFi
   loadState(ini);
 
   ini_ = std::make_unique<store::IniFile>(ini);
-  schedulerPass_ = std::make_unique<Scheduler>(*db_, clock_, settings_, console_);
-  shiftCheckPass_ = std::make_unique<ShiftCheck>(*db_, clock_, *ini_, settings_.board, console_, settings_.rankByShift);
+  // The steps date their rows and compare them with getdate(): they run on the database's time.
+  schedulerPass_ = std::make_unique<Scheduler>(*db_, db_->clock(), settings_, console_);
+  shiftCheckPass_ =
+      std::make_unique<ShiftCheck>(*db_, db_->clock(), *ini_, settings_.board, console_, settings_.rankByShift);
   // An error ends that tick only; the timer logs its reason and runs again.
   scheduler_.setBody([this] { schedulerPass_->tick(); });
   shiftCheck_.setBody([this] { shiftCheckPass_->tick(); });
@@ -61,7 +63,8 @@ void GatewayService::loadState(const store::IniFile& ini) {
   if (const QString notice = blockPhoneNotice(ini); !notice.isEmpty()) console_.line(notice);
   if (settings_.headOfficeMembers) settings_.headOfficeConnectString = headOfficeConnectString(*db_);
 
-  ctx_ = std::make_unique<Context>(Context{*db_, clock_, settings_, console_, &op_});
+  // Commands date their rows on the database's time, as the front desk and getdate() do.
+  ctx_ = std::make_unique<Context>(Context{*db_, db_->clock(), settings_, console_, &op_});
   udp_.setTerminalPort(settings_.terminalPort);
   download_.setTerminalPort(settings_.terminalPort);
   handler_ = std::make_unique<DatagramHandler>(*ctx_, table_, udp_);
@@ -104,7 +107,7 @@ bool GatewayService::downloadMenu() {
   const std::optional<Menu> menu = readMenu(*db_, console_);
   if (!menu) return true;
   openDownloadEndpoint();
-  sendMenu(*menu, terminalAddresses(*db_), download_, console_, clock_);
+  sendMenu(*menu, terminalAddresses(*db_), download_, console_, db_->clock());
   return true;
 }
 

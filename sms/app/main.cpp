@@ -202,9 +202,11 @@ int main(int argc, char** argv) {
   sms::HttpSmsGateway gateway(settings.gateway);
 
   try {
+    // Messages are dated and their days counted on the database's time, as the front desk dates its own.
+    const store::Clock& databaseTime = db->clock();
     if (headless) {
       const QString notSending = textpost::notSendingReason(settings);
-      textpost::HeadlessRunner runner(*db, clock, ini, std::move(settings), gateway, op);
+      textpost::HeadlessRunner runner(*db, databaseTime, ini, std::move(settings), gateway, op);
       runner.service().setBalanceIntervalMs(balanceSeconds * 1000);
       common::quitOnSignals(*app);
       runner.startUp();
@@ -245,7 +247,7 @@ int main(int argc, char** argv) {
       }
       return app->exec();
     }
-    textpost::Tfmmain window(*db, clock, ini, std::move(settings), gateway, boxOp);
+    textpost::Tfmmain window(*db, databaseTime, ini, std::move(settings), gateway, boxOp);
     window.service().setBalanceIntervalMs(balanceSeconds * 1000);
     window.startUp();
     window.showMaximized();

@@ -5,20 +5,27 @@
 namespace store {
 
 void BusinessSummary::rebuildItemSummary() {
+  const Dialect& d = db_.dialect();
   Db::Transaction tx(db_);
-  db_.exec(db_.dialect().truncateTable(QStringLiteral("zy_yymessage")));
+  // A plain delete: truncate needs ALTER on the table, which a data-writer login lacks.
+  db_.exec(QStringLiteral("delete from zy_yymessage"));
   db_.exec(QStringLiteral(
-      "insert into zy_yymessage (fspname, fcount, fssje) "
-      "select fspname, fcount, fssje from zy_yehzfwhz "
-      "union all "
-      "select fsptype as fspname, fcount, fhj as fssje from ("
-      "select fsptype, sum(fcount) as fcount, sum(fssje) as fhj from ("
-      "select b.fspname, e.fsptype, fssje, fcount from zy_yehzfwhz b inner join zy_sp e on b.fspname = e.fspname"
-      ") a group by fsptype "
-      "union all "
-      "select fsptype, sum(fcount) as fcount, sum(fssje) as fhj from ("
-      "select c.fspname, d.fsptype, fssje, fcount from zy_yehzfwhz c inner join zy_spxf d on c.fspname = d.fspname"
-      ") a group by fsptype) a"));
+      "insert into zy_yymessage (fspname, fcount, fssje) select fspname, fcount, fssje from zy_yehzfwhz"));
+  // The counts and amounts are texts: summed as the numbers they hold, and written back in one
+  // text form (the engines would turn a sum into text each their own way).
+  const QString sums =
+      QStringLiteral("sum(%1), sum(%2)")
+          .arg(d.decimalNumber(QStringLiteral("b.fcount")), d.decimalNumber(QStringLiteral("b.fssje")));
+  const QList<Row> categories =
+      db_.rows(QStringLiteral("select e.fsptype, %1 from zy_yehzfwhz b inner join zy_sp e on b.fspname = e.fspname "
+                              "group by e.fsptype "
+                              "union all "
+                              "select e.fsptype, %1 from zy_yehzfwhz b inner join zy_spxf e on b.fspname = e.fspname "
+                              "group by e.fsptype")
+                   .arg(sums));
+  for (const Row& r : categories)
+    db_.exec(QStringLiteral("insert into zy_yymessage (fspname, fcount, fssje) values (?, ?, ?)"),
+             {r.value(0), r.value(1), r.value(2)});
   tx.commit();
 }
 

@@ -18,10 +18,14 @@ QString ExchangeRecords::recentReplySql(const Dialect& d) {
   // it is worked out once per lookup and keeps the search on the (fip, fjsdigest, fdatetime) index
   // instead of costing a function call for every row of the address.
   // ISO 8601 with the 'T': SQL Server reads it the same under every language.
+  // The request is looked up by its digest (a datagram is longer than an index key may be) and
+  // then compared exactly: under a case-insensitive collation 'abc' would replay 'ABC '.
   const QString anchor = QStringLiteral("'2000-01-01T00:00:00'");
   const QString previousMinute = d.addMinutes(anchor, d.minutesBetween(anchor, d.now()) + QStringLiteral(" - 1"));
   return d.selectFirst(1, QStringLiteral("ffscode from zy_cmdata where fip = ? and fjsdigest = ? and fdatetime >= ") +
-                              previousMinute + QStringLiteral(" and fjscode = ? and fstate = ?"));
+                              previousMinute + QStringLiteral(" and ") +
+                              d.exactlyEquals(QStringLiteral("fjscode"), QStringLiteral("?")) +
+                              QStringLiteral(" and fstate = ?"));
 }
 
 std::optional<QString> ExchangeRecords::recentReply(const QString& address, const QString& request,

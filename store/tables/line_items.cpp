@@ -187,10 +187,12 @@ void LineItems::startService(const QString& bill, const QString& room, const QSt
 }
 
 QString LineItems::serviceStateOf(const QString& bill, const QString& technician, const QString& room) {
-  return db_.value(
-      QStringLiteral("select fsdstate from zy_xfclient where fxfdid = ? and fygid = ? and froomname = ? and %1")
-          .arg(kServiceLine),
-      withServiceLine({bill, technician, room}));
+  // The technician's first service line of the bill in the room.
+  return db_.value(db_.dialect().selectFirst(
+                       1, QStringLiteral("fsdstate from zy_xfclient where fxfdid = ? and fygid = ? and froomname = ? "
+                                         "and %1 order by fid")
+                              .arg(kServiceLine)),
+                   withServiceLine({bill, technician, room}));
 }
 
 void LineItems::endService(const QString& bill, const QString& technician, const QString& room, const QString& state,
@@ -312,9 +314,11 @@ void LineItems::markReminded(const ReminderKind& kind, const QString& lineId, co
 }
 
 QString LineItems::customersOfHistory(const QString& addOn, const QDateTime& from, const QDateTime& to) {
-  return db_.value(QStringLiteral("select sum(cast(a.fcount as float) * cast(b.fzsdw as float)) from zy_xfclienthis a "
+  const Dialect& d = db_.dialect();
+  return db_.value(QStringLiteral("select sum(%1 * %2) from zy_xfclienthis a "
                                   "inner join zy_sp b on a.fspid = b.fspid "
-                                  "where b.ffjfw = ? and a.fddtime >= ? and a.fddtime <= ?"),
+                                  "where b.ffjfw = ? and a.fddtime >= ? and a.fddtime <= ?")
+                       .arg(d.decimalNumber(QStringLiteral("a.fcount")), d.decimalNumber(QStringLiteral("b.fzsdw"))),
                    {addOn, from, to});
 }
 

@@ -34,11 +34,12 @@ QList<MemberCard> Members::firstCardsOfPhone(const QString& phone, int n) {
 }
 
 QList<MemberCard> Members::cardsOfPhone(const QString& phone) {
-  return cards(db_.rows(QStringLiteral("select fhyid, fye from zy_hyxx where fphone = ?"), {phone}));
+  return cards(db_.rows(QStringLiteral("select fhyid, fye from zy_hyxx where fphone = ? order by fhyid"), {phone}));
 }
 
 QList<MemberCard> Members::cardsOfCardNumber(const QString& cardNumber) {
-  return cards(db_.rows(QStringLiteral("select fhyid, fye from zy_hyxx where fcardid = ?"), {cardNumber}));
+  return cards(
+      db_.rows(QStringLiteral("select fhyid, fye from zy_hyxx where fcardid = ? order by fhyid"), {cardNumber}));
 }
 
 QString Members::phoneOf(const QString& phone) {
@@ -59,8 +60,8 @@ QString Members::cupOfCard(const QString& cardNumber) {
 
 QList<MemberCup> Members::cupsOfPhoneLike(const QString& pattern) {
   QList<MemberCup> out;
-  for (const Row& r : db_.rows(QStringLiteral("select fhybid, fphone from zy_hyxx where fhybid <> '' and fphone like ? "
-                                              "escape '\\'"),
+  for (const Row& r : db_.rows(QStringLiteral("select fhybid, fphone from zy_hyxx where fhybid <> '' and ") +
+                                   db_.dialect().like(QStringLiteral("fphone"), QStringLiteral("?")),
                                {pattern}))
     out.append({r.value(0), r.value(1)});
   return out;
@@ -75,17 +76,22 @@ QString Members::entryColumn() const {
 }
 
 QStringList Members::entriesWithPhone() {
-  return firstColumn(db_.rows(QStringLiteral("select %1 from zy_hyxx where fphone <> ''").arg(entryColumn())));
+  return firstColumn(
+      db_.rows(QStringLiteral("select %1 from zy_hyxx where fphone <> '' order by fid").arg(entryColumn())));
 }
 
 QStringList Members::entriesWithPhoneOfType(const QString& type) {
-  return firstColumn(
-      db_.rows(QStringLiteral("select %1 from zy_hyxx where fphone <> '' and fhytype = ?").arg(entryColumn()), {type}));
+  return firstColumn(db_.rows(
+      QStringLiteral("select %1 from zy_hyxx where fphone <> '' and fhytype = ? order by fid").arg(entryColumn()),
+      {type}));
 }
 
 QStringList Members::entriesByName(const QString& part) {
-  return firstColumn(db_.rows(QStringLiteral("select %1 from zy_hyxx where fhyname like ?").arg(entryColumn()),
-                              {QLatin1Char('%') + part + QLatin1Char('%')}));
+  // A name typed in the search box is matched as it is: "[VIP]" or "50%" are no patterns.
+  return firstColumn(
+      db_.rows(QStringLiteral("select %1 from zy_hyxx where %2 order by fid")
+                   .arg(entryColumn(), db_.dialect().like(QStringLiteral("fhyname"), QStringLiteral("?"))),
+               {QLatin1Char('%') + likeLiteral(part) + QLatin1Char('%')}));
 }
 
 void Members::recordCheckoutCode(const QString& bill, const QString& cardId, const QString& code) {

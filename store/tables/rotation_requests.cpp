@@ -18,9 +18,9 @@ QString RotationRequests::owed(const QString& sex, const QString& itemType) {
   const QString asked = male ? QStringLiteral("fnanjs") : QStringLiteral("fnvjs");
   const QString sent = male ? QStringLiteral("fpnanjs") : QStringLiteral("fpnvjs");
   const QString owed =
-      db_.value(QStringLiteral("select sum(coalesce(cast(%1 as int), 0) - coalesce(cast(%2 as int), 0)) from zy_lzqq "
+      db_.value(QStringLiteral("select sum(%1 - %2) from zy_lzqq "
                                "where fstate = ? and fspname in (select fspname from zy_sp where fsptype = ?)")
-                    .arg(asked, sent),
+                    .arg(db_.dialect().wholeNumber(asked), db_.dialect().wholeNumber(sent)),
                 {announcement_state::kOpen, itemType});
   return owed.isEmpty() ? QStringLiteral("0") : owed;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 
@@ -23,9 +24,10 @@ class ShiftSwaps {
   explicit ShiftSwaps(Db& db) : db_(db) {}
 
   // Records the day's swap of the kind unless it is recorded already; true when this call recorded it.
-  bool claimDay(const QString& day, const QString& kind, const QString& nextDate, const QDateTime& at);
+  // Dates are bound as dates: a date-only text is read by the login's date format on SQL Server.
+  bool claimDay(const QDate& day, const QString& kind, const QDate& nextDate, const QDateTime& at);
   // The next swap date the day's swap of the kind recorded ("yyyy-MM-dd"); "" when none.
-  QString recordedDate(const QString& day, const QString& kind);
+  QString recordedDate(const QDate& day, const QString& kind);
 
  private:
   Db& db_;

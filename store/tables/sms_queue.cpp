@@ -215,9 +215,9 @@ int SmsQueue::listCount(const SmsSearch& s) {
 QList<SmsMessage> SmsQueue::listPage(const SmsSearch& s, int offset, int count) {
   QVariantList params;
   const QString where = listCondition(s, params);
-  params << count << offset;
-  return messages(db_.rows(
-      db_.dialect().selectPage(kListColumns, QStringLiteral("from sms_mess where ") + where, kListOrder), params));
+  return messages(
+      db_.rows(db_.dialect().selectPage(kListColumns, QStringLiteral("from sms_mess where ") + where, kListOrder),
+               db_.dialect().pageParameters(params, offset, count)));
 }
 
 int SmsQueue::listPosition(qlonglong fid, const SmsSearch& s) {

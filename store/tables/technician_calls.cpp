@@ -27,7 +27,8 @@ void TechnicianCalls::confirm(const QString& room, const QString& technician) {
 }
 
 void TechnicianCalls::confirmMatching(const QString& room, const QString& likePattern) {
-  db_.exec(QStringLiteral("update zy_jsyy set fstate = ? where froomname = ? and ftext like ? escape '\\'"),
+  db_.exec(QStringLiteral("update zy_jsyy set fstate = ? where froomname = ? and ") +
+               db_.dialect().like(QStringLiteral("ftext"), QStringLiteral("?")),
            {announcement_state::kConfirmed, room, likePattern});
 }
 

@@ -39,6 +39,14 @@ QByteArray reply(const QByteArray& request, const QByteArray& head, const QStrin
 
 QString spaces(int n) { return QString(n, QLatin1Char(' ')); }
 
+// `at` is the database's time; under a run with PARLOUR_TEST_GETDATE_SHIFT the program's own clock
+// is that far from it, and the programs must find the database's time themselves.
+QString programClockAt(const QString& at) {
+  const qint64 shift = qEnvironmentVariable("PARLOUR_TEST_GETDATE_SHIFT").toLongLong();
+  const QDateTime t = QDateTime::fromString(at, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  return shift == 0 || !t.isValid() ? at : t.addSecs(-shift).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 QProcessEnvironment environmentIn(const QString& dir) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("PARLOUR_LOCK_DIR"), dir);
@@ -140,7 +148,7 @@ class ParlourDay {
     roomlink_.setProcessEnvironment(environmentIn(dir_.path()));
     roomlink_.setStandardErrorFile(dir_.filePath(QStringLiteral("roomlink.log")), QIODevice::Append);
     roomlink_.start(QStringLiteral(ROOMLINK_PATH), {QStringLiteral("--headless"), QStringLiteral("--config"),
-                                                    ini_->path(), QStringLiteral("--clock"), at});
+                                                    ini_->path(), QStringLiteral("--clock"), programClockAt(at)});
     ASSERT_TRUE(waitForOutput(roomlink_, roomlinkOut_, QStringLiteral("数据采集已开启"), 20000))
         << roomlinkOut_.constData();
   }
@@ -162,7 +170,7 @@ class ParlourDay {
     textpost_.setProcessEnvironment(environmentIn(dir_.path()));
     textpost_.setStandardErrorFile(dir_.filePath(QStringLiteral("textpost.log")), QIODevice::Append);
     textpost_.start(QStringLiteral(TEXTPOST_PATH), {QStringLiteral("--headless"), QStringLiteral("--config"),
-                                                    ini_->path(), QStringLiteral("--clock"), at});
+                                                    ini_->path(), QStringLiteral("--clock"), programClockAt(at)});
     QByteArray out;
     ASSERT_TRUE(waitForOutput(textpost_, out, QStringLiteral("Textpost headless: running"), 20000)) << out.constData();
   }

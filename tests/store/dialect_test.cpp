@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "store/dialect.h"
+#include "tests/support/temp_parlour.h"
 
 TEST(Dialect, Renderings) {
   const store::Dialect server(store::Backend::SqlServer), lite(store::Backend::Sqlite);
@@ -12,7 +13,6 @@ TEST(Dialect, Renderings) {
       {server.now(), lite.now()},
       {server.minutesBetween("getdate()", "fedatetime"), lite.minutesBetween("getdate()", "fedatetime")},
       {server.selectFirst(3, "fid from t"), lite.selectFirst(3, "fid from t")},
-      {server.truncateTable("zy_yymessage"), lite.truncateTable("zy_yymessage")},
       {server.concat("fygid", "'号'"), lite.concat("fygid", "'号'")},
       {server.hourOf("fdatetime"), lite.hourOf("fdatetime")},
       {server.addSeconds("getdate()", "?"), lite.addSeconds("getdate()", "?")},
@@ -22,7 +22,6 @@ TEST(Dialect, Renderings) {
       {"getdate()", "getdate()"},
       {"DATEDIFF(mi, getdate(), fedatetime)", "datediff_mi(getdate(), fedatetime)"},
       {"select top 3 fid from t", "select fid from t limit 3"},
-      {"truncate table zy_yymessage", "delete from zy_yymessage"},
       {"fygid + '号'", "fygid || '号'"},
       {"datepart(hh, fdatetime)", "cast(strftime('%H', fdatetime) as integer)"},
       {"dateadd(ss, ?, getdate())", "datetime(getdate(), (?) || ' seconds')"},
@@ -48,7 +47,8 @@ TEST(Dialect, CarriedStatementsHoldBothRenderings) {
         "select " + d.concat(d.concat("fygid", "'号'"), "fygname") + " from zy_yg where " + d.hourOf("fsdtime") +
             " > ?",
         d.bumpDigitCounter("zy_maxxfd", "fmaxxfdid"),
-        d.truncateTable("zy_yymessage"),
+        "select " + d.wholeNumber("fcount") + " + " + d.decimalNumber(d.concat("fssje", "''")) + " from t",
+        "select 1 from t where " + d.exactlyEquals("fjscode", "?"),
     };
   };
   const QStringList s = build(server), l = build(lite), c = build(carried);
@@ -63,4 +63,69 @@ TEST(Dialect, CarriedStatementsHoldBothRenderings) {
             "select top 1 ffscode from zy_cmdata where fip = ? and fdatetime >= "
             "dateadd(mi, DATEDIFF(mi, fdatetime, getdate()) - 1, fdatetime)");
   EXPECT_EQ(s[3].count("output inserted.fmaxxfdid into @bumped"), 1);
+}
+
+// A number in a text column: one rule for every text, so SQL Server (whose cast fails on most of
+// these) and SQLite (whose cast reads a leading number out of '3人' or '12abc') give the same figure.
+TEST(Dialect, NumbersInTextColumnsFollowOneRule) {
+  TempParlour p;
+  const store::Dialect& d = p.db->dialect();
+  const struct {
+    QVariant text;
+    const char* whole;
+    const char* decimal;
+  } cases[] = {
+      {"", "0", "0"},         {" 3", "3", "3"},   {"3 ", "3", "3"},      {"1.5", "0", "1.5"},
+      {"+2", "2", "2"},       {"-4", "-4", "-4"}, {"２", "0", "0"},      {"3人", "0", "0"},
+      {"12abc", "0", "0"},    {"1e3", "0", "0"},  {".5", "0", "0"},      {"1.", "0", "0"},
+      {"1.2.3", "0", "0"},    {"+", "0", "0"},    {"- 3", "0", "0"},     {"1234567890", "0", "1234567890"},
+      {QVariant(), "0", "0"}, {"007", "7", "7"},  {"0.25", "0", "0.25"}, {"\t3", "0", "0"},
+  };
+  for (const auto& c : cases) {
+    const QVariant& text = c.text;
+    EXPECT_EQ(p.db->value("select " + d.wholeNumber("v") + " from (select ? as v) x", {text}), c.whole)
+        << qPrintable(c.text.toString());
+    EXPECT_EQ(p.db->value("select " + d.decimalNumber("v") + " from (select ? as v) x", {text}), c.decimal)
+        << qPrintable(c.text.toString());
+  }
+  // The server form checks the characters under a binary collation ('２' is no digit there either).
+  const store::Dialect server(store::Backend::SqlServer);
+  EXPECT_TRUE(server.wholeNumber("fcount").contains("collate Latin1_General_BIN2 not like '%[^0-9]%'"));
+  EXPECT_TRUE(server.decimalNumber("fcount").contains("then cast(ltrim(rtrim(fcount)) as float) else 0 end"));
+}
+
+// Exact compares and literal LIKE patterns give the same rows on both engines.
+TEST(Dialect, ExactCompareAndLiteralLike) {
+  TempParlour p;
+  store::Db& db = *p.db;
+  const store::Dialect& d = db.dialect();
+  const struct {
+    const char* stored;
+    const char* asked;
+    bool equal;
+  } compares[] = {{"CMD01", "CMD01", true},
+                  {"CMD01", "cmd01", false},
+                  {"CMD01", "CMD01 ", false},
+                  {"ＣＭＤ", "CMD", false},
+                  {"", "", true}};
+  for (const auto& c : compares)
+    EXPECT_EQ(db.value("select count(*) from (select ? as v) x where " + d.exactlyEquals("v", "?"),
+                       {QString(c.stored), QString(c.asked)}),
+              c.equal ? "1" : "0")
+        << c.stored << " / " << c.asked;
+  const store::Dialect server(store::Backend::SqlServer);
+  EXPECT_EQ(server.exactlyEquals("fjscode", "?"), "fjscode collate Latin1_General_BIN2 = ?");
+  EXPECT_EQ(server.like("fhyname", "?"), "fhyname like ? escape '\\'");
+
+  const struct {
+    const char* name;
+    const char* part;
+    bool found;
+  } likes[] = {{"VIP张", "[VIP]", false}, {"[VIP]张", "[VIP]", true}, {"50%折", "50%", true}, {"500折", "50%", false},
+               {"a_b", "a_b", true},      {"axb", "a_b", false},      {"a\\b", "a\\b", true}};
+  for (const auto& c : likes)
+    EXPECT_EQ(db.value("select count(*) from (select ? as v) x where " + d.like("v", "?"),
+                       {QString(c.name), "%" + store::likeLiteral(c.part) + "%"}),
+              c.found ? "1" : "0")
+        << c.name << " / " << c.part;
 }

@@ -98,6 +98,26 @@ TEST(Schema, BoardsListTechniciansPerSkillInBoardOrder) {
             (QList<store::Row>{{"3", "2"}, {"2", "2"}, {"1", "3"}}));
 }
 
+// Counters some other program wrote as loose text rank by the dialect's number rule, as the
+// SQL Server view ranks them: only a plain whole number counts.
+TEST(Schema, JsldcountReadsTextCountersByTheNumberRule) {
+  TempParlour p;
+  store::Db& db = *p.db;
+  const struct {
+    const char *id, *count, *jl, *xh;
+    int flzs, fxh;
+  } techs[] = {{"1", " 3", "+1", "2 ", 4, 2}, {"2", "3人", "12abc", "1.5", 0, 0}, {"3", "２", "", "10", 0, 10}};
+  for (const auto& t : techs) {
+    db.exec("insert into zy_yg (fygid, fdept, flzcount, fjl, fxh) values (?, '技师', ?, ?, ?)",
+            {t.id, t.count, t.jl, t.xh});
+    db.exec("insert into zy_jssdtype (fygid, fksdtype) values (?, '足疗')", {t.id});
+  }
+  for (const auto& t : techs)
+    EXPECT_EQ(db.rows("select flzs, fxh from Vzy_jsldcount where fygid = ?", {t.id}),
+              (QList<store::Row>{{QString::number(t.flzs), QString::number(t.fxh)}}))
+        << t.id;
+}
+
 TEST(Schema, JslzcountCountsTodaysRotationTurns) {
   TempParlour p;
   store::Db& db = *p.db;
@@ -144,11 +164,14 @@ TEST(Schema, SqlServerScriptMakesOnlyWhatIsMissing) {
       R"(^if col_length\(N'(\w+)', N'(\w+)'\) is null and objectproperty\(object_id\(N'(\w+)'\), N'IsUserTable'\) = 1.*\n  alter table (\w+) add (\w+) [^\n]*;$)");
   const QRegularExpression index(
       R"(^if not exists \(select 1 from sys\.indexes where name = N'(\w+)' and object_id = object_id\(N'(\w+)'\)\)\n  create index (\w+) on (\w+) \([^\n]*\);$)");
+  // A column an older script made too narrow for what the programs write is widened.
+  const QRegularExpression widen(
+      R"(^if exists \(select 1 from sys\.columns where object_id = object_id\(N'(\w+)'\) and name = N'(\w+)' and max_length <> -1\)\n  alter table (\w+) alter column (\w+) nvarchar\(max\) null;$)");
   const QRegularExpression module(
       R"(^if object_id\(N'(\w+)'\) is null\n  exec sp_executesql N'create (view|procedure) (\w+) as\n)");
   for (bool replace : {false, true}) {
     const QString script = store::schema::sqlServerScript({replace});
-    QStringList tables, columns, indexes, modules;
+    QStringList tables, columns, indexes, modules, widened;
     for (QString batch : script.split("\ngo\n", Qt::SkipEmptyParts)) {
       while (batch.startsWith("--")) batch = batch.mid(batch.indexOf('\n') + 1);
       if (batch.trimmed().isEmpty()) continue;
@@ -169,6 +192,10 @@ TEST(Schema, SqlServerScriptMakesOnlyWhatIsMissing) {
         EXPECT_EQ(m.captured(1), m.captured(3));
         EXPECT_EQ(m.captured(2), m.captured(4));
         indexes << m.captured(1);
+      } else if (auto m = widen.match(batch); m.hasMatch()) {
+        EXPECT_EQ(m.captured(1), m.captured(3));
+        EXPECT_EQ(m.captured(2), m.captured(4));
+        widened << m.captured(1) + "." + m.captured(2);
       } else if (auto m = module.match(batch); m.hasMatch()) {
         EXPECT_EQ(m.captured(1), m.captured(3));
         const QString alter =
@@ -189,6 +216,11 @@ TEST(Schema, SqlServerScriptMakesOnlyWhatIsMissing) {
     }
     EXPECT_EQ(columns.size(), columnCount);
     EXPECT_EQ(modules, (QStringList{"Vzy_jsld", "Vzy_jsldcount", "jslzcount"}));
+    // A whole datagram fits the exchange record's request; the replay index keys on its digest.
+    EXPECT_EQ(widened, (QStringList{"zy_cmdata.fjscode", "zy_cmdata.ffscode"}));
+    EXPECT_TRUE(script.contains(
+        "  fjscode nvarchar(max) null,\n  fjsdigest nvarchar(200) null,\n  ffscode nvarchar(max) null,"));
+    EXPECT_TRUE(script.contains("create index ix_cmdata_replay on zy_cmdata (fip, fjsdigest, fdatetime);"));
     EXPECT_FALSE(indexes.isEmpty());
     EXPECT_FALSE(script.contains("create or alter"));
     EXPECT_FALSE(script.contains("try_cast"));

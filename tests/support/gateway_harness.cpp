@@ -45,7 +45,7 @@ GatewayHarness::GatewayHarness(TempParlour& p, gateway::GatewaySettings s)
     : GatewayHarness(p, std::move(s), gateway::commandTable()) {}
 
 GatewayHarness::GatewayHarness(TempParlour& p, gateway::GatewaySettings s, const gateway::CommandTable& table)
-    : settings(std::move(s)), ctx{*p.db, p.clock, settings, console, &op} {
+    : settings(std::move(s)), ctx{*p.db, p.db->clock(), settings, console, &op} {
   ensureTestApplication();
   terminal = std::make_unique<QUdpSocket>();
   if (!terminal->bind(QHostAddress::LocalHost, 0))

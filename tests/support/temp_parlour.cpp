@@ -18,8 +18,15 @@ const bool kTestMachineKey = [] {
 
 }  // namespace
 
-TempParlour::TempParlour(bool withDemo) {
-  db = store::schema::createSqlite(path(QStringLiteral("parlour.db")), clock);
+namespace {
+
+qint64 getdateShift() { return qEnvironmentVariable("PARLOUR_TEST_GETDATE_SHIFT").toLongLong(); }
+
+}  // namespace
+
+TempParlour::TempParlour(bool withDemo) : programClock(clock, -getdateShift()) {
+  // SQLite's getdate() reads the program's clock moved by the shift: the database's time is `clock`.
+  db = store::schema::createSqlite(path(QStringLiteral("parlour.db")), programClock);
   if (withDemo) addDemoParlour(*db);
 }
 

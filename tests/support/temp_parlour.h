@@ -14,6 +14,10 @@ struct TempParlour {
   QString path(const QString& name) const { return dir.filePath(name); }
 
   QTemporaryDir dir;
+  // The database's time (getdate(), the rows' times): what the tests set and read.
   store::FixedClock clock{QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0))};
+  // The program's own clock: the database's moved back by PARLOUR_TEST_GETDATE_SHIFT seconds (a run of
+  // the suite with the database ahead of or behind the program), for what a program would be handed.
+  store::ShiftedClock programClock;
   std::unique_ptr<store::Db> db;
 };

@@ -6,7 +6,10 @@
 #include <QNetworkDatagram>
 
 #include "gateway/core/reply.h"
+#include "gateway/core/udp_server.h"
 #include "store/gbk.h"
+#include "store/tables/exchange_records.h"
+#include "tests/gateway/devices/device_fixture.h"
 #include "tests/support/gateway_harness.h"
 
 namespace {
@@ -129,6 +132,65 @@ TEST(Exchange, RepeatWithinTheWindowGetsTheStoredReply) {
       EXPECT_TRUE(h.console.lines().last().startsWith(QStringLiteral("接收：101#0#12#0#")));
     }
   }
+}
+
+// The running gateway dates its exchange records on the database's clock, which the replay window
+// is measured by: a machine three minutes ahead of the server (or behind it) replays for the same
+// window, neither for four minutes nor for none.
+TEST(Exchange, ReplayWindowHoldsWhateverTheProgramClockSays) {
+  const QByteArray before = qgetenv("PARLOUR_TEST_GETDATE_SHIFT");
+  for (const int shift : {-180, 180}) {
+    SCOPED_TRACE(shift);
+    qputenv("PARLOUR_TEST_GETDATE_SHIFT", QByteArray::number(shift));
+    DeviceParlour d;
+    d.service->startCollection();
+    const quint16 port = d.service->udp().localPort();
+    const struct {
+      int afterSeconds;
+      bool replayed;
+    } repeats[] = {{50, true}, {150, false}};
+    for (const auto& r : repeats) {
+      SCOPED_TRACE(r.afterSeconds);
+      d.p.db->exec(QStringLiteral("delete from zy_cmdata"));
+      d.p.clock.set(QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0)));
+      d.terminal.writeDatagram("101#0#12#0#", QHostAddress::LocalHost, port);
+      ASSERT_FALSE(awaitDatagram(d.terminal).isEmpty());
+      EXPECT_EQ(cmdata(d.p).value(0).value(3), kAt);  // the database's time, not the program's
+      d.p.clock.set(QDateTime(QDate(2026, 12, 15), QTime(14, 0, 0)).addSecs(r.afterSeconds));
+      d.terminal.writeDatagram("101#0#12#0#", QHostAddress::LocalHost, port);
+      ASSERT_FALSE(awaitDatagram(d.terminal).isEmpty());
+      EXPECT_EQ(cmdataRows(d.p), r.replayed ? 1 : 2);
+    }
+  }
+  qputenv("PARLOUR_TEST_GETDATE_SHIFT", before);
+}
+
+// The longest datagram the gateway takes is answered and recorded whole (the SQL Server column
+// holds it; the recorded statement's bound value is checked against the column's size), and only
+// the very same request replays: not one differing in case or by a trailing space.
+TEST(Exchange, LongestDatagramIsRecordedWholeAndOnlyItsExactBytesReplay) {
+  TempParlour p(true);
+  GatewayHarness h(p);
+  QByteArray longest = "101#0#12#0#";
+  longest += QByteArray(gateway::UdpServer::kMaxDatagram - longest.size(), 'a');
+  const QByteArray reply = h.send(longest);
+  EXPECT_FALSE(reply.isEmpty());
+  EXPECT_EQ(p.db->value(QStringLiteral("select length(fjscode) from zy_cmdata")), QString::number(longest.size()));
+  EXPECT_EQ(h.send(longest), reply);
+  EXPECT_EQ(cmdataRows(p), 1);
+  // Variants a case-, width- or trailing-space-insensitive compare would take for the same: each runs afresh.
+  const QByteArray asked = "101#0#12#0#ab";
+  h.send(asked);
+  for (const QByteArray& variant : {QByteArray("101#0#12#0#AB"), QByteArray("101#0#12#0#ab "),
+                                    QByteArray("101#0#12#0#\xA3\xE1\xA3\xE2")}) {  // full-width "ａｂ"
+    const int before = cmdataRows(p);
+    EXPECT_FALSE(h.send(variant).isEmpty());
+    EXPECT_EQ(cmdataRows(p), before + 1) << variant.constData();
+  }
+  EXPECT_TRUE(store::ExchangeRecords::recentReplySql(store::Dialect(store::Backend::SqlServer))
+                  .contains(QStringLiteral("fjsdigest = ? and fdatetime >= ")));
+  EXPECT_TRUE(store::ExchangeRecords::recentReplySql(store::Dialect(store::Backend::SqlServer))
+                  .contains(QStringLiteral(" and fjscode collate Latin1_General_BIN2 = ? and fstate = ?")));
 }
 
 TEST(Exchange, OnlyTheSameBytesReplayAndTheReplayIsByteForByte) {

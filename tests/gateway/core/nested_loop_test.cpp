@@ -54,7 +54,7 @@ TEST(NestedLoop, InsideAUnitRunsNoOtherUnitAndNoTick) {
   ini.write(QStringLiteral("terminalport"), QString::number(terminal.localPort()));
   gateway::MemoryConsole console;
   ScriptedOperator op;
-  gateway::GatewayService service(p.clock, console, op, slowAndQuick());
+  gateway::GatewayService service(p.programClock, console, op, slowAndQuick());
   service.setListenAddress(QHostAddress::LocalHost);
   ASSERT_TRUE(service.startUp(ini, p.path(QStringLiteral("roomlink"))));
   service.startCollection();

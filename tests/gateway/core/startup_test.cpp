@@ -264,7 +264,7 @@ TEST(Startup, CollectionOffUnlessAutocjAndTheSchedulerAlwaysRuns) {
     }
     gateway::MemoryConsole console;
     ScriptedOperator op;
-    gateway::GatewayService service(i.p.clock, console, op, gateway::commandTable());
+    gateway::GatewayService service(i.p.programClock, console, op, gateway::commandTable());
     service.setListenAddress(QHostAddress::LocalHost);
     ASSERT_TRUE(service.startUp(i.ini, i.p.path(QStringLiteral("roomlink"))));
     EXPECT_EQ(service.collecting(), autocj);
@@ -289,7 +289,7 @@ TEST(Startup, CollectionServesTerminalsUntilStopped) {
   i.ini.write(QStringLiteral("terminalport"), QString::number(terminal.localPort()));
   gateway::MemoryConsole console;
   ScriptedOperator op;
-  gateway::GatewayService service(i.p.clock, console, op, gateway::commandTable());
+  gateway::GatewayService service(i.p.programClock, console, op, gateway::commandTable());
   service.setListenAddress(QHostAddress::LocalHost);
   ASSERT_TRUE(service.startUp(i.ini, i.p.path(QStringLiteral("roomlink"))));
   ASSERT_TRUE(service.downloadEndpoint().bind(QHostAddress::LocalHost, 0));  // as a menu download leaves it
@@ -318,7 +318,7 @@ TEST(Startup, HeadOfficeStringOnlyWhenTheParlourSaysSoAndNeverOnTheConsole) {
                  {QStringLiteral("10.1.1.1"), QStringLiteral("hq"), QStringLiteral("sa"), QStringLiteral("s3cret")});
     gateway::MemoryConsole console;
     ScriptedOperator op;
-    gateway::GatewayService service(i.p.clock, console, op, gateway::commandTable());
+    gateway::GatewayService service(i.p.programClock, console, op, gateway::commandTable());
     ASSERT_TRUE(service.startUp(i.ini, i.p.path(QStringLiteral("roomlink"))));
     EXPECT_EQ(service.settings().headOfficeConnectString,
               headOffice
@@ -342,7 +342,7 @@ TEST(Startup, FailsWithTheReasonWhenTheDatabaseIsMissingOrBroken) {
   }
   Installation i;
   i.p.db->exec(QStringLiteral("drop table zy_dm"));
-  gateway::GatewayService service(i.p.clock, console, op, gateway::commandTable());
+  gateway::GatewayService service(i.p.programClock, console, op, gateway::commandTable());
   EXPECT_THROW(service.startUp(i.ini, i.p.path(QStringLiteral("roomlink"))), store::DbError);
   EXPECT_FALSE(service.collecting());
 }
@@ -420,7 +420,7 @@ TEST(Startup, BadConnectIniIsRefusedOrReadPastAtTheStart) {
     }
     gateway::MemoryConsole console;
     ScriptedOperator op;
-    gateway::GatewayService service(i.p.clock, console, op, gateway::commandTable());
+    gateway::GatewayService service(i.p.programClock, console, op, gateway::commandTable());
     service.setListenAddress(QHostAddress::LocalHost);
     if (c.refusal) {
       try {
@@ -501,7 +501,7 @@ TEST(Startup, ScheduledStepLeftOpenIsRolledBackAfterItsTick) {
   Installation i;
   gateway::MemoryConsole console;
   ScriptedOperator op;
-  gateway::GatewayService service(i.p.clock, console, op, gateway::commandTable());
+  gateway::GatewayService service(i.p.programClock, console, op, gateway::commandTable());
   ASSERT_TRUE(service.startUp(i.ini, i.p.dir.path()));
   service.schedulerTimer().stop();
   store::Db& db = service.db();

@@ -17,7 +17,7 @@ struct DeviceParlour {
     ini.write(QStringLiteral("gatewayport"), QString::number(freeUdpPort()));
     ini.write(QStringLiteral("terminalport"), QString::number(terminal.localPort()));
     for (const auto& [k, v] : keys) ini.write(k, v);
-    service = std::make_unique<gateway::GatewayService>(p.clock, console, op, gateway::commandTable());
+    service = std::make_unique<gateway::GatewayService>(p.programClock, console, op, gateway::commandTable());
     service->setListenAddress(QHostAddress::LocalHost);
     service->openOnly(ini);
   }

@@ -164,6 +164,26 @@ TEST_F(RotationRequestTest, QueuedRotationWritesTheRequestForTheFrontDesk) {
   EXPECT_EQ(count(QStringLiteral("zy_xfclient")), 2);  // only the two services set up above
 }
 
+// Queued counts are summed by the database later: one that is no whole number gets the error reply
+// and writes nothing, and a row some other program left with such a count reads as 0.
+TEST_F(RotationRequestTest, QueuedRotationRefusesCountsThatAreNoWholeNumber) {
+  exec(QStringLiteral("update zy_dm set fautolz = '否'"));
+  tech({.id = "1", .sex = male()});
+  const QList<store::Row> before = everything();
+  for (const auto& [female, male] : {std::pair{"0", "1.5"}, std::pair{"2人", "0"}, std::pair{"0", "-1"},
+                                     std::pair{"x", "1"}, std::pair{"0", "２"}}) {
+    SCOPED_TRACE(female);
+    SCOPED_TRACE(male);
+    EXPECT_EQ(request(QString::fromUtf8(female), QString::fromUtf8(male)),
+              replyBytes("101#0#04#0#", "f0#", "０４号错误"));
+  }
+  EXPECT_EQ(everything(), before);
+  exec(QStringLiteral(
+      "insert into zy_lzqq (fspname, fnanjs, fpnanjs, fnvjs, fstate) values ('足疗', '1.5', '', '2人', '未确定')"));
+  EXPECT_EQ(request(QStringLiteral("1"), QStringLiteral("1")),
+            accepted(QStringLiteral("轮钟请求发送成功缺一轮女技师")));
+}
+
 // Asking nobody needs no board: nothing is counted, picked or written, whatever the rule in force.
 TEST_F(RotationRequestTest, ZeroAskedTouchesNoBoard) {
   tech({.id = "1", .sex = male()});
