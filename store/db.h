@@ -108,7 +108,6 @@ class Db {
 
   const Dialect& dialect() const { return dialect_; }
   Backend backend() const { return dialect_.backend(); }
-  const Clock& clock() const { return clock_; }
   // connect.ini's `odbcdriver` this connection was opened with: every other connection the
   // program opens (the head office's) names the same driver.
   const QString& odbcDriver() const { return odbcDriver_; }

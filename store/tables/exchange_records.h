@@ -34,8 +34,6 @@ class ExchangeRecords {
   // The statement recentReply runs (the benchmarks and tests ask for its plan): its parameters are
   // the address, the request's digest, the request and the state.
   static QString recentReplySql(const Dialect& d);
-  // fjsdigest: the request's SHA-1 in hex, the replay lookup's index key.
-  static QString requestDigest(const QString& request);
 
  private:
   Db& db_;
