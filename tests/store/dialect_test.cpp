@@ -129,3 +129,20 @@ TEST(Dialect, ExactCompareAndLiteralLike) {
               c.found ? "1" : "0")
         << c.name << " / " << c.part;
 }
+
+// A page of a selection: each engine's parameters fall on its own markers (SQL Server's top (?)
+// stands before the selection's own markers, SQLite's limit after them).
+TEST(Dialect, PageParametersFallOnTheirMarkers) {
+  const auto filled = [](QString sql, const QVariantList& params) {
+    for (const QVariant& v : params) sql.replace(sql.indexOf(QLatin1Char('?')), 1, v.toString());
+    return sql;
+  };
+  const store::Dialect server(store::Backend::SqlServer), lite(store::Backend::Sqlite);
+  const QVariantList where{QStringLiteral("'等待发送'")};
+  EXPECT_EQ(
+      filled(server.selectPage("fid", "from sms_mess where fstate = ?", "fid"), server.pageParameters(where, 40, 10)),
+      "select top (10) fid from (select fid, row_number() over (order by fid) as frow from sms_mess where fstate "
+      "= '等待发送') x where frow > 40 order by frow");
+  EXPECT_EQ(filled(lite.selectPage("fid", "from sms_mess where fstate = ?", "fid"), lite.pageParameters(where, 40, 10)),
+            "select fid from sms_mess where fstate = '等待发送' order by fid limit 10 offset 40");
+}

@@ -220,7 +220,7 @@ TEST(Schema, SqlServerScriptMakesOnlyWhatIsMissing) {
     EXPECT_EQ(widened, (QStringList{"zy_cmdata.fjscode", "zy_cmdata.ffscode"}));
     EXPECT_TRUE(script.contains(
         "  fjscode nvarchar(max) null,\n  fjsdigest nvarchar(200) null,\n  ffscode nvarchar(max) null,"));
-    EXPECT_TRUE(script.contains("create index ix_cmdata_replay on zy_cmdata (fip, fjsdigest, fdatetime);"));
+    EXPECT_TRUE(script.contains("create index ix_cmdata_request on zy_cmdata (fip, fjsdigest, fdatetime);"));
     EXPECT_FALSE(indexes.isEmpty());
     EXPECT_FALSE(script.contains("create or alter"));
     EXPECT_FALSE(script.contains("try_cast"));
