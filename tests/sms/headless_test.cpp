@@ -52,18 +52,9 @@ TEST(TextpostHeadless, SendsTheQueueAndRaisesOneBalanceAlarm) {
                {QStringLiteral("1380000000%1").arg(i), QStringLiteral("2020-01-01 10:00:0%1").arg(i)});
   SimProcess sim({"--balance", "50"});
   store::IniFile ini(p.path("connect.ini"));
-  ini.write("connectstring", p.connectString());
-  for (const auto& [k, v] : {std::pair{"smsuser", "shuolan"},
-                             {"smspwd", "secret"},
-                             {"smsid", "676766"},
-                             {"smsqm", "【店】"},
-                             {"fautosend", "1"},
-                             {"smshost", "127.0.0.1"},
-                             {"smsalarmcount", "100"},
-                             {"smsalarmphone", "13800000009"},
-                             {"smsalarmday", "2000-01-01 00:00:00"}})
-    ini.write(k, QString::fromUtf8(v));
-  ini.write("smsport", QString::number(sim.address().port));
+  writeSendingConfig(
+      ini, p.connectString(), sim.address().port,
+      {{"smsalarmcount", "100"}, {"smsalarmphone", "13800000009"}, {"smsalarmday", "2000-01-01 00:00:00"}});
 
   QProcess textpost;
   textpost.setProcessEnvironment(lockDir(p.dir.path()));
@@ -104,15 +95,7 @@ TEST(TextpostHeadless, ClosedStandardOutputEndsNothing) {
                      "values ('客人', '13800000001', '您好', '等待发送', '2020-01-01 10:00:01', '411623')"));
   SimProcess sim;
   store::IniFile ini(p.path("connect.ini"));
-  ini.write("connectstring", p.connectString());
-  for (const auto& [k, v] : {std::pair{"smsuser", "shuolan"},
-                             {"smspwd", "secret"},
-                             {"smsid", "676766"},
-                             {"smsqm", "【店】"},
-                             {"fautosend", "1"},
-                             {"smshost", "127.0.0.1"}})
-    ini.write(k, QString::fromUtf8(v));
-  ini.write("smsport", QString::number(sim.address().port));
+  writeSendingConfig(ini, p.connectString(), sim.address().port);
 
   QProcess textpost;
   textpost.setProcessEnvironment(lockDir(p.dir.path()));

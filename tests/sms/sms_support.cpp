@@ -9,6 +9,8 @@
 #include <QFile>
 #include <stdexcept>
 
+#include "store/config.h"
+
 SimProcess::SimProcess(const QStringList& options) {
   process_.start(QStringLiteral(SMSGATE_SIM), QStringList{QStringLiteral("--port"), QStringLiteral("0"),
                                                           QStringLiteral("--log"), dir_.filePath("log")} +
@@ -87,4 +89,18 @@ quint16 closedPort() {
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
   ::close(fd);
   return ntohs(a.sin_port);
+}
+
+void writeSendingConfig(store::IniFile& ini, const QString& connectString, quint16 port,
+                        std::initializer_list<std::pair<const char*, const char*>> more) {
+  ini.write("connectstring", connectString);
+  for (const auto& [k, v] : {std::pair{"smsuser", "shuolan"},
+                             {"smspwd", "secret"},
+                             {"smsid", "676766"},
+                             {"smsqm", "【店】"},
+                             {"fautosend", "1"},
+                             {"smshost", "127.0.0.1"}})
+    ini.write(k, QString::fromUtf8(v));
+  for (const auto& [k, v] : more) ini.write(k, QString::fromUtf8(v));
+  ini.write("smsport", QString::number(port));
 }

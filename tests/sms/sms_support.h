@@ -3,9 +3,15 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <initializer_list>
 #include <thread>
+#include <utility>
 
 #include "sms/service/settings.h"
+
+namespace store {
+class IniFile;
+}
 
 // The SMS gateway stand-in as its own process on an ephemeral loopback port.
 class SimProcess {
@@ -43,3 +49,8 @@ class RawListener {
 
 // A loopback port where nothing listens.
 quint16 closedPort();
+
+// The keys on which a headless Textpost starts its send service on connectString and sends through
+// the stand-in at port; more keys after them.
+void writeSendingConfig(store::IniFile& ini, const QString& connectString, quint16 port,
+                        std::initializer_list<std::pair<const char*, const char*>> more = {});

@@ -20,15 +20,7 @@ class Sender {
   Sender(TempParlour& p, const QString& name, quint16 port) : dir_(p.path(name)) {
     QDir().mkpath(dir_);
     store::IniFile ini(dir_ + QStringLiteral("/connect.ini"));
-    ini.write("connectstring", p.connectString());
-    for (const auto& [k, v] : {std::pair{"smsuser", "shuolan"},
-                               {"smspwd", "secret"},
-                               {"smsid", "676766"},
-                               {"smsqm", "【店】"},
-                               {"fautosend", "1"},
-                               {"smshost", "127.0.0.1"}})
-      ini.write(k, QString::fromUtf8(v));
-    ini.write("smsport", QString::number(port));
+    writeSendingConfig(ini, p.connectString(), port);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("PARLOUR_LOCK_DIR", dir_);
     env.insert("PARLOUR_KEY_FILE", dir_ + QStringLiteral("/machine.key"));
