@@ -72,15 +72,16 @@ QString Dialect::top(int n) const { return piece(QStringLiteral("top %1 ").arg(n
 QString Dialect::limit(int n) const { return piece(QString(), QStringLiteral(" limit %1").arg(n)); }
 
 QString Dialect::selectPage(const QString& columns, const QString& fromWhere, const QString& orderBy) const {
-  return piece(QStringLiteral("select top (?) %1 from (select %1, row_number() over (order by %3) as frow %2) x "
-                              "where frow > ? order by frow")
+  return piece(QStringLiteral("select %1 from (select %1, row_number() over (order by %3) as frow %2) x "
+                              "where frow <= ? and frow > ? order by frow")
                    .arg(columns, serverForm(fromWhere), orderBy),
                QStringLiteral("select %1 %2 order by %3 limit ? offset ?").arg(columns, fromWhere, orderBy));
 }
 
 QVariantList Dialect::pageParameters(const QVariantList& fromWhere, int offset, int count) const {
-  // SQL Server's top (?) stands before the selection's own markers.
-  if (backend_ == Backend::SqlServer) return QVariantList{count} + fromWhere + QVariantList{offset};
+  // Both forms have the page's two markers after the selection's own: SQL Server's are the last row
+  // number and the one before the first, SQLite's the limit and the offset.
+  if (backend_ == Backend::SqlServer) return fromWhere + QVariantList{offset + count, offset};
   return fromWhere + QVariantList{count, offset};
 }
 

@@ -29,7 +29,7 @@ class Dialect {
   // pageParameters gives them; fromWhere is "from ... where ..."; columns are plain names.
   // SQL Server 2008 has no OFFSET, so there the rows are numbered.
   QString selectPage(const QString& columns, const QString& fromWhere, const QString& orderBy) const;
-  // selectPage's parameters: fromWhere's, then the page's, in the places each engine's form has them.
+  // selectPage's parameters: fromWhere's, then the page's two as each engine's form takes them.
   QVariantList pageParameters(const QVariantList& fromWhere, int offset, int count) const;
   QString concat(const QString& a, const QString& b) const;
   QString hourOf(const QString& dateTime) const;

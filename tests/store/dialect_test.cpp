@@ -130,8 +130,8 @@ TEST(Dialect, ExactCompareAndLiteralLike) {
         << c.name << " / " << c.part;
 }
 
-// A page of a selection: each engine's parameters fall on its own markers (SQL Server's top (?)
-// stands before the selection's own markers, SQLite's limit after them).
+// A page of a selection: each engine's parameters fall on its own markers, both after the
+// selection's own (the recorded SQL Server form is checked with the parameters SQLite is given).
 TEST(Dialect, PageParametersFallOnTheirMarkers) {
   const auto filled = [](QString sql, const QVariantList& params) {
     for (const QVariant& v : params) sql.replace(sql.indexOf(QLatin1Char('?')), 1, v.toString());
@@ -141,8 +141,8 @@ TEST(Dialect, PageParametersFallOnTheirMarkers) {
   const QVariantList where{QStringLiteral("'等待发送'")};
   EXPECT_EQ(
       filled(server.selectPage("fid", "from sms_mess where fstate = ?", "fid"), server.pageParameters(where, 40, 10)),
-      "select top (10) fid from (select fid, row_number() over (order by fid) as frow from sms_mess where fstate "
-      "= '等待发送') x where frow > 40 order by frow");
+      "select fid from (select fid, row_number() over (order by fid) as frow from sms_mess where fstate "
+      "= '等待发送') x where frow <= 50 and frow > 40 order by frow");
   EXPECT_EQ(filled(lite.selectPage("fid", "from sms_mess where fstate = ?", "fid"), lite.pageParameters(where, 40, 10)),
             "select fid from sms_mess where fstate = '等待发送' order by fid limit 10 offset 40");
 }
