@@ -476,6 +476,17 @@ void Db::sendSessionBatch(const QString& sql) {
   }
 }
 
+void Db::runScriptBatch(const QString& sql) {
+  if (backend() != Backend::SqlServer) throw DbError(QStringLiteral("a script batch runs on SQL Server only"));
+  reviveServerConnection();
+  ++serverStatements_;
+  try {
+    odbc::Statement::direct(odbcConnection(), sql, statementWaitSeconds_);
+  } catch (const odbc::Failure& f) {
+    throw DbError(f.text, causeOf(f));  // the caller shows the batch itself
+  }
+}
+
 void Db::sendSessionSettings() {
   // Whatever the server's or the login's defaults: true row counts (claims and counters read
   // them), an over-long value refused rather than cut, and a bounded lock wait.

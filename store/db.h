@@ -152,6 +152,11 @@ class Db {
     Db& db_;
   };
 
+  // SQL Server: sends one batch of a script of our own (no outside value in it) as it is written,
+  // a plain batch (a "create procedure" must begin its batch; prepared, it would not run), and
+  // reads all its results. Throws DbError with the server's reason; DbError on SQLite too.
+  void runScriptBatch(const QString& sql);
+
   QSqlDatabase& connection() { return db_; }
 
   // Statements this connection has sent as SQL Server would receive them (one request each,

@@ -59,7 +59,7 @@ const QList<Index>& indexes() {
   static const QList<Index> list = {
       // The replay lookup reads at most the one earlier exchange of the same request.
       {"ix_cmdata_request", "zy_cmdata", "fip, fjsdigest, fdatetime"},
-      // The status line's exchanges of the day.
+      // The day's count in Roomlink's status (the watchdog's line, --status) without reading the year.
       {"ix_cmdata_time", "zy_cmdata", "fdatetime"},
       {"ix_xfclient_tech", "zy_xfclient", "fygid, fsdstate"},
       {"ix_xfclient_room", "zy_xfclient", "froomname, fxfdid"},

@@ -22,7 +22,13 @@ struct Health {
   bool healthy = false;
   QString line;  // the status line, or why it is not healthy
 };
-// textpost --status: from the lock (does a copy run), connect.ini (can it send) and the database.
+// A queue whose oldest waiting message has waited longer than this, with nothing sent or failed
+// for as long, does not move: ten minutes is hundreds of times the one-a-second rhythm and its
+// retries, yet far short of what a parlour notices by itself.
+inline constexpr int kStuckAfterMinutes = 10;
+
+// textpost --status: from the lock (does a copy run), connect.ini (can it send) and the database
+// (is the queue moving, see kStuckAfterMinutes).
 Health textpostHealth(store::Db& db, const sms::SmsSettings& settings, bool copyRunning, const QString& lockPath);
 
 }  // namespace textpost

@@ -119,10 +119,13 @@ QString generate(store::Db& db, const store::Clock& clock, const QStringList& te
 
 int queue(store::Db& db, const QStringList& recipients, const QString& content) {
   store::SmsQueue smsQueue(db);
-  store::Db::Transaction tx(db);
-  for (const QString& phone : recipients)
-    smsQueue.queueMessage({phone, phone, content, store::sms_type::kBusiness, store::sms_product::kNotification});
-  tx.commit();
+  // All or none; a run the server undid as a deadlock victim runs once more.
+  store::onceMoreIfDeadlockVictim([&] {
+    store::Db::Transaction tx(db);
+    for (const QString& phone : recipients)
+      smsQueue.queueMessage({phone, phone, content, store::sms_type::kBusiness, store::sms_product::kNotification});
+    tx.commit();
+  });
   return int(recipients.size());
 }
 

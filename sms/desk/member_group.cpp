@@ -29,17 +29,21 @@ int queueGroup(store::Db& db, const QStringList& entries, const QString& text, c
                int batchRows) {
   const int total = int(entries.size());
   store::SmsQueue queue(db);
-  int i = 0;
-  while (i < total) {
-    store::Db::Transaction tx(db);
-    for (const int end = std::min(total, i + batchRows); i < end; ++i) {
-      const QString& e = entries[i];
-      const qsizetype colon = e.indexOf(QLatin1Char(':'));
-      const QString name = colon < 0 ? e : e.left(colon);
-      const QString phone = colon < 0 ? QString() : e.mid(colon + 1);
-      queue.queueMessage({name, phone, text, QString(), store::sms_product::kMarketing});
-    }
-    tx.commit();
+  for (int i = 0; i < total;) {
+    const int end = std::min(total, i + batchRows);
+    // A batch the server undid as a deadlock victim is queued once more, from its first row.
+    store::onceMoreIfDeadlockVictim([&] {
+      store::Db::Transaction tx(db);
+      for (int k = i; k < end; ++k) {
+        const QString& e = entries[k];
+        const qsizetype colon = e.indexOf(QLatin1Char(':'));
+        const QString name = colon < 0 ? e : e.left(colon);
+        const QString phone = colon < 0 ? QString() : e.mid(colon + 1);
+        queue.queueMessage({name, phone, text, QString(), store::sms_product::kMarketing});
+      }
+      tx.commit();
+    });
+    i = end;
     if (progress) progress(i, total);
   }
   return total;

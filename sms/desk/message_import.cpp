@@ -70,25 +70,36 @@ ImportResult importNumbers(store::Db& db, const QString& numbers, const QString&
   const QStringList lines = splitLines(numbers);
   const int total = int(lines.size());
   store::SmsQueue queue(db);
-  int i = 0;
-  while (i < total) {
-    store::Db::Transaction tx(db);
-    for (const int end = std::min(total, i + batchRows); i < end; ++i) {
-      const QString& line = lines[i];
-      ++r.lines;
-      if (store::gbk::byteLength(line) != 11) {
-        ++r.wrongLength;
-        continue;
+  for (int i = 0; i < total;) {
+    const int end = std::min(total, i + batchRows);
+    // The batch's counts join the result once it is committed: a batch the server undid as a
+    // deadlock victim runs once more from its first line and counts afresh.
+    const ImportResult batch = store::onceMoreIfDeadlockVictim([&] {
+      ImportResult b;
+      store::Db::Transaction tx(db);
+      for (int k = i; k < end; ++k) {
+        const QString& line = lines[k];
+        ++b.lines;
+        if (store::gbk::byteLength(line) != 11) {
+          ++b.wrongLength;
+          continue;
+        }
+        // Against the database, inside the batch too: a number pasted twice is queued once.
+        if (queue.hasMessage(line, text)) {
+          ++b.duplicates;
+          continue;
+        }
+        queue.queueMessage({deskword::kImportName, line, text, QString(), store::sms_product::kMarketing});
+        ++b.queued;
       }
-      // Against the database, inside the batch too: a number pasted twice is queued once.
-      if (queue.hasMessage(line, text)) {
-        ++r.duplicates;
-        continue;
-      }
-      queue.queueMessage({deskword::kImportName, line, text, QString(), store::sms_product::kMarketing});
-      ++r.queued;
-    }
-    tx.commit();
+      tx.commit();
+      return b;
+    });
+    r.lines += batch.lines;
+    r.queued += batch.queued;
+    r.wrongLength += batch.wrongLength;
+    r.duplicates += batch.duplicates;
+    i = end;
     if (progress) progress(i, total);
   }
   return r;

@@ -252,6 +252,20 @@ SmsStateCounts SmsQueue::countByState(const QDate& from, const QDate& to) {
   return {r.value(0).toInt(), r.value(1).toInt(), r.value(2).toInt()};
 }
 
+SmsQueue::Movement SmsQueue::movement(const QString& skipProduct) {
+  // One statement: the waiting rows' start of ix_sms_pick, and each outcome's end of it.
+  QVariantList params{sms_state::kWaiting};
+  QString oldest = QStringLiteral("select min(fdatetime) from sms_mess where fstate = ? and fcount <= 3");
+  if (!skipProduct.isEmpty()) {
+    oldest += QStringLiteral(" and fadg is not null and fadg <> ?");
+    params << skipProduct;
+  }
+  params << sms_state::kSent << sms_state::kFailed;
+  const QString last = QStringLiteral("(select max(fdatetime) from sms_mess where fstate = ?)");
+  const Row r = db_.rows(QStringLiteral("select (%1), %2, %2").arg(oldest, last), params).value(0);
+  return {r.value(0), qMax(r.value(1), r.value(2))};
+}
+
 QList<SmsMessage> SmsQueue::search(const SmsSearch& s) {
   QVariantList params;
   const QString where = listCondition(s, params);

@@ -96,6 +96,15 @@ class SmsQueue {
   QList<SmsMessage> liveList(const QDate& from, const QDate& to, const QString& state);
   // Waiting, sent and failed rows of the day range.
   SmsStateCounts countByState(const QDate& from, const QDate& to);
+  // Whether the queue moves: the time of the oldest waiting message a sender would take (at most
+  // three attempts made; skipProduct as in nextToSend) and of the newest one that left the queue
+  // (sent or failed), each "yyyy-MM-dd HH:mm:ss", empty when there is none. Every outcome and
+  // every attempt stamps its row, so a queue that moves keeps both close to now.
+  struct Movement {
+    QString oldestWaiting;
+    QString lastDone;
+  };
+  Movement movement(const QString& skipProduct = {});
   // Every field of the rows meeting each condition that applies.
   QList<SmsMessage> search(const SmsSearch& s);
   // The same rows as the desk's lists show them, oldest first (rows of one time by fid), counted

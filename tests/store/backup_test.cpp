@@ -6,7 +6,6 @@
 #include <QThread>
 
 #include "tests/support/temp_parlour.h"
-#include "tools/parlour-db/sqlserver_apply.h"
 
 namespace {
 
@@ -79,40 +78,4 @@ TEST(Backup, RefusedWithTheReasonAndTheOldCopyKept) {
     EXPECT_EQ(old.readAll(), QByteArray("earlier copy"));
     old.close();
   }
-}
-
-// The SQL Server script splits as sqlcmd splits it: at lines holding only "go", comment-only
-// batches dropped, the byte-order mark and CRLF line ends read past.
-TEST(SqlServerApply, ScriptSplitsIntoItsBatches) {
-  const struct {
-    const char* name;
-    QString script;
-    QStringList batches;
-  } cases[] = {
-      {"two batches",
-       "create table a (x int)\ngo\ncreate table b (y int)\ngo\n",
-       {"create table a (x int)", "create table b (y int)"}},
-      {"mark, CRLF, GO in capitals",
-       QStringLiteral("\uFEFF-- head\r\nselect 1\r\n GO \r\nselect 2\r\n"),
-       {"-- head\nselect 1", "select 2"}},
-      {"comment-only batch", "-- only a comment\ngo\nselect 3\ngo", {"select 3"}},
-      {"go inside a line stays", "select 'go'\nselect 1 -- go\ngo", {"select 'go'\nselect 1 -- go"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(scriptBatches(c.script), c.batches);
-  }
-}
-
-TEST(SqlServerApply, RefusesASqliteConnection) {
-  TempParlour p;
-  QFile ini(p.path("connect.ini"));
-  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-  ini.write("[connect]\nconnectstring=" + p.connectString().toUtf8() + "\n");
-  ini.close();
-  QProcess apply;
-  apply.start(PARLOUR_DB, {"sqlserver-apply", "--config", ini.fileName()});
-  ASSERT_TRUE(apply.waitForFinished(20000));
-  EXPECT_EQ(apply.exitCode(), 1);
-  EXPECT_TRUE(apply.readAllStandardError().contains("parlour-db init")) << "a SQLite file is set up another way";
 }

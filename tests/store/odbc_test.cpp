@@ -450,19 +450,29 @@ TEST(OdbcStack, StatementsAsTheServerReceivesThem) {
 // Both programs started headless as an installer leaves them, with a SQL Server connectstring
 // naming the stand-in: they log in, send their session settings as a plain batch before anything
 // else, send their start-up statements with Chinese values intact, and either run (every start-up
-// query answered, empty) or end cleanly naming what is missing and the script to run (a database without the tables).
+// query answered, empty) or end cleanly with the server's reason (a database without the tables).
+// The server's table list (what the start-up check asks information_schema for) naming the
+// schema's tables, all but one when a name is given.
+bool asksForTheTables(const TdsRequest& r) { return r.sql.contains(QLatin1String("information_schema.tables")); }
+TdsAnswer catalogue(const QString& without = {}) {
+  QList<QStringList> rows;
+  for (const store::schema::Table& t : store::schema::tables())
+    if (QLatin1String(t.name) != without) rows << QStringList{t.name};
+  return TdsAnswer::table({"table_name"}, rows);
+}
+
 TEST(OdbcPrograms, StartHeadlessAgainstTheStandIn) {
-  QList<QStringList> everyTable;
-  for (const store::schema::Table& t : store::schema::tables()) everyTable << QStringList{QString::fromLatin1(t.name)};
-  const auto tableList = [](const TdsRequest& r) { return r.sql.contains("information_schema.tables"); };
-  const TdsStandIn::Script empty = [&](const TdsRequest& r) {
-    return tableList(r) ? TdsAnswer::table({"table_name"}, everyTable) : TdsAnswer::counted(0);
+  const TdsStandIn::Script empty = [](const TdsRequest& r) {
+    return asksForTheTables(r) ? catalogue() : TdsAnswer::counted(0);
   };
-  const TdsStandIn::Script noTables = [&](const TdsRequest& r) {
-    if (tableList(r)) return TdsAnswer::table({"table_name"}, {});
+  const TdsStandIn::Script noTables = [](const TdsRequest& r) {
+    if (asksForTheTables(r)) return catalogue();
     return r.kind == TdsRequest::Kind::Rpc && r.sql.startsWith("select")
                ? TdsAnswer::failure(208, "Invalid object name 'zy_patchwell'.")
                : TdsAnswer::counted(0);
+  };
+  const TdsStandIn::Script olderSchema = [](const TdsRequest& r) {
+    return asksForTheTables(r) ? catalogue("zy_shiftswap") : TdsAnswer::counted(0);
   };
   const struct {
     const char* name;
@@ -470,11 +480,18 @@ TEST(OdbcPrograms, StartHeadlessAgainstTheStandIn) {
     TdsStandIn::Script script;
     const char* running;       // the line it prints once started; "" when it must fail
     const char* chineseValue;  // a start-up statement's value that must arrive whole, "" for none
+    const char* reason;        // what a failed start says on stderr
   } cases[] = {
-      {"roomlink runs", ROOMLINK, empty, "running headless", ""},
-      {"textpost runs", TEXTPOST, empty, "Textpost headless: running", "等待发送"},
-      {"roomlink on a database without its tables fails with the reason", ROOMLINK, noTables, "", ""},
-      {"textpost on a database without its tables fails with the reason", TEXTPOST, noTables, "", ""},
+      {"roomlink runs", ROOMLINK, empty, "running headless", "", ""},
+      {"textpost runs", TEXTPOST, empty, "Textpost headless: running", "等待发送", ""},
+      {"roomlink on a database without its tables fails with the reason", ROOMLINK, noTables, "", "",
+       "Invalid object name 'zy_patchwell'"},
+      {"textpost on a database without its tables fails with the reason", TEXTPOST, noTables, "", "",
+       "Invalid object name 'zy_patchwell'"},
+      {"roomlink on a database one release behind names the missing table", ROOMLINK, olderSchema, "", "",
+       "the database has no table zy_shiftswap on the SQL Server"},
+      {"textpost on a database one release behind names the missing table", TEXTPOST, olderSchema, "", "",
+       "the database has no table zy_shiftswap on the SQL Server"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -505,8 +522,7 @@ TEST(OdbcPrograms, StartHeadlessAgainstTheStandIn) {
       EXPECT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(15000));
       EXPECT_NE(program.exitCode(), 0);
       const QString err = QString::fromUtf8(program.readAllStandardError());
-      EXPECT_TRUE(err.contains("连接数据库失败") || err.contains("Invalid object name")) << err.toStdString();
-      EXPECT_TRUE(err.contains("the database has no table zy_dm") && err.contains("parlour.sql")) << err.toStdString();
+      EXPECT_TRUE(err.contains(QString::fromUtf8(c.reason))) << err.toStdString();
     }
     if (program.state() != QProcess::NotRunning) {
       program.kill();

@@ -609,6 +609,10 @@ void TdsStandIn::serve(int fd, int number) {
         r.sql = all.value(0).value;
         r.declarations = all.value(1).value;
         r.parameters = all.mid(2);
+      } else if (r.procedure == QLatin1String("sp_cursoropen")) {
+        // @cursor (output), @stmt, @scrollopt, @ccopt, @rowcount
+        r.sql = all.value(1).value;
+        r.parameters = all.mid(5);
       } else {
         r.parameters = all;
       }

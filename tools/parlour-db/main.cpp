@@ -76,6 +76,9 @@ int backup(const QStringList& args) {
   }
 }
 
+// How long one batch of the script may run on the server before it is cancelled and the run stops.
+constexpr int kScriptBatchWaitSeconds = 600;
+
 int sqlserverApply(const QStringList& args) {
   const qsizetype at = args.indexOf(QStringLiteral("--config"));
   if (at < 0 || at + 1 >= args.size()) return usage();
@@ -99,6 +102,8 @@ int sqlserverApply(const QStringList& args) {
           QStringLiteral("%1 names no SQL Server: a SQLite file gets its schema from parlour-db init FILE")
               .arg(ini.path())
               .toStdString());
+    // Making an index over a year of rows takes longer than a program's statement may wait.
+    db->setStatementWait(kScriptBatchWaitSeconds);
     const QStringList batches = scriptBatches(script);
     const int n = applyBatches(*db, batches);
     common::printLine(stdout, QStringLiteral("%1 batches applied").arg(n));

@@ -1,8 +1,6 @@
 #include "tools/parlour-db/sqlserver_apply.h"
 
 #include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <stdexcept>
 
 #include "store/db.h"
@@ -38,15 +36,14 @@ int applyBatches(store::Db& db, const QStringList& batches) {
   int n = 0;
   for (const QString& batch : batches) {
     ++n;
-    // A batch goes as it is (not prepared): the script's own statements, no outside value in it.
-    QSqlQuery q(db.connection());
-    if (!q.exec(batch))
+    try {
+      db.runScriptBatch(batch);
+    } catch (const store::DbError& e) {
       throw std::runtime_error(QStringLiteral("batch %1 of %2 failed: %3\n--- batch %1:\n%4")
                                    .arg(n)
                                    .arg(batches.size())
-                                   .arg(q.lastError().text(), batch)
+                                   .arg(e.text(), batch)
                                    .toStdString());
-    while (q.nextResult()) {
     }
   }
   return n;
