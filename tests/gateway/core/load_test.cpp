@@ -89,7 +89,7 @@ TEST(UnderLoad, DueReminderArrivesWithinOneIntervalOfItsTick) {
                      "values ('足疗101', '5', '上点', '2026-12-15 14:00:00', '否', '否', '否')"));
   gateway::MemoryConsole console;
   ScriptedOperator op;
-  gateway::GatewayService service(p.clock, console, op, gateway::commandTable());
+  gateway::GatewayService service(p.programClock, console, op, gateway::commandTable());
   service.setListenAddress(QHostAddress::LocalHost);
   service.openOnly(ini);
   constexpr int kIntervalMs = 500;
