@@ -15,6 +15,8 @@ if dpkg-query -W -f='${Status}' parlour 2>/dev/null | grep -q 'ok installed'; th
   exit 1
 fi
 prev_release=${PARLOUR_PREV_RELEASE:-5a48222}
+# A shallow clone (some CI set-ups) lacks the release: its history is fetched once.
+git cat-file -e "$prev_release^{commit}" 2>/dev/null || git fetch --quiet --unshallow 2>/dev/null || true
 git cat-file -e "$prev_release^{commit}" 2>/dev/null ||
   { echo "package_check: the previous release $prev_release is not in this clone (git fetch --unshallow)" >&2; exit 1; }
 bash scripts/deps.sh
