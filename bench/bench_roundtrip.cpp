@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "bench/bare_echo.h"
+#include "common/time_zone.h"
 #include "gateway/commands/command_table.h"
 #include "gateway/core/datagram_handler.h"
 #include "gateway/core/udp_server.h"
@@ -156,6 +157,7 @@ void print(const char* what, int rows, const Figures& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  common::readTimeZoneOnce();  // as the programs do
   QCoreApplication app(argc, argv);
   const int n = argc > 1 ? std::max(100, std::atoi(argv[1])) : 5000;
   auto twelve = [](int i) { return QByteArray("101#0#12#0#") + QByteArray::number(i) + '#'; };

@@ -61,23 +61,25 @@ int charWidthAt(QByteArrayView bytes, qsizetype pos) {
 
 QByteArray encode(QStringView text) {
   const Tables& t = tables();
-  QByteArray out;
-  out.reserve(text.size() * 2);
+  // Written through a pointer into a buffer large enough: every datagram and reply passes here.
+  QByteArray out(text.size() * 2, Qt::Uninitialized);
+  char* p = out.data();
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char16_t ch = text[i].unicode();
     if (ch < 0x80) {
-      out.append(char(ch));
+      *p++ = char(ch);
       continue;
     }
     if (QChar::isHighSurrogate(ch) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
     auto it = t.encode.constFind(ch);
     if (it == t.encode.cend()) {
-      out.append('?');
+      *p++ = '?';
     } else {
-      out.append(char(*it >> 8));
-      out.append(char(*it & 0xFF));
+      *p++ = char(*it >> 8);
+      *p++ = char(*it & 0xFF);
     }
   }
+  out.truncate(p - out.constData());
   return out;
 }
 
@@ -98,20 +100,21 @@ QStringList unencodable(QStringView text) {
 
 QString decode(QByteArrayView bytes) {
   const Tables& t = tables();
-  QString out;
-  out.reserve(bytes.size());
+  QString out(bytes.size(), Qt::Uninitialized);
+  QChar* p = out.data();
   for (qsizetype i = 0; i < bytes.size(); ++i) {
     const uchar c = uchar(bytes[i]);
     if (c < 0x80) {
-      out.append(QChar(c));
+      *p++ = QChar(c);
     } else if (charWidthAt(bytes, i) == 2) {
       const char16_t ch = t.decode[size_t(c << 8 | uchar(bytes[i + 1]))];
-      out.append(QChar(ch ? ch : kReplacement));
+      *p++ = QChar(ch ? ch : kReplacement);
       ++i;
     } else {
-      out.append(QChar(kReplacement));
+      *p++ = QChar(kReplacement);
     }
   }
+  out.truncate(p - out.constData());
   return out;
 }
 
