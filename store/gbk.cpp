@@ -121,16 +121,18 @@ QString decode(QByteArrayView bytes) {
 QString decodeFaithful(QByteArrayView bytes) {
   const Tables& t = tables();
   static const char kHex[] = "0123456789ABCDEF";
-  QString out;
-  out.reserve(bytes.size());
+  // At most four characters a byte ("\\xHH").
+  QString out(bytes.size() * 4, Qt::Uninitialized);
+  QChar* p = out.data();
   for (qsizetype i = 0; i < bytes.size(); ++i) {
     const uchar c = uchar(bytes[i]);
     if (c == '\\') {
-      out.append(QStringLiteral("\\\\"));
+      *p++ = QLatin1Char('\\');
+      *p++ = QLatin1Char('\\');
       continue;
     }
     if (c < 0x80) {
-      out.append(QChar(c));
+      *p++ = QChar(c);
       continue;
     }
     if (charWidthAt(bytes, i) == 2) {
@@ -138,15 +140,18 @@ QString decodeFaithful(QByteArrayView bytes) {
       const char16_t ch = t.decode[pair];
       // A pair that shares its character with another pair would come back as the other one.
       if (ch && t.encode.value(ch) == pair) {
-        out.append(QChar(ch));
+        *p++ = QChar(ch);
         ++i;
         continue;
       }
     }
-    out.append(QStringLiteral("\\x"));
-    out.append(QLatin1Char(kHex[c >> 4]));
-    out.append(QLatin1Char(kHex[c & 0xF]));
+    *p++ = QLatin1Char('\\');
+    *p++ = QLatin1Char('x');
+    *p++ = QLatin1Char(kHex[c >> 4]);
+    *p++ = QLatin1Char(kHex[c & 0xF]);
   }
+  out.truncate(p - out.constData());
+  out.squeeze();  // the text may be kept (console lines): not four times its size
   return out;
 }
 
