@@ -59,6 +59,8 @@ const QList<Index>& indexes() {
   static const QList<Index> list = {
       // The replay lookup reads at most the one earlier exchange of the same request.
       {"ix_cmdata_request", "zy_cmdata", "fip, fjsdigest, fdatetime"},
+      // The status line's "datagrams today" counts a day's rows, not a year's.
+      {"ix_cmdata_time", "zy_cmdata", "fdatetime"},
       {"ix_xfclient_tech", "zy_xfclient", "fygid, fsdstate"},
       {"ix_xfclient_room", "zy_xfclient", "froomname, fxfdid"},
       {"ix_xfclient_state", "zy_xfclient", "fsdstate, fedatetime"},
