@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/bare_echo.h"
+#include "common/time_zone.h"
 #include "gateway/commands/command_table.h"
 #include "gateway/core/datagram_handler.h"
 #include "gateway/core/udp_server.h"
@@ -216,6 +217,7 @@ const char* verdict(bool met) { return met ? "met" : "NOT met"; }
 }  // namespace
 
 int main(int argc, char** argv) {
+  common::readTimeZoneOnce();  // as the programs do
   QCoreApplication app(argc, argv);
   const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 5.0;
   const quint16 terminalPort = freePort();

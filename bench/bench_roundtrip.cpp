@@ -3,7 +3,8 @@
 // Prints p50, p99 and datagrams per second (one at a time, and with several in flight), and the
 // same figures of two bare UDP echoes that answer with a datagram as large as the gateway's "12"
 // reply: a C loop on a thread of its own (what loopback costs) and a Qt socket on the main thread
-// (loopback and the event loop); "12" p50 is also given as a multiple of each, beside its target. Then one address
+// (loopback and the event loop). The target line sends to the C echo and to the gateway in ten
+// alternating blocks and gives "12" p50 as a multiple of the echo's, beside the target. Then one address
 // sends 16,000 "12"s without pause: the p50 of its last thousand beside its first thousand's, and the target.
 //
 // The gateway runs on the main thread as in the program, on the real clock (moved to the demo
@@ -27,6 +28,7 @@
 #include <thread>
 
 #include "bench/bare_echo.h"
+#include "common/time_zone.h"
 #include "gateway/commands/command_table.h"
 #include "gateway/core/datagram_handler.h"
 #include "gateway/core/udp_server.h"
@@ -127,6 +129,23 @@ Figures measure(Terminal& t, int n, const std::function<QByteArray(int)>& reques
   return f;
 }
 
+// The round trips in microseconds of n requests sent one after another, sorted.
+std::vector<double> roundTrips(Terminal& t, int n, const std::function<QByteArray(int)>& request) {
+  std::vector<double> us;
+  for (int i = 0; i < n; ++i) {
+    const auto t0 = Steady::now();
+    t.send(request(i));
+    if (t.receive()) us.push_back(Us(Steady::now() - t0).count());
+  }
+  return us;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 // p50 in microseconds of each thousand of n requests sent one after another without pause.
 std::vector<double> p50PerThousand(Terminal& t, int n, const std::function<QByteArray(int)>& request) {
   std::vector<double> out, us;
@@ -156,6 +175,7 @@ void print(const char* what, int rows, const Figures& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  common::readTimeZoneOnce();  // as the programs do
   QCoreApplication app(argc, argv);
   const int n = argc > 1 ? std::max(100, std::atoi(argv[1])) : 5000;
   auto twelve = [](int i) { return QByteArray("101#0#12#0#") + QByteArray::number(i) + '#'; };
@@ -198,10 +218,9 @@ int main(int argc, char** argv) {
     replySize = int(::recv(t.fd, buffer, sizeof buffer, 0));
   });
   Figures echoed, cEchoed;
-  {
-    BareCEcho echo(replySize);
-    asTerminal(echo.port(), [&](Terminal& t) { cEchoed = measure(t, n, twelve); });
-  }
+  // Stays up: the target compares "12" with it in alternating blocks, under the same load.
+  BareCEcho cEcho(replySize);
+  asTerminal(cEcho.port(), [&](Terminal& t) { cEchoed = measure(t, n, twelve); });
   {
     BareEcho echo(replySize);
     asTerminal(echo.port(), [&](Terminal& t) { echoed = measure(t, n, twelve); });
@@ -221,20 +240,32 @@ int main(int argc, char** argv) {
     std::printf("filled %d rows in %.1f s\n", rows, std::chrono::duration<double>(Steady::now() - t0).count());
 
     Figures measured, replay;
+    std::vector<double> echoSide, twelveSide;
     asTerminal(server.localPort(), [&](Terminal& t) {
       measured = measure(t, n, [rows, &twelve](int i) { return twelve(rows + i); });
       t.send("102#0#12#0#again#");
       t.receive();
       replay = measure(t, n, [](int) { return QByteArray("102#0#12#0#again#"); });
+      // The target: ten blocks each of the C echo and of "12", one after the other, so that both
+      // sides see the same load and the same wake-ups of the machine.
+      Terminal toEcho(cEcho.port());
+      const int block = std::max(10, n / 10);
+      for (int b = 0; b < 10; ++b) {
+        const std::vector<double> e = roundTrips(toEcho, block, twelve);
+        echoSide.insert(echoSide.end(), e.begin(), e.end());
+        const std::vector<double> g =
+            roundTrips(t, block, [&, b](int i) { return twelve(rows + 4 * n + b * block + i); });
+        twelveSide.insert(twelveSide.end(), g.begin(), g.end());
+      }
     });
     print("\"12\"", rows, measured);
     print("replayed", rows, replay);
-    if (cEchoed.p50 > 0 && echoed.p50 > 0)
+    const double echoP50 = median(echoSide), twelveP50 = median(twelveSide);
+    if (echoP50 > 0)
       std::printf(
-          "\"12\" p50 %.1f us, C echo p50 %.1f us: %.2fx (target at most 1.5x: %s); Qt echo on the main "
-          "thread p50 %.1f us: %.2fx\n",
-          measured.p50, cEchoed.p50, measured.p50 / cEchoed.p50, verdict(measured.p50 <= 1.5 * cEchoed.p50), echoed.p50,
-          measured.p50 / echoed.p50);
+          "in alternating blocks: \"12\" p50 %.1f us, C echo p50 %.1f us: %.2fx (target at most 1.5x: %s); Qt echo "
+          "on the main thread (measured first) p50 %.1f us\n",
+          twelveP50, echoP50, twelveP50 / echoP50, verdict(twelveP50 <= 1.5 * echoP50), echoed.p50);
   }
 
   // One address without pause: its replay window fills with everything it sent in the last minute.

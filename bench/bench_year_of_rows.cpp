@@ -18,6 +18,7 @@
 
 #include "bench/day_requests.h"
 #include "bench/year_of_rows.h"
+#include "common/time_zone.h"
 #include "gateway/commands/command_table.h"
 #include "gateway/core/datagram_handler.h"
 #include "gateway/core/startup.h"
@@ -85,6 +86,7 @@ double p50(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  common::readTimeZoneOnce();  // as the programs do
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   const int rounds = args.size() > 1 && args[1] != QLatin1String("--keep") ? std::max(3, args[1].toInt()) : 15;

@@ -17,6 +17,7 @@ class Dialect {
  public:
   explicit Dialect(Backend b, bool carryServerForm = false) : backend_(b), carry_(carryServerForm) {}
   Backend backend() const { return backend_; }
+  bool carriesServerForm() const { return carry_; }
 
   // Server's current time. On SQLite a function registered on the connection reads the program's clock.
   QString now() const { return QStringLiteral("getdate()"); }

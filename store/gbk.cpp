@@ -61,23 +61,25 @@ int charWidthAt(QByteArrayView bytes, qsizetype pos) {
 
 QByteArray encode(QStringView text) {
   const Tables& t = tables();
-  QByteArray out;
-  out.reserve(text.size() * 2);
+  // Written through a pointer into a buffer large enough: every datagram and reply passes here.
+  QByteArray out(text.size() * 2, Qt::Uninitialized);
+  char* p = out.data();
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char16_t ch = text[i].unicode();
     if (ch < 0x80) {
-      out.append(char(ch));
+      *p++ = char(ch);
       continue;
     }
     if (QChar::isHighSurrogate(ch) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
     auto it = t.encode.constFind(ch);
     if (it == t.encode.cend()) {
-      out.append('?');
+      *p++ = '?';
     } else {
-      out.append(char(*it >> 8));
-      out.append(char(*it & 0xFF));
+      *p++ = char(*it >> 8);
+      *p++ = char(*it & 0xFF);
     }
   }
+  out.truncate(p - out.constData());
   return out;
 }
 
@@ -98,36 +100,39 @@ QStringList unencodable(QStringView text) {
 
 QString decode(QByteArrayView bytes) {
   const Tables& t = tables();
-  QString out;
-  out.reserve(bytes.size());
+  QString out(bytes.size(), Qt::Uninitialized);
+  QChar* p = out.data();
   for (qsizetype i = 0; i < bytes.size(); ++i) {
     const uchar c = uchar(bytes[i]);
     if (c < 0x80) {
-      out.append(QChar(c));
+      *p++ = QChar(c);
     } else if (charWidthAt(bytes, i) == 2) {
       const char16_t ch = t.decode[size_t(c << 8 | uchar(bytes[i + 1]))];
-      out.append(QChar(ch ? ch : kReplacement));
+      *p++ = QChar(ch ? ch : kReplacement);
       ++i;
     } else {
-      out.append(QChar(kReplacement));
+      *p++ = QChar(kReplacement);
     }
   }
+  out.truncate(p - out.constData());
   return out;
 }
 
 QString decodeFaithful(QByteArrayView bytes) {
   const Tables& t = tables();
   static const char kHex[] = "0123456789ABCDEF";
-  QString out;
-  out.reserve(bytes.size());
+  // At most four characters a byte ("\\xHH").
+  QString out(bytes.size() * 4, Qt::Uninitialized);
+  QChar* p = out.data();
   for (qsizetype i = 0; i < bytes.size(); ++i) {
     const uchar c = uchar(bytes[i]);
     if (c == '\\') {
-      out.append(QStringLiteral("\\\\"));
+      *p++ = QLatin1Char('\\');
+      *p++ = QLatin1Char('\\');
       continue;
     }
     if (c < 0x80) {
-      out.append(QChar(c));
+      *p++ = QChar(c);
       continue;
     }
     if (charWidthAt(bytes, i) == 2) {
@@ -135,15 +140,18 @@ QString decodeFaithful(QByteArrayView bytes) {
       const char16_t ch = t.decode[pair];
       // A pair that shares its character with another pair would come back as the other one.
       if (ch && t.encode.value(ch) == pair) {
-        out.append(QChar(ch));
+        *p++ = QChar(ch);
         ++i;
         continue;
       }
     }
-    out.append(QStringLiteral("\\x"));
-    out.append(QLatin1Char(kHex[c >> 4]));
-    out.append(QLatin1Char(kHex[c & 0xF]));
+    *p++ = QLatin1Char('\\');
+    *p++ = QLatin1Char('x');
+    *p++ = QLatin1Char(kHex[c >> 4]);
+    *p++ = QLatin1Char(kHex[c & 0xF]);
   }
+  out.truncate(p - out.constData());
+  out.squeeze();  // the text may be kept (console lines): not four times its size
   return out;
 }
 

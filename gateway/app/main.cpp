@@ -18,6 +18,7 @@
 #include "common/quit_on_signals.h"
 #include "common/service_notify.h"
 #include "common/start_up.h"
+#include "common/time_zone.h"
 #include "gateway/app/frmmain.h"
 #include "gateway/app/headless.h"
 #include "gateway/app/roomlink_status.h"
@@ -167,6 +168,7 @@ int runWindow(const store::IniFile& ini, const QString& programFile, QApplicatio
 
 int main(int argc, char** argv) {
   (void)kVersionStamp;
+  common::readTimeZoneOnce();
   if (const int rc = common::answerHelpOrVersion(argc, argv, "roomlink", kUsage); rc >= 0) return rc;
   // Read before the application object: a wrong command line is answered without a display.
   QStringList args;

@@ -17,6 +17,7 @@
 #include "common/quit_on_signals.h"
 #include "common/service_notify.h"
 #include "common/start_up.h"
+#include "common/time_zone.h"
 #include "sms/app/desk_cli.h"
 #include "sms/app/frmmain.h"
 #include "sms/app/headless.h"
@@ -86,6 +87,7 @@ int reportOnly(int argc, char** argv, const QStringList& args, bool status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  common::readTimeZoneOnce();
   if (const int rc = common::answerHelpOrVersion(argc, argv, "textpost", kUsage); rc >= 0) return rc;
   bool headless = false, status = false, checkConfig = false;
   QStringList rawArgs;

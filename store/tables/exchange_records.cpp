@@ -7,10 +7,30 @@
 namespace store {
 
 QString ExchangeRecords::requestDigest(const QString& request) {
-  return QString::fromLatin1(QCryptographicHash::hash(request.toUtf8(), QCryptographicHash::Sha256).toHex());
+  // A datagram's lookup and its record ask for the same request one after the other.
+  thread_local QString lastRequest, lastDigest;
+  if (lastDigest.isEmpty() || request != lastRequest) {
+    lastDigest = QString::fromLatin1(QCryptographicHash::hash(request.toUtf8(), QCryptographicHash::Sha256).toHex());
+    lastRequest = request;
+  }
+  return lastDigest;
+}
+
+namespace {
+QString buildRecentReplySql(const Dialect& d);
 }
 
 QString ExchangeRecords::recentReplySql(const Dialect& d) {
+  // Built once per form: every datagram runs it.
+  static const QString forms[2][2] = {
+      {buildRecentReplySql(Dialect(Backend::Sqlite)), buildRecentReplySql(Dialect(Backend::Sqlite, true))},
+      {buildRecentReplySql(Dialect(Backend::SqlServer)), buildRecentReplySql(Dialect(Backend::SqlServer, true))}};
+  return forms[d.backend() == Backend::Sqlite ? 0 : 1][d.carriesServerForm() ? 1 : 0];
+}
+
+namespace {
+
+QString buildRecentReplySql(const Dialect& d) {
   // The digest narrows the search to the one request (an index key cannot hold the 8 KB request
   // itself on SQL Server); the request is still compared whole.
   // DATEDIFF(mi, fdatetime, getdate()) <= 1 holds exactly when fdatetime is at or after the start
@@ -27,6 +47,8 @@ QString ExchangeRecords::recentReplySql(const Dialect& d) {
                               d.exactlyEquals(QStringLiteral("fjscode"), QStringLiteral("?")) +
                               QStringLiteral(" and fstate = ?"));
 }
+
+}  // namespace
 
 std::optional<QString> ExchangeRecords::recentReply(const QString& address, const QString& request,
                                                     const QString& state) {
