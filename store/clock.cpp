@@ -6,7 +6,10 @@ QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
 
 OffsetClock::OffsetClock(const QDateTime& startAt) : offsetMs_(QDateTime::currentDateTime().msecsTo(startAt)) {}
 
-QDateTime OffsetClock::now() const { return QDateTime::currentDateTime().addMSecs(offsetMs_); }
+// From the epoch in one step: addMSecs on a local time converts to the epoch and back again.
+QDateTime OffsetClock::now() const {
+  return QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() + offsetMs_);
+}
 
 namespace {
 
