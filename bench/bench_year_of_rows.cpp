@@ -5,8 +5,13 @@
 // as the gateway's does; the files are in the operating system's cache. Prints per command the p50
 // on the demo database, on the year's, their ratio and the target (at most 1.2x).
 //
-//   bench_year_of_rows [ROUNDS] [--keep FILE]   (default 15 rounds per database; --keep copies the
-//   year's database to FILE, to look at its plans)
+//   bench_year_of_rows [ROUNDS] [--keep FILE] [--read-first] [--cache-kib N]
+//   (default 15 rounds per database; --keep copies the year's database to FILE, to look at its
+//   plans; --read-first has each round's connection read its whole database once before the day,
+//   as a connection that has served for hours has; --cache-kib sets that connection's page cache)
+//
+// Both template files are read once before the rounds, so the operating system's cache holds them
+// alike; each round's copy is written just before it is opened, so it is in that cache too.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -47,8 +52,21 @@ QString measuredAs(const QString& request) {
 // Microseconds by command (as measuredAs names it) and, under "request " + its text, by request.
 using Samples = QMap<QString, std::vector<double>>;
 
+struct Warmth {
+  bool readFirst = false;
+  int cacheKib = 0;  // 0: SQLite's default, as the gateway's connection has
+};
+
+// Reads a file through, so that its pages are in the operating system's cache.
+void readThrough(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return;
+  while (!f.read(1 << 20).isEmpty()) {
+  }
+}
+
 // One round: a fresh copy of the template database, the day's requests and "12" timed one by one.
-void round(const QString& templateFile, const QString& workFile, Samples& out) {
+void round(const QString& templateFile, const QString& workFile, const Warmth& warmth, Samples& out) {
   QFile::remove(workFile);
   QFile::copy(templateFile, workFile);
   store::FixedClock clock(kDayStart);
@@ -61,6 +79,8 @@ void round(const QString& templateFile, const QString& workFile, Samples& out) {
   gateway::Context ctx{*db, clock, settings, console};
   Discard terminal;
   gateway::DatagramHandler handler(ctx, gateway::commandTable(), terminal);
+  if (warmth.cacheKib > 0) db->exec(QStringLiteral("pragma cache_size=-%1").arg(warmth.cacheKib));
+  if (warmth.readFirst) db->value(QStringLiteral("pragma quick_check"));  // walks every page of every b-tree
   QElapsedTimer timer;
   auto send = [&](const QString& request) {
     const QByteArray datagram = store::gbk::encode(request);
@@ -89,8 +109,12 @@ int main(int argc, char** argv) {
   common::readTimeZoneOnce();  // as the programs do
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
-  const int rounds = args.size() > 1 && args[1] != QLatin1String("--keep") ? std::max(3, args[1].toInt()) : 15;
+  const int rounds = args.size() > 1 && !args[1].startsWith(QLatin1String("--")) ? std::max(3, args[1].toInt()) : 15;
   const qsizetype keep = args.indexOf(QStringLiteral("--keep"));
+  Warmth warmth;
+  warmth.readFirst = args.contains(QStringLiteral("--read-first"));
+  const qsizetype cacheArg = args.indexOf(QStringLiteral("--cache-kib"));
+  if (cacheArg > 0 && cacheArg + 1 < args.size()) warmth.cacheKib = args[cacheArg + 1].toInt();
   QTemporaryDir dir;
   const QString demo = dir.filePath(QStringLiteral("demo.db")), year = dir.filePath(QStringLiteral("year.db"));
   {
@@ -112,13 +136,17 @@ int main(int argc, char** argv) {
     QFile::copy(year, args[keep + 1]);
   }
 
+  readThrough(demo);
+  readThrough(year);
+  std::printf("connection: %s, page cache %s\n", warmth.readFirst ? "reads its database once first" : "fresh",
+              warmth.cacheKib > 0 ? qPrintable(QStringLiteral("%1 KiB").arg(warmth.cacheKib)) : "SQLite's default");
   Samples onDemo, onYear;
   Samples warmUp;
-  round(demo, dir.filePath(QStringLiteral("work.db")), warmUp);
-  round(year, dir.filePath(QStringLiteral("work.db")), warmUp);
+  round(demo, dir.filePath(QStringLiteral("work.db")), warmth, warmUp);
+  round(year, dir.filePath(QStringLiteral("work.db")), warmth, warmUp);
   for (int r = 0; r < rounds; ++r) {
-    round(demo, dir.filePath(QStringLiteral("work.db")), onDemo);
-    round(year, dir.filePath(QStringLiteral("work.db")), onYear);
+    round(demo, dir.filePath(QStringLiteral("work.db")), warmth, onDemo);
+    round(year, dir.filePath(QStringLiteral("work.db")), warmth, onYear);
   }
 
   // The target is on the command's p50. Its requests differ (101's opening charges items, 103's
