@@ -175,6 +175,21 @@ TEST(OdbcStack, StatementsAsTheServerReceivesThem) {
   const QString outsideGbk = QString::fromUcs4(U"\U0002000B");
   const QString name = QStringLiteral("张三丰") + outsideGbk;
   const QString longText(5000, QChar(0x4E2D));
+  // A Chinese name (one character outside GBK) written, and how it must arrive: NVARCHAR, intact.
+  const auto updateName = [name](store::Db& db) {
+    db.exec("update zy_member set fname = ? where fcode = ?", {name, QStringLiteral("A1")});
+    return QString();
+  };
+  const auto nameArrivesIntact = [name](const QList<TdsRequest>& all, const QString& failure, qint64) {
+    EXPECT_TRUE(failure.isEmpty()) << qPrintable(failure);
+    const QList<TdsRequest> update = carrying(all, "update zy_member");
+    ASSERT_EQ(update.size(), 1);
+    EXPECT_EQ(update.first().kind, TdsRequest::Kind::Rpc);
+    ASSERT_EQ(update.first().parameters.size(), 2);
+    for (const auto& p : update.first().parameters) EXPECT_EQ(p.type, "nvarchar") << qPrintable(p.value);
+    EXPECT_EQ(update.first().parameters[0].value, name);
+    EXPECT_EQ(update.first().parameters[1].value, "A1");
+  };
   const StackCase cases[] = {
       {"session settings arrive as plain batches, the lock wait too",
        {},
@@ -193,37 +208,9 @@ TEST(OdbcStack, StatementsAsTheServerReceivesThem) {
          EXPECT_EQ(nocount.first().kind, TdsRequest::Kind::Batch);
        }},
       {"Chinese text, GBK or not, arrives as NVARCHAR intact on a Latin1 collation",
-       [](const TdsRequest&) { return TdsAnswer::counted(1); },
-       [name](store::Db& db) {
-         db.exec("update zy_member set fname = ? where fcode = ?", {name, QStringLiteral("A1")});
-         return QString();
-       },
-       [name](const QList<TdsRequest>& all, const QString& failure, qint64) {
-         EXPECT_TRUE(failure.isEmpty()) << qPrintable(failure);
-         const QList<TdsRequest> update = carrying(all, "update zy_member");
-         ASSERT_EQ(update.size(), 1);
-         EXPECT_EQ(update.first().kind, TdsRequest::Kind::Rpc);
-         ASSERT_EQ(update.first().parameters.size(), 2);
-         for (const auto& p : update.first().parameters) EXPECT_EQ(p.type, "nvarchar") << qPrintable(p.value);
-         EXPECT_EQ(update.first().parameters[0].value, name);
-         EXPECT_EQ(update.first().parameters[1].value, "A1");
-       }},
+       [](const TdsRequest&) { return TdsAnswer::counted(1); }, updateName, nameArrivesIntact},
       {"Chinese text, GBK or not, arrives as NVARCHAR intact on a Chinese collation too",
-       [](const TdsRequest&) { return TdsAnswer::counted(1); },
-       [name](store::Db& db) {
-         db.exec("update zy_member set fname = ? where fcode = ?", {name, QStringLiteral("A1")});
-         return QString();
-       },
-       [name](const QList<TdsRequest>& all, const QString& failure, qint64) {
-         EXPECT_TRUE(failure.isEmpty()) << qPrintable(failure);
-         const QList<TdsRequest> update = carrying(all, "update zy_member");
-         ASSERT_EQ(update.size(), 1);
-         EXPECT_EQ(update.first().kind, TdsRequest::Kind::Rpc);
-         ASSERT_EQ(update.first().parameters.size(), 2);
-         for (const auto& p : update.first().parameters) EXPECT_EQ(p.type, "nvarchar") << qPrintable(p.value);
-         EXPECT_EQ(update.first().parameters[0].value, name);
-         EXPECT_EQ(update.first().parameters[1].value, "A1");
-       },
+       [](const TdsRequest&) { return TdsAnswer::counted(1); }, updateName, nameArrivesIntact,
        TdsStandIn::Collation::ChinesePrc},
       {"a text longer than NVARCHAR(4000) arrives whole, declared (max)",
        [](const TdsRequest&) { return TdsAnswer::counted(1); },
