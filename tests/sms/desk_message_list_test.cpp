@@ -365,26 +365,20 @@ TEST(DeskMessageList, TestButtonWaitsForTheGatewayOffTheWindowThread) {
   QTest::mouseDClick(d.w->findChild<QWidget*>("Panel1"), Qt::LeftButton);
   d.find<QLineEdit>("Edit2")->setText("13800000005");
   d.find<QPlainTextEdit>("Memo1")->setPlainText("测试");
-  qint64 worstGap = 0;
   int beatsInFlight = 0;
   bool buttonOffInFlight = true;
-  QElapsedTimer since;
-  QTimer beat;
-  beat.setInterval(10);
-  QObject::connect(&beat, &QTimer::timeout, [&] {
-    worstGap = std::max(worstGap, since.restart());
+  ThreadBeat beat([&] {
     if (!d.w->testSendInFlight()) return;
     ++beatsInFlight;
     buttonOffInFlight &= !d.w->button("测试信息")->isEnabled();
   });
-  since.start();
   beat.start();
   d.click("测试信息");
   EXPECT_TRUE(d.w->testSendInFlight());
   EXPECT_TRUE(d.op.seen.isEmpty());
   EXPECT_TRUE(QTest::qWaitFor([&] { return !d.w->testSendInFlight(); }, 15000));
   beat.stop();
-  EXPECT_LE(worstGap, 200);
+  EXPECT_LE(beat.worstGapMs(), 200);
   EXPECT_GT(beatsInFlight, 50);
   EXPECT_TRUE(buttonOffInFlight);
   EXPECT_TRUE(d.w->button("测试信息")->isEnabled());

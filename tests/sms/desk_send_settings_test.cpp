@@ -125,19 +125,13 @@ TEST(DeskSendSettings, SlowBalanceQueryLeavesTheWindowLive) {
   RawListener silent("", true);  // takes the request and never answers
   Settings s({QStringLiteral("127.0.0.1"), silent.port()}, {1000, 1500});
   s.open();
-  qint64 worstGap = 0;
   int beatsInFlight = 0;
   bool buttonOffInFlight = true;
-  QElapsedTimer since;
-  QTimer beat;
-  beat.setInterval(10);
-  QObject::connect(&beat, &QTimer::timeout, [&] {
-    worstGap = std::max(worstGap, since.restart());
+  ThreadBeat beat([&] {
     if (!s.dialog->balanceInFlight()) return;
     ++beatsInFlight;
     buttonOffInFlight &= !s.button(1)->isEnabled();
   });
-  since.start();
   beat.start();
   s.click(1);
   EXPECT_TRUE(s.dialog->balanceInFlight());
@@ -145,7 +139,7 @@ TEST(DeskSendSettings, SlowBalanceQueryLeavesTheWindowLive) {
   s.waitForBalance();
   beat.stop();
 
-  EXPECT_LE(worstGap, 200);
+  EXPECT_LE(beat.worstGapMs(), 200);
   EXPECT_GT(beatsInFlight, 50);
   EXPECT_TRUE(buttonOffInFlight);
   EXPECT_TRUE(s.button(1)->isEnabled());

@@ -230,14 +230,7 @@ TEST(TextpostHeadless, BadStartIsRefusedBeforeAnythingIsWritten) {
 TEST(TextpostHeadless, PlainPasswordIsSealedAndAnUnopenedOneSaysWhy) {
   TempParlour p;
   store::IniFile ini(p.path("connect.ini"));
-  ini.write("connectstring", p.connectString());
-  for (const auto& [k, v] : {std::pair{"smsuser", "shuolan"},
-                             {"smspwd", "secret"},
-                             {"smsid", "676766"},
-                             {"smsqm", "【店】"},
-                             {"fautosend", "1"},
-                             {"smshost", "127.0.0.1"}})
-    ini.write(k, QString::fromUtf8(v));
+  writeSendingConfig(ini, p.connectString(), 0);
   auto run = [&](QByteArray* err) {
     QProcess textpost;
     textpost.setProcessEnvironment(lockDir(p.dir.path()));

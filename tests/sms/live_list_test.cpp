@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -11,6 +10,7 @@
 
 #include "sms/app/frmmain.h"
 #include "sms/app/message_table_model.h"
+#include "tests/sms/sms_support.h"
 #include "tests/support/textpost_window.h"
 
 namespace {
@@ -46,21 +46,16 @@ TEST(LiveList, ADayOfTwoHundredThousandRowsKeepsTheWindowAnswering) {
   EXPECT_EQ(key, QStringLiteral("138%1").arg(150000, 8, 10, QLatin1Char('0')));
 
   QSignalSpy counts(&service, &sms::TextpostService::countsChanged);
-  qint64 worstGap = 0;
-  QElapsedTimer since;
-  QTimer beat;
-  beat.setInterval(10);
-  QObject::connect(&beat, &QTimer::timeout, [&] { worstGap = std::max(worstGap, since.restart()); });
+  ThreadBeat beat;
   service.statusTimer().setInterval(400);
   service.statusTimer().start();
-  since.start();
   beat.start();
   EXPECT_TRUE(QTest::qWaitFor([&] { return counts.size() >= 3; }, 30000));
   QTest::qWait(50);  // the paint after the last refresh
   beat.stop();
   service.statusTimer().stop();
 
-  EXPECT_LE(worstGap, 100);
+  EXPECT_LE(beat.worstGapMs(), 100);
   EXPECT_EQ(f.w->statusPanel(1)->text(), QStringLiteral("等待发送信息为：40000"));
   EXPECT_EQ(f.w->statusPanel(2)->text(), QStringLiteral("已发送信息为：120000"));
   EXPECT_EQ(f.w->statusPanel(3)->text(), QStringLiteral("发送失败信息为：40000"));
@@ -93,12 +88,7 @@ TEST(LiveList, ASearchOfADayOfTwoHundredThousandRowsKeepsTheWindowAnswering) {
   f.w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(f.w.get()));
   f.w->pages()->setCurrentIndex(2);
-  qint64 worstGap = 0;
-  QElapsedTimer since;
-  QTimer beat;
-  beat.setInterval(10);
-  QObject::connect(&beat, &QTimer::timeout, [&] { worstGap = std::max(worstGap, since.restart()); });
-  since.start();
+  ThreadBeat beat;
   beat.start();
   QAbstractItemModel* query = f.w->queryList()->model();
   QTimer::singleShot(50, f.w.get(), [&] { f.w->button(QStringLiteral("查找"))->click(); });
@@ -106,7 +96,7 @@ TEST(LiveList, ASearchOfADayOfTwoHundredThousandRowsKeepsTheWindowAnswering) {
   QTest::qWait(50);  // beats after the search, and its paint
   beat.stop();
 
-  EXPECT_LE(worstGap, 100);
+  EXPECT_LE(beat.worstGapMs(), 100);
   ASSERT_EQ(query->rowCount(), 200000);
   QStringList cells;
   for (int c = 0; c < 6; ++c) cells << query->index(199998, c).data().toString();

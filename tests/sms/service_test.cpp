@@ -143,14 +143,9 @@ TEST(TextpostService, SlowGatewayLeavesTheThreadLive) {
     results << r;
     loop.quit();
   });
-  qint64 worstGap = 0;
   int inFlightBeats = 0;
   bool timerOnInFlight = false, journalMissing = false, rowWritten = false;
-  QElapsedTimer since;
-  QTimer beat;
-  beat.setInterval(10);
-  QObject::connect(&beat, &QTimer::timeout, [&] {
-    worstGap = std::max(worstGap, since.restart());
+  ThreadBeat beat([&] {
     if (!f.service.sendInFlight()) return;
     ++inFlightBeats;
     timerOnInFlight |= f.service.dispatchTimer().isActive();
@@ -159,7 +154,6 @@ TEST(TextpostService, SlowGatewayLeavesTheThreadLive) {
     rowWritten |= f.count("等待发送") != 1;
   });
   ASSERT_TRUE(f.service.startService());
-  since.start();
   beat.start();
   QTimer::singleShot(20000, &loop, &QEventLoop::quit);
   loop.exec();
@@ -167,7 +161,7 @@ TEST(TextpostService, SlowGatewayLeavesTheThreadLive) {
 
   ASSERT_EQ(results.size(), 1);
   EXPECT_EQ(results[0].kind, sms::DispatchResult::Sent);
-  EXPECT_LE(worstGap, 200);
+  EXPECT_LE(beat.worstGapMs(), 200);
   EXPECT_GT(inFlightBeats, 100);
   EXPECT_FALSE(timerOnInFlight);
   EXPECT_FALSE(journalMissing);
@@ -196,21 +190,15 @@ TEST(TextpostService, SlowBalanceQueryLeavesTheThreadLive) {
     results << r;
     loop.quit();
   });
-  qint64 worstGap = 0;
   int inFlightBeats = 0;
   bool timerOnInFlight = false, rowWritten = false;
-  QElapsedTimer since;
-  QTimer beat;
-  beat.setInterval(10);
-  QObject::connect(&beat, &QTimer::timeout, [&] {
-    worstGap = std::max(worstGap, since.restart());
+  ThreadBeat beat([&] {
     if (!f.service.balanceInFlight()) return;
     ++inFlightBeats;
     timerOnInFlight |= f.service.balanceTimer().isActive();
     rowWritten |= f.count("等待发送") != 0;
   });
   f.service.balanceTimer().start();
-  since.start();
   beat.start();
   f.service.balanceTimer().tick();
   EXPECT_TRUE(f.service.balanceInFlight());
@@ -220,7 +208,7 @@ TEST(TextpostService, SlowBalanceQueryLeavesTheThreadLive) {
 
   ASSERT_EQ(results.size(), 1);
   EXPECT_EQ(results[0].kind, sms::BalanceResult::Alarm) << results[0].detail.toStdString();
-  EXPECT_LE(worstGap, 200);
+  EXPECT_LE(beat.worstGapMs(), 200);
   EXPECT_GT(inFlightBeats, 50);
   EXPECT_FALSE(timerOnInFlight);
   EXPECT_FALSE(rowWritten);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
 #include <stdexcept>
 
 #include "store/config.h"
@@ -102,5 +103,18 @@ void writeSendingConfig(store::IniFile& ini, const QString& connectString, quint
                              {"smshost", "127.0.0.1"}})
     ini.write(k, QString::fromUtf8(v));
   for (const auto& [k, v] : more) ini.write(k, QString::fromUtf8(v));
-  ini.write("smsport", QString::number(port));
+  if (port != 0) ini.write("smsport", QString::number(port));
+}
+
+ThreadBeat::ThreadBeat(std::function<void()> onBeat) : onBeat_(std::move(onBeat)) {
+  timer_.setInterval(10);
+  QObject::connect(&timer_, &QTimer::timeout, [this] {
+    worstGap_ = std::max(worstGap_, since_.restart());
+    if (onBeat_) onBeat_();
+  });
+}
+
+void ThreadBeat::start() {
+  since_.start();
+  timer_.start();
 }

@@ -1,8 +1,11 @@
 #pragma once
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 #include <initializer_list>
 #include <thread>
 #include <utility>
@@ -51,6 +54,22 @@ class RawListener {
 quint16 closedPort();
 
 // The keys on which a headless Textpost starts its send service on connectString and sends through
-// the stand-in at port; more keys after them.
+// the stand-in at port (0: no smsport key, the default port); more keys after them.
 void writeSendingConfig(store::IniFile& ini, const QString& connectString, quint16 port,
                         std::initializer_list<std::pair<const char*, const char*>> more = {});
+
+// A 10 ms timer on the calling (window's) thread: the longest that thread kept it waiting.
+// onBeat, when given, runs at every beat (what a test checks while a call is in flight).
+class ThreadBeat {
+ public:
+  explicit ThreadBeat(std::function<void()> onBeat = {});
+  void start();
+  void stop() { timer_.stop(); }
+  qint64 worstGapMs() const { return worstGap_; }
+
+ private:
+  std::function<void()> onBeat_;
+  QElapsedTimer since_;
+  QTimer timer_;
+  qint64 worstGap_ = 0;
+};
