@@ -65,8 +65,11 @@ void readThrough(const QString& path) {
   }
 }
 
-// One round: a fresh copy of the template database, the day's requests and "12" timed one by one.
-void round(const QString& templateFile, const QString& workFile, const Warmth& warmth, Samples& out) {
+// One round: a fresh copy of the template database, lead "12"s and the day's requests timed one by
+// one. An exchange record fills a leaf of zy_cmdata every eight or so: with the same number of "12"s
+// before the day in every round, the same request of the day paid for the new leaf in every round
+// (on one database and not the other), so the rounds start with 20 to 27 of them.
+void round(const QString& templateFile, const QString& workFile, const Warmth& warmth, int lead, Samples& out) {
   QFile::remove(workFile);
   QFile::copy(templateFile, workFile);
   store::FixedClock clock(kDayStart);
@@ -93,7 +96,7 @@ void round(const QString& templateFile, const QString& workFile, const Warmth& w
   };
   // The connection's first datagram prepares the replay lookup and the record: not counted.
   handler.handle(store::gbk::encode(QStringLiteral("101#0#12#0#first#")), QStringLiteral("127.0.0.1"));
-  for (int i = 0; i < 20; ++i) send(QStringLiteral("101#0#12#0#") + QString::number(i) + QLatin1Char('#'));
+  for (int i = 0; i < lead; ++i) send(QStringLiteral("101#0#12#0#") + QString::number(i) + QLatin1Char('#'));
   sendDayRequests(*db, clock, send);
 }
 
@@ -142,11 +145,11 @@ int main(int argc, char** argv) {
               warmth.cacheKib > 0 ? qPrintable(QStringLiteral("%1 KiB").arg(warmth.cacheKib)) : "SQLite's default");
   Samples onDemo, onYear;
   Samples warmUp;
-  round(demo, dir.filePath(QStringLiteral("work.db")), warmth, warmUp);
-  round(year, dir.filePath(QStringLiteral("work.db")), warmth, warmUp);
+  round(demo, dir.filePath(QStringLiteral("work.db")), warmth, 20, warmUp);
+  round(year, dir.filePath(QStringLiteral("work.db")), warmth, 20, warmUp);
   for (int r = 0; r < rounds; ++r) {
-    round(demo, dir.filePath(QStringLiteral("work.db")), warmth, onDemo);
-    round(year, dir.filePath(QStringLiteral("work.db")), warmth, onYear);
+    round(demo, dir.filePath(QStringLiteral("work.db")), warmth, 20 + r % 8, onDemo);
+    round(year, dir.filePath(QStringLiteral("work.db")), warmth, 20 + r % 8, onYear);
   }
 
   // The target is on the command's p50. Its requests differ (101's opening charges items, 103's

@@ -1,9 +1,15 @@
 #pragma once
 // A parlour after a year of business: the demo parlour plus what a year leaves in the tables that
-// grow: 1,000,000 exchange records from 250 addresses, 50,000 settled bills (and their history
-// copies) with 200,000 finished line items (and theirs), 100,000 rows in each request and
-// announcement table, 100,000 sent messages. Every row is older than the bench's day, in the
-// demo's rooms and technicians, in finished states, so no command's answer changes. SQLite only.
+// grow: 1,000,000 exchange records from 250 addresses (the bench's own among them), 50,000 settled
+// bills (and their history copies) with 200,000 finished line items (and theirs), 100,000 rows in
+// each request and announcement table, 100,000 sent messages. Every row is older than the bench's
+// day, in the demo's rooms, technicians and room cards, with bill numbers below the demo's counter,
+// in finished states, so no command's answer changes. SQLite only.
+// The rows are written as the parlour writes them, so that the b-trees have the shape a year gives
+// them: in the order of their times, each in its first state and then moved on (a bill opened, then
+// settled). Rows written straight in their last states, at random times, with bill numbers and
+// cards the parlour never issued, packed the index pages where the day's new rows go, and the
+// day's first inserts split them in every round.
 #include <QString>
 
 #include "store/db.h"
@@ -19,54 +25,81 @@ inline void addYearOfRows(store::Db& db) {
   const QString room = QStringLiteral("(select name from r, c where k = i % c.count)");
   const QString billRoom = QStringLiteral("(select name from r, c where k = (i / 4) % c.count)");
   const QString technician = QStringLiteral("cast((i / 30) % 40 + 1 as text)");
-  const QString at = QStringLiteral("datetime('2026-12-14 23:00:00', '-' || (i * 631 % 31536000) || ' seconds')");
+  struct {
+    QString table, before;
+  } lastFill;  // the table the last fill wrote and its largest fid before
+  // Moves the rows of the last fill on to their next state.
+  auto moveOn = [&](const QString& column, const QString& to) {
+    db.exec(QStringLiteral("update %1 set %2 = ? where fid > ?").arg(lastFill.table, column), {to, lastFill.before});
+  };
+  // Row i of N at i / N of the year: the rows come in the order of their times.
+  const QString at = QStringLiteral("datetime('2026-12-14 23:00:00', '-' || ((%1 - i) * 31536000 / %1) || ' seconds')");
   auto fill = [&](int rows, const QString& insert, const QString& select) {
+    const QString table = insert.section(QLatin1Char(' '), 2, 2);
+    const QString before = db.value(QStringLiteral("select coalesce(max(fid), 0) from ") + table);
+    lastFill = {table, before};
     db.exec(numbers.arg(rows) + insert + QStringLiteral(" select ") +
             QString(select)
                 .replace("{room}", room)
                 .replace("{billroom}", billRoom)
                 .replace("{technician}", technician)
-                .replace("{at}", at) +
+                .replace("{at}", at.arg(rows)) +
             QStringLiteral(" from n"));
   };
-  for (const char* table : {"zy_xfmain", "zy_xfmainhis"})
-    fill(50000, QStringLiteral("insert into %1 (fxfdid, froomname, fstate, fdatetime, fkduser, ffkh, frs)").arg(table),
-         QStringLiteral("cast(200000 + i as text), {room}, '已结账', {at}, 'admin', 'R' || (i % 60), '2'"));
-  for (const char* table : {"zy_xfclient", "zy_xfclienthis"})
+  for (const char* table : {"zy_xfmain", "zy_xfmainhis"}) {
+    fill(
+        50000, QStringLiteral("insert into %1 (fxfdid, froomname, fstate, fdatetime, fkduser, ffkh, frs)").arg(table),
+        QStringLiteral("printf('%06d', 50000 + i), {room}, '未结账', {at}, 'admin', printf('R%04d', i % 60 + 1), '2'"));
+    moveOn(QStringLiteral("fstate"), QStringLiteral("已结账"));
+  }
+  for (const char* table : {"zy_xfclient", "zy_xfclienthis"}) {
     fill(
         200000,
         QStringLiteral("insert into %1 (fxfdid, froomname, fygid, fygname, fspid, fspname, fjg, fcount, fxfje, ftotal, "
                        "fld, fsdstate, fsex, fddtime, fdatetime, fedatetime, fstate)")
             .arg(table),
-        QStringLiteral("cast(200000 + i / 4 as text), {billroom}, {technician}, '技师', '001', '足疗', '88', "
-                       "'1', '88', '88', '轮单', '已下点', '男', {at}, {at}, {at}, '正常消费'"));
+        QStringLiteral("printf('%06d', 50000 + i / 4), {billroom}, {technician}, '技师', '001', '足疗', '88', "
+                       "'1', '88', '88', '轮单', '等待上点', '男', {at}, {at}, {at}, '正常消费'"));
+    moveOn(QStringLiteral("fsdstate"), QStringLiteral("上点"));
+    moveOn(QStringLiteral("fsdstate"), QStringLiteral("已下点"));
+  }
   fill(1000000, QStringLiteral("insert into zy_cmdata (fjscode, fjsdigest, ffscode, fip, fdatetime, fstate)"),
-       QStringLiteral("printf('%03d#0#12#0#%d#', 101 + i % 30, i), printf('%064d', i), 'f1#', "
-                      "'10.0.' || (i % 5) || '.' || (i % 50), {at}, '发送成功'"));
+       QStringLiteral(
+           "printf('%03d#0#12#0#%d#', 101 + i % 30, i), printf('%064d', i), 'f1#', "
+           "case when i % 250 = 0 then '127.0.0.1' else '10.0.' || (i % 5) || '.' || (i % 50) end, {at}, '发送成功'"));
   fill(100000,
        QStringLiteral(
            "insert into zy_jshuiyy (froomname, fshuiname, fcount, ftext, fdatetime, fedatetime, fuser, fstate)"),
-       QStringLiteral("{room}, '开房', '1', '开房', {at}, {at}, 'admin', '已确定'"));
+       QStringLiteral("{room}, '开房', '1', '开房', {at}, {at}, 'admin', '未确定'"));
+  moveOn(QStringLiteral("fstate"), QStringLiteral("已确定"));
   fill(100000,
        QStringLiteral("insert into zy_jsyy (froomname, fygid, fygname, fspname, ftext, fdatetime, fstate, fpfstate)"),
-       QStringLiteral("{room}, {technician}, '技师', '足疗', '轮钟', {at}, '已确定', '已播放'"));
+       QStringLiteral("{room}, {technician}, '技师', '足疗', '轮钟', {at}, '未确定', '未播放'"));
+  moveOn(QStringLiteral("fpfstate"), QStringLiteral("已播放"));
+  moveOn(QStringLiteral("fstate"), QStringLiteral("已确定"));
   fill(100000,
        QStringLiteral("insert into zy_cleanyy (froomname, fsygid, fsygname, frygid, frygname, fbdatetime, fedatetime, "
                       "ftext, fstate, fpfstate)"),
-       QStringLiteral("{room}, '1', '技师', '1', '技师', {at}, {at}, '清洁', '已确定', '已播放'"));
+       QStringLiteral("{room}, '1', '技师', '1', '技师', {at}, {at}, '清洁', '未确定', '未播放'"));
+  moveOn(QStringLiteral("fpfstate"), QStringLiteral("已播放"));
+  moveOn(QStringLiteral("fstate"), QStringLiteral("已确定"));
   fill(100000,
        QStringLiteral("insert into zy_lzqq (froomname, fxfdid, fspid, fspname, fnvjs, fnanjs, fpnvjs, fpnanjs, fstate, "
                       "fdatetime, fuser)"),
        QStringLiteral(
-           "{room}, cast(200000 + i / 2 as text), '001', '足疗', '1', '0', '1', '0', '已确定', {at}, 'admin'"));
+           "{room}, printf('%06d', 50000 + i / 2), '001', '足疗', '1', '0', '1', '0', '未确定', {at}, 'admin'"));
+  moveOn(QStringLiteral("fstate"), QStringLiteral("已确定"));
   fill(100000, QStringLiteral("insert into zy_lzqqyy (ftext, fdatetime, fpfstate)"),
-       QStringLiteral("'轮钟请求', {at}, '已播放'"));
+       QStringLiteral("'轮钟请求', {at}, '未播放'"));
+  moveOn(QStringLiteral("fpfstate"), QStringLiteral("已播放"));
   fill(100000,
        QStringLiteral("insert into zy_zzjz (fxfdid, froomname, fhyid, fyzm, fjzstate, fuser, fjztype, fdatetime)"),
-       QStringLiteral("cast(200000 + i / 2 as text), {room}, 'H001', printf('%06d', i), '已结账', 'admin', "
+       QStringLiteral("printf('%06d', 50000 + i / 2), {room}, 'H001', printf('%06d', i), '等待验证', 'admin', "
                       "'验证结账', {at}"));
+  moveOn(QStringLiteral("fjzstate"), QStringLiteral("已结账"));
   fill(100000, QStringLiteral("insert into zy_hyjzyz (fxfdid, fhyid, fyzm)"),
-       QStringLiteral("cast(200000 + i / 2 as text), '', printf('%06d', i)"));
+       QStringLiteral("printf('%06d', 50000 + i / 2), '', printf('%06d', i)"));
   fill(100000, QStringLiteral("insert into sms_mess (fname, fphone, fmess, fstate, fcount, fdatetime, ftype)"),
-       QStringLiteral("'会员', '1381000' || printf('%04d', i % 10000), '验证码', '已发送', '1', {at}, '会员验证'"));
+       QStringLiteral("'会员', '1381000' || printf('%04d', i % 10000), '验证码', '等待发送', '1', {at}, '会员验证'"));
+  moveOn(QStringLiteral("fstate"), QStringLiteral("已发送"));
 }
