@@ -39,11 +39,10 @@ QString addClock(Context& ctx, const QString& employeeCard, const QString& count
   const QString tech = techRow ? techRow->id : QString();
   if (tech.isEmpty()) return refused(QStringLiteral("技师不存在，加点失败"));
   const QString techName = techRow->name, sex = techRow->sex;
-  const QString room = roomNameOf(db, roomCode);
+  const auto [room, bill, billState] = roomAndOpenBillOf(db, roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在，加点失败"));
-  const QString bill = openBillOf(db, room);
   if (bill.isEmpty()) return refused(QStringLiteral("未开房，加钟失败"));
-  if (billSettled(db, bill)) return refused(QStringLiteral("房间已结账，加钟失败"));
+  if (billState == store::bill_state::kSettled) return refused(QStringLiteral("房间已结账，加钟失败"));
 
   store::LineItems lines(db);
   // The head is her latest service: an add-on ordered during it starts later but is no clock to extend.

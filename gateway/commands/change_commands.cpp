@@ -142,11 +142,10 @@ QString changeItem(Context& ctx, const QString& card, const QString& itemCode, c
 QString changeRoom(Context& ctx, const QString& card, const QString& newCode, const QString& roomCode) {
   store::Db& db = ctx.db;
   if (!loginExists(db, card)) return refused(QStringLiteral("权限卡不存在，换房失败。"));
-  const QString from = roomNameOf(db, roomCode);
+  const auto [from, bill, billState] = roomAndOpenBillOf(db, roomCode);
   if (from.isEmpty()) return refused(QStringLiteral("请配置好正确的房间号，换房失败"));
   const QString to = roomNameOf(db, newCode);
   if (to.isEmpty()) return refused(QStringLiteral("请输入正确的房间号，换房失败"));
-  const QString bill = openBillOf(db, from);
   if (bill.isEmpty()) return refused(QStringLiteral("房间未开房，换房失败"));
   store::Rooms rooms(db);
   if (rooms.stateOf(to) != store::room_state::kFree) return refused(QStringLiteral("新房间不处于空闲状态，换房失败"));
@@ -165,9 +164,8 @@ QString changeRoom(Context& ctx, const QString& card, const QString& newCode, co
 QString changePersons(Context& ctx, const QString& card, const QString& persons, const QString& roomCode) {
   store::Db& db = ctx.db;
   if (!loginExists(db, card)) return refused(QStringLiteral("权限卡不存在，换人数失败"));
-  const QString room = roomNameOf(db, roomCode);
+  const auto [room, bill, billState] = roomAndOpenBillOf(db, roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在，换人数失败"));
-  const QString bill = openBillOf(db, room);
   if (bill.isEmpty()) return refused(QStringLiteral("未开房，换人数失败"));
   store::Bills(db).setPersons(bill, persons);
   return accepted(QStringLiteral("换人数成功"));

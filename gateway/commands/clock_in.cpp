@@ -30,21 +30,20 @@ QString clockIn(Context& ctx, const QString& employeeCard, const QString& roomCo
 
   const QString tech = employeeOfCard(db, employeeCard, store::department::kTechnician);
   if (tech.isEmpty()) return refused(QStringLiteral("技师不存在，上钟失败"));
-  const QString room = roomNameOf(db, roomCode);
+  const auto [room, bill, billState] = roomAndOpenBillOf(db, roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在，上钟失败"));
-  const QString bill = openBillOf(db, room);
   if (bill.isEmpty()) return waitingAssignmentReply(db, tech, refused(QStringLiteral("未开房，上钟失败")));
 
   store::LineItems lines(db);
   const QString busyIn = lines.roomInStateElsewhere(tech, store::service_state::kInService, room);
   if (!busyIn.isEmpty()) return replyBody(ReplyCode::F4, fullWidth(busyIn) + QStringLiteral("房未下钟不能起钟"), tech);
 
-  if (!lines.hasServiceLine(bill, room, tech))
+  const store::ServiceLines mine = lines.serviceLinesOf(bill, room, tech, store::service_state::kWaiting);
+  if (!mine.any)
     return waitingAssignmentReply(db, tech, replyBody(ReplyCode::F4, QStringLiteral("未被派工，上钟失败"), tech));
   // The line that waits is the one to start: her earlier, finished service on the bill or an add-on
   // booked before it has another item and another length.
-  const std::optional<store::ServiceLine> waiting =
-      lines.firstServiceLineInState(bill, room, tech, store::service_state::kWaiting);
+  const std::optional<store::ServiceLine>& waiting = mine.firstIn;
   if (!waiting) return replyBody(ReplyCode::F3, QStringLiteral("已起钟，上钟成功"), tech);
 
   const QString serverNow = db.value(QStringLiteral("select getdate()"));

@@ -39,20 +39,19 @@ QString clockOut(Context& ctx, const QString& employeeCard, const QString& roomC
   store::Db& db = ctx.db;
   const QString tech = employeeOfCard(db, employeeCard, store::department::kTechnician);
   if (tech.isEmpty()) return refused(QStringLiteral("技师不存在，下钟失败"));
-  const QString room = roomNameOf(db, roomCode);
+  const auto [room, bill, billState] = roomAndOpenBillOf(db, roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在"));
-  const QString bill = openBillOf(db, room);
   if (bill.isEmpty()) return refused(QStringLiteral("未开房，下钟失败"));
   const QString serverNow = db.value(QStringLiteral("select getdate()"));
 
   // Only service lines count: a tip or an add-on booked on the bill is nothing to clock out of.
   store::LineItems lines(db);
-  QString state = lines.serviceStateOf(bill, tech, room);
+  const store::ServiceLines mine = lines.serviceLinesOf(bill, room, tech, store::service_state::kInService);
+  QString state = mine.firstState;
   if (state.isEmpty()) return replyBody(ReplyCode::F4, QStringLiteral("未在该房间起钟，落钟失败"), tech);
   if (state == store::service_state::kWaiting)
     return replyBody(ReplyCode::F4, QStringLiteral("请先上钟，下钟失败"), tech);
-  const std::optional<store::ServiceLine> serving =
-      lines.firstServiceLineInState(bill, room, tech, store::service_state::kInService);
+  const std::optional<store::ServiceLine>& serving = mine.firstIn;
   if (state == store::service_state::kFinished) {
     if (!serving) return replyBody(ReplyCode::F4, QStringLiteral("重复下钟"), tech);
     state = store::service_state::kInService;

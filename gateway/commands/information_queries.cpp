@@ -116,9 +116,8 @@ QString offDuty(store::Db& db) {
 }
 
 QString roomTotal(store::Db& db, const QString& roomCode) {
-  const QString room = roomNameOf(db, roomCode);
+  const auto [room, bill, billState] = roomAndOpenBillOf(db, roomCode);
   if (room.isEmpty()) return info(QStringLiteral("房间未配置正确"));
-  const QString bill = openBillOf(db, room);
   if (bill.isEmpty()) return info(QStringLiteral("该房间未开出，请到收银台查询上笔未结账消费明细"));
   const QString total = billTotalText(db, bill);
   return replyBody(ReplyCode::F6, QStringLiteral("该房间共消费：") + fullWidth(total) + QStringLiteral("元"), {},

@@ -9,6 +9,7 @@
 #include "store/tables/skills.h"
 #include "store/tables/technician_calls.h"
 #include "store/vocabulary/announcements.h"
+#include "store/vocabulary/bills.h"
 #include "store/vocabulary/flags.h"
 #include "store/vocabulary/line_items.h"
 
@@ -113,10 +114,11 @@ QString orderGoods(Context& ctx, const QString& card, const QString& ordererId, 
   o.employeeId = cardEmployee;
   if (!o.employeeId.isEmpty())  // a login-only card has no employee
     o.employeeName = employeeName(db, o.employeeId);
-  o.room = roomNameOf(db, roomCode);
-  o.bill = openBillOf(db, o.room);
+  const store::RoomBill at = roomAndOpenBillOf(db, roomCode);
+  o.room = at.room;
+  o.bill = at.bill;
   if (o.bill.isEmpty()) return refused(QStringLiteral("未开房，下单失败"));
-  if (billSettled(db, o.bill)) return refused(QStringLiteral("房间已结账，下单失败"));
+  if (at.billState == store::bill_state::kSettled) return refused(QStringLiteral("房间已结账，下单失败"));
 
   if (store::Items(db).isServiceWithAddOn(itemId, store::flag::kYes)) return addOnItem(ctx, o);
   return goodsItem(ctx, o);

@@ -24,13 +24,10 @@ namespace {
 QString refusal(store::Db& db, const QString& user, const QString& room) {
   if (user.isEmpty()) return QStringLiteral("权限卡不存在，清洁失败");
   if (room.isEmpty()) return QStringLiteral("房间不存在");
-  store::LineItems lines(db);
-  if (lines.roomHasLineInStateOnBill(room, store::service_state::kInService, store::bill_state::kOpen, true))
-    return QStringLiteral("该房间还有未下点的技师，请下点后清洁");
-  if (store::Bills(db).roomHasBillInState(room, store::bill_state::kOpen))
-    return QStringLiteral("该房间没有结账，不能清洁房间！");
-  if (lines.roomHasLineInStateOnBill(room, store::service_state::kWaiting, store::bill_state::kOpen, false))
-    return QStringLiteral("该房间还有等待上点的技师，请下点后清洁");
+  const store::CleaningBlockers blockers = store::LineItems(db).cleaningBlockersOf(room);
+  if (blockers.serving) return QStringLiteral("该房间还有未下点的技师，请下点后清洁");
+  if (blockers.openBill) return QStringLiteral("该房间没有结账，不能清洁房间！");
+  if (blockers.waiting) return QStringLiteral("该房间还有等待上点的技师，请下点后清洁");
   return {};
 }
 

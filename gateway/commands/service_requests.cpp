@@ -112,9 +112,8 @@ QString teaCup(Context& ctx, const QString& room, const QString& sender, const Q
 QString serviceRequest(Context& ctx, const QString& card, const QString& field2, const QString& field3,
                        const QString& field4, const QString& mode, const QString& roomCode) {
   store::Db& db = ctx.db;
-  const QString room = roomNameOf(db, roomCode);
+  const auto [room, bill, billState] = roomAndOpenBillOf(db, roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间号配置不正确"));
-  const QString bill = openBillOf(db, room);
   if (bill.isEmpty()) return refused(QStringLiteral("未开房，下单失败"));
   // An unknown card is no refusal: the request goes out without a sender.
   QString sender = employeeOfCard(db, card);

@@ -13,10 +13,8 @@ namespace gateway {
 
 QString roomNameOf(store::Db& db, const QString& roomCode) { return store::Rooms(db).nameOf(roomCode); }
 
-QString openBillOf(store::Db& db, const QString& roomName) { return store::Bills(db).linkedBillOf(roomName); }
-
-bool billSettled(store::Db& db, const QString& bill) {
-  return store::Bills(db).stateOf(bill) == store::bill_state::kSettled;
+store::RoomBill roomAndOpenBillOf(store::Db& db, const QString& roomCode) {
+  return store::Bills(db).ofRoomCode(roomCode);
 }
 
 QString employeeOfCard(store::Db& db, const QString& card, const QString& department) {

@@ -2,6 +2,7 @@
 #include <QString>
 
 #include "store/db.h"
+#include "store/tables/bills.h"
 
 namespace gateway {
 
@@ -9,10 +10,9 @@ namespace gateway {
 
 // zy_room.froomname of a terminal's room code; "" when the code is not configured.
 QString roomNameOf(store::Db& db, const QString& roomCode);
-// The room's open bill (zy_xfdroombed.fxfdid); "" when the room is not open.
-QString openBillOf(store::Db& db, const QString& roomName);
-// True when zy_xfmain holds the bill as settled.
-bool billSettled(store::Db& db, const QString& bill);
+// A terminal's room code in one statement: its room ("" when the code is not configured), the
+// room's open bill ("" when the room is not open) and that bill's state.
+store::RoomBill roomAndOpenBillOf(store::Db& db, const QString& roomCode);
 
 // zy_yg.fygid of an employee card; with a department, only an employee of it. "" when unknown.
 QString employeeOfCard(store::Db& db, const QString& card, const QString& department = {});

@@ -4,6 +4,7 @@
 #include "gateway/commands/value_rules.h"
 #include "gateway/core/reply.h"
 #include "store/tables/line_items.h"
+#include "store/vocabulary/bills.h"
 #include "store/vocabulary/line_items.h"
 
 namespace gateway {
@@ -15,11 +16,10 @@ QString tip(Context& ctx, const QString& employeeCard, const QString& amount, co
   if (techNo.isEmpty()) return refused(QStringLiteral("技师不存在，输入失败"));
   const QString techName = employeeName(db, techNo);
 
-  const QString room = roomNameOf(db, roomCode);
+  const auto [room, bill, billState] = roomAndOpenBillOf(db, roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在，输入失败"));
-  const QString bill = openBillOf(db, room);
   if (bill.isEmpty()) return refused(QStringLiteral("未开房，输入失败"));
-  if (billSettled(db, bill)) return refused(QStringLiteral("房间已结账，输入失败"));
+  if (billState == store::bill_state::kSettled) return refused(QStringLiteral("房间已结账，输入失败"));
 
   // The amount goes in as typed, once it is an amount: the room total adds every line of the bill.
   positiveDecimal(amount);

@@ -14,10 +14,6 @@ void Bills::open(const NewBill& b) {
            {b.bill, b.room, b.openedAt, b.openedBy, b.roomCard, b.persons, b.state});
 }
 
-QString Bills::linkedBillOf(const QString& room) {
-  return db_.value(QStringLiteral("select fxfdid from zy_xfdroombed where froomname = ?"), {room});
-}
-
 void Bills::linkToRoom(const QString& bill, const QString& room) {
   db_.exec(QStringLiteral("insert into zy_xfdroombed (fxfdid, froomname) values (?, ?)"), {bill, room});
 }
@@ -36,16 +32,8 @@ RoomBill Bills::ofRoomCode(const QString& roomCode) {
   return {r.value(0), r.value(1), r.value(2)};
 }
 
-QString Bills::stateOf(const QString& bill) {
-  return db_.value(QStringLiteral("select fstate from zy_xfmain where fxfdid = ?"), {bill});
-}
-
 QString Bills::billOfRoomInState(const QString& room, const QString& state) {
   return db_.value(QStringLiteral("select fxfdid from zy_xfmain where froomname = ? and fstate = ?"), {room, state});
-}
-
-bool Bills::roomHasBillInState(const QString& room, const QString& state) {
-  return db_.exists(QStringLiteral("select fid from zy_xfmain where froomname = ? and fstate = ?"), {room, state});
 }
 
 std::pair<bool, bool> Bills::cardElsewhereAndRoomBill(const QString& roomCard, const QString& state,

@@ -38,19 +38,14 @@ class Bills {
   QString takeNumber();
   void open(const NewBill& bill);
 
-  // The room's open bill as the room link holds it; "" when the room is not open.
-  QString linkedBillOf(const QString& room);
   void linkToRoom(const QString& bill, const QString& room);
   void unlinkRoom(const QString& room);
 
   // The room of the code, its linked bill and the bill's state, in one statement.
   RoomBill ofRoomCode(const QString& roomCode);
 
-  // fstate of the bill; "" when unknown.
-  QString stateOf(const QString& bill);
   // The room's bill in `state`; "" when none.
   QString billOfRoomInState(const QString& room, const QString& state);
-  bool roomHasBillInState(const QString& room, const QString& state);
   // What refuses an opening, in one statement: a bill in `state` of another room holds the room
   // card (first), the room has a bill in `state` (second).
   std::pair<bool, bool> cardElsewhereAndRoomBill(const QString& roomCard, const QString& state, const QString& room);

@@ -1,6 +1,7 @@
 #include "store/tables/line_items.h"
 
 #include "store/db.h"
+#include "store/vocabulary/bills.h"
 #include "store/vocabulary/flags.h"
 
 namespace store {
@@ -147,35 +148,44 @@ bool LineItems::hasLine(const QString& bill, const QString& room, const QString&
                     {bill, room, technician});
 }
 
-bool LineItems::hasServiceLine(const QString& bill, const QString& room, const QString& technician) {
-  return db_.exists(
-      QStringLiteral("select fid from zy_xfclient where fxfdid = ? and froomname = ? and fygid = ? and %1")
+ServiceLines LineItems::serviceLinesOf(const QString& bill, const QString& room, const QString& technician,
+                                       const QString& state) {
+  // A technician has a line or two on a bill. The state is compared by the database, under its
+  // collation, as a search on it would.
+  const QList<Row> rows = db_.rows(
+      QStringLiteral("select fid, fsdstate, fspid, fedatetime, case when fsdstate = ? then 1 else 0 end "
+                     "from zy_xfclient where fxfdid = ? and froomname = ? and fygid = ? and %1 order by fddtime, fid")
           .arg(kServiceLine),
-      withServiceLine({bill, room, technician}));
+      withServiceLine({state, bill, room, technician}));
+  ServiceLines out;
+  out.any = !rows.isEmpty();
+  qlonglong firstId = 0;
+  for (const Row& r : rows) {
+    const qlonglong id = r.value(0).toLongLong();
+    if (&r == &rows.first() || id < firstId) {
+      firstId = id;
+      out.firstState = r.value(1);
+    }
+    if (!out.firstIn && r.value(4) == QLatin1String("1")) out.firstIn = ServiceLine{r.value(2), r.value(3)};
+  }
+  return out;
 }
 
-std::optional<ServiceLine> LineItems::firstServiceLineInState(const QString& bill, const QString& room,
-                                                              const QString& technician, const QString& state) {
-  const QList<Row> rows =
-      db_.rows(db_.dialect().selectFirst(1, QStringLiteral("fspid, fedatetime from zy_xfclient where fxfdid = ? and "
-                                                           "froomname = ? and fygid = ? and fsdstate = ? and %1 "
-                                                           "order by fddtime, fid")
-                                                .arg(kServiceLine)),
-               withServiceLine({bill, room, technician, state}));
-  if (rows.isEmpty()) return std::nullopt;
-  return ServiceLine{rows.first().value(0), rows.first().value(1)};
-}
-
-bool LineItems::roomHasLineInStateOnBill(const QString& room, const QString& state, const QString& billState,
-                                         bool orLinked) {
-  const QString linked = orLinked ? QStringLiteral(
-                                        " or exists (select 1 from zy_xfdroombed b where b.fxfdid = c.fxfdid "
-                                        "and b.froomname = c.froomname)")
-                                  : QString();
-  return db_.exists(QStringLiteral("select c.fid from zy_xfclient c where c.froomname = ? and c.fsdstate = ? and "
-                                   "(exists (select 1 from zy_xfmain m where m.fxfdid = c.fxfdid and m.fstate = ?)%1)")
-                        .arg(linked),
-                    {room, state, billState});
+CleaningBlockers LineItems::cleaningBlockersOf(const QString& room) {
+  const QString onOpenBill = QStringLiteral(
+      "exists (select 1 from zy_xfclient c where c.froomname = ? and c.fsdstate = ? and "
+      "(exists (select 1 from zy_xfmain m where m.fxfdid = c.fxfdid and m.fstate = ?)%1))");
+  const QString orLinked = QStringLiteral(
+      " or exists (select 1 from zy_xfdroombed b where b.fxfdid = c.fxfdid and b.froomname = c.froomname)");
+  const Row r = db_.rows(QStringLiteral("select case when %1 then 1 else 0 end, "
+                                        "case when exists (select 1 from zy_xfmain where froomname = ? and fstate = ?) "
+                                        "then 1 else 0 end, case when %2 then 1 else 0 end")
+                             .arg(onOpenBill.arg(orLinked), onOpenBill.arg(QString())),
+                         {room, service_state::kInService, bill_state::kOpen, room, bill_state::kOpen, room,
+                          service_state::kWaiting, bill_state::kOpen})
+                    .value(0);
+  const auto yes = [&r](int i) { return r.value(i) == QLatin1String("1"); };
+  return {yes(0), yes(1), yes(2)};
 }
 
 void LineItems::startService(const QString& bill, const QString& room, const QString& technician, const QString& from,
@@ -184,15 +194,6 @@ void LineItems::startService(const QString& bill, const QString& room, const QSt
                           "where fxfdid = ? and froomname = ? and fygid = ? and fsdstate = ? and %1")
                .arg(kServiceLine),
            withServiceLine({to, startAt, endAt, bill, room, technician, from}));
-}
-
-QString LineItems::serviceStateOf(const QString& bill, const QString& technician, const QString& room) {
-  // The technician's first service line of the bill in the room.
-  return db_.value(db_.dialect().selectFirst(
-                       1, QStringLiteral("fsdstate from zy_xfclient where fxfdid = ? and fygid = ? and froomname = ? "
-                                         "and %1 order by fid")
-                              .arg(kServiceLine)),
-                   withServiceLine({bill, technician, room}));
 }
 
 void LineItems::endService(const QString& bill, const QString& technician, const QString& room, const QString& state,

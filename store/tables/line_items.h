@@ -55,6 +55,19 @@ struct ServiceLine {
   QString endAt;   // fedatetime
 };
 
+// What keeps a room from being cleaned: a service under way on a bill still open or still linked to
+// the room, an open bill of the room, a line waiting to start on an open bill.
+struct CleaningBlockers {
+  bool serving = false, openBill = false, waiting = false;
+};
+
+// What clock-in and clock-out need of a technician's service lines on a bill and room, read at once.
+struct ServiceLines {
+  bool any = false;
+  QString firstState;                  // fsdstate of the first line (by fid); "" when none
+  std::optional<ServiceLine> firstIn;  // the earliest ordered line in the state asked for
+};
+
 // A technician's line on a bill that is not finished yet (an item change).
 struct UnfinishedLine {
   QString id;            // fid
@@ -160,18 +173,15 @@ class LineItems {
   bool hasLine(const QString& bill, const QString& room, const QString& technician);
   // Clock-in and clock-out see the technician's service lines only: a tip (fspid "0") or an add-on
   // item (zy_sp.ffjfw "是") booked on the bill is no service to start or end.
-  bool hasServiceLine(const QString& bill, const QString& room, const QString& technician);
-  // The technician's earliest ordered service line on the bill and room in `state`.
-  std::optional<ServiceLine> firstServiceLineInState(const QString& bill, const QString& room,
-                                                     const QString& technician, const QString& state);
-  // Lines of the room in `state` whose bill is in `billState` (zy_xfmain) or, with `orLinked`, is the
-  // bill still linked to the room (zy_xfdroombed).
-  bool roomHasLineInStateOnBill(const QString& room, const QString& state, const QString& billState, bool orLinked);
+  // The technician's service lines on the bill and room, in one statement: whether there is one,
+  // the state of the first and the earliest ordered (fddtime, fid) one in `state`.
+  ServiceLines serviceLinesOf(const QString& bill, const QString& room, const QString& technician,
+                              const QString& state);
+  // What keeps the room from being cleaned, in one statement.
+  CleaningBlockers cleaningBlockersOf(const QString& room);
   // Service lines of the technician on the bill and room in `from` go to `to` with the given start and end.
   void startService(const QString& bill, const QString& room, const QString& technician, const QString& from,
                     const QString& to, const QDateTime& startAt, const QDateTime& endAt);
-  // fsdstate of the technician's (first) service line on the bill and room; "" when none.
-  QString serviceStateOf(const QString& bill, const QString& technician, const QString& room);
   // Every service line of the technician on the bill and room goes to `state`, ended at `endAt`.
   void endService(const QString& bill, const QString& technician, const QString& room, const QString& state,
                   const QDateTime& endAt);

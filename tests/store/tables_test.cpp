@@ -2,6 +2,7 @@
 
 #include "store/tables/codes.h"
 #include "store/tables/items.h"
+#include "store/tables/line_items.h"
 #include "store/tables/rooms.h"
 #include "store/tables/sms_queue.h"
 #include "tests/support/temp_parlour.h"
@@ -50,6 +51,49 @@ TEST(ItemsTable, TypeAndNameAreTheServiceItemsOwn) {
   EXPECT_EQ(items.serviceTypeAndNameOf(QStringLiteral("S1")).name, QStringLiteral("足疗"));
   EXPECT_EQ(items.serviceTypeAndNameOf(QStringLiteral("G1")).name, QString());
   EXPECT_EQ(items.serviceTypeAndNameOf(QStringLiteral("G1")).type, items.serviceTypeOf(QStringLiteral("G1")));
+}
+
+TEST(LineItemsTable, ServiceLinesInOneReadGiveTheFirstLinesStateAndTheEarliestOrderedLineInTheState) {
+  TempParlour p;
+  store::Db& db = *p.db;
+  db.exec(
+      QStringLiteral("insert into zy_sp (fspid, fspname, ffjfw) values ('S1', '足疗', '否'), ('A1', '加料', '是')"));
+  // fid order and order time disagree: the first line (fid 1) was ordered last.
+  db.exec(QStringLiteral(
+      "insert into zy_xfclient (fid, fxfdid, froomname, fygid, fspid, fsdstate, fddtime, fedatetime) values "
+      "(1, 'B1', '101', '7', 'S1', '已下点', '2026-12-15 15:00:00', 'e1'), "
+      "(2, 'B1', '101', '7', 'S1', '上点', '2026-12-15 14:30:00', 'e2'), "
+      "(3, 'B1', '101', '7', 'S1', '上点', '2026-12-15 14:45:00', 'e3'), "
+      "(4, 'B1', '101', '7', '0', '上点', '2026-12-15 14:00:00', 'tip'), "
+      "(5, 'B1', '101', '7', 'A1', '上点', '2026-12-15 14:00:00', 'add-on'), "
+      "(6, 'B1', '102', '7', 'S1', '上点', '2026-12-15 14:00:00', 'other room'), "
+      "(7, 'B2', '101', '7', 'S1', '上点', '2026-12-15 14:00:00', 'other bill'), "
+      "(8, 'B1', '101', '8', 'S1', '等待上点', '2026-12-15 14:00:00', 'other technician')"));
+  store::LineItems lines(db);
+  struct Case {
+    const char* technician;
+    const char* state;
+    bool any;
+    const char* firstState;
+    const char* firstInEnd;  // nullptr: no line in the state
+  };
+  const Case cases[] = {
+      {"7", "上点", true, "已下点", "e2"},
+      {"7", "等待上点", true, "已下点", nullptr},
+      {"8", "等待上点", true, "等待上点", "other technician"},
+      {"9", "上点", false, "", nullptr},
+  };
+  for (const Case& c : cases) {
+    const store::ServiceLines got = lines.serviceLinesOf(QStringLiteral("B1"), QStringLiteral("101"),
+                                                         QString::fromUtf8(c.technician), QString::fromUtf8(c.state));
+    EXPECT_EQ(got.any, c.any) << c.technician << c.state;
+    EXPECT_EQ(got.firstState, QString::fromUtf8(c.firstState)) << c.technician << c.state;
+    ASSERT_EQ(got.firstIn.has_value(), c.firstInEnd != nullptr) << c.technician << c.state;
+    if (got.firstIn) {
+      EXPECT_EQ(got.firstIn->endAt, QString::fromUtf8(c.firstInEnd)) << c.technician << c.state;
+      EXPECT_EQ(got.firstIn->itemId, QStringLiteral("S1")) << c.technician << c.state;
+    }
+  }
 }
 
 TEST(RoomsTable, AMoveFreesOneRoomAndOccupiesTheOtherAndTheSameRoomEndsEntered) {
