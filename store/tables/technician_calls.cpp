@@ -20,10 +20,14 @@ void TechnicianCalls::addItemCall(const QString& room, const QString& item, cons
 }
 
 void TechnicianCalls::confirm(const QString& room, const QString& technician) {
-  // Rows already confirmed are left as they are: after a year the pair has hundreds of them.
-  db_.exec(QStringLiteral("update zy_jsyy set fstate = ? where froomname = ? and fygid = ? "
-                          "and (fstate <> ? or fstate is null)"),
-           {announcement_state::kConfirmed, room, technician, announcement_state::kConfirmed});
+  // Rows already confirmed are neither written nor read: after a year the pair has hundreds of them.
+  // "fstate <> ?" would read them all on the (froomname, fygid, fstate) index; the ranges on either
+  // side of it and the nulls are three seeks that pass over them.
+  const QString pair = QStringLiteral("select fid from zy_jsyy where froomname = ? and fygid = ? and fstate ");
+  db_.exec(QStringLiteral("update zy_jsyy set fstate = ? where fid in (%1< ? union all %1> ? union all %1is null)")
+               .arg(pair),
+           {announcement_state::kConfirmed, room, technician, announcement_state::kConfirmed, room, technician,
+            announcement_state::kConfirmed, room, technician});
 }
 
 void TechnicianCalls::confirmMatching(const QString& room, const QString& likePattern) {

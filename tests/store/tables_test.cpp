@@ -5,6 +5,7 @@
 #include "store/tables/line_items.h"
 #include "store/tables/rooms.h"
 #include "store/tables/sms_queue.h"
+#include "store/tables/technician_calls.h"
 #include "tests/support/temp_parlour.h"
 
 // Reads that were several statements and are one now must give what the single reads give.
@@ -94,6 +95,25 @@ TEST(LineItemsTable, ServiceLinesInOneReadGiveTheFirstLinesStateAndTheEarliestOr
       EXPECT_EQ(got.firstIn->itemId, QStringLiteral("S1")) << c.technician << c.state;
     }
   }
+}
+
+TEST(TechnicianCallsTable, ConfirmingAPairTakesEveryStateButConfirmedAndTouchesNoOtherPair) {
+  TempParlour p;
+  store::Db& db = *p.db;
+  // States on either side of "已确定" in every collation's order, the empty text and null.
+  db.exec(QStringLiteral(
+      "insert into zy_jsyy (fid, froomname, fygid, fstate) values (1, '101', '7', '未确定'), (2, '101', '7', ''), "
+      "(3, '101', '7', null), (4, '101', '7', 'A'), (5, '101', '7', '已确定'), (6, '101', '8', '未确定'), "
+      "(7, '102', '7', '未确定'), (8, '101', '7', '一')"));
+  store::TechnicianCalls(db).confirm(QStringLiteral("101"), QStringLiteral("7"));
+  const QList<store::Row> rows =
+      db.rows(QStringLiteral("select fid, coalesce(fstate, 'null') from zy_jsyy order by fid"));
+  const QStringList expected = {QStringLiteral("已确定"), QStringLiteral("已确定"), QStringLiteral("已确定"),
+                                QStringLiteral("已确定"), QStringLiteral("已确定"), QStringLiteral("未确定"),
+                                QStringLiteral("未确定"), QStringLiteral("已确定")};
+  ASSERT_EQ(rows.size(), expected.size());
+  for (qsizetype i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(rows[i].value(1), expected[i]) << "fid " << rows[i].value(0).toStdString();
 }
 
 TEST(RoomsTable, AMoveFreesOneRoomAndOccupiesTheOtherAndTheSameRoomEndsEntered) {
