@@ -6,9 +6,10 @@
 // on the demo database, on the year's, their ratio and the target (at most 1.2x).
 //
 //   bench_year_of_rows [ROUNDS] [--keep FILE] [--read-first] [--cache-kib N]
-//   (default 15 rounds per database; --keep copies the year's database to FILE, to look at its
-//   plans; --read-first has each round's connection read its whole database once before the day,
-//   as a connection that has served for hours has; --cache-kib sets that connection's page cache)
+//   (default 30 rounds per database, as a command of one request has one sample a round; --keep
+//   copies the year's database to FILE, to look at its plans; --read-first has each round's
+//   connection read its whole database once before the day, as a connection that has served for
+//   hours has; --cache-kib sets that connection's page cache)
 //
 // Both template files are read once before the rounds, so the operating system's cache holds them
 // alike; each round's copy is written just before it is opened, so it is in that cache too.
@@ -112,7 +113,7 @@ int main(int argc, char** argv) {
   common::readTimeZoneOnce();  // as the programs do
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
-  const int rounds = args.size() > 1 && !args[1].startsWith(QLatin1String("--")) ? std::max(3, args[1].toInt()) : 15;
+  const int rounds = args.size() > 1 && !args[1].startsWith(QLatin1String("--")) ? std::max(3, args[1].toInt()) : 30;
   const qsizetype keep = args.indexOf(QStringLiteral("--keep"));
   Warmth warmth;
   warmth.readFirst = args.contains(QStringLiteral("--read-first"));
