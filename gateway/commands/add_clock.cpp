@@ -6,6 +6,7 @@
 #include "gateway/commands/shared_lookups.h"
 #include "gateway/commands/value_rules.h"
 #include "gateway/core/reply.h"
+#include "store/tables/bills.h"
 #include "store/tables/items.h"
 #include "store/tables/line_items.h"
 #include "store/tables/rotation_requests.h"
@@ -39,7 +40,7 @@ QString addClock(Context& ctx, const QString& employeeCard, const QString& count
   const QString tech = techRow ? techRow->id : QString();
   if (tech.isEmpty()) return refused(QStringLiteral("技师不存在，加点失败"));
   const QString techName = techRow->name, sex = techRow->sex;
-  const auto [room, bill, billState] = roomAndOpenBillOf(db, roomCode);
+  const auto [room, bill, billState] = store::Bills(db).ofRoomCode(roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在，加点失败"));
   if (bill.isEmpty()) return refused(QStringLiteral("未开房，加钟失败"));
   if (billState == store::bill_state::kSettled) return refused(QStringLiteral("房间已结账，加钟失败"));

@@ -142,7 +142,7 @@ QString changeItem(Context& ctx, const QString& card, const QString& itemCode, c
 QString changeRoom(Context& ctx, const QString& card, const QString& newCode, const QString& roomCode) {
   store::Db& db = ctx.db;
   if (!loginExists(db, card)) return refused(QStringLiteral("权限卡不存在，换房失败。"));
-  const auto [from, bill, billState] = roomAndOpenBillOf(db, roomCode);
+  const auto [from, bill, billState] = store::Bills(db).ofRoomCode(roomCode);
   if (from.isEmpty()) return refused(QStringLiteral("请配置好正确的房间号，换房失败"));
   const QString to = roomNameOf(db, newCode);
   if (to.isEmpty()) return refused(QStringLiteral("请输入正确的房间号，换房失败"));
@@ -164,7 +164,7 @@ QString changeRoom(Context& ctx, const QString& card, const QString& newCode, co
 QString changePersons(Context& ctx, const QString& card, const QString& persons, const QString& roomCode) {
   store::Db& db = ctx.db;
   if (!loginExists(db, card)) return refused(QStringLiteral("权限卡不存在，换人数失败"));
-  const auto [room, bill, billState] = roomAndOpenBillOf(db, roomCode);
+  const auto [room, bill, billState] = store::Bills(db).ofRoomCode(roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在，换人数失败"));
   if (bill.isEmpty()) return refused(QStringLiteral("未开房，换人数失败"));
   store::Bills(db).setPersons(bill, persons);

@@ -5,6 +5,7 @@
 #include "gateway/commands/shared_lookups.h"
 #include "gateway/commands/value_rules.h"
 #include "gateway/core/reply.h"
+#include "store/tables/bills.h"
 #include "store/tables/items.h"
 #include "store/tables/line_items.h"
 #include "store/tables/technician_calls.h"
@@ -30,7 +31,7 @@ QString clockIn(Context& ctx, const QString& employeeCard, const QString& roomCo
 
   const QString tech = employeeOfCard(db, employeeCard, store::department::kTechnician);
   if (tech.isEmpty()) return refused(QStringLiteral("技师不存在，上钟失败"));
-  const auto [room, bill, billState] = roomAndOpenBillOf(db, roomCode);
+  const auto [room, bill, billState] = store::Bills(db).ofRoomCode(roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在，上钟失败"));
   if (bill.isEmpty()) return waitingAssignmentReply(db, tech, refused(QStringLiteral("未开房，上钟失败")));
 

@@ -6,6 +6,7 @@
 #include "gateway/commands/value_rules.h"
 #include "gateway/core/reply.h"
 #include "gateway/rotation/scheduler.h"
+#include "store/tables/bills.h"
 #include "store/tables/items.h"
 #include "store/tables/line_items.h"
 #include "store/vocabulary/line_items.h"
@@ -39,7 +40,7 @@ QString clockOut(Context& ctx, const QString& employeeCard, const QString& roomC
   store::Db& db = ctx.db;
   const QString tech = employeeOfCard(db, employeeCard, store::department::kTechnician);
   if (tech.isEmpty()) return refused(QStringLiteral("技师不存在，下钟失败"));
-  const auto [room, bill, billState] = roomAndOpenBillOf(db, roomCode);
+  const auto [room, bill, billState] = store::Bills(db).ofRoomCode(roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在"));
   if (bill.isEmpty()) return refused(QStringLiteral("未开房，下钟失败"));
   const QString serverNow = db.value(QStringLiteral("select getdate()"));

@@ -6,6 +6,7 @@
 #include "gateway/commands/value_rules.h"
 #include "gateway/core/reply.h"
 #include "gateway/rotation/board.h"
+#include "store/tables/bills.h"
 #include "store/tables/line_items.h"
 #include "store/tables/members.h"
 #include "store/tables/technicians.h"
@@ -116,7 +117,7 @@ QString offDuty(store::Db& db) {
 }
 
 QString roomTotal(store::Db& db, const QString& roomCode) {
-  const auto [room, bill, billState] = roomAndOpenBillOf(db, roomCode);
+  const auto [room, bill, billState] = store::Bills(db).ofRoomCode(roomCode);
   if (room.isEmpty()) return info(QStringLiteral("房间未配置正确"));
   if (bill.isEmpty()) return info(QStringLiteral("该房间未开出，请到收银台查询上笔未结账消费明细"));
   const QString total = billTotalText(db, bill);

@@ -3,6 +3,7 @@
 #include "gateway/commands/shared_lookups.h"
 #include "gateway/commands/value_rules.h"
 #include "gateway/core/reply.h"
+#include "store/tables/bills.h"
 #include "store/tables/desk_requests.h"
 #include "store/tables/items.h"
 #include "store/tables/line_items.h"
@@ -114,7 +115,7 @@ QString orderGoods(Context& ctx, const QString& card, const QString& ordererId, 
   o.employeeId = cardEmployee;
   if (!o.employeeId.isEmpty())  // a login-only card has no employee
     o.employeeName = employeeName(db, o.employeeId);
-  const store::RoomBill at = roomAndOpenBillOf(db, roomCode);
+  const store::RoomBill at = store::Bills(db).ofRoomCode(roomCode);
   o.room = at.room;
   o.bill = at.bill;
   if (o.bill.isEmpty()) return refused(QStringLiteral("未开房，下单失败"));

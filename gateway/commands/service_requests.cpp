@@ -4,6 +4,7 @@
 #include "gateway/commands/shared_lookups.h"
 #include "gateway/commands/value_rules.h"
 #include "gateway/core/reply.h"
+#include "store/tables/bills.h"
 #include "store/tables/codes.h"
 #include "store/tables/desk_requests.h"
 #include "store/tables/items.h"
@@ -112,7 +113,7 @@ QString teaCup(Context& ctx, const QString& room, const QString& sender, const Q
 QString serviceRequest(Context& ctx, const QString& card, const QString& field2, const QString& field3,
                        const QString& field4, const QString& mode, const QString& roomCode) {
   store::Db& db = ctx.db;
-  const auto [room, bill, billState] = roomAndOpenBillOf(db, roomCode);
+  const auto [room, bill, billState] = store::Bills(db).ofRoomCode(roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间号配置不正确"));
   if (bill.isEmpty()) return refused(QStringLiteral("未开房，下单失败"));
   // An unknown card is no refusal: the request goes out without a sender.

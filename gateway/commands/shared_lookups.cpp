@@ -1,21 +1,15 @@
 #include "gateway/commands/shared_lookups.h"
 
 #include "gateway/commands/value_rules.h"
-#include "store/tables/bills.h"
 #include "store/tables/items.h"
 #include "store/tables/line_items.h"
 #include "store/tables/logins.h"
 #include "store/tables/rooms.h"
 #include "store/tables/technicians.h"
-#include "store/vocabulary/bills.h"
 
 namespace gateway {
 
 QString roomNameOf(store::Db& db, const QString& roomCode) { return store::Rooms(db).nameOf(roomCode); }
-
-store::RoomBill roomAndOpenBillOf(store::Db& db, const QString& roomCode) {
-  return store::Bills(db).ofRoomCode(roomCode);
-}
 
 QString employeeOfCard(store::Db& db, const QString& card, const QString& department) {
   return store::Technicians(db).idOfCard(card, department);

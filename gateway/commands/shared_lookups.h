@@ -2,7 +2,6 @@
 #include <QString>
 
 #include "store/db.h"
-#include "store/tables/bills.h"
 
 namespace gateway {
 
@@ -10,9 +9,6 @@ namespace gateway {
 
 // zy_room.froomname of a terminal's room code; "" when the code is not configured.
 QString roomNameOf(store::Db& db, const QString& roomCode);
-// A terminal's room code in one statement: its room ("" when the code is not configured), the
-// room's open bill ("" when the room is not open) and that bill's state.
-store::RoomBill roomAndOpenBillOf(store::Db& db, const QString& roomCode);
 
 // zy_yg.fygid of an employee card; with a department, only an employee of it. "" when unknown.
 QString employeeOfCard(store::Db& db, const QString& card, const QString& department = {});

@@ -3,6 +3,7 @@
 #include "gateway/commands/shared_lookups.h"
 #include "gateway/commands/value_rules.h"
 #include "gateway/core/reply.h"
+#include "store/tables/bills.h"
 #include "store/tables/line_items.h"
 #include "store/vocabulary/bills.h"
 #include "store/vocabulary/line_items.h"
@@ -16,7 +17,7 @@ QString tip(Context& ctx, const QString& employeeCard, const QString& amount, co
   if (techNo.isEmpty()) return refused(QStringLiteral("技师不存在，输入失败"));
   const QString techName = employeeName(db, techNo);
 
-  const auto [room, bill, billState] = roomAndOpenBillOf(db, roomCode);
+  const auto [room, bill, billState] = store::Bills(db).ofRoomCode(roomCode);
   if (room.isEmpty()) return refused(QStringLiteral("房间不存在，输入失败"));
   if (bill.isEmpty()) return refused(QStringLiteral("未开房，输入失败"));
   if (billState == store::bill_state::kSettled) return refused(QStringLiteral("房间已结账，输入失败"));

@@ -159,10 +159,10 @@ ServiceLines LineItems::serviceLinesOf(const QString& bill, const QString& room,
       withServiceLine({state, bill, room, technician}));
   ServiceLines out;
   out.any = !rows.isEmpty();
-  qlonglong firstId = 0;
+  std::optional<qlonglong> firstId;
   for (const Row& r : rows) {
     const qlonglong id = r.value(0).toLongLong();
-    if (&r == &rows.first() || id < firstId) {
+    if (!firstId || id < *firstId) {
       firstId = id;
       out.firstState = r.value(1);
     }
